@@ -275,8 +275,7 @@ private:
   std::unique_ptr<TaskSystem> tasks;
   std::unique_ptr<Scheduler> scheduler;
   std::unique_ptr<TweenRunner> tweens;
-  Object canvasObject;
-  RectTransform& canvas;
+  RectTransform canvas;
   std::vector<std::unique_ptr<Object>> roots;
   std::vector<Object*> pendingStart;
   struct DelayedDestroy {

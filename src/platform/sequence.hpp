@@ -126,7 +126,7 @@ public:
   void RunReady();
 
   // Used by the awaitables.
-  void ResumeAt(std::int64_t due, std::uint64_t id, std::coroutine_handle<> h);
+  void ResumeAt(std::int64_t delay, std::uint64_t id, std::coroutine_handle<> h);
   void ResumeNextFrame(std::uint64_t id, std::coroutine_handle<> h);
   void Wake(std::uint64_t id, std::coroutine_handle<> h); // resumes in the next RunReady
   void Join(std::uint64_t target, std::uint64_t waiter, std::coroutine_handle<> h);

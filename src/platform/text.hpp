@@ -9,7 +9,7 @@ namespace Orvanel::Platform {
 
 std::u16string ToUtf16(std::string_view utf8);
 std::string ToUtf8(std::u16string_view utf16);
-std::string ToUtf8(const std::optional<std::u16string>& utf16, std::string_view absent = "");
+std::string ToUtf8Or(const std::optional<std::u16string>& utf16, std::string_view absent = "");
 
 // Measures text as the renderer would draw it (the UI toolkit's font measure).
 struct TextSize {

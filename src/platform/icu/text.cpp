@@ -37,7 +37,7 @@ std::string ToUtf8(std::u16string_view utf16) {
   return out;
 }
 
-std::string ToUtf8(const std::optional<std::u16string>& utf16, std::string_view absent) {
+std::string ToUtf8Or(const std::optional<std::u16string>& utf16, std::string_view absent) {
   return utf16 ? ToUtf8(*utf16) : std::string(absent);
 }
 

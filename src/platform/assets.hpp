@@ -1,0 +1,59 @@
+#pragma once
+// Pictures by key, loaded asynchronously: decoded on a worker, uploaded on the main thread,
+// cached by key so that the same key yields the same picture object. A key is a name, never a
+// path: separators, a leading dot, "..", and control characters are refused with an error line.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/tasks.hpp"
+
+namespace Orvanel::Platform {
+
+struct Picture {
+  std::string key; // UTF-8
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba; // width * height * 4, straight alpha
+  // Set by a front end that keeps a GPU copy (main thread only).
+  mutable std::shared_ptr<void> texture;
+};
+
+struct PictureLoad {
+  bool ok = false;
+  std::shared_ptr<const Picture> picture;
+  std::string error;
+};
+
+bool IsValidAssetKey(std::u16string_view key);
+
+class IAssets {
+public:
+  virtual ~IAssets() = default;
+  // Completes on the main thread. A failed load (refused key, missing or broken file) has ok false.
+  virtual Future<PictureLoad> LoadPicture(std::u16string_view key) = 0;
+  virtual std::filesystem::path Root() const = 0;
+};
+
+// Pictures are `pictures/<key>.png` below the assets folder.
+class FileAssets : public IAssets {
+public:
+  explicit FileAssets(std::filesystem::path root);
+  Future<PictureLoad> LoadPicture(std::u16string_view key) override;
+  std::filesystem::path Root() const override { return root; }
+  std::size_t CachedCount() const;
+
+private:
+  std::filesystem::path root;
+  mutable std::mutex mutex;
+  std::map<std::u16string, Future<PictureLoad>> cache; // successful and in-flight loads
+};
+
+// Decodes a PNG file into RGBA (worker thread safe).
+PictureLoad DecodePicture(const std::filesystem::path& file, const std::string& key);
+
+} // namespace Orvanel::Platform

@@ -1,0 +1,41 @@
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+
+#include "platform/assets.hpp"
+
+namespace Orvanel::Platform {
+
+PictureLoad DecodePicture(const std::filesystem::path& file, const std::string& key) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    return {false, nullptr, "Picture \"" + key + "\" not found: " + file.string()};
+  }
+  SDL_Surface* loaded = IMG_Load(file.c_str());
+  if (loaded == nullptr) {
+    return {false, nullptr, "Picture \"" + key + "\" could not be read (" + file.string() +
+                                "): " + IMG_GetError()};
+  }
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
+  SDL_FreeSurface(loaded);
+  if (rgba == nullptr) {
+    return {false, nullptr, "Picture \"" + key + "\" could not be converted: " + SDL_GetError()};
+  }
+  auto picture = std::make_shared<Picture>();
+  picture->key = key;
+  picture->width = rgba->w;
+  picture->height = rgba->h;
+  picture->rgba.resize(static_cast<std::size_t>(rgba->w) * static_cast<std::size_t>(rgba->h) * 4);
+  SDL_LockSurface(rgba);
+  for (int y = 0; y < rgba->h; ++y) {
+    std::memcpy(picture->rgba.data() + static_cast<std::size_t>(y) * rgba->w * 4,
+                static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch,
+                static_cast<std::size_t>(rgba->w) * 4);
+  }
+  SDL_UnlockSurface(rgba);
+  SDL_FreeSurface(rgba);
+  return {true, picture, ""};
+}
+
+} // namespace Orvanel::Platform

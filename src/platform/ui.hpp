@@ -1,0 +1,114 @@
+#pragma once
+// The UI toolkit: image views, text labels, buttons and a vertical layout group, all objects of
+// the engine's tree, and the browser opener. Front ends draw these; they hold no game logic.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine.hpp"
+#include "platform/text.hpp"
+
+namespace Orvanel::Platform {
+
+struct Picture;
+
+struct Color {
+  std::uint8_t r = 255;
+  std::uint8_t g = 255;
+  std::uint8_t b = 255;
+  std::uint8_t a = 255;
+  bool operator==(const Color&) const = default;
+};
+
+namespace Colors {
+inline constexpr Color White{255, 255, 255, 255};
+inline constexpr Color Black{0, 0, 0, 255};
+inline constexpr Color Clear{0, 0, 0, 0};
+} // namespace Colors
+
+// Shows a picture (scaled into its rect) or, with no picture, fills its rect with `color`.
+class Image : public Object {
+public:
+  std::shared_ptr<const Picture> sprite;
+  Color color = Colors::White;
+  bool preserveAspect = false;
+  bool raycastTarget = false; // covers what lies beneath it from pointer input
+};
+
+enum class TextAlign { Left, Center, Right };
+
+class Label : public Object {
+public:
+  std::u16string text;
+  Color color = Colors::Black;
+  float fontSize = 40;
+  bool bold = false;
+  TextAlign align = TextAlign::Left;
+  bool wrap = true;
+  // Sizing to the text through the font's measure, in the layout pass: the height follows the
+  // wrapped text at the rect's width; the width follows the unwrapped text (plus padding).
+  bool fitHeight = false;
+  bool fitWidth = false;
+  float fitPadding = 0;
+};
+
+class Button : public Image {
+public:
+  Button() { raycastTarget = true; }
+  bool interactable = true;
+  Key shortcut = Key::None; // the key that taps it (window and terminal)
+  int AddClickHandler(std::function<void()> handler);
+  void RemoveClickHandler(int id);
+  void ClearClickHandlers();
+  void InvokeClick(); // runs the handlers (Engine::Click checks reachability first)
+  // The caption: the text of its first label, for the terminal and scripted play.
+  std::u16string Caption() const;
+
+private:
+  std::vector<std::pair<int, std::function<void()>>> handlers;
+  int nextId = 1;
+};
+
+// Stacks its active children from the top while enabled; disabled, it leaves them where they are.
+class VerticalLayoutGroup : public Object {
+public:
+  bool enabled = true;
+  float paddingTop = 0;
+  float paddingBottom = 0;
+  float paddingLeft = 0;
+  float paddingRight = 0;
+  float spacing = 0;
+  bool fitHeight = false; // its own height follows the stacked children
+};
+
+// Opens an address in the device's browser.
+class IBrowser {
+public:
+  virtual ~IBrowser() = default;
+  virtual void OpenURL(const std::string& address) = 0;
+};
+
+// Headless: records what would have been opened.
+class RecordingBrowser : public IBrowser {
+public:
+  void OpenURL(const std::string& address) override;
+  std::vector<std::string> opened;
+};
+
+// Desktop: the system's opener (xdg-open), and a log line saying what was opened.
+class SystemBrowser : public IBrowser {
+public:
+  void OpenURL(const std::string& address) override;
+};
+
+// A measure for tests and the headless front end when no font is loaded: every code unit is
+// 0.5 em wide, lines are 1.25 em high.
+class FixedWidthMeasure : public IFontMeasure {
+public:
+  TextSize Measure(std::u16string_view text, float fontSize, float wrapWidth) const override;
+};
+
+} // namespace Orvanel::Platform
