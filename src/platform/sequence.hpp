@@ -167,6 +167,7 @@ template <class P> void SequenceRef::await_suspend(std::coroutine_handle<P> h) {
 }
 
 struct WaitSeconds {
+  explicit WaitSeconds(double seconds) : seconds(seconds) {}
   double seconds;
   bool await_ready() const noexcept { return false; }
   template <class P> void await_suspend(std::coroutine_handle<P> h) const {
