@@ -81,8 +81,8 @@ TEST(Engine, DestroyingTheHostStopsItsSequencesAndWakesJoiners) {
 }
 
 TEST(Engine, FrameOrderAndDelayedDestroy) {
+  std::vector<std::string> events; // outlives the engine, whose teardown still reports
   Engine engine;
-  std::vector<std::string> events;
   auto& a = engine.Create<Probe>();
   a.name = "a";
   a.events = &events;
