@@ -278,6 +278,7 @@ private:
   RectTransform canvas;
   std::vector<std::unique_ptr<Object>> roots;
   std::vector<Object*> pendingStart;
+  std::vector<std::pair<Object*, std::uint64_t>> updateOrder;
   struct DelayedDestroy {
     Ticks due;
     Object* object;

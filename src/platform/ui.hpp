@@ -53,6 +53,15 @@ public:
   bool fitHeight = false;
   bool fitWidth = false;
   float fitPadding = 0;
+
+  // The measure of the last layout pass, reused while text, size and width stay the same.
+  struct MeasureCache {
+    std::u16string text;
+    float fontSize = -1;
+    float wrapWidth = -1;
+    TextSize size;
+  };
+  mutable MeasureCache measured;
 };
 
 class Button : public Image {

@@ -315,7 +315,8 @@ void Engine::RunStarts() {
 }
 
 void Engine::RunUpdates() {
-  std::vector<std::pair<Object*, std::uint64_t>> order;
+  auto& order = updateOrder; // kept between frames: an idle frame allocates nothing
+  order.clear();
   Visit([&](Object& o) {
     if (o.started) {
       order.emplace_back(&o, o.serial);
@@ -539,18 +540,29 @@ float AnchorSpanX(const RectTransform& r, const Rect& parent) {
   return (r.anchorMax.x - r.anchorMin.x) * parent.width;
 }
 
+TextSize MeasureLabel(const Label& label, const IFontMeasure& font, float wrapWidth) {
+  auto& cache = label.measured;
+  if (cache.fontSize != label.fontSize || cache.wrapWidth != wrapWidth || cache.text != label.text) {
+    cache.size = font.Measure(label.text, label.fontSize, wrapWidth);
+    cache.text = label.text;
+    cache.fontSize = label.fontSize;
+    cache.wrapWidth = wrapWidth;
+  }
+  return cache.size;
+}
+
 // A label that sizes itself to its text; returns the rect after fitting.
 Rect FitLabel(Label& label, const IFontMeasure& font, const Rect& parent) {
   auto& r = label.rectTransform();
   Rect placed = Place(r, parent);
   if (label.fitWidth) {
-    TextSize size = font.Measure(label.text, label.fontSize, 0);
+    TextSize size = MeasureLabel(label, font, 0);
     r.sizeDelta.x = std::ceil(size.width) + 2 * label.fitPadding - AnchorSpanX(r, parent);
     placed = Place(r, parent);
   }
   if (label.fitHeight) {
     float wrap = label.wrap ? placed.width - 2 * label.fitPadding : 0;
-    TextSize size = font.Measure(label.text, label.fontSize, wrap);
+    TextSize size = MeasureLabel(label, font, wrap);
     r.sizeDelta.y = std::ceil(size.height) + 2 * label.fitPadding - AnchorSpanY(r, parent);
     placed = Place(r, parent);
   }
