@@ -1,0 +1,88 @@
+#pragma once
+// The JSON reader: a whole text parsed into a read-only tree; members by key, arrays in order,
+// strings as UTF-8 views. A member that is missing, or asked of something that is not an object,
+// is a Missing node; a Missing or non-array node iterates as an empty array.
+//
+// Views and nodes point into their Document and stay valid while it lives.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Orvanel::Platform::Json {
+
+// Text handed to Parse with this much spare capacity after its end is read in place; other text
+// is copied first.
+inline constexpr std::size_t Padding = 64;
+
+enum class Kind : std::uint8_t { Missing, Null, Bool, Number, String, Array, Object };
+
+class Node {
+public:
+  Node() = default; // Missing
+
+  Kind kind() const { return nodeKind; }
+  bool IsMissing() const { return nodeKind == Kind::Missing; }
+  bool IsString() const { return nodeKind == Kind::String; }
+  bool IsArray() const { return nodeKind == Kind::Array; }
+  bool IsObject() const { return nodeKind == Kind::Object; }
+
+  // The string's text (UTF-8, escapes decoded), or nothing when the node is not a string.
+  std::optional<std::string_view> String() const;
+  Node Member(std::string_view key) const;
+  // Elements of an array, members of an object; 0 for anything else.
+  std::size_t Size() const;
+
+  class Iterator {
+  public:
+    Node operator*() const;
+    Iterator& operator++();
+    bool operator==(const Iterator& other) const;
+    bool operator!=(const Iterator& other) const { return !(*this == other); }
+
+  private:
+    friend struct Access;
+    alignas(8) unsigned char storage[16]{};
+    bool live = false;
+  };
+  // Array elements in order.
+  Iterator begin() const;
+  Iterator end() const;
+
+private:
+  friend struct Access;
+  alignas(8) unsigned char storage[16]{};
+  Kind nodeKind = Kind::Missing;
+};
+
+struct ParseError {
+  std::string message;               // what is wrong, in words
+  std::optional<std::size_t> line;   // 1-based, when the position is known
+  std::optional<std::size_t> column; // 1-based, in characters
+  std::optional<std::size_t> offset; // 0-based byte offset
+  // "invalid JSON at line 3, column 14: <message>"
+  std::string Describe() const;
+};
+
+class Document {
+public:
+  ~Document();
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  // nullptr and `error` filled when the text is not JSON. A leading UTF-8 byte order mark is
+  // skipped.
+  static std::unique_ptr<Document> Parse(const std::string& text, ParseError& error);
+  static std::unique_ptr<Document> Parse(std::string_view text, ParseError& error);
+
+  Node Root() const;
+
+private:
+  struct Impl;
+  explicit Document(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl;
+};
+
+} // namespace Orvanel::Platform::Json

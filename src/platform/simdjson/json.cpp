@@ -1,0 +1,286 @@
+#include "platform/json.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+#include <nlohmann/json.hpp>
+#include <simdjson.h>
+
+namespace Orvanel::Platform::Json {
+
+namespace dom = simdjson::dom;
+
+static_assert(Padding >= simdjson::SIMDJSON_PADDING);
+static_assert(sizeof(dom::element) <= 16 && std::is_trivially_copyable_v<dom::element>);
+static_assert(sizeof(dom::array::iterator) <= 16 &&
+              std::is_trivially_copyable_v<dom::array::iterator>);
+
+// Nodes carry the reader's element in their own storage, so that game code never sees the
+// reader's headers.
+struct Access {
+  static Node Make(dom::element element) {
+    Node node;
+    std::memcpy(node.storage, &element, sizeof element);
+    node.nodeKind = KindOf(element.type());
+    return node;
+  }
+  static dom::element Element(const Node& node) {
+    dom::element element;
+    std::memcpy(&element, node.storage, sizeof element);
+    return element;
+  }
+  static Node::Iterator MakeIterator(dom::array::iterator it) {
+    Node::Iterator iterator;
+    std::memcpy(iterator.storage, &it, sizeof it);
+    iterator.live = true;
+    return iterator;
+  }
+  static dom::array::iterator Raw(const Node::Iterator& iterator) {
+    dom::array::iterator it;
+    std::memcpy(&it, iterator.storage, sizeof it);
+    return it;
+  }
+  static bool Live(const Node::Iterator& iterator) { return iterator.live; }
+
+  static Kind KindOf(dom::element_type type) {
+    switch (type) {
+    case dom::element_type::ARRAY:
+      return Kind::Array;
+    case dom::element_type::OBJECT:
+      return Kind::Object;
+    case dom::element_type::STRING:
+      return Kind::String;
+    case dom::element_type::BOOL:
+      return Kind::Bool;
+    case dom::element_type::NULL_VALUE:
+      return Kind::Null;
+    case dom::element_type::INT64:
+    case dom::element_type::UINT64:
+    case dom::element_type::DOUBLE:
+      return Kind::Number;
+    }
+    return Kind::Null;
+  }
+};
+
+std::optional<std::string_view> Node::String() const {
+  if (nodeKind != Kind::String) {
+    return std::nullopt;
+  }
+  std::string_view text;
+  if (Access::Element(*this).get_string().get(text) != simdjson::SUCCESS) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+Node Node::Member(std::string_view key) const {
+  if (nodeKind != Kind::Object) {
+    return Node();
+  }
+  dom::element member;
+  if (Access::Element(*this).get_object().at_key(key).get(member) != simdjson::SUCCESS) {
+    return Node();
+  }
+  return Access::Make(member);
+}
+
+std::size_t Node::Size() const {
+  if (nodeKind == Kind::Array) {
+    dom::array array;
+    if (Access::Element(*this).get_array().get(array) == simdjson::SUCCESS) {
+      return array.size();
+    }
+  } else if (nodeKind == Kind::Object) {
+    dom::object object;
+    if (Access::Element(*this).get_object().get(object) == simdjson::SUCCESS) {
+      return object.size();
+    }
+  }
+  return 0;
+}
+
+Node::Iterator Node::begin() const {
+  dom::array array;
+  if (nodeKind != Kind::Array ||
+      Access::Element(*this).get_array().get(array) != simdjson::SUCCESS) {
+    return Iterator();
+  }
+  return Access::MakeIterator(array.begin());
+}
+
+Node::Iterator Node::end() const {
+  dom::array array;
+  if (nodeKind != Kind::Array ||
+      Access::Element(*this).get_array().get(array) != simdjson::SUCCESS) {
+    return Iterator();
+  }
+  return Access::MakeIterator(array.end());
+}
+
+Node Node::Iterator::operator*() const { return Access::Make(*Access::Raw(*this)); }
+
+Node::Iterator& Node::Iterator::operator++() {
+  dom::array::iterator it = Access::Raw(*this);
+  ++it;
+  std::memcpy(storage, &it, sizeof it);
+  return *this;
+}
+
+bool Node::Iterator::operator==(const Iterator& other) const {
+  if (!live || !other.live) {
+    return live == other.live;
+  }
+  return !(Access::Raw(*this) != Access::Raw(other));
+}
+
+namespace {
+
+// One reader kept per thread: its buffers grow to the largest document read and are reused,
+// so that parsing the info book at every opening of the picker does not allocate.
+thread_local std::unique_ptr<dom::parser> spareParser;
+
+std::unique_ptr<dom::parser> TakeParser() {
+  if (spareParser) {
+    return std::move(spareParser);
+  }
+  return std::make_unique<dom::parser>();
+}
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// The reader stops at the first fault without saying where; a second, slower reader finds the
+// position for the message. Only used when the document is already known to be broken.
+class PositionFinder : public nlohmann::json_sax<nlohmann::json> {
+public:
+  std::optional<std::size_t> position;
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t at, const std::string&, const nlohmann::detail::exception&) override {
+    position = at;
+    return false;
+  }
+};
+
+void Locate(std::string_view text, ParseError& error) {
+  PositionFinder finder;
+  nlohmann::json::sax_parse(text, &finder, nlohmann::json::input_format_t::json, true, true);
+  if (!finder.position) {
+    return;
+  }
+  // The reported position counts the characters read, the faulty one included.
+  const std::size_t offset = std::min(*finder.position > 0 ? *finder.position - 1 : 0, text.size());
+  std::size_t line = 1;
+  std::size_t column = 1;
+  for (std::size_t i = 0; i < offset; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\n') {
+      ++line;
+      column = 1;
+    } else if ((byte & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  error.offset = offset;
+  error.line = line;
+  error.column = column;
+}
+
+std::string Explain(simdjson::error_code code) {
+  std::string message = simdjson::error_message(code);
+  // The reader's messages start with the code's name ("TAPE_ERROR: ...").
+  const std::size_t colon = message.find(": ");
+  if (colon != std::string::npos && colon < 32) {
+    message.erase(0, colon + 2);
+  }
+  return message;
+}
+
+} // namespace
+
+std::string ParseError::Describe() const {
+  std::string text = "invalid JSON";
+  if (line && column) {
+    text += " at line " + std::to_string(*line) + ", column " + std::to_string(*column);
+  }
+  text += ": ";
+  text += message;
+  return text;
+}
+
+struct Document::Impl {
+  std::unique_ptr<dom::parser> parser;
+  dom::element root;
+
+  ~Impl() {
+    if (parser && !spareParser) {
+      spareParser = std::move(parser);
+    }
+  }
+};
+
+Document::Document(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}
+Document::~Document() = default;
+
+namespace {
+
+std::unique_ptr<dom::parser> ParseInto(const char* data, std::size_t size, bool padded,
+                                       dom::element& root, ParseError& error) {
+  std::unique_ptr<dom::parser> parser = TakeParser();
+  const std::string_view text(data, size);
+  const simdjson::error_code code = parser->parse(data, size, !padded).get(root);
+  if (code != simdjson::SUCCESS) {
+    error = ParseError{.message = Explain(code)};
+    Locate(text, error);
+    if (!spareParser) {
+      spareParser = std::move(parser);
+    }
+    return nullptr;
+  }
+  return parser;
+}
+
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  if (text.substr(0, ByteOrderMark.size()) == ByteOrderMark) {
+    text.remove_prefix(ByteOrderMark.size());
+  }
+  return text;
+}
+
+} // namespace
+
+std::unique_ptr<Document> Document::Parse(const std::string& text, ParseError& error) {
+  const std::string_view body = WithoutByteOrderMark(text);
+  const bool padded = text.capacity() - text.size() >= simdjson::SIMDJSON_PADDING;
+  auto impl = std::make_unique<Impl>();
+  impl->parser = ParseInto(body.data(), body.size(), padded, impl->root, error);
+  if (!impl->parser) {
+    return nullptr;
+  }
+  return std::unique_ptr<Document>(new Document(std::move(impl)));
+}
+
+std::unique_ptr<Document> Document::Parse(std::string_view text, ParseError& error) {
+  const std::string_view body = WithoutByteOrderMark(text);
+  auto impl = std::make_unique<Impl>();
+  impl->parser = ParseInto(body.data(), body.size(), false, impl->root, error);
+  if (!impl->parser) {
+    return nullptr;
+  }
+  return std::unique_ptr<Document>(new Document(std::move(impl)));
+}
+
+Node Document::Root() const { return Access::Make(impl->root); }
+
+} // namespace Orvanel::Platform::Json

@@ -1,0 +1,43 @@
+#include "story/level_engine.hpp"
+
+#include "platform/log.hpp"
+#include "save/saved_data.hpp"
+#include "story/loader.hpp"
+#include "story/story_parser.hpp"
+
+namespace Orvanel::Story::JSON {
+
+LevelEngine::LevelEngine() {
+  if (instance == nullptr) {
+    instance = this;
+  } else {
+    Destroy();
+  }
+  DontDestroyOnLoad();
+}
+
+LevelEngine::~LevelEngine() {
+  if (instance == this) {
+    instance = nullptr;
+  }
+}
+
+bool LevelEngine::SetUpText() {
+  lastError.clear();
+  if (Loader::instance == nullptr) {
+    lastError = "story: no story loader exists";
+  } else if (SavedData::instance == nullptr) {
+    lastError = Loader::instance->storyPath + ": no saved-state store to hold the passages";
+  } else {
+    const LoadedDocument document = Loader::instance->Load();
+    if (document.ok()) {
+      SavedData::instance->levels = BuildLevelTable(document.passages);
+      return true;
+    }
+    lastError = document.error;
+  }
+  Platform::Log::Error(lastError);
+  return false;
+}
+
+} // namespace Orvanel::Story::JSON

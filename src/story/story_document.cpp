@@ -1,0 +1,72 @@
+#include "story/story_document.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace Orvanel::Story {
+
+std::string WithReaderPadding(std::string text) {
+  if (text.capacity() - text.size() < Platform::Json::Padding) {
+    text.reserve(text.size() + Platform::Json::Padding);
+  }
+  return text;
+}
+
+FileText ReadTextFile(const std::filesystem::path& path) {
+  FileText result;
+  const std::string name = path.string();
+  std::error_code code;
+  if (std::filesystem::is_directory(path, code)) {
+    result.error = name + ": cannot read the file: it is a folder";
+    return result;
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    result.error = name + ": cannot read the file: " + std::strerror(errno);
+    return result;
+  }
+  file.seekg(0, std::ios::end);
+  const std::streamoff size = file.tellg();
+  file.seekg(0, std::ios::beg);
+  std::string text;
+  if (size > 0) {
+    text.reserve(static_cast<std::size_t>(size) + Platform::Json::Padding);
+    text.resize(static_cast<std::size_t>(size));
+    file.read(text.data(), size);
+    if (file.gcount() != size) {
+      result.error = name + ": cannot read the file: it ended early";
+      return result;
+    }
+  }
+  result.text = WithReaderPadding(std::move(text));
+  return result;
+}
+
+LoadedDocument LoadDocument(const std::string& text, std::string_view path) {
+  LoadedDocument loaded;
+  Platform::Json::ParseError parseError;
+  std::unique_ptr<Platform::Json::Document> document =
+      Platform::Json::Document::Parse(text, parseError);
+  if (!document) {
+    loaded.error = std::string(path) + ": " + parseError.Describe();
+    return loaded;
+  }
+  const Platform::Json::Node root = document->Root();
+  if (!root.IsObject()) {
+    loaded.error = std::string(path) +
+                   ": the document is not a JSON object; a story export looks like "
+                   "{\"passages\": [...]}";
+    return loaded;
+  }
+  const Platform::Json::Node passages = root.Member("passages");
+  if (!passages.IsMissing() && !passages.IsArray()) {
+    loaded.error = std::string(path) + ": \"passages\" is not a JSON array of passages";
+    return loaded;
+  }
+  loaded.passages = passages;
+  loaded.document = std::move(document);
+  return loaded;
+}
+
+} // namespace Orvanel::Story

@@ -1,0 +1,36 @@
+#pragma once
+// Reading a story or info book document: the file's text and its JSON tree. Every failure is one
+// message that starts with the document's file name.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/json.hpp"
+
+namespace Orvanel::Story {
+
+struct FileText {
+  std::optional<std::string> text; // absent when the file could not be read
+  std::string error;               // "<file>: cannot read ...: <reason>"
+};
+
+// The whole file, with room after it for the JSON reader to work in place.
+FileText ReadTextFile(const std::filesystem::path& path);
+// `text` with that room, moved when it already has it.
+std::string WithReaderPadding(std::string text);
+
+struct LoadedDocument {
+  std::shared_ptr<const Platform::Json::Document> document;
+  // The root's "passages": Missing when the root has none, which reads as no passages.
+  Platform::Json::Node passages;
+  std::string error; // empty on success
+
+  bool ok() const { return error.empty(); }
+};
+
+// Refuses text that is not JSON, a root that is not an object and "passages" that is not an array.
+LoadedDocument LoadDocument(const std::string& text, std::string_view path);
+
+} // namespace Orvanel::Story

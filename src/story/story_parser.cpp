@@ -1,0 +1,436 @@
+#include "story/story_parser.hpp"
+
+#include <array>
+#include <optional>
+
+#include "platform/numbers.hpp"
+#include "story/slicing.hpp"
+#include "story/story_document.hpp"
+#include "story/utf.hpp"
+
+namespace Orvanel::Story {
+
+namespace {
+
+using JSON::LevelType;
+using JSON::Links;
+using Platform::Json::Node;
+namespace Slicing = Story::Slicing;
+
+// The variables the game reads, in reading order.
+enum Variable : std::uint8_t {
+  Money,
+  Audience,
+  Rating,
+  Subscribers,
+  Character,
+  Clothes,
+  SpeakingCharacter,
+  Background,
+  Type,
+  InfoLink,
+  Timer,
+  Developer,
+  Designer,
+  Product,
+  Office,
+  Assistant,
+  Lawyer,
+  Diamonds,
+  VariableCount
+};
+
+constexpr std::array<std::string_view, VariableCount> VariableNames = {
+    "money",      "audience",  "rating",   "subscribers", "character", "clothes",
+    "speaking_character", "background", "type",     "info_link",   "timer",     "developer",
+    "designer",   "product",   "office",   "assistant",   "lawyer",    "diamonds"};
+
+constexpr std::size_t LongestName = 18; // "speaking_character"
+
+// How an assignment is written after "(set: $" and the name. The game takes the value of the
+// spaced, right-spaced and unspaced forms; the last form is only recorded for the author tool.
+enum Form : std::uint8_t { Spaced, Word, RightSpaced, Unspaced, BlankBeforeOnly, FormCount };
+
+constexpr std::string_view AssignmentOpening = "(set: $";
+constexpr std::string_view NoText{};
+constexpr std::size_t Nowhere = std::string_view::npos;
+
+std::optional<Variable> VariableOf(std::string_view token) {
+  for (std::size_t v = 0; v < VariableCount; ++v) {
+    if (VariableNames[v] == token) {
+      return static_cast<Variable>(v);
+    }
+  }
+  return std::nullopt;
+}
+
+// Where the value of the first assignment of each known variable in each form begins, found in
+// one pass over the text. Every prefix "(set: $" + name + operator starts with "(set: $", and a
+// name holds neither a blank nor "=", so the name of an occurrence is the text up to the first
+// blank or "=" after it: each occurrence belongs to at most one known variable.
+class Assignments {
+public:
+  explicit Assignments(std::string_view text) : text(text) {
+    for (auto& forms : valueStart) {
+      forms.fill(Nowhere);
+    }
+    for (std::size_t at = text.find(AssignmentOpening); at != Nowhere;
+         at = text.find(AssignmentOpening, at + AssignmentOpening.size())) {
+      Record(at + AssignmentOpening.size());
+    }
+  }
+
+  // The text between the form's first prefix and the nearest ")" after it, when both are there.
+  std::optional<std::string_view> Value(Variable variable, Form form) const {
+    const std::size_t start = valueStart[variable][form];
+    if (start == Nowhere) {
+      return std::nullopt;
+    }
+    const std::size_t close = text.find(')', start);
+    if (close == Nowhere) {
+      return std::nullopt;
+    }
+    return text.substr(start, close - start);
+  }
+
+  std::string_view Text() const { return text; }
+
+private:
+  void Record(std::size_t nameStart) {
+    std::size_t nameEnd = nameStart;
+    const std::size_t limit = std::min(text.size(), nameStart + LongestName + 1);
+    while (nameEnd < limit && text[nameEnd] != ' ' && text[nameEnd] != '=') {
+      ++nameEnd;
+    }
+    if (nameEnd == limit) {
+      return;
+    }
+    const std::optional<Variable> variable = VariableOf(text.substr(nameStart, nameEnd - nameStart));
+    if (!variable) {
+      return;
+    }
+    const std::string_view rest = text.substr(nameEnd);
+    Note(*variable, Spaced, rest, " = ", nameEnd);
+    Note(*variable, Word, rest, " to ", nameEnd);
+    Note(*variable, RightSpaced, rest, "= ", nameEnd);
+    Note(*variable, Unspaced, rest, "=", nameEnd);
+    if (rest.size() >= 2 && rest[0] == ' ' && rest[1] == '=' && (rest.size() == 2 || rest[2] != ' ')) {
+      Note(*variable, BlankBeforeOnly, rest, " =", nameEnd);
+    }
+  }
+
+  void Note(Variable variable, Form form, std::string_view rest, std::string_view op,
+            std::size_t nameEnd) {
+    if (valueStart[variable][form] == Nowhere && rest.substr(0, op.size()) == op) {
+      valueStart[variable][form] = nameEnd + op.size();
+    }
+  }
+
+  std::string_view text;
+  std::array<std::array<std::size_t, FormCount>, VariableCount> valueStart{};
+};
+
+// Reads the values of one passage, noting what the author tool should hear about.
+class PassageReader {
+public:
+  PassageReader(std::size_t passage, std::vector<StoryProblem>* problems)
+      : passage(passage), problems(problems) {}
+
+  // LoadValue for the integer variables.
+  std::int32_t LoadValue(const Assignments& text, Variable variable, std::int32_t defaultValue) {
+    if (const auto value = text.Value(variable, Spaced)) {
+      return Integer(variable, *value, defaultValue);
+    }
+    if (text.Value(variable, Word)) {
+      return defaultValue;
+    }
+    if (const auto value = text.Value(variable, RightSpaced)) {
+      return Integer(variable, *value, defaultValue);
+    }
+    if (const auto value = text.Value(variable, Unspaced)) {
+      return Integer(variable, *value, defaultValue);
+    }
+    return defaultValue;
+  }
+
+  // LoadValue for the decimal variable (the rating): a right-spaced value that does not parse
+  // falls through to the unspaced form.
+  float LoadValue(const Assignments& text, Variable variable, float defaultValue) {
+    if (const auto value = text.Value(variable, Spaced)) {
+      if (const auto number = Platform::ParseFloat32(*value)) {
+        return *number;
+      }
+      Report(StoryProblem::Kind::UnreadValue, variable, *value);
+      return defaultValue;
+    }
+    if (text.Value(variable, Word)) {
+      return defaultValue;
+    }
+    const auto rightSpaced = text.Value(variable, RightSpaced);
+    if (rightSpaced) {
+      if (const auto number = Platform::ParseFloat32(*rightSpaced)) {
+        return *number;
+      }
+    }
+    const auto unspaced = text.Value(variable, Unspaced);
+    if (unspaced) {
+      if (const auto number = Platform::ParseFloat32(*unspaced)) {
+        return *number;
+      }
+    }
+    if (rightSpaced || unspaced) {
+      Report(StoryProblem::Kind::UnreadValue, variable, rightSpaced ? *rightSpaced : *unspaced);
+    }
+    return defaultValue;
+  }
+
+  // LoadValue for the text variables: the value as written (a view into the text).
+  std::string_view LoadValue(const Assignments& text, Variable variable, std::string_view defaultValue) {
+    if (const auto value = text.Value(variable, Spaced)) {
+      return *value;
+    }
+    if (text.Value(variable, Word)) {
+      return defaultValue;
+    }
+    if (const auto value = text.Value(variable, RightSpaced)) {
+      return *value;
+    }
+    if (const auto value = text.Value(variable, Unspaced)) {
+      return *value;
+    }
+    return defaultValue;
+  }
+
+  void Report(StoryProblem::Kind kind, std::string_view variable, std::string_view value) {
+    if (problems != nullptr) {
+      problems->push_back({.passage = passage,
+                           .kind = kind,
+                           .variable = std::string(variable),
+                           .value = Utf::ToUtf16(value)});
+    }
+  }
+
+  void Report(StoryProblem::Kind kind, Variable variable, std::string_view value) {
+    Report(kind, VariableNames[variable], value);
+  }
+
+  bool Collecting() const { return problems != nullptr; }
+
+private:
+  std::int32_t Integer(Variable variable, std::string_view value, std::int32_t defaultValue) {
+    if (const auto number = Platform::ParseInt32(value)) {
+      return *number;
+    }
+    // The author wrote a value the game cannot use ("$money - 100", "\"5\"", too large): the
+    // field keeps its default rather than the whole story failing.
+    Report(StoryProblem::Kind::UnreadValue, variable, value);
+    return defaultValue;
+  }
+
+  std::size_t passage;
+  std::vector<StoryProblem>* problems;
+};
+
+// A working copy of the body that is only copied once something is removed from it.
+class WorkingBody {
+public:
+  explicit WorkingBody(std::string_view body) : view(body) {}
+
+  std::string_view Text() const { return view; }
+
+  // Returns whether the text changed.
+  bool RemoveSlice(std::string_view leftSide, std::string_view rightSide) {
+    if (!Slicing::Slice<char>(view, leftSide, rightSide)) {
+      return false;
+    }
+    std::string next = Slicing::RemoveSlice<char>(view, leftSide, rightSide);
+    if (next.size() == view.size()) {
+      return false;
+    }
+    owned = std::move(next);
+    view = owned;
+    return true;
+  }
+
+private:
+  std::string owned;
+  std::string_view view;
+};
+
+constexpr std::size_t MaxInfoLinks = 10;
+
+std::vector<std::u16string> ReadInfoLinks(PassageReader& reader, WorkingBody& working,
+                                          std::optional<Assignments>& assignments) {
+  std::vector<std::u16string> entries;
+  std::string value(reader.LoadValue(*assignments, InfoLink, NoText));
+  while (!value.empty()) {
+    entries.push_back(Utf::ToUtf16WithoutQuotes(value));
+    if (!working.RemoveSlice("(set: $info_link= ", value + ")")) {
+      // The text did not change, so every further read gives this value again.
+      if (entries.size() < MaxInfoLinks) {
+        reader.Report(StoryProblem::Kind::RepeatedInfoLink, InfoLink, value);
+        const std::u16string repeated = entries.back();
+        entries.resize(MaxInfoLinks, repeated);
+      }
+      break;
+    }
+    assignments.emplace(working.Text());
+    if (entries.size() == MaxInfoLinks) {
+      break;
+    }
+    value = reader.LoadValue(*assignments, InfoLink, NoText);
+  }
+  return entries;
+}
+
+// The part of a label before the first "|", of a target after it.
+std::string_view Label(std::string_view name) {
+  const std::size_t bar = name.find('|');
+  return bar == Nowhere ? name : name.substr(0, bar);
+}
+
+std::string_view Target(std::string_view link) {
+  const std::size_t bar = link.find('|');
+  return bar == Nowhere ? link : link.substr(bar + 1);
+}
+
+std::vector<Links> LoadLinks(const Node& obj) {
+  std::vector<Links> links;
+  if (!obj.IsArray()) {
+    return links;
+  }
+  links.reserve(obj.Size());
+  for (const Node link : obj) {
+    const std::string_view name = link.Member("name").String().value_or(std::string_view());
+    const std::string_view target = link.Member("link").String().value_or(std::string_view());
+    links.push_back({.name = Utf::ToUtf16(Label(name)), .link = Utf::ToUtf16(Target(target))});
+  }
+  return links;
+}
+
+// An opening "(" that has no ")" of its own is closed by the next ")" after it, and the display
+// text loses everything in between.
+void NoteUnclosedParenthesis(PassageReader& reader, std::string_view text) {
+  std::vector<std::size_t> open;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '(') {
+      open.push_back(i);
+    } else if (text[i] == ')' && !open.empty()) {
+      open.pop_back();
+    }
+  }
+  for (const std::size_t at : open) {
+    const std::size_t close = text.find(')', at);
+    if (close != Nowhere) {
+      reader.Report(StoryProblem::Kind::UnclosedParenthesis, std::string_view(),
+                    text.substr(at, close + 1 - at));
+      return;
+    }
+  }
+}
+
+void NoteIgnoredForms(PassageReader& reader, const Assignments& body) {
+  for (std::size_t v = 0; v < VariableCount; ++v) {
+    const auto variable = static_cast<Variable>(v);
+    if (const auto value = body.Value(variable, Word)) {
+      reader.Report(StoryProblem::Kind::WordForm, variable, *value);
+    }
+    if (const auto value = body.Value(variable, BlankBeforeOnly)) {
+      reader.Report(StoryProblem::Kind::BlankBeforeEquals, variable, *value);
+    }
+  }
+}
+
+LevelType ReadPassage(const Node& passage, std::size_t index, std::vector<StoryProblem>* problems) {
+  PassageReader reader(index, problems);
+  LevelType level;
+  if (!passage.IsObject()) {
+    reader.Report(StoryProblem::Kind::NotAnObject, std::string_view(), std::string_view());
+  }
+  const std::string_view body = passage.Member("text").String().value_or(std::string_view());
+  const Node nameNode = passage.Member("name");
+  if (const auto name = nameNode.String()) {
+    level.name = Utf::ToUtf16(*name);
+  } else if (!nameNode.IsMissing()) {
+    reader.Report(StoryProblem::Kind::NameNotText, std::string_view(), std::string_view());
+  }
+
+  const Assignments fromBody(body);
+  level.money = reader.LoadValue(fromBody, Money, std::int32_t{0});
+  level.audience = reader.LoadValue(fromBody, Audience, std::int32_t{0});
+  level.rating = reader.LoadValue(fromBody, Rating, 0.0F);
+  level.subscribers = reader.LoadValue(fromBody, Subscribers, std::int32_t{0});
+  level.character = Utf::ToUtf16WithoutQuotes(reader.LoadValue(fromBody, Character, NoText));
+  level.clothes = Utf::ToUtf16WithoutQuotes(reader.LoadValue(fromBody, Clothes, NoText));
+  level.speaking_character =
+      Utf::ToUtf16WithoutQuotes(reader.LoadValue(fromBody, SpeakingCharacter, NoText));
+  level.background = Utf::ToUtf16WithoutQuotes(reader.LoadValue(fromBody, Background, NoText));
+  const std::string_view firstType = reader.LoadValue(fromBody, Type, NoText);
+  if (reader.Collecting()) {
+    NoteIgnoredForms(reader, fromBody);
+  }
+
+  // The first type assignment, in whatever form, leaves the working body.
+  WorkingBody working(body);
+  std::optional<Assignments> fromWorking;
+  if (working.RemoveSlice("(set: $type", ")")) {
+    fromWorking.emplace(working.Text());
+  } else {
+    fromWorking.emplace(fromBody);
+  }
+  const std::string_view secondType = reader.LoadValue(*fromWorking, Type, NoText);
+  std::u16string type = Utf::ToUtf16WithoutQuotes(firstType);
+  if (type == u"screenplay" && !secondType.empty()) {
+    type = Utf::ToUtf16WithoutQuotes(secondType);
+  }
+  level.type = std::move(type);
+
+  level.info_link = ReadInfoLinks(reader, working, fromWorking);
+  level.timer = reader.LoadValue(*fromWorking, Timer, std::int32_t{0});
+  level.developer = Utf::ToUtf16WithoutQuotes(reader.LoadValue(*fromWorking, Developer, NoText));
+  level.designer = Utf::ToUtf16WithoutQuotes(reader.LoadValue(*fromWorking, Designer, NoText));
+  level.product = Utf::ToUtf16WithoutQuotes(reader.LoadValue(*fromWorking, Product, NoText));
+  level.office = Utf::ToUtf16WithoutQuotes(reader.LoadValue(*fromWorking, Office, NoText));
+  level.assistant = Utf::ToUtf16WithoutQuotes(reader.LoadValue(*fromWorking, Assistant, NoText));
+  level.lawyer = Utf::ToUtf16WithoutQuotes(reader.LoadValue(*fromWorking, Lawyer, NoText));
+  level.diamonds = reader.LoadValue(*fromWorking, Diamonds, std::int32_t{0});
+
+  const std::string_view text = working.Text();
+  if (text.find("(available if") != Nowhere) {
+    const auto condition = Slicing::Slice<char>(text, "(available if rating= ", ")");
+    if (condition) {
+      level.availableIf = Utf::ToUtf16(*condition);
+    }
+  }
+  if (reader.Collecting()) {
+    NoteUnclosedParenthesis(reader, text);
+  }
+  level.text = Utf::ToUtf16(Slicing::ConfigureGameText<char>(text));
+  level.links = LoadLinks(passage.Member("links"));
+  return level;
+}
+
+} // namespace
+
+std::shared_ptr<const JSON::LevelTable> BuildLevelTable(const Node& passages,
+                                                        std::vector<StoryProblem>* problems) {
+  std::vector<LevelType> records;
+  records.reserve(passages.Size());
+  for (const Node passage : passages) {
+    records.push_back(ReadPassage(passage, records.size(), problems));
+  }
+  return std::make_shared<const JSON::LevelTable>(std::move(records));
+}
+
+StoryParse ParseStory(const std::string& text, std::string_view path, bool collectProblems) {
+  StoryParse parse;
+  const LoadedDocument document = LoadDocument(text, path);
+  if (!document.ok()) {
+    parse.error = document.error;
+    return parse;
+  }
+  parse.table = BuildLevelTable(document.passages, collectProblems ? &parse.problems : nullptr);
+  return parse;
+}
+
+} // namespace Orvanel::Story

@@ -1,0 +1,52 @@
+#pragma once
+// Turns the passages of a story document into the passage table: per passage the values of the
+// variables the game knows, cut out of the body, the display text and the choices.
+//
+// The parser works on the reader's UTF-8 text and converts only what it keeps, and it finds every
+// "(set: $" of a body in one pass instead of searching the body again for each variable and form;
+// what it reads is what the delimiter operations of StringExtensions give (the tests compare the
+// two on generated bodies).
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/json.hpp"
+#include "story/level_type.hpp"
+
+namespace Orvanel::Story {
+
+// Something in a passage that the game reads differently from what its author probably meant.
+// Collected only when asked for (the author tool); the game itself keeps going with defaults.
+struct StoryProblem {
+  enum class Kind {
+    UnreadValue,         // a value was taken but is not a number: the field keeps its default
+    WordForm,            // "(set: $x to ...)": the game ignores it
+    BlankBeforeEquals,   // "(set: $x =...)" without a blank after "=": the game ignores it
+    RepeatedInfoLink,    // an info link form the removal does not take out: read ten times
+    UnclosedParenthesis, // an opening "(" without its own ")" hides text up to the next ")"
+    NotAnObject,         // the passage is not a JSON object
+    NameNotText,         // "name" is there but not a string: the passage has no name
+  };
+  std::size_t passage = 0; // index in the table
+  Kind kind = Kind::UnreadValue;
+  std::string variable; // the story variable concerned, when there is one
+  std::u16string value; // the value or the text concerned
+};
+
+// The table of `passages` (a Missing node gives an empty table). Never fails: whatever a passage
+// lacks reads as absent or empty.
+std::shared_ptr<const JSON::LevelTable> BuildLevelTable(const Platform::Json::Node& passages,
+                                                        std::vector<StoryProblem>* problems = nullptr);
+
+struct StoryParse {
+  std::shared_ptr<const JSON::LevelTable> table; // null when the document could not be read
+  std::string error;                             // "<path>: ..." when it could not
+  std::vector<StoryProblem> problems;
+};
+
+// The whole way from document text to table, for tools and tests.
+StoryParse ParseStory(const std::string& text, std::string_view path, bool collectProblems = false);
+
+} // namespace Orvanel::Story
