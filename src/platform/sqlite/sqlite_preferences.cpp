@@ -1,0 +1,559 @@
+#include "platform/sqlite/sqlite_preferences.hpp"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cmath>
+#include <ctime>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/log.hpp"
+#include "platform/text.hpp"
+
+namespace Orvanel::Platform {
+namespace {
+
+constexpr std::string_view TypeInt = "int32";
+constexpr std::string_view TypeFloat = "float32";
+constexpr std::string_view TypeText = "text";
+
+constexpr const char* CreateTable = "CREATE TABLE IF NOT EXISTS prefs ("
+                                    " key TEXT PRIMARY KEY NOT NULL,"
+                                    " type TEXT NOT NULL CHECK (type IN ('int32', 'float32', 'text')),"
+                                    " value)"; // no affinity: values keep the class they were bound with
+
+std::string Quoted(std::string_view key) { return "\"" + std::string(key) + "\""; }
+
+std::string PathText(const std::filesystem::path& path) { return path.string(); }
+
+std::string SqliteMessage(sqlite3* db, int rc) {
+  if (db != nullptr) {
+    return sqlite3_errmsg(db);
+  }
+  return sqlite3_errstr(rc);
+}
+
+// Result codes that say the file's content is bad, as opposed to the file being unreachable.
+bool IsDamage(int rc) {
+  int primary = rc & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+struct Connection {
+  sqlite3* db = nullptr;
+  Connection() = default;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection() { sqlite3_close(db); }
+  sqlite3* Release() { return std::exchange(db, nullptr); }
+};
+
+struct Checked {
+  int rc = SQLITE_OK;
+  std::string text; // first column of the first row
+};
+
+// Runs a fixed statement and keeps the first row's first column as text.
+Checked QueryText(sqlite3* db, const char* sql) {
+  sqlite3_stmt* stmt = nullptr;
+  Checked result;
+  result.rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+  if (result.rc == SQLITE_OK) {
+    result.rc = sqlite3_step(stmt);
+    if (result.rc == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(stmt, 0);
+      result.text = text != nullptr ? reinterpret_cast<const char*>(text) : "";
+      result.rc = SQLITE_OK;
+    } else if (result.rc == SQLITE_DONE) {
+      result.rc = SQLITE_OK;
+    }
+  }
+  if (result.rc != SQLITE_OK) {
+    result.text = sqlite3_errmsg(db);
+  }
+  sqlite3_finalize(stmt);
+  return result;
+}
+
+std::vector<std::string> ColumnsOfPrefs(sqlite3* db, int& rc) {
+  sqlite3_stmt* stmt = nullptr;
+  std::vector<std::string> columns;
+  rc = sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('prefs') ORDER BY cid", -1, &stmt,
+                          nullptr);
+  while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+      columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    }
+  }
+  if (rc == SQLITE_DONE) {
+    rc = SQLITE_OK;
+  }
+  sqlite3_finalize(stmt);
+  return columns;
+}
+
+struct Verdict {
+  enum class Kind { Sound, Damaged, Unreadable } kind = Kind::Sound;
+  std::string reason;
+};
+
+// Looks at an existing file without changing it: the check connection is query-only and does not
+// checkpoint on close, so nothing of a damaged file is overwritten before it is moved aside.
+Verdict Inspect(const std::filesystem::path& file) {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(file, ec);
+  if (ec) {
+    return {Verdict::Kind::Unreadable, ec.message()};
+  }
+  if (size == 0) {
+    return {}; // SQLite's own form of an empty database
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::array<char, 16> header{};
+  if (!in.read(header.data(), header.size())) {
+    if (!in.is_open()) {
+      return {Verdict::Kind::Unreadable, "cannot read the file"};
+    }
+    return {Verdict::Kind::Damaged, "not a database (too short)"};
+  }
+  if (std::string_view(header.data(), header.size()) != std::string_view("SQLite format 3\0", 16)) {
+    return {Verdict::Kind::Damaged, "not a database"};
+  }
+
+  Connection check;
+  int rc = sqlite3_open_v2(PathText(file).c_str(), &check.db, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    auto kind = IsDamage(rc) ? Verdict::Kind::Damaged : Verdict::Kind::Unreadable;
+    return {kind, SqliteMessage(check.db, rc)};
+  }
+  sqlite3_db_config(check.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_exec(check.db, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+  Checked integrity = QueryText(check.db, "PRAGMA integrity_check");
+  if (integrity.rc != SQLITE_OK) {
+    auto kind = IsDamage(integrity.rc) ? Verdict::Kind::Damaged : Verdict::Kind::Unreadable;
+    return {kind, integrity.text};
+  }
+  if (integrity.text != "ok") {
+    return {Verdict::Kind::Damaged, "integrity check failed: " + integrity.text};
+  }
+  std::vector<std::string> columns = ColumnsOfPrefs(check.db, rc);
+  if (rc != SQLITE_OK) {
+    return {IsDamage(rc) ? Verdict::Kind::Damaged : Verdict::Kind::Unreadable,
+            sqlite3_errmsg(check.db)};
+  }
+  if (!columns.empty() && columns != std::vector<std::string>{"key", "type", "value"}) {
+    return {Verdict::Kind::Damaged, "its prefs table has another layout"};
+  }
+  return {};
+}
+
+std::string UtcStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  std::array<char, 32> text{};
+  std::strftime(text.data(), text.size(), "%Y%m%dT%H%M%SZ", &parts);
+  return text.data();
+}
+
+std::filesystem::path FreeDamagedName(const std::filesystem::path& file) {
+  std::string base = PathText(file) + ".damaged-" + UtcStamp();
+  auto taken = [](const std::string& name) {
+    return std::filesystem::exists(name) || std::filesystem::exists(name + "-wal") ||
+           std::filesystem::exists(name + "-shm");
+  };
+  std::string candidate = base;
+  for (int n = 2; taken(candidate); ++n) {
+    candidate = base + "-" + std::to_string(n);
+  }
+  return candidate;
+}
+
+// Renames the database and its companions; false (with `error`) if the main file could not move.
+bool MoveAside(const std::filesystem::path& file, const std::filesystem::path& target,
+               std::string& error) {
+  std::error_code ec;
+  std::filesystem::rename(file, target, ec);
+  if (ec) {
+    error = ec.message();
+    return false;
+  }
+  for (const char* suffix : {"-wal", "-shm"}) {
+    std::filesystem::path companion = PathText(file) + suffix;
+    if (std::filesystem::exists(companion)) {
+      std::filesystem::rename(companion, PathText(target) + suffix, ec);
+      if (ec) {
+        // A stale journal next to the new database would be replayed into it: remove it instead.
+        std::filesystem::remove(companion, ec);
+      }
+    }
+  }
+  return true;
+}
+
+} // namespace
+
+struct SqlitePreferences::Statement {
+  sqlite3_stmt* stmt = nullptr;
+  ~Statement() { sqlite3_finalize(stmt); }
+  // Unbinds and rewinds when the use ends, so the statement holds no read lock between calls.
+  struct Use {
+    sqlite3_stmt* stmt;
+    explicit Use(Statement& s) : stmt(s.stmt) {}
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    ~Use() {
+      sqlite3_reset(stmt);
+      sqlite3_clear_bindings(stmt);
+    }
+    int BindText(int index, std::string_view text) {
+      return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                                 SQLITE_UTF8);
+    }
+  };
+};
+
+struct SqlitePreferences::Stored {
+  std::variant<std::int64_t, double, std::string> value;
+  bool isNull = false;
+};
+
+std::shared_ptr<SqlitePreferences> SqlitePreferences::Open(const std::filesystem::path& file,
+                                                           std::string& error) {
+  if (std::filesystem::exists(file)) {
+    Verdict verdict = Inspect(file);
+    if (verdict.kind == Verdict::Kind::Unreadable) {
+      error = "cannot read preferences database " + PathText(file) + ": " + verdict.reason;
+      return nullptr;
+    }
+    if (verdict.kind == Verdict::Kind::Damaged) {
+      std::filesystem::path target = FreeDamagedName(file);
+      std::string moveError;
+      if (!MoveAside(file, target, moveError)) {
+        error = "preferences database " + PathText(file) + " is damaged (" + verdict.reason +
+                ") and could not be moved to " + PathText(target) + ": " + moveError;
+        return nullptr;
+      }
+      Log::Error("preferences database " + PathText(file) + " is damaged (" + verdict.reason +
+                 "); moved it to " + PathText(target) + " and started a new one");
+    }
+  }
+
+  Connection connection;
+  int rc = sqlite3_open_v2(PathText(file).c_str(), &connection.db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    error = "cannot open preferences database " + PathText(file) + ": " +
+            SqliteMessage(connection.db, rc);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(connection.db, 5000);
+  Checked mode = QueryText(connection.db, "PRAGMA journal_mode=WAL");
+  if (mode.rc != SQLITE_OK || mode.text != "wal") {
+    error = "cannot use preferences database " + PathText(file) + ": write-ahead log unavailable (" +
+            mode.text + ")";
+    return nullptr;
+  }
+  const char* setup[] = {"PRAGMA synchronous=FULL", CreateTable};
+  for (const char* sql : setup) {
+    char* message = nullptr;
+    rc = sqlite3_exec(connection.db, sql, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+      error = "cannot use preferences database " + PathText(file) + ": " +
+              (message != nullptr ? message : sqlite3_errstr(rc));
+      sqlite3_free(message);
+      return nullptr;
+    }
+  }
+  std::shared_ptr<SqlitePreferences> store(new SqlitePreferences(connection.Release(), file));
+  if (!store->Prepare()) {
+    error = "cannot use preferences database " + PathText(file) + ": " + sqlite3_errmsg(store->db);
+    return nullptr;
+  }
+  return store;
+}
+
+std::shared_ptr<SqlitePreferences> SqlitePreferences::OpenInMemory() {
+  Connection connection;
+  if (sqlite3_open_v2(":memory:", &connection.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                      nullptr) != SQLITE_OK ||
+      sqlite3_exec(connection.db, CreateTable, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return nullptr;
+  }
+  std::shared_ptr<SqlitePreferences> store(new SqlitePreferences(connection.Release(), {}));
+  return store->Prepare() ? store : nullptr;
+}
+
+SqlitePreferences::SqlitePreferences(sqlite3* db, std::filesystem::path file)
+    : db(db), file(std::move(file)) {}
+
+SqlitePreferences::~SqlitePreferences() {
+  if (groupDepth > 0) {
+    Exec("ROLLBACK"); // a group never committed leaves nothing behind
+  }
+  selectStatement.reset();
+  upsertStatement.reset();
+  deleteStatement.reset();
+  deleteAllStatement.reset();
+  sqlite3_close(db);
+}
+
+bool SqlitePreferences::Prepare() {
+  struct Wanted {
+    std::unique_ptr<Statement>* target;
+    const char* sql;
+  };
+  const Wanted wanted[] = {
+      {&selectStatement, "SELECT type, value FROM prefs WHERE key = ?1"},
+      {&upsertStatement, "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3)"
+                         " ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value"},
+      {&deleteStatement, "DELETE FROM prefs WHERE key = ?1"},
+      {&deleteAllStatement, "DELETE FROM prefs"},
+  };
+  for (const Wanted& w : wanted) {
+    *w.target = std::make_unique<Statement>();
+    if (sqlite3_prepare_v3(db, w.sql, -1, SQLITE_PREPARE_PERSISTENT, &(*w.target)->stmt, nullptr) !=
+        SQLITE_OK) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SqlitePreferences::Exec(const char* sql) {
+  char* message = nullptr;
+  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+  if (rc != SQLITE_OK) {
+    Log::Error(std::string("preferences database ") + (file.empty() ? ":memory:" : PathText(file)) +
+               ": " + sql + " failed: " + (message != nullptr ? message : sqlite3_errstr(rc)));
+  }
+  sqlite3_free(message);
+  return rc == SQLITE_OK;
+}
+
+void SqlitePreferences::ReportMismatch(std::string_view key, std::string_view wanted,
+                                       std::string_view found) {
+  if (!reportedMismatches.emplace(key).second) {
+    return;
+  }
+  Log::Error("preferences key " + Quoted(key) + " holds " + std::string(found) + ", not " +
+             std::string(wanted) + "; reading the default and leaving the stored value as it is");
+}
+
+void SqlitePreferences::ReportFailure(std::string_view what, std::string_view key) {
+  Log::Error("preferences database " + (file.empty() ? std::string(":memory:") : PathText(file)) +
+             ": could not " + std::string(what) + " key " + Quoted(key) + ": " + sqlite3_errmsg(db));
+}
+
+// True when the key holds a value of `wantedType`; false for a missing key and for a mismatch
+// (which is logged).
+bool SqlitePreferences::Read(std::string_view key, std::string_view wantedType, Stored& stored) {
+  Statement::Use use(*selectStatement);
+  use.BindText(1, key);
+  int rc = sqlite3_step(use.stmt);
+  if (rc != SQLITE_ROW) {
+    if (rc != SQLITE_DONE) {
+      ReportFailure("read", key);
+    }
+    return false;
+  }
+  auto typeText = reinterpret_cast<const char*>(sqlite3_column_text(use.stmt, 0));
+  std::string_view type = typeText != nullptr ? typeText : "";
+  if (type != wantedType) {
+    ReportMismatch(key, wantedType, type);
+    return false;
+  }
+  switch (sqlite3_column_type(use.stmt, 1)) {
+  case SQLITE_INTEGER:
+    stored.value = static_cast<std::int64_t>(sqlite3_column_int64(use.stmt, 1));
+    return true;
+  case SQLITE_FLOAT:
+    stored.value = sqlite3_column_double(use.stmt, 1);
+    return true;
+  case SQLITE_TEXT:
+    stored.value = std::string(reinterpret_cast<const char*>(sqlite3_column_text(use.stmt, 1)),
+                               static_cast<std::size_t>(sqlite3_column_bytes(use.stmt, 1)));
+    return true;
+  case SQLITE_NULL:
+    stored.isNull = true;
+    return true;
+  default:
+    ReportMismatch(key, wantedType, std::string(type) + " with a binary value");
+    return false;
+  }
+}
+
+std::int32_t SqlitePreferences::GetInt(std::string_view key, std::int32_t defaultValue) {
+  Stored stored;
+  if (!Read(key, TypeInt, stored)) {
+    return defaultValue;
+  }
+  const auto* number = std::get_if<std::int64_t>(&stored.value);
+  if (stored.isNull || number == nullptr || *number < std::numeric_limits<std::int32_t>::min() ||
+      *number > std::numeric_limits<std::int32_t>::max()) {
+    ReportMismatch(key, TypeInt, "int32 with a value that is not a 32-bit integer");
+    return defaultValue;
+  }
+  return static_cast<std::int32_t>(*number);
+}
+
+float SqlitePreferences::GetFloat(std::string_view key, float defaultValue) {
+  Stored stored;
+  if (!Read(key, TypeFloat, stored)) {
+    return defaultValue;
+  }
+  if (stored.isNull) {
+    return std::numeric_limits<float>::quiet_NaN(); // SQLite keeps a NaN as NULL
+  }
+  double number = 0;
+  if (const auto* real = std::get_if<double>(&stored.value)) {
+    number = *real;
+  } else if (const auto* whole = std::get_if<std::int64_t>(&stored.value)) {
+    number = static_cast<double>(*whole); // a hand edit may leave a float as 1 rather than 1.0
+  } else {
+    ReportMismatch(key, TypeFloat, "float32 with a text value");
+    return defaultValue;
+  }
+  if (std::isfinite(number) && std::fabs(number) > std::numeric_limits<float>::max()) {
+    ReportMismatch(key, TypeFloat, "float32 with a value beyond the 32-bit range");
+    return defaultValue;
+  }
+  return static_cast<float>(number);
+}
+
+std::u16string SqlitePreferences::GetString(std::string_view key,
+                                            const std::u16string& defaultValue) {
+  Stored stored;
+  if (!Read(key, TypeText, stored)) {
+    return defaultValue;
+  }
+  const auto* text = std::get_if<std::string>(&stored.value);
+  if (stored.isNull || text == nullptr) {
+    ReportMismatch(key, TypeText, "text with a value that is not text");
+    return defaultValue;
+  }
+  return ToUtf16(*text);
+}
+
+void SqlitePreferences::Write(std::string_view key, std::string_view type, const Stored& stored) {
+  if (groupBroken) {
+    return; // the open group is lost already; its later writes must not land on their own
+  }
+  Statement::Use use(*upsertStatement);
+  use.BindText(1, key);
+  use.BindText(2, type);
+  if (const auto* whole = std::get_if<std::int64_t>(&stored.value)) {
+    sqlite3_bind_int64(use.stmt, 3, *whole);
+  } else if (const auto* real = std::get_if<double>(&stored.value)) {
+    sqlite3_bind_double(use.stmt, 3, *real);
+  } else {
+    use.BindText(3, std::get<std::string>(stored.value));
+  }
+  if (sqlite3_step(use.stmt) != SQLITE_DONE) {
+    ReportFailure("write", key);
+    groupBroken = groupDepth > 0;
+    return;
+  }
+  // The key holds its written type now; a later mismatch is worth a new line.
+  if (auto found = reportedMismatches.find(key); found != reportedMismatches.end()) {
+    reportedMismatches.erase(found);
+  }
+}
+
+void SqlitePreferences::SetInt(std::string_view key, std::int32_t value) {
+  Write(key, TypeInt, Stored{std::int64_t{value}});
+}
+
+void SqlitePreferences::SetFloat(std::string_view key, float value) {
+  Write(key, TypeFloat, Stored{double{value}});
+}
+
+void SqlitePreferences::SetString(std::string_view key, std::u16string_view value) {
+  Write(key, TypeText, Stored{ToUtf8(value)});
+}
+
+bool SqlitePreferences::HasKey(std::string_view key) {
+  Statement::Use use(*selectStatement);
+  use.BindText(1, key);
+  return sqlite3_step(use.stmt) == SQLITE_ROW;
+}
+
+void SqlitePreferences::DeleteKey(std::string_view key) {
+  Statement::Use use(*deleteStatement);
+  use.BindText(1, key);
+  if (sqlite3_step(use.stmt) != SQLITE_DONE) {
+    ReportFailure("delete", key);
+  }
+}
+
+void SqlitePreferences::DeleteAll() {
+  Statement::Use use(*deleteAllStatement);
+  if (sqlite3_step(use.stmt) != SQLITE_DONE) {
+    ReportFailure("delete", "*");
+  }
+}
+
+// Nesting: the outermost group is the transaction, inner groups are savepoints named by depth.
+void SqlitePreferences::BeginGroup() {
+  if (groupDepth == 0) {
+    groupBroken = !Exec("BEGIN IMMEDIATE"); // without the transaction the group would save in part
+  } else {
+    Exec(("SAVEPOINT g" + std::to_string(groupDepth)).c_str());
+  }
+  ++groupDepth;
+}
+
+void SqlitePreferences::CommitGroup() {
+  if (groupDepth == 0) {
+    Log::Error("preferences: commit without an open group");
+    return;
+  }
+  --groupDepth;
+  if (groupDepth > 0) {
+    Exec(("RELEASE g" + std::to_string(groupDepth)).c_str());
+    return;
+  }
+  bool broken = std::exchange(groupBroken, false);
+  if (broken || sqlite3_get_autocommit(db) != 0) {
+    if (sqlite3_get_autocommit(db) == 0) {
+      Exec("ROLLBACK");
+    }
+    // A group with a failed write (disk full, I/O error) would be saved in part, and SQLite may
+    // have ended the transaction itself already: none of the group is kept.
+    Log::Error("preferences: a group of writes was abandoned after a failed write; none of it was "
+               "saved");
+    return;
+  }
+  if (!Exec("COMMIT") && sqlite3_get_autocommit(db) == 0) {
+    Exec("ROLLBACK");
+  }
+}
+
+void SqlitePreferences::RollbackGroup() {
+  if (groupDepth == 0) {
+    Log::Error("preferences: rollback without an open group");
+    return;
+  }
+  --groupDepth;
+  if (groupDepth == 0) {
+    groupBroken = false;
+  }
+  if (sqlite3_get_autocommit(db) != 0) {
+    return; // already rolled back by SQLite
+  }
+  if (groupDepth == 0) {
+    Exec("ROLLBACK");
+  } else {
+    std::string name = "g" + std::to_string(groupDepth);
+    Exec(("ROLLBACK TO " + name).c_str());
+    Exec(("RELEASE " + name).c_str());
+  }
+}
+
+} // namespace Orvanel::Platform
