@@ -1,8 +1,21 @@
 #pragma once
-// The story controller. (Skeleton of the members other subsystems call; the flow owns the rest.)
+// The story controller: one object for the whole run of the app that moves the player through the
+// story. It keeps the statistics in memory, knows the passage on screen and what is on stage,
+// shows passages through the game screen's Mediator, applies the costs and effects of choices and
+// saves after every passage.
+//
+// Its operations live in four files by concern: lifecycle (creation, first frame, Init, the
+// start-up display, Restart), transition and statistics, cast and scenery, developer aids.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/assets.hpp"
 #include "platform/engine.hpp"
+#include "platform/sequence.hpp"
+#include "story/level_type.hpp"
 
 namespace Orvanel::UI {
 class Mediator;
@@ -10,17 +23,124 @@ class Mediator;
 
 namespace Orvanel::Story::ViewController::MainVC {
 
+// Why a choice was not taken.
+enum class Refusal {
+  Money,    // the target passage costs more money than the player has
+  Diamonds, // the same for diamonds; the diamonds panel opened
+  Missing,  // the target passage does not exist in the story
+};
+const char* RefusalName(Refusal refusal);
+
 class MainViewController : public Platform::Object {
 public:
   static inline MainViewController* instance = nullptr;
 
-  // Set by the game screen's Mediator when it is created.
+  // Set by the game screen's Mediator when it is created, just before it calls Init.
   UI::Mediator* mediator = nullptr;
+  // The passage of the last completed transition: what SaveLevel writes.
+  JSON::LevelType level;
+  // The passage on screen, or the one being moved to once a choice has been accepted.
+  std::u16string currentLevel;
+  // The last pictures that loaded; shown again when a later load fails.
+  std::shared_ptr<const Platform::Picture> background;
+  std::shared_ptr<const Platform::Picture> character;
+  // The keys on stage.
+  std::u16string backgroundName;
+  std::u16string characterName;
+  // The working copy of the statistics; the store gets them from SaveLevel.
+  std::int32_t money = 0;
+  std::int32_t diamonds = 0;
+  std::int32_t audience = 0;
+  std::int32_t subscribers = 0; // never below 0 once shown
+  float rating = 0;             // within 0 to 100 once shown
+  // Transitions completed since the first frame; the fourth asks for a review.
+  std::int32_t scenesCount = 0;
+  bool isReview = false;
 
+  MainViewController();
+  ~MainViewController() override;
+  void Start() override; // parses the story and reads the saved position and statistics
+
+  // Lifecycle.
   void Init();
+  Platform::Sequence LoadLevel();
   void Restart();
+
+  // Transition and statistics.
   void SetLevel(const std::u16string& levelName);
+  void AddMoney(std::int32_t count);
+  void AddDiamonds(std::int32_t count);
+  void AddAudience(std::int32_t count);
+  void AddSubscribers(std::int32_t count);
+  void AddRating(float count);
   void AdDiamondPaid();
+  void ButtonTap();
+
+  // Cast and scenery.
+  void SaveLevel();
+
+  // Developer aids.
+  void StartDebug();
+  void AddMoney_1000000();
+  void AddDiamonds_10000();
+  Platform::Sequence GameDebug();
+  void DebugSetLevel(const std::u16string& level);
+
+  // A transition (or the start-up display) is under way: choices are not taken until it has
+  // saved, so that every step of it reads the passage it started with.
+  bool TransitionRunning() const { return transitionRunning; }
+  bool Loaded() const { return loaded; }
+  // Set when the story could not be used (not loaded, or no "Start"): the screen shows it and
+  // nothing is saved.
+  const std::optional<std::string>& StoryError() const { return storyError; }
+
+  // Who wants to know when the story moves (scripted play, tests). Each may be empty.
+  struct Observer {
+    std::function<void()> loaded;                                   // LoadLevel has ended
+    std::function<void()> saved;                                    // a transition has saved
+    std::function<void(Refusal, const std::u16string&)> refused;    // a choice was not taken
+    std::function<void()> rewarded;                                 // AdDiamondPaid
+  };
+  Observer observer;
+
+private:
+  friend struct MainViewControllerTestAccess;
+
+  // Lifecycle.
+  void ParseStory();
+  void ReadSavedPosition();
+  void FirstStart();
+  void ShowStoryError();
+
+  // Transition.
+  bool TrySetMoney(const std::u16string& levelName);
+  bool TrySetDiamonds(const std::u16string& levelName);
+  Platform::Sequence SetLevel();
+  void BeginTransition();
+  void EndTransition();
+  void SetChoicesEnabled(bool enabled);
+  void SetMainText();
+  void SetCells();
+  void SetAudience();
+  void SetSubscribers();
+  void SetRating();
+  void CountScene();
+  void Refuse(Refusal refusal, const std::u16string& levelName);
+  const JSON::LevelType* Current() const;
+
+  // Cast and scenery.
+  std::u16string GetBackgroundKey(const std::u16string& backgroundKey) const;
+  Platform::Sequence SettingBackground(std::u16string backgroundKey);
+  std::u16string GetCharacterKey(const std::u16string& characterKey) const;
+  Platform::Sequence SettingCharacter(std::u16string characterKey);
+  void SetNameText();
+
+  bool firstFrameDone = false;
+  bool transitionRunning = false;
+  bool loaded = false;
+  Platform::SequenceRef running; // the transition or start-up display under way
+  Platform::SequenceRef walk;    // the developer walk
+  std::optional<std::string> storyError;
 };
 
 } // namespace Orvanel::Story::ViewController::MainVC

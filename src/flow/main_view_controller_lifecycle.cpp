@@ -1,11 +1,204 @@
+// The controller's life: creation, the first frame, Init with the first-launch bonus, the
+// start-up display of the saved passage, and restarting the story.
+#include <string>
+
+#include "flow/flow_text.hpp"
 #include "flow/main_view_controller.hpp"
+#include "platform/log.hpp"
+#include "platform/text.hpp"
+#include "save/saved_data.hpp"
+#include "services/analytics.hpp"
+#include "story/level_engine.hpp"
+#include "story/loader.hpp"
+#include "ui/mediator.hpp"
 
 namespace Orvanel::Story::ViewController::MainVC {
 
-// First cut so that the screen's programs link; the story flow fills these in.
-void MainViewController::Init() {}
-void MainViewController::Restart() {}
-void MainViewController::SetLevel(const std::u16string& /*levelName*/) {}
-void MainViewController::AdDiamondPaid() {}
+namespace {
+
+using JSON::LevelType;
+using JSON::SavedData;
+using Platform::Log;
+
+constexpr std::u16string_view StartPassage = u"Start";
+
+// The story's file, for messages that tell the author which file to fix.
+std::string StoryFileName() {
+  if (JSON::Loader::instance == nullptr) {
+    return "the story";
+  }
+  return JSON::Loader::instance->storyPath.empty() ? std::string("the story")
+                                                   : JSON::Loader::instance->storyPath;
+}
+
+} // namespace
+
+MainViewController::MainViewController() {
+  if (instance == nullptr) {
+    instance = this;
+  } else {
+    Destroy(); // the first controller keeps its statistics and position
+  }
+  DontDestroyOnLoad();
+}
+
+MainViewController::~MainViewController() {
+  if (instance == this) {
+    instance = nullptr;
+  }
+}
+
+void MainViewController::Start() {
+  if (firstFrameDone) {
+    return; // Init ran it early: reading the store again would undo the first-launch bonus
+  }
+  firstFrameDone = true;
+  ParseStory();
+  if (SavedData::instance == nullptr) {
+    return;
+  }
+  SavedData& store = *SavedData::instance;
+  currentLevel = store.Level();
+  money = store.Money();
+  diamonds = store.Diamonds();
+  audience = store.Audience();
+  subscribers = store.Subscribers();
+  rating = store.Rating();
+  scenesCount = 0;
+  ReadSavedPosition();
+}
+
+void MainViewController::ParseStory() {
+  if (SavedData::instance == nullptr) {
+    storyError = "the saved-state store is missing, so the story cannot be kept";
+    Log::Error("Story: " + *storyError);
+    return;
+  }
+  if (JSON::LevelEngine::instance == nullptr) {
+    storyError = StoryFileName() + ": there is no story engine to read it";
+    Log::Error("Story: " + *storyError);
+    return;
+  }
+  if (!JSON::LevelEngine::instance->SetUpText()) {
+    storyError = JSON::LevelEngine::instance->lastError;
+    if (storyError->empty()) {
+      storyError = StoryFileName() + ": the story could not be read";
+    }
+    Log::Error("Story: " + *storyError);
+    return;
+  }
+  if (LevelType::NextLevel(StartPassage) == nullptr) {
+    storyError = StoryFileName() + ": the story has no passage named \"Start\"; add one, it is "
+                                   "where every game begins";
+    Log::Error("Story: " + *storyError);
+  }
+}
+
+// A saved position the story no longer has (the story was edited since) starts the story over
+// at "Start"; the statistics are kept.
+void MainViewController::ReadSavedPosition() {
+  if (storyError || LevelType::NextLevel(currentLevel) != nullptr) {
+    return;
+  }
+  Log::Error("Story: the saved position names the passage \"" + Platform::ToUtf8(currentLevel) +
+             "\", which " + StoryFileName() + " does not have; starting at \"Start\"");
+  currentLevel = StartPassage;
+}
+
+void MainViewController::Init() {
+  if (Analytics::instance != nullptr) {
+    Analytics::instance->MainVC();
+  } else {
+    Log::Error("Story: no analytics service, \"Main VC did load\" not sent");
+  }
+  Start(); // normally done on the first frame already; then this does nothing
+  if (storyError) {
+    ShowStoryError(); // nothing is granted or saved on top of a story that cannot be played
+    return;
+  }
+  FirstStart();
+  isReview = SavedData::instance->Review() == 1;
+  BeginTransition();
+  running = StartSequence(LoadLevel());
+}
+
+void MainViewController::FirstStart() {
+  SavedData& store = *SavedData::instance;
+  if (store.LaunchFirstTime() != 0) {
+    return;
+  }
+  AddDiamonds(10);
+  if (mediator != nullptr) {
+    mediator->OpenFirstLaunchPanel();
+  }
+  store.LaunchFirstTime(1);
+}
+
+Platform::Sequence MainViewController::LoadLevel() {
+  SavedData& store = *SavedData::instance;
+  std::u16string storedBackground = store.Background();
+  std::u16string backgroundKey = GetBackgroundKey(storedBackground);
+  Platform::Sequence showBackground = SettingBackground(backgroundKey);
+  co_await showBackground;
+
+  backgroundName = storedBackground; // as stored: an "office" stays "office"
+  std::u16string characterKey = GetCharacterKey(store.Character());
+  Platform::Sequence showCharacter = SettingCharacter(characterKey);
+  co_await showCharacter;
+
+  SetMainText();
+  SetNameText();
+  SetCells();
+  co_await Platform::NextFrame(); // the views lay out their new content
+
+  if (mediator != nullptr) {
+    mediator->SetActionPanelHeight();
+    mediator->SetCharacterNamePanelWidth();
+    mediator->SetMoney(DecimalText(money));
+    mediator->SetDiamonds(DecimalText(diamonds));
+    mediator->SetAudience(DecimalText(audience));
+  }
+  AddSubscribers(0); // a stored value out of range is corrected here
+  AddRating(0);
+  loaded = true;
+  EndTransition();
+  if (observer.loaded) {
+    observer.loaded();
+  }
+}
+
+void MainViewController::Restart() {
+  if (storyError) {
+    Log::Error("Story: restart ignored, the story is not loaded: " + *storyError);
+    return;
+  }
+  // The transition under way gives way: it has not saved yet, and the store is reset below.
+  running.Stop();
+  currentLevel = StartPassage;
+  SavedData::instance->RemoveData();
+  money = 0;
+  rating = 0;
+  audience = 0;
+  subscribers = 0;
+  AddMoney(0);
+  AddAudience(0);
+  AddSubscribers(0);
+  AddRating(0);
+  BeginTransition();
+  running = StartSequence(SetLevel());
+}
+
+// The story cannot be played: say so on the screen, naming the file and the problem.
+void MainViewController::ShowStoryError() {
+  if (mediator == nullptr) {
+    return;
+  }
+  mediator->SetName(u"Error");
+  mediator->SetMainText(u"The story could not be started.\n\n" + Platform::ToUtf16(*storyError) +
+                        u"\n\nYour saved progress is untouched.");
+  mediator->SetCells({}, nullptr);
+  mediator->SetActionPanelHeight();
+  mediator->SetCharacterNamePanelWidth();
+}
 
 } // namespace Orvanel::Story::ViewController::MainVC

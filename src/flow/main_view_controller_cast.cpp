@@ -1,0 +1,181 @@
+// Cast and scenery: turning a passage's story keys (an "office", a hired role) into the picture
+// keys on stage and the name plate, loading those pictures, and saving the position, the cast,
+// the hires and the statistics after each passage.
+#include <array>
+#include <string>
+
+#include "story/cast_tables.hpp"
+#include "flow/main_view_controller.hpp"
+#include "save/saved_data.hpp"
+#include "ui/mediator.hpp"
+
+namespace Orvanel::Story::ViewController::MainVC {
+
+namespace {
+
+using JSON::LevelType;
+using JSON::SavedData;
+
+// Where the store keeps the person hired for each role.
+struct SavedRole {
+  std::u16string_view role;
+  std::u16string (SavedData::*read)() const;
+  void (SavedData::*write)(std::u16string_view);
+};
+
+const std::array<SavedRole, 5> SavedRoles{{
+    {u"designer", &SavedData::Designer, &SavedData::Designer},
+    {u"product", &SavedData::Product, &SavedData::Product},
+    {u"assistant", &SavedData::Assistant, &SavedData::Assistant},
+    {u"lawyer", &SavedData::Lawyer, &SavedData::Lawyer},
+    {u"developer", &SavedData::Developer, &SavedData::Developer},
+}};
+
+const SavedRole* SavedRoleOf(const Cast::RoleHires& role) {
+  for (const SavedRole& saved : SavedRoles) {
+    if (saved.role == role.role) {
+      return &saved;
+    }
+  }
+  return nullptr;
+}
+
+// The person saved for the role by an earlier passage (or the store's default).
+std::u16string SavedHire(const Cast::RoleHires& role) {
+  const SavedRole* saved = SavedRoleOf(role);
+  return saved != nullptr ? (SavedData::instance->*(saved->read))() : std::u16string();
+}
+
+// The person in `role` as `passage` has it: the tier its own field names, else the saved hire.
+std::u16string HiredPerson(const LevelType* passage, const Cast::RoleHires& role) {
+  if (passage != nullptr) {
+    if (auto name = Cast::HireNameIn(role, *passage)) {
+      return std::u16string(*name);
+    }
+  }
+  return SavedHire(role);
+}
+
+} // namespace
+
+std::u16string MainViewController::GetBackgroundKey(const std::u16string& backgroundKey) const {
+  const LevelType* passage = Current();
+  std::u16string key = backgroundKey;
+  if (key.empty() && passage != nullptr) {
+    key = passage->background;
+  }
+  if (key != Cast::OfficeBackgroundKey) {
+    return key;
+  }
+  const std::u16string office = passage != nullptr ? passage->office : std::u16string();
+  if (office.empty()) {
+    return SavedData::instance->Office();
+  }
+  if (auto picture = Cast::OfficeBackground(office)) {
+    return std::u16string(*picture);
+  }
+  return key;
+}
+
+Platform::Sequence MainViewController::SettingBackground(std::u16string backgroundKey) {
+  if (backgroundKey.empty()) {
+    co_return;
+  }
+  Platform::Future<Platform::PictureLoad> load = engine().Assets().LoadPicture(backgroundKey);
+  co_await load;
+  if (!load.IsFaulted() && load.Result().ok) {
+    background = load.Result().picture;
+  }
+  if (mediator != nullptr) {
+    // The sway belongs to the screen and runs on by itself.
+    mediator->StartSequence(mediator->SetBackground(background));
+  }
+}
+
+std::u16string MainViewController::GetCharacterKey(const std::u16string& characterKey) const {
+  if (!characterKey.empty()) {
+    if (const Cast::RoleHires* role = Cast::FindRole(characterKey)) {
+      return SavedHire(*role);
+    }
+    return characterKey;
+  }
+  const LevelType* passage = Current();
+  const std::u16string c = passage != nullptr ? passage->character : std::u16string();
+  if (const Cast::RoleHires* role = Cast::FindRole(c)) {
+    return HiredPerson(passage, *role);
+  }
+  if (c.empty()) {
+    return characterName; // a passage without a speaker keeps the portrait on stage
+  }
+  return c;
+}
+
+Platform::Sequence MainViewController::SettingCharacter(std::u16string characterKey) {
+  characterName = characterKey;
+  Platform::Future<Platform::PictureLoad> load = engine().Assets().LoadPicture(characterKey);
+  co_await load;
+  if (!load.IsFaulted() && load.Result().ok) {
+    character = load.Result().picture;
+  }
+  if (mediator != nullptr) {
+    Platform::Sequence bringIn = mediator->SetCharacterInScreen(character, characterKey);
+    co_await bringIn;
+  }
+}
+
+void MainViewController::SetNameText() {
+  const LevelType* passage = Current();
+  const std::u16string c = passage != nullptr ? passage->character : std::u16string();
+  std::u16string plate;
+  if (c.empty()) {
+    plate = Cast::NoSpeakerPlate;
+  } else if (const Cast::RoleHires* role = Cast::FindRole(c)) {
+    plate = HiredPerson(passage, *role);
+  } else if (auto known = Cast::FixedNamePlate(c)) {
+    plate = *known;
+  } else {
+    plate = c;
+  }
+  if (mediator != nullptr) {
+    mediator->SetName(plate);
+  }
+}
+
+// One all-or-nothing group: a crash leaves the previous passage's save or this one, never a
+// position of one passage with the cast or statistics of another.
+void MainViewController::SaveLevel() {
+  if (storyError || SavedData::instance == nullptr) {
+    return;
+  }
+  SavedData& store = *SavedData::instance;
+  SavedData::Group group(store);
+  store.Level(level.name.value_or(std::u16string()));
+  if (!level.background.empty()) {
+    store.Background(level.background);
+  }
+  if (auto office = Cast::OfficeBackground(level.office)) {
+    store.Office(*office);
+  }
+  if (!level.character.empty()) {
+    store.Character(level.character);
+  }
+  if (!level.clothes.empty()) {
+    store.Clothes(level.clothes);
+  }
+  for (const Cast::RoleHires& role : Cast::HireTable) {
+    if (auto hire = Cast::HireNameIn(role, level)) {
+      if (const SavedRole* saved = SavedRoleOf(role)) {
+        (store.*(saved->write))(*hire);
+      }
+    }
+  }
+  store.SpeakingCharacter(level.speaking_character);
+  store.Money(money);
+  store.Diamonds(diamonds);
+  store.Audience(audience);
+  store.Subscribers(subscribers);
+  store.Rating(rating);
+  group.Commit();
+}
+
+} // namespace Orvanel::Story::ViewController::MainVC
