@@ -71,6 +71,7 @@ public:
   std::string termsAddress;
   std::string privacyAddress;
 
+  Mediator();
   ~Mediator() override;
 
   // Call once the views are wired: stores this Mediator in the story controller and calls its

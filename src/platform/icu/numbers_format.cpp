@@ -1,0 +1,82 @@
+#include "platform/numbers_format.hpp"
+
+#include <unicode/locid.h>
+#include <unicode/numberformatter.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+namespace Orvanel::Platform {
+
+namespace {
+
+std::mutex localeMutex;
+std::string currentLocale; // empty: not set, read from the environment
+
+// "de_DE.UTF-8@euro" -> "de_DE"; "de-DE" -> "de_DE"; "C"/"POSIX" -> "en_US_POSIX".
+std::string Normalise(std::string_view name) {
+  std::string out(name.substr(0, name.find_first_of(".@")));
+  for (char& c : out) {
+    if (c == '-') {
+      c = '_';
+    }
+  }
+  if (out.empty() || out == "C" || out == "POSIX") {
+    return "en_US_POSIX";
+  }
+  return out;
+}
+
+std::string FromEnvironment() {
+  for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+    const char* value = std::getenv(variable); // NOLINT(concurrency-mt-unsafe): read once
+    if (value != nullptr && *value != '\0') {
+      return value;
+    }
+  }
+  return "C";
+}
+
+} // namespace
+
+std::u16string FormatSignificant(double value, int significantDigits, std::string_view locale) {
+  if (std::isnan(value)) {
+    return u"NaN";
+  }
+  if (std::isinf(value)) {
+    return value > 0 ? u"\u221E" : u"-\u221E";
+  }
+  significantDigits = std::clamp(significantDigits, 1, 17);
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale culture = icu::Locale::createFromName(Normalise(locale).c_str());
+  if (culture.isBogus()) {
+    culture = icu::Locale::getRoot();
+  }
+  icu::UnicodeString text =
+      icu::number::NumberFormatter::withLocale(culture)
+          .precision(icu::number::Precision::minMaxSignificantDigits(1, significantDigits))
+          .grouping(UNUM_GROUPING_OFF)
+          .formatDouble(value, status)
+          .toString(status);
+  if (U_FAILURE(status)) {
+    return u"?";
+  }
+  return {text.getBuffer(), static_cast<std::size_t>(text.length())};
+}
+
+void SetCurrentLocale(std::string_view locale) {
+  std::lock_guard lock(localeMutex);
+  currentLocale = std::string(locale);
+}
+
+std::string CurrentLocale() {
+  std::lock_guard lock(localeMutex);
+  if (currentLocale.empty()) {
+    currentLocale = FromEnvironment();
+  }
+  return currentLocale;
+}
+
+} // namespace Orvanel::Platform

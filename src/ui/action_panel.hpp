@@ -1,0 +1,21 @@
+#pragma once
+// The panel that holds the passage's choices. It fits its height to the listed children and can
+// drop off the screen and come back when the scene changes.
+#include <vector>
+
+#include "platform/sequence.hpp"
+#include "platform/ui.hpp"
+
+namespace Orvanel::UI {
+
+class ActionPanel : public Platform::Object {
+public:
+  // The rectangles whose size-delta heights add up to the panel's height, hidden ones included.
+  std::vector<Platform::RectTransform*> sceneActionChilds;
+
+  void SetHeigth();
+  Platform::Sequence SetHeightDelay();
+  void AnimPanel();
+};
+
+} // namespace Orvanel::UI

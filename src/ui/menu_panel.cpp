@@ -1,0 +1,55 @@
+#include "ui/menu_panel.hpp"
+
+#include "platform/log.hpp"
+#include "ui/confirmation_panel.hpp"
+#include "ui/mediator.hpp"
+
+namespace Orvanel::UI {
+
+void MenuPanel::Wire() {
+  restart->AddClickHandler([this] { AskRestart(); });
+  erase->AddClickHandler([this] { AskErase(); });
+  terms->AddClickHandler([this] { mediator->OpenTerms(); });
+  privacy->AddClickHandler([this] { mediator->OpenPrivacy(); });
+  close->AddClickHandler([this] { Close(); });
+}
+
+void MenuPanel::Open() {
+  if (activeSelf()) {
+    return;
+  }
+  SetActive(true);
+  mediator->OpenMenuAnalytic();
+}
+
+void MenuPanel::Close() { SetActive(false); }
+
+void MenuPanel::Toggle() {
+  if (activeSelf()) {
+    Close();
+  } else {
+    Open();
+  }
+}
+
+void MenuPanel::AskRestart() {
+  confirmation->Ask(u"Restart the story from the beginning? You keep your diamonds.",
+                    [this] {
+                      Close();
+                      mediator->RestartGame();
+                    });
+}
+
+void MenuPanel::AskErase() {
+  confirmation->Ask(u"Erase all progress? Your place in the story, your statistics and your diamonds are lost for good.",
+                    [this] {
+                      Close();
+                      if (eraseAllProgress) {
+                        eraseAllProgress();
+                      } else {
+                        Platform::Log::Error("Erasing progress is not available here.");
+                      }
+                    });
+}
+
+} // namespace Orvanel::UI

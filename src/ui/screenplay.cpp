@@ -1,0 +1,127 @@
+#include "ui/screenplay.hpp"
+
+#include "platform/assets.hpp"
+#include "platform/log.hpp"
+#include "platform/text.hpp"
+#include "platform/tween.hpp"
+#include "story/info_engine.hpp"
+#include "ui/story_controller_link.hpp"
+
+namespace Orvanel::UI {
+
+namespace {
+constexpr double SlideSeconds = 0.5;
+constexpr double SlideInDelay = 0.1;
+constexpr int RelayoutFrames = 7;
+} // namespace
+
+void Screenplay::Open(const std::u16string& link, const std::u16string& info_link) {
+  this->link = link;
+  closing = false;
+  StartSequence(CreatePanels(info_link));
+  engine()
+      .Tweens()
+      .AnchorY(*screenplay, ShownY, SlideSeconds)
+      .SetEase(Platform::Ease::OutBack)
+      .SetDelay(SlideInDelay);
+}
+
+Platform::Sequence Screenplay::CreatePanels(std::u16string info_link) {
+  Story::JSON::Info::InfoEngine info;
+  info.SetUpText(info_link);
+  const std::vector<std::u16string> indicator = info.Indicator();
+  const std::vector<std::u16string> value = info.Value();
+
+  cells.clear();
+  cells.push_back(screenplayCell);
+  if (indicator.empty()) {
+    // Nothing to describe: the first row says which info passage is missing.
+    Platform::Log::Error("Info passage \"" + Platform::ToUtf8(info_link) +
+                         "\" is missing or assigns nothing.");
+    screenplayCell->SetName(info_link);
+    screenplayCell->SetText(u"");
+  } else {
+    screenplayCell->SetName(indicator[0]);
+    screenplayCell->SetText(value[0]);
+  }
+  for (std::size_t i = 1; i < indicator.size(); ++i) {
+    if (indicator[i] == u"Image") {
+      screenplayImage->SetActive(true);
+      SetImage(value[i]);
+    } else {
+      AddRow(indicator[i], value[i]);
+    }
+  }
+
+  // Re-enabling the group lays the rows out again as their heights settle over the frames.
+  cellsPanel->enabled = false;
+  co_await Platform::NextFrame();
+  for (int frame = 1; frame <= RelayoutFrames; ++frame) {
+    cellsPanel->enabled = frame % 2 == 1;
+    if (frame < RelayoutFrames) {
+      co_await Platform::NextFrame();
+    }
+  }
+}
+
+void Screenplay::AddRow(const std::u16string& label, const std::u16string& value) {
+  auto& row = Platform::Object::Instantiate(*screenplayCell, *cellsPanel);
+  row.SetName(label);
+  row.SetText(value);
+  cells.push_back(&row);
+}
+
+void Screenplay::SetImage(const std::u16string& imageKey) {
+  cellsPanel->paddingTop = PicturePadding;
+  StartSequence(SettingImage(imageKey));
+}
+
+Platform::Sequence Screenplay::SettingImage(std::u16string imageKey) {
+  auto load = engine().Assets().LoadPicture(imageKey);
+  co_await load;
+  const Platform::PictureLoad& result = load.Result();
+  if (result.ok) {
+    screenplayImage->sprite = result.picture;
+  }
+}
+
+void Screenplay::Back() {
+  if (closing) {
+    return;
+  }
+  Close();
+}
+
+void Screenplay::Pick() {
+  if (closing) {
+    return;
+  }
+  if (auto* controller = StoryController()) {
+    controller->SetLevel(link);
+  } else {
+    Platform::Log::Error("Pick \"" + Platform::ToUtf8(link) + "\": no story controller.");
+  }
+  Close();
+}
+
+void Screenplay::Close() {
+  closing = true;
+  engine()
+      .Tweens()
+      .AnchorY(*screenplay, ClosedY, SlideSeconds)
+      .SetEase(Platform::Ease::InBack)
+      .OnComplete([this] {
+        if (!closing) {
+          return; // opened again while sliding out: the new opening keeps its picture
+        }
+        screenplayImage->SetActive(false);
+        cellsPanel->paddingTop = ClosedPadding;
+      });
+  for (std::size_t i = 1; i < cells.size(); ++i) {
+    cells[i]->Destroy(SlideSeconds);
+  }
+  // The copies are on their way out; only the template row stays listed.
+  cells.resize(1);
+}
+
+} // namespace Orvanel::UI

@@ -1,0 +1,46 @@
+#pragma once
+// The screenplay picker: slides up over the screen for a choice that carries an info link, shows
+// the info passage's assignments as rows (and its "Image" as a picture), and closes with Back or
+// Pick. It stays on the screen all game and is moved off and on by tweens.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sequence.hpp"
+#include "platform/ui.hpp"
+#include "ui/screenplay_cell.hpp"
+
+namespace Orvanel::UI {
+
+class Screenplay : public Platform::Object {
+public:
+  Platform::RectTransform* screenplay = nullptr; // anchored Y: 0 shown, -2000 closed
+  Platform::VerticalLayoutGroup* cellsPanel = nullptr;
+  ScreenplayCell* screenplayCell = nullptr; // first row and template of the others
+  Platform::Image* screenplayImage = nullptr;
+  std::u16string link;
+  std::vector<ScreenplayCell*> cells;
+
+  static constexpr float ShownY = 0;
+  static constexpr float ClosedY = -2000;
+  static constexpr float PicturePadding = 500;
+  static constexpr float ClosedPadding = 50;
+
+  void Open(const std::u16string& link, const std::u16string& info_link);
+  Platform::Sequence CreatePanels(std::u16string info_link);
+  void Back();
+  void Pick();
+
+  // Between a Back or Pick and the next Open: a second tap must not close (or choose) twice.
+  bool Closing() const { return closing; }
+
+private:
+  void SetImage(const std::u16string& imageKey);
+  Platform::Sequence SettingImage(std::u16string imageKey);
+  void Close();
+  void AddRow(const std::u16string& label, const std::u16string& value);
+
+  bool closing = true; // starts closed
+};
+
+} // namespace Orvanel::UI

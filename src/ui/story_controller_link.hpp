@@ -1,0 +1,26 @@
+#pragma once
+// What the screen asks of the story controller: take the Mediator and start (Init), restart the
+// story, move to a passage. In the game that is the controller's single instance; tests of the
+// views put a recorder in its place, so they run without a story loaded.
+#include <string>
+
+namespace Orvanel::UI {
+
+class Mediator;
+
+class IStoryController {
+public:
+  virtual ~IStoryController() = default;
+  // Stores the Mediator in the controller, then calls its Init().
+  virtual void Attach(Mediator& mediator) = 0;
+  virtual void Restart() = 0;
+  virtual void SetLevel(const std::u16string& levelName) = 0;
+};
+
+// The controller the views talk to: the override when one is set, else the story controller's
+// single instance, else null (an error line is then the caller's business).
+IStoryController* StoryController();
+// Tests: put a fake in place (null restores the real controller).
+void SetStoryControllerOverride(IStoryController* controller);
+
+} // namespace Orvanel::UI
