@@ -27,8 +27,10 @@ public:
   virtual void DeleteAll() = 0;
 
   // Groups nest; only the outermost commit writes. A group left without commit rolls back.
+  // CommitGroup is false when the group's writes were not saved (a failed write or commit), so a
+  // caller never reports a save that did not happen.
   virtual void BeginGroup() = 0;
-  virtual void CommitGroup() = 0;
+  virtual bool CommitGroup() = 0;
   virtual void RollbackGroup() = 0;
 };
 
@@ -43,9 +45,10 @@ public:
   }
   PreferencesGroup(const PreferencesGroup&) = delete;
   PreferencesGroup& operator=(const PreferencesGroup&) = delete;
-  void Commit() {
-    prefs->CommitGroup();
+  bool Commit() {
+    bool saved = prefs->CommitGroup();
     prefs = nullptr;
+    return saved;
   }
 
 private:

@@ -175,7 +175,7 @@ std::int32_t SavedData::Review() const { return ReadInteger(At(ReviewKey)); }
 void SavedData::Review(std::int32_t value) { WriteInteger(At(ReviewKey), value); }
 // clang-format on
 
-void SavedData::RemoveData() {
+bool SavedData::RemoveData() {
   Group group(*this);
   Level(u"Start");
   Name(u"Start");
@@ -194,10 +194,10 @@ void SavedData::RemoveData() {
   Assistant(u"");
   Lawyer(u"");
   SpeakingCharacter(u"you");
-  group.Commit();
+  return group.Commit();
 }
 
-void SavedData::RemoveAllData() {
+bool SavedData::RemoveAllData() {
   Group group(*this);
   Level(u"Start");
   Name(u"Start");
@@ -219,7 +219,7 @@ void SavedData::RemoveAllData() {
   SpeakingCharacter(u"you");
   LaunchFirstTime(0);
   Review(0);
-  group.Commit();
+  return group.Commit();
 }
 
 SavedData::Group::Group(SavedData& data) : prefs(data.prefs) {
@@ -234,11 +234,13 @@ SavedData::Group::~Group() {
   }
 }
 
-void SavedData::Group::Commit() {
-  if (prefs != nullptr) {
-    prefs->CommitGroup();
-    prefs = nullptr;
+bool SavedData::Group::Commit() {
+  if (prefs == nullptr) {
+    return true; // no store: nothing to save
   }
+  bool saved = prefs->CommitGroup();
+  prefs = nullptr;
+  return saved;
 }
 
 } // namespace Orvanel::Story::JSON

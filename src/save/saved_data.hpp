@@ -97,9 +97,10 @@ public:
 
   // Restart: position, cast, hires and statistics back to the start; diamonds and the one-time
   // flags stay. One group: a crash in the middle leaves the old progress, not half a reset.
-  void RemoveData();
+  // Both resets are false when the store could not save them (nothing of the reset is kept).
+  bool RemoveData();
   // Wipes all progress, diamonds and the one-time flags included; only `ChoosingClothes` stays.
-  void RemoveAllData();
+  bool RemoveAllData();
 
   // All-or-nothing writes: every write between construction and Commit() lands in one
   // transaction. Leaving the scope without Commit() drops them. Groups nest; the outermost commits.
@@ -109,7 +110,8 @@ public:
     ~Group();
     Group(const Group&) = delete;
     Group& operator=(const Group&) = delete;
-    void Commit();
+    // False when the store could not save the group; then none of its writes are kept.
+    bool Commit();
 
   private:
     std::shared_ptr<Platform::IPreferences> prefs; // null once committed, and without a store

@@ -509,15 +509,14 @@ void SqlitePreferences::BeginGroup() {
   ++groupDepth;
 }
 
-void SqlitePreferences::CommitGroup() {
+bool SqlitePreferences::CommitGroup() {
   if (groupDepth == 0) {
     Log::Error("preferences: commit without an open group");
-    return;
+    return false;
   }
   --groupDepth;
   if (groupDepth > 0) {
-    Exec(("RELEASE g" + std::to_string(groupDepth)).c_str());
-    return;
+    return !groupBroken && Exec(("RELEASE g" + std::to_string(groupDepth)).c_str());
   }
   bool broken = std::exchange(groupBroken, false);
   if (broken || sqlite3_get_autocommit(db) != 0) {
@@ -528,11 +527,15 @@ void SqlitePreferences::CommitGroup() {
     // have ended the transaction itself already: none of the group is kept.
     Log::Error("preferences: a group of writes was abandoned after a failed write; none of it was "
                "saved");
-    return;
+    return false;
   }
-  if (!Exec("COMMIT") && sqlite3_get_autocommit(db) == 0) {
+  if (Exec("COMMIT")) {
+    return true;
+  }
+  if (sqlite3_get_autocommit(db) == 0) {
     Exec("ROLLBACK");
   }
+  return false;
 }
 
 void SqlitePreferences::RollbackGroup() {

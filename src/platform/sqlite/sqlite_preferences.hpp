@@ -50,7 +50,7 @@ public:
   void DeleteAll() override;
 
   void BeginGroup() override;
-  void CommitGroup() override;
+  bool CommitGroup() override;
   void RollbackGroup() override;
 
   const std::filesystem::path& File() const { return file; }
