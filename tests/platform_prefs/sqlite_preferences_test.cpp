@@ -215,9 +215,17 @@ TEST_F(PrefsTest, GroupsNestAndRollBackAtTheirOwnLevel) {
     store->SetInt("outer", 1);
     store->BeginGroup();
     store->SetInt("inner", 1);
-    c.commitInner ? store->CommitGroup() : store->RollbackGroup();
+    if (c.commitInner) {
+      EXPECT_TRUE(store->CommitGroup()) << c.name;
+    } else {
+      store->RollbackGroup();
+    }
     EXPECT_EQ(store->GetInt("outer", 0), 1) << c.name;
-    c.commitOuter ? store->CommitGroup() : store->RollbackGroup();
+    if (c.commitOuter) {
+      EXPECT_TRUE(store->CommitGroup()) << c.name;
+    } else {
+      store->RollbackGroup();
+    }
     EXPECT_EQ(store->GroupDepth(), 0) << c.name;
     auto reopened = OpenStore();
     EXPECT_EQ(reopened->GetInt("outer", 0), c.outerKey) << c.name;
@@ -236,7 +244,7 @@ TEST_F(PrefsTest, AGroupLeftWithoutCommitLeavesNothing) {
   {
     PreferencesGroup group(*store);
     store->SetInt("money", 3);
-    group.Commit();
+    EXPECT_TRUE(group.Commit());
   }
   EXPECT_EQ(store->GetInt("money", 0), 3);
 
@@ -249,7 +257,7 @@ TEST_F(PrefsTest, AGroupLeftWithoutCommitLeavesNothing) {
 TEST_F(PrefsTest, UnbalancedGroupCallsAreLoggedAndHarmless) {
   auto store = OpenStore();
   LogCapture log;
-  store->CommitGroup();
+  EXPECT_FALSE(store->CommitGroup());
   store->RollbackGroup();
   EXPECT_EQ(log.Errors().size(), 2U);
   store->SetInt("money", 9);
