@@ -1,13 +1,45 @@
 #pragma once
-// The rewarded diamond ad. (Skeleton of the members other subsystems call; services own the rest.)
+// The rewarded diamond ad: keeps one loaded ad ready, shows it on request, passes an earned
+// reward on as one diamond, and asks for the next ad at once.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ads.hpp"
 #include "platform/engine.hpp"
 
 namespace Orvanel::Ad {
 
+struct RewardedOptions {
+  std::shared_ptr<Platform::Ads::IAdsSdk> ads;
+  std::string adUnitId; // the setting ads.diamond_unit
+  // Receives each earned reward. Default: the story controller's AdDiamondPaid().
+  std::function<void()> onReward;
+};
+
 class Rewarded : public Platform::Object {
 public:
   static inline Rewarded* instance = nullptr;
+
+  explicit Rewarded(RewardedOptions options);
+  ~Rewarded() override;
+
   void ShowDiamondAd();
+
+  const std::string _adUnitDiamondId;
+  std::shared_ptr<Platform::Ads::IRewardedAd> _rewardedAdDiamond;
+
+private:
+  void LoadDiamodAd();
+  static void DestroyAd(std::shared_ptr<Platform::Ads::IRewardedAd>& rewardedAd);
+  void OnAdLoaded(std::shared_ptr<Platform::Ads::IRewardedAd> ad,
+                  const std::optional<Platform::Ads::AdError>& error);
+  static void RegisterEventHandlers(Platform::Ads::IRewardedAd& ad);
+
+  std::shared_ptr<Platform::Ads::IAdsSdk> ads;
+  std::function<void()> onReward;
+  // Load handlers outlive a destroyed controller: they check this first.
+  std::shared_ptr<Rewarded*> self;
 };
 
 } // namespace Orvanel::Ad

@@ -1,0 +1,52 @@
+#include "platform/local/social_recorder.hpp"
+
+#include "platform/local/service_files.hpp"
+#include "platform/log.hpp"
+
+namespace Orvanel::Platform::Local {
+
+LocalSocialSdk::LocalSocialSdk(Engine& engine, SocialConfig config)
+    : engine(engine), config(std::move(config)) {}
+
+LocalSocialSdk::~LocalSocialSdk() {
+  if (visibilityHandler != 0) {
+    engine.RemoveVisibilityHandler(visibilityHandler);
+  }
+}
+
+void LocalSocialSdk::Init(std::function<void()> onInitComplete,
+                          std::function<void(bool)> onHide) {
+  hideHandler = std::move(onHide);
+  initialized = config.store != nullptr;
+  if (initialized && visibilityHandler == 0) {
+    visibilityHandler = engine.AddVisibilityHandler([this](bool visible) { OnVisibility(visible); });
+  }
+  if (onInitComplete) {
+    // Like any SDK start, it reports back later, on the main thread.
+    engine.Tasks().PostToMain(std::move(onInitComplete));
+  }
+}
+
+void LocalSocialSdk::ActivateApp() { Record("App Activated"); }
+
+void LocalSocialSdk::OnVisibility(bool visible) {
+  if (autoLogAppEvents) {
+    Record(visible ? "App Shown" : "App Hidden");
+  }
+  if (hideHandler) {
+    hideHandler(visible);
+  }
+}
+
+void LocalSocialSdk::Record(const char* name) {
+  if (!config.store) {
+    return;
+  }
+  StoredEvent event{0, name, IsoTimeNow(), config.sessionId, config.installationId, "social"};
+  std::string error;
+  if (!config.store->Append(event, error)) {
+    Log::Error("Social: " + error);
+  }
+}
+
+} // namespace Orvanel::Platform::Local

@@ -1,0 +1,38 @@
+#pragma once
+// The boot object: configures the engine and the ads SDK, waits for the remote services, plays
+// the splash and replaces the boot screen with the game screen. Nothing here waits for the player.
+#include <memory>
+#include <string>
+
+#include "platform/ads.hpp"
+#include "platform/engine.hpp"
+#include "platform/sequence.hpp"
+
+namespace Orvanel {
+
+class FirebaseAdapter;
+
+struct BootstrapOptions {
+  FirebaseAdapter* adapter = nullptr;          // default: the registered adapter
+  Platform::RectTransform* background = nullptr; // the splash that StartGame scales
+  std::shared_ptr<Platform::Ads::IAdsSdk> ads;
+};
+
+class Bootstrap : public Platform::Object {
+public:
+  explicit Bootstrap(BootstrapOptions options);
+
+  // Ends once the scene "Game" has been loaded.
+  Platform::Sequence StartGame();
+
+  Platform::RectTransform* background = nullptr;
+
+private:
+  Platform::Sequence StartUp();
+  static void OnAdsInitialized(const Platform::Ads::InitializationStatus& status);
+
+  FirebaseAdapter* adapter = nullptr;
+  std::shared_ptr<Platform::Ads::IAdsSdk> ads;
+};
+
+} // namespace Orvanel
