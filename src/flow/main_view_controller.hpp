@@ -90,6 +90,7 @@ public:
   // saved, so that every step of it reads the passage it started with.
   bool TransitionRunning() const { return transitionRunning; }
   bool Loaded() const { return loaded; }
+  bool WalkRunning() const { return walk.Running(); }
   // Set when the story could not be used (not loaded, or no "Start"): the screen shows it and
   // nothing is saved.
   const std::optional<std::string>& StoryError() const { return storyError; }

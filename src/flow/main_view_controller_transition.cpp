@@ -1,6 +1,7 @@
 // The story's main loop: accepting a choice against its costs, the transition sequence that
 // changes the stage and shows the next passage, the five statistic operations, and the review
 // request at the fourth transition of a launch.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -14,6 +15,7 @@
 #include "services/review.hpp"
 #include "ui/mediator.hpp"
 #include "ui/rating_format.hpp"
+#include "ui/scene_actions.hpp"
 
 namespace Orvanel::Story::ViewController::MainVC {
 
@@ -280,6 +282,17 @@ void MainViewController::ButtonTap() {
   SetMainText();
 }
 
-void MainViewController::SetChoicesEnabled(bool /*enabled*/) {}
+// Choice buttons do not take taps while a transition runs: a picker opened from the old
+// passage's buttons could otherwise move the story on from the new one.
+void MainViewController::SetChoicesEnabled(bool enabled) {
+  if (mediator == nullptr || mediator->sceneActions == nullptr) {
+    return;
+  }
+  for (auto* cell : mediator->sceneActions->cellsButtons) {
+    if (cell != nullptr) {
+      cell->interactable = enabled;
+    }
+  }
+}
 
 } // namespace Orvanel::Story::ViewController::MainVC

@@ -1,0 +1,565 @@
+#include "app/script_runner.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "app/game_screen.hpp"
+#include "flow/main_view_controller.hpp"
+#include "platform/assets.hpp"
+#include "platform/text.hpp"
+#include "platform/ui.hpp"
+#include "ui/cell.hpp"
+#include "ui/character.hpp"
+#include "ui/confirmation_panel.hpp"
+#include "ui/mediator.hpp"
+#include "ui/screenplay.hpp"
+
+namespace Orvanel::App {
+
+namespace {
+
+using Assets::Scripts::Story::ViewController::Cell;
+using Assets::Scripts::Story::ViewController::CellType;
+using Story::ViewController::MainVC::MainViewController;
+using Story::ViewController::MainVC::Refusal;
+using Story::ViewController::MainVC::RefusalName;
+using Json = nlohmann::json;
+
+constexpr double FrameSeconds = 1.0 / 60.0;
+constexpr double ButtonPatienceSeconds = 5; // game time for a panel to slide a button into view
+
+const std::vector<std::string>& PanelNames() {
+  static const std::vector<std::string> names{"firstLaunch", "diamonds", "menu", "confirmation",
+                                              "history"};
+  return names;
+}
+
+Json Text(std::u16string_view text) { return Platform::ToUtf8(text); }
+
+Json PictureKey(const std::shared_ptr<const Platform::Picture>& picture) {
+  return picture != nullptr ? Json(picture->key) : Json(nullptr);
+}
+
+// A float as its shortest decimal form (24.9, not 24.899999618530273).
+Json Number(float value) {
+  if (!std::isfinite(value)) {
+    return nullptr;
+  }
+  char buffer[32];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  if (error != std::errc()) {
+    return static_cast<double>(value);
+  }
+  return std::stod(std::string(buffer, end));
+}
+
+std::string ColourName(const Platform::Color& colour) {
+  if (colour == UI::ToColor(UI::RatingColors::Red)) {
+    return "red";
+  }
+  if (colour == UI::ToColor(UI::RatingColors::Yellow)) {
+    return "yellow";
+  }
+  if (colour == UI::ToColor(UI::RatingColors::Green)) {
+    return "green";
+  }
+  return "other";
+}
+
+Json LabelText(const Platform::Label* label) {
+  return label != nullptr ? Text(label->text) : Json(nullptr);
+}
+
+// A slot is in view unless it stands at (or beyond) its off-screen position.
+Json SlotKey(const Platform::Image* slot, bool left) {
+  if (slot == nullptr || !slot->activeInHierarchy()) {
+    return nullptr;
+  }
+  float x = slot->rectTransform().anchoredPosition.x;
+  bool inView = left ? x > Character::leftXPositionBehindScreen + 0.5F
+                     : x < Character::rightXPositionBehindScreen - 0.5F;
+  return inView ? PictureKey(slot->sprite) : Json(nullptr);
+}
+
+std::vector<Cell*> VisibleChoices(const GameScreen& screen) {
+  std::vector<Cell*> visible;
+  for (Cell* cell : screen.cells) {
+    if (cell != nullptr && cell->activeInHierarchy()) {
+      visible.push_back(cell);
+    }
+  }
+  return visible;
+}
+
+bool PickerUsable(const GameScreen& screen) {
+  return screen.screenplay != nullptr && screen.PickerOpen() && !screen.screenplay->Closing();
+}
+
+std::string Trim(std::string_view text) {
+  auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  auto last = text.find_last_not_of(" \t\r");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::optional<long long> WholeNumber(const std::string& text) {
+  long long value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<double> Seconds(const std::string& text) {
+  std::istringstream in(text);
+  in.imbue(std::locale::classic());
+  double value = 0;
+  if (!(in >> value) || !in.eof() || !std::isfinite(value) || value < 0) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// A move that cannot be made, or a game that stops answering.
+struct Failure {
+  int code;
+  std::string message;
+};
+
+class Runner {
+public:
+  Runner(Platform::Engine& engine, const std::function<GameScreen*()>& findScreen,
+         std::ostream& out, const ScriptOptions& options)
+      : engine(engine), findScreen(findScreen), out(out), options(options),
+        errors(options.errors != nullptr ? *options.errors : std::cerr) {}
+
+  int Run(std::istream& moves) {
+    if (auto failure = StartGame()) {
+      return Fail(*failure);
+    }
+    std::string line;
+    while (std::getline(moves, line)) {
+      ++lineNumber;
+      std::string move = Trim(line.substr(0, line.find('#')));
+      if (move.empty()) {
+        continue;
+      }
+      if (auto failure = Play(move)) {
+        return Fail(*failure);
+      }
+      if (engine.QuitRequested()) {
+        break; // the player closed the window
+      }
+    }
+    if (auto failure = WaitIdle()) {
+      return Fail(*failure);
+    }
+    Print("end");
+    return ScriptOk;
+  }
+
+  ~Runner() {
+    if (controller != nullptr && MainViewController::instance == controller) {
+      controller->observer = previousObserver;
+    }
+  }
+
+  Runner(const Runner&) = delete;
+  Runner& operator=(const Runner&) = delete;
+
+private:
+  using Result = std::optional<Failure>;
+
+  Result StartGame() {
+    auto began = Clock::now();
+    while (screen == nullptr || MainViewController::instance == nullptr ||
+           !(MainViewController::instance->Loaded() ||
+             MainViewController::instance->StoryError())) {
+      if (Clock::now() - began > Patience()) {
+        return Failure{ScriptGameFailed, "the game did not start"};
+      }
+      Step();
+      screen = findScreen();
+    }
+    controller = MainViewController::instance;
+    previousObserver = controller->observer;
+    controller->observer.saved = [this] { Print("passage"); };
+    controller->observer.refused = [this](Refusal refusal, const std::u16string& link) {
+      Json line = State("refused");
+      line["reason"] = RefusalName(refusal);
+      line["link"] = Text(link);
+      Emit(line);
+    };
+    controller->observer.rewarded = [this] { Print("reward"); };
+    Print("start");
+    return std::nullopt;
+  }
+
+  Result Play(const std::string& move) {
+    std::istringstream words(move);
+    std::string verb;
+    words >> verb;
+    std::string rest = Trim(move.substr(verb.size()));
+    std::vector<std::string> args;
+    for (std::string word; words >> word;) {
+      args.push_back(word);
+    }
+    if (verb == "choose") {
+      auto n = args.size() == 1 ? WholeNumber(args[0]) : std::nullopt;
+      if (!n) {
+        return Bad("choose needs the number of a button, from 1");
+      }
+      return Choose(*n);
+    }
+    if (verb == "random") {
+      auto n = args.size() == 2 ? WholeNumber(args[0]) : std::nullopt;
+      auto seed = args.size() == 2 ? WholeNumber(args[1]) : std::nullopt;
+      if (!n || !seed || *n < 0) {
+        return Bad("random needs a count of taps and a seed: random N SEED");
+      }
+      return Random(*n, static_cast<std::uint64_t>(*seed));
+    }
+    if (verb == "wait") {
+      auto seconds = args.size() == 1 ? Seconds(args[0]) : std::nullopt;
+      if (!seconds) {
+        return Bad("wait needs a number of seconds");
+      }
+      Wait(*seconds);
+      return std::nullopt;
+    }
+    if (verb == "jump") {
+      if (rest.empty()) {
+        return Bad("jump needs the name of a passage");
+      }
+      return Jump(rest);
+    }
+    if (verb == "screenshot") {
+      if (rest.empty()) {
+        return Bad("screenshot needs a file name");
+      }
+      return Screenshot(rest);
+    }
+    if (!args.empty()) {
+      return Bad(verb + " takes no arguments");
+    }
+    if (verb == "pick" || verb == "back") {
+      return PickerButton(verb);
+    }
+    if (verb == "diamonds") {
+      return Tap(screen->diamondsButton, "the diamonds button");
+    }
+    if (verb == "free") {
+      return Tap(screen->freeDiamondButton, "the free-diamond button");
+    }
+    if (verb == "close") {
+      return Close();
+    }
+    if (verb == "menu") {
+      return Tap(screen->menuButton, "the menu button");
+    }
+    if (verb == "restart") {
+      return Restart();
+    }
+    if (verb == "walk") {
+      return Walk();
+    }
+    if (verb == "hide" || verb == "show") {
+      engine.NotifyVisibility(verb == "show");
+      Step();
+      return std::nullopt;
+    }
+    if (verb == "state") {
+      Print("state");
+      return std::nullopt;
+    }
+    return Bad("unknown move \"" + verb + "\"");
+  }
+
+  Result Choose(long long n) {
+    if (auto failure = WaitIdle()) {
+      return failure;
+    }
+    std::vector<Cell*> visible = VisibleChoices(*screen);
+    if (n < 1 || n > static_cast<long long>(visible.size())) {
+      return Bad("there is no choice " + std::to_string(n) + " (" + std::to_string(visible.size()) +
+                 " shown)");
+    }
+    return Tap(visible[static_cast<std::size_t>(n - 1)], "choice " + std::to_string(n));
+  }
+
+  Result PickerButton(const std::string& verb) {
+    if (auto failure = WaitIdle()) {
+      return failure;
+    }
+    if (!PickerUsable(*screen)) {
+      return Bad(verb + ": the picker is not open");
+    }
+    return Tap(verb == "pick" ? screen->pickButton : screen->backButton, "the picker's " + verb);
+  }
+
+  Result Close() {
+    std::vector<std::string> open = screen->OpenPanels();
+    if (open.empty()) {
+      return Bad("close: no panel is open");
+    }
+    const std::string& top = open.back();
+    Platform::Button* button = nullptr;
+    if (top == "firstLaunch") {
+      button = screen->firstLaunchCloseButton;
+    } else if (top == "diamonds") {
+      button = screen->diamondsCloseButton;
+    } else if (top == "menu") {
+      button = screen->menuCloseButton;
+    } else if (top == "confirmation") {
+      button = screen->confirmNoButton;
+    } else if (top == "history") {
+      button = screen->historyCloseButton;
+    }
+    return Tap(button, "the close control of the " + top + " panel");
+  }
+
+  Result Restart() {
+    if (auto failure = WaitIdle()) {
+      return failure;
+    }
+    std::vector<std::string> open = screen->OpenPanels();
+    if (std::find(open.begin(), open.end(), "menu") == open.end()) {
+      if (auto failure = Tap(screen->menuButton, "the menu button")) {
+        return failure;
+      }
+    }
+    if (auto failure = Tap(screen->restartButton, "the menu's restart")) {
+      return failure;
+    }
+    return Tap(screen->confirmYesButton, "the confirmation's yes");
+  }
+
+  Result Jump(const std::string& name) {
+    if (auto failure = WaitIdle()) {
+      return failure;
+    }
+    controller->DebugSetLevel(Platform::ToUtf16(name));
+    return std::nullopt;
+  }
+
+  Result Walk() {
+    if (auto failure = WaitIdle()) {
+      return failure;
+    }
+    controller->StartDebug();
+    auto began = Clock::now();
+    while (controller->WalkRunning()) {
+      if (Clock::now() - began > Patience() * 10) {
+        return Failure{ScriptGameFailed, "the developer walk did not end"};
+      }
+      Step();
+    }
+    return WaitIdle();
+  }
+
+  Result Screenshot(const std::string& file) {
+    if (!options.screenshot) {
+      return Bad("screenshot: this front end does not draw; use --front window");
+    }
+    std::string error = options.screenshot(file);
+    if (!error.empty()) {
+      return Bad("screenshot " + file + ": " + error);
+    }
+    return std::nullopt;
+  }
+
+  // What a player could tap now, chosen at random: the picker's Pick while it is open, the close
+  // control of an open panel, a choice, and a restart where the story ends.
+  Result Random(long long taps, std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    for (long long i = 0; i < taps; ++i) {
+      if (auto failure = WaitIdle()) {
+        return failure;
+      }
+      Result result;
+      if (PickerUsable(*screen)) {
+        result = Tap(screen->pickButton, "the picker's pick");
+      } else if (!screen->OpenPanels().empty()) {
+        result = Close();
+      } else if (std::vector<Cell*> visible = VisibleChoices(*screen); !visible.empty()) {
+        std::size_t index = static_cast<std::size_t>(random() % visible.size());
+        result = Tap(visible[index], "choice " + std::to_string(index + 1));
+      } else {
+        result = Restart();
+      }
+      if (result) {
+        return result;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // Taps `button` once a player could: when no transition runs and nothing covers it.
+  Result Tap(Platform::Button* button, const std::string& what) {
+    if (button == nullptr) {
+      return Bad(what + " is not on this screen");
+    }
+    if (auto failure = WaitIdle()) {
+      return failure;
+    }
+    for (int frame = 0; !Reachable(*button); ++frame) {
+      if (frame > static_cast<int>(ButtonPatienceSeconds / FrameSeconds)) {
+        return Bad(what + " cannot be tapped now");
+      }
+      Step();
+    }
+    engine.Click(*button);
+    return std::nullopt;
+  }
+
+  bool Reachable(const Platform::Button& button) {
+    std::vector<Platform::Button*> reachable = engine.ReachableButtons();
+    return std::find(reachable.begin(), reachable.end(), &button) != reachable.end();
+  }
+
+  Result WaitIdle() {
+    auto began = Clock::now();
+    while (controller->TransitionRunning()) {
+      if (Clock::now() - began > Patience()) {
+        return Failure{ScriptGameFailed, "a passage transition did not end"};
+      }
+      Step();
+      std::this_thread::yield(); // a picture may be decoding on a worker
+    }
+    return std::nullopt;
+  }
+
+  void Wait(double seconds) {
+    auto frames = static_cast<long long>(std::llround(seconds / FrameSeconds));
+    for (long long i = 0; i < frames; ++i) {
+      Step();
+    }
+  }
+
+  void Step() {
+    if (options.step) {
+      options.step();
+    } else {
+      engine.Step();
+    }
+  }
+
+  Json State(std::string_view event) const { return ScriptState(*screen, *controller, event); }
+  void Print(std::string_view event) { Emit(State(event)); }
+  void Emit(const Json& line) {
+    out << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n' << std::flush;
+  }
+
+  Failure Bad(const std::string& message) const { return Failure{ScriptBadMove, message}; }
+  int Fail(const Failure& failure) {
+    errors << options.scriptName << ":" << lineNumber << ": " << failure.message << '\n';
+    return failure.code;
+  }
+
+  using Clock = std::chrono::steady_clock;
+  std::chrono::duration<double> Patience() const {
+    return std::chrono::duration<double>(options.patienceSeconds);
+  }
+
+  Platform::Engine& engine;
+  const std::function<GameScreen*()>& findScreen;
+  std::ostream& out;
+  const ScriptOptions& options;
+  std::ostream& errors;
+  GameScreen* screen = nullptr;
+  MainViewController* controller = nullptr;
+  MainViewController::Observer previousObserver;
+  int lineNumber = 0;
+};
+
+} // namespace
+
+Json ScriptState(const GameScreen& screen, const MainViewController& controller,
+                 std::string_view event) {
+  Json state;
+  state["event"] = std::string(event);
+  state["currentLevel"] = Text(controller.currentLevel);
+  state["money"] = controller.money;
+  state["diamonds"] = controller.diamonds;
+  state["audience"] = controller.audience;
+  state["subscribers"] = controller.subscribers;
+  state["rating"] = Number(controller.rating);
+  state["ratingText"] = LabelText(screen.ratingLabel);
+  state["ratingColour"] =
+      screen.ratingLabel != nullptr ? Json(ColourName(screen.ratingLabel->color)) : Json(nullptr);
+  state["moneyText"] = LabelText(screen.moneyLabel);
+  state["name"] = LabelText(screen.nameText);
+  state["text"] = LabelText(screen.mainText);
+
+  Json portrait;
+  portrait["left"] = SlotKey(screen.leftPortrait, true);
+  portrait["right"] = SlotKey(screen.rightPortrait, false);
+  portrait["last"] = screen.character != nullptr && screen.character->pastType
+                         ? Text(*screen.character->pastType)
+                         : Json(nullptr);
+  state["portrait"] = portrait;
+  state["background"] =
+      screen.backgroundImage != nullptr ? PictureKey(screen.backgroundImage->sprite) : nullptr;
+
+  Json buttons = Json::array();
+  for (const Cell* cell : VisibleChoices(screen)) {
+    buttons.push_back({{"caption", LabelText(cell->cellText)},
+                       {"type", cell->cellType == CellType::Info_Link ? "Info_Link" : "Default"},
+                       {"link", Text(cell->link)},
+                       {"info_link", Text(cell->info_link)}});
+  }
+  state["buttons"] = buttons;
+
+  Json panels = Json::object();
+  std::vector<std::string> open = screen.OpenPanels();
+  for (const std::string& panel : PanelNames()) {
+    panels[panel] = std::find(open.begin(), open.end(), panel) != open.end();
+  }
+  state["panels"] = panels;
+
+  if (screen.PickerOpen()) {
+    Json rows = Json::array();
+    for (const auto& [label, text] : screen.PickerRows()) {
+      rows.push_back({{"name", Text(label)}, {"text", Text(text)}});
+    }
+    Json picture = nullptr;
+    if (screen.screenplay != nullptr && screen.screenplay->screenplayImage != nullptr &&
+        screen.screenplay->screenplayImage->activeSelf()) {
+      picture = PictureKey(screen.screenplay->screenplayImage->sprite);
+    }
+    state["picker"] = {{"rows", rows}, {"picture", picture}};
+  } else {
+    state["picker"] = nullptr;
+  }
+  state["scenesCount"] = controller.scenesCount;
+  if (controller.StoryError()) {
+    state["error"] = *controller.StoryError();
+  }
+  return state;
+}
+
+int RunScript(Platform::Engine& engine, const std::function<GameScreen*()>& screen,
+              std::istream& moves, std::ostream& out, const ScriptOptions& options) {
+  Runner runner(engine, screen, out, options);
+  return runner.Run(moves);
+}
+
+int RunScript(Platform::Engine& engine, GameScreen& screen, std::istream& moves, std::ostream& out,
+              const ScriptOptions& options) {
+  std::function<GameScreen*()> fixed = [&screen] { return &screen; };
+  return RunScript(engine, fixed, moves, out, options);
+}
+
+} // namespace Orvanel::App
