@@ -43,6 +43,15 @@ FileText ReadTextFile(const std::filesystem::path& path) {
   return result;
 }
 
+namespace {
+
+bool LooksLikeMarkup(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  return first != std::string_view::npos && text[first] == '<';
+}
+
+} // namespace
+
 LoadedDocument LoadDocument(const std::string& text, std::string_view path) {
   LoadedDocument loaded;
   Platform::Json::ParseError parseError;
@@ -50,6 +59,9 @@ LoadedDocument LoadDocument(const std::string& text, std::string_view path) {
       Platform::Json::Document::Parse(text, parseError);
   if (!document) {
     loaded.error = std::string(path) + ": " + parseError.Describe();
+    if (LooksLikeMarkup(text)) {
+      loaded.error += " (this looks like a published HTML story; export the story as JSON)";
+    }
     return loaded;
   }
   const Platform::Json::Node root = document->Root();
