@@ -102,7 +102,7 @@ struct GameScreen {
   Platform::Label* debugText = nullptr;
 
   // What a player sees now, for scripted play and the terminal.
-  // Open panels, topmost last: "firstLaunch", "diamonds", "menu", "confirmation", "history".
+  // Open panels, bottom to top: "history", "menu", "confirmation", "diamonds", "firstLaunch".
   std::vector<std::string> OpenPanels() const;
   bool PickerOpen() const; // slid in (or sliding), not at its closed position
   // The picker's rows (label, text) in display order, while open.

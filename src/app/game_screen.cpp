@@ -1,0 +1,629 @@
+#include "app/game_screen.hpp"
+
+#include "platform/assets.hpp"
+#include "platform/numbers_format.hpp"
+#include "platform/text.hpp"
+#include "ui/action_panel.hpp"
+#include "ui/background.hpp"
+#include "ui/cell.hpp"
+#include "ui/character.hpp"
+#include "ui/character_name_panel.hpp"
+#include "ui/confirmation_panel.hpp"
+#include "ui/diamonds_panel.hpp"
+#include "ui/first_launch_panel.hpp"
+#include "ui/history_panel.hpp"
+#include "ui/mediator.hpp"
+#include "ui/menu_panel.hpp"
+#include "ui/scene_actions.hpp"
+#include "ui/screenplay.hpp"
+#include "ui/screenplay_cell.hpp"
+#include "ui/table_view.hpp"
+
+namespace Orvanel::App {
+
+namespace {
+
+using Platform::Button;
+using Platform::Color;
+using Platform::Image;
+using Platform::Key;
+using Platform::Label;
+using Platform::Object;
+using Platform::TextAlign;
+using Platform::Vec2;
+using ViewCell = Assets::Scripts::Story::ViewController::Cell;
+using Assets::Scripts::Story::ViewController::TableView;
+
+// The colour scheme: deep navy surfaces, warm gold accents, blue and teal choices.
+namespace Palette {
+constexpr Color Backdrop{6, 8, 16, 170};
+constexpr Color Bar{14, 18, 30, 225};
+constexpr Color Sheet{16, 20, 34, 236};
+constexpr Color Card{26, 31, 50, 250};
+constexpr Color Picker{12, 14, 24, 246};
+constexpr Color Stage{38, 44, 62, 255};
+constexpr Color Text{236, 236, 242, 255};
+constexpr Color Muted{160, 168, 192, 255};
+constexpr Color Gold{236, 184, 64, 255};
+constexpr Color Ink{28, 22, 12, 255};
+constexpr Color Diamond{120, 214, 255, 255};
+constexpr Color Quiet{72, 80, 104, 255};
+constexpr Color Go{40, 156, 90, 255};
+constexpr Color Danger{176, 58, 58, 255};
+constexpr Color Accent{58, 96, 190, 255};
+constexpr Color Debug{255, 226, 120, 255};
+} // namespace Palette
+
+constexpr float StageWidth = 1300; // wider than the canvas: the sway never shows an edge
+constexpr float StageHeight = 2311; // 9:16, like the background pictures
+constexpr float PortraitWidth = 760;
+constexpr float PortraitHeight = 1140;
+constexpr float PortraitBottom = 430;
+constexpr float BarHeight = 170;
+constexpr float SheetPadding = 48;
+constexpr float CellPadding = 24;
+
+// A portrait slot: shows nothing until it has a picture (an empty image would fill white).
+class PortraitSlot : public Image {
+public:
+  void Update() override { color = sprite ? Platform::Colors::White : Platform::Colors::Clear; }
+};
+
+// Removes the screen's key handlers with the screen.
+class ScreenKeys : public Object {
+public:
+  explicit ScreenKeys(std::function<bool(Key)> handler)
+      : id(engine().AddKeyHandler(std::move(handler))) {}
+  ~ScreenKeys() override { engine().RemoveKeyHandler(id); }
+
+private:
+  int id;
+};
+
+template <class T> T& Named(Object& parent, const char* name) {
+  auto& made = parent.AddChild<T>();
+  static_cast<Object&>(made).name = name; // some views have a field called name
+  return made;
+}
+
+template <class T> T& NamedRoot(Platform::Engine& engine, const char* name) {
+  auto& made = engine.Create<T>();
+  static_cast<Object&>(made).name = name; // some views have a field called name
+  return made;
+}
+
+void Place(Object& o, Vec2 anchor, Vec2 pivot, Vec2 position, Vec2 size) {
+  auto& r = o.rectTransform();
+  r.SetAnchors(anchor, anchor);
+  r.pivot = pivot;
+  r.anchoredPosition = position;
+  r.sizeDelta = size;
+}
+
+Image& Fill(Object& parent, const char* name, Color color, bool blocksTaps = false) {
+  auto& image = Named<Image>(parent, name);
+  image.rectTransform().Stretch();
+  image.color = color;
+  image.raycastTarget = blocksTaps;
+  return image;
+}
+
+Label& Text(Object& parent, const char* name, std::u16string text, float size, Color color,
+            TextAlign align = TextAlign::Left, bool bold = false) {
+  auto& label = Named<Label>(parent, name);
+  label.text = std::move(text);
+  label.fontSize = size;
+  label.color = color;
+  label.align = align;
+  label.bold = bold;
+  return label;
+}
+
+Button& MakeButton(Object& parent, const char* name, std::u16string caption, Color color,
+                   Key shortcut, float fontSize = 40) {
+  auto& button = Named<Button>(parent, name);
+  button.color = color;
+  button.shortcut = shortcut;
+  auto& label = Text(button, "caption", std::move(caption), fontSize, Palette::Text,
+                     TextAlign::Center, true);
+  auto& r = label.rectTransform();
+  r.SetAnchors({0, 0.5F}, {1, 0.5F});
+  r.sizeDelta = {-24, 0};
+  label.fitHeight = true;
+  return button;
+}
+
+// A modal panel: a full-screen root that blocks taps to everything beneath, with a card centred
+// on it. Returns the card.
+Image& ModalCard(Object& panel, Vec2 size) {
+  panel.rectTransform().Stretch();
+  Fill(panel, "backdrop", Palette::Backdrop, true);
+  auto& card = Named<Image>(panel, "card");
+  Place(card, {0.5F, 0.5F}, {0.5F, 0.5F}, {0, 0}, size);
+  card.color = Palette::Card;
+  card.raycastTarget = true;
+  return card;
+}
+
+Label& CardTitle(Object& card, const char* name, std::u16string text) {
+  auto& title = Text(card, name, std::move(text), 52, Palette::Gold, TextAlign::Center, true);
+  Place(title, {0.5F, 1}, {0.5F, 1}, {0, -48}, {0, 70});
+  title.rectTransform().SetAnchors({0, 1}, {1, 1});
+  title.rectTransform().sizeDelta = {-80, 70};
+  return title;
+}
+
+// --- The stage -----------------------------------------------------------------------------
+
+void BuildStage(Platform::Engine& engine, GameScreen& screen) {
+  auto& background = NamedRoot<Background>(engine, "background");
+  Place(background, {0.5F, 0.5F}, {0.5F, 0.5F}, {0, 0}, {StageWidth, StageHeight});
+  auto& picture = Fill(background, "background image", Palette::Stage);
+  background.background = &picture;
+
+  auto& character = NamedRoot<Character>(engine, "character");
+  character.rectTransform().Stretch();
+  auto& left = Named<PortraitSlot>(character, "left portrait");
+  Place(left, {0, 0}, {0, 0}, {Character::leftXPositionBehindScreen, PortraitBottom},
+        {PortraitWidth, PortraitHeight});
+  auto& right = Named<PortraitSlot>(character, "right portrait");
+  Place(right, {1, 0}, {1, 0}, {Character::rightXPositionBehindScreen, PortraitBottom},
+        {PortraitWidth, PortraitHeight});
+  for (Image* slot : {static_cast<Image*>(&left), static_cast<Image*>(&right)}) {
+    slot->preserveAspect = true;
+    slot->color = Platform::Colors::Clear;
+  }
+  character.left = &left;
+  character.right = &right;
+
+  screen.background = &background;
+  screen.backgroundImage = &picture;
+  screen.character = &character;
+  screen.leftPortrait = &left;
+  screen.rightPortrait = &right;
+}
+
+// --- The top bar ---------------------------------------------------------------------------
+
+Label& Statistic(Object& bar, int column, const char* name, std::u16string caption,
+                 Color valueColor) {
+  constexpr float Columns = 5;
+  auto& cell = Named<Object>(bar, name);
+  auto& r = cell.rectTransform();
+  r.anchorMin = {static_cast<float>(column) / Columns, 0};
+  r.anchorMax = {static_cast<float>(column + 1) / Columns, 1};
+  r.sizeDelta = {0, 0};
+  auto& title = Text(cell, "caption", std::move(caption), 24, Palette::Muted, TextAlign::Center);
+  Place(title, {0.5F, 1}, {0.5F, 1}, {0, -30}, {210, 34});
+  auto& value = Text(cell, "value", u"0", 42, valueColor, TextAlign::Center, true);
+  Place(value, {0.5F, 1}, {0.5F, 1}, {0, -72}, {210, 56});
+  value.wrap = false;
+  return value;
+}
+
+void BuildTopBar(Platform::Engine& engine, GameScreen& screen) {
+  auto& bar = NamedRoot<Image>(engine, "top bar");
+  Place(bar, {0.5F, 1}, {0.5F, 1}, {0, 0}, {0, BarHeight});
+  bar.rectTransform().SetAnchors({0, 1}, {1, 1});
+  bar.color = Palette::Bar;
+  bar.raycastTarget = true;
+
+  screen.moneyLabel = &Statistic(bar, 0, "money", u"MONEY", Palette::Text);
+  screen.diamondsLabel = &Statistic(bar, 1, "diamonds", u"DIAMONDS", Palette::Diamond);
+  screen.audienceLabel = &Statistic(bar, 2, "audience", u"AUDIENCE", Palette::Text);
+  screen.subscribersLabel = &Statistic(bar, 3, "subscribers", u"SUBSCRIBERS", Palette::Text);
+  screen.ratingLabel = &Statistic(bar, 4, "rating", u"RATING", Palette::Text);
+  screen.moneyLabel->text = u"$ 0";
+
+  // The "+" beside the diamond count opens the diamonds panel.
+  auto& more = MakeButton(*screen.diamondsLabel->parent(), "more diamonds", u"+", Palette::Accent,
+                          Platform::KeyOf('d'), 40);
+  Place(more, {1, 1}, {1, 1}, {-6, -74}, {52, 52});
+  screen.diamondsLabel->rectTransform().anchoredPosition.x = -24;
+  screen.diamondsLabel->rectTransform().sizeDelta.x = 150;
+  screen.diamondsButton = &more;
+
+  auto& controls = NamedRoot<Object>(engine, "controls");
+  controls.rectTransform().Stretch();
+  auto& menu = MakeButton(controls, "menu button", u"Menu", Palette::Bar, Platform::KeyOf('m'), 34);
+  Place(menu, {1, 1}, {1, 1}, {-24, -(BarHeight + 20)}, {200, 76});
+  auto& history =
+      MakeButton(controls, "history button", u"History", Palette::Bar, Platform::KeyOf('h'), 34);
+  Place(history, {1, 1}, {1, 1}, {-244, -(BarHeight + 20)}, {220, 76});
+  screen.menuButton = &menu;
+  screen.historyButton = &history;
+}
+
+// --- The passage: choice panel with text, name plate and buttons -----------------------------
+
+Object& Spacer(Object& parent, const char* name, float height) {
+  auto& spacer = Named<Object>(parent, name);
+  spacer.rectTransform().sizeDelta = {0, height};
+  return spacer;
+}
+
+void BuildPassage(Platform::Engine& engine, GameScreen& screen) {
+  auto& panel = NamedRoot<UI::ActionPanel>(engine, "choice panel");
+  Place(panel, {0.5F, 0}, {0.5F, 0}, {0, 0}, {Platform::CanvasWidth, 640});
+  Fill(panel, "sheet", Palette::Sheet, true);
+
+  auto& stack = Named<Platform::VerticalLayoutGroup>(panel, "stack");
+  stack.rectTransform().Stretch();
+  stack.paddingLeft = SheetPadding;
+  stack.paddingRight = SheetPadding;
+  auto& top = Spacer(stack, "top space", 56);
+  auto& text = Text(stack, "passage text", u"", 40, Palette::Text);
+  text.fitHeight = true;
+  auto& gap = Spacer(stack, "gap", 30);
+  auto& choices = Named<Platform::VerticalLayoutGroup>(stack, "choices");
+  choices.fitHeight = true;
+  choices.spacing = 18;
+  auto& bottom = Spacer(stack, "bottom space", 48);
+
+  auto& actions = Named<UI::SceneActions>(panel, "scene actions");
+  float captionWidth = Platform::CanvasWidth - 2 * SheetPadding - 2 * CellPadding;
+  for (std::size_t i = 0; i < ChoiceButtonCount; ++i) {
+    auto& cell = Named<ViewCell>(choices, "choice");
+    cell.captionPadding = CellPadding;
+    cell.captionWidth = captionWidth;
+    cell.shortcut = Platform::KeyOf(static_cast<char32_t>(U'1' + i));
+    cell.SetActive(false);
+    actions.cellsButtons.push_back(&cell);
+    screen.cells[i] = &cell;
+  }
+  panel.sceneActionChilds = {&top.rectTransform(), &text.rectTransform(), &gap.rectTransform(),
+                             &choices.rectTransform(), &bottom.rectTransform()};
+
+  // The name plate sits on the sheet's top edge and travels with it.
+  auto& plate = Named<UI::CharacterNamePanel>(panel, "name plate");
+  Place(plate, {0, 1}, {0, 0}, {SheetPadding, -28}, {160, 76});
+  Fill(plate, "plate", Palette::Gold);
+  auto& name = Text(plate, "name", u"", 38, Palette::Ink, TextAlign::Center, true);
+  Place(name, {0, 0.5F}, {0, 0.5F}, {0, 0}, {0, 76});
+  name.fitWidth = true;
+  name.fitPadding = 30;
+  name.wrap = false;
+  plate.sceneActionChilds = {&name.rectTransform()};
+
+  screen.actionPanel = &panel;
+  screen.sceneActions = &actions;
+  screen.mainText = &text;
+  screen.namePlate = &plate;
+  screen.nameText = &name;
+}
+
+// --- The screenplay picker -------------------------------------------------------------------
+
+void BuildPicker(Platform::Engine& engine, GameScreen& screen) {
+  auto& picker = NamedRoot<UI::Screenplay>(engine, "screenplay");
+  picker.rectTransform().Stretch();
+  picker.rectTransform().anchoredPosition.y = UI::Screenplay::ClosedY;
+  picker.screenplay = &picker.rectTransform();
+  Fill(picker, "picker sheet", Palette::Picker, true);
+
+  auto& image = Named<Image>(picker, "option picture");
+  Place(image, {0.5F, 1}, {0.5F, 1}, {0, -60}, {960, 420});
+  image.preserveAspect = true;
+  image.color = Platform::Colors::White;
+  image.SetActive(false);
+
+  auto& rows = Named<Platform::VerticalLayoutGroup>(picker, "rows");
+  rows.rectTransform().Stretch();
+  rows.rectTransform().sizeDelta = {0, -220};
+  rows.rectTransform().anchoredPosition = {0, 110};
+  rows.paddingTop = UI::Screenplay::ClosedPadding;
+  rows.paddingLeft = 60;
+  rows.paddingRight = 60;
+  rows.spacing = 6;
+  auto& first = Named<UI::ScreenplayCell>(rows, "row");
+  first.name->color = Palette::Gold;
+  first.text->color = Palette::Text;
+  first.MakeTemplate();
+
+  auto& back = MakeButton(picker, "back", u"Back", Palette::Quiet, Key::Escape);
+  Place(back, {0.5F, 0}, {0.5F, 0}, {-250, 60}, {440, 120});
+  auto& pick = MakeButton(picker, "pick", u"Pick", Palette::Go, Key::Enter);
+  Place(pick, {0.5F, 0}, {0.5F, 0}, {250, 60}, {440, 120});
+  back.AddClickHandler([&picker] { picker.Back(); });
+  pick.AddClickHandler([&picker] { picker.Pick(); });
+
+  picker.cellsPanel = &rows;
+  picker.screenplayCell = &first;
+  picker.screenplayImage = &image;
+  screen.screenplay = &picker;
+  screen.backButton = &back;
+  screen.pickButton = &pick;
+}
+
+// --- Panels ----------------------------------------------------------------------------------
+
+void BuildHistory(Platform::Engine& engine, GameScreen& screen) {
+  auto& history = NamedRoot<UI::HistoryPanel>(engine, "history");
+  auto& card = ModalCard(history, {980, 1560});
+  CardTitle(card, "title", u"Last passages");
+
+  constexpr float RowHeight = 128;
+  auto& table = Named<TableView>(card, "table");
+  Place(table, {0.5F, 1}, {0.5F, 1}, {0, -140}, {900, RowHeight * UI::HistoryPanel::Capacity});
+  auto& content = Named<Object>(table, "content");
+  Place(content, {0.5F, 1}, {0.5F, 1}, {0, 0}, {900, 0});
+  auto& row = Text(table, "row template", u"", 28, Palette::Text);
+  row.SetActive(false);
+  row.SetTemplateFactory([](Object& parent) -> Object& {
+    auto& copy = Text(parent, "passage", u"", 28, Palette::Text);
+    Place(copy, {0.5F, 1}, {0.5F, 1}, {0, 0}, {900, RowHeight - 12});
+    return copy;
+  });
+  table.rowTemplate = &row;
+  table.contentContainer = &content;
+  table.cellHeight = RowHeight;
+
+  auto& close = MakeButton(card, "close", u"Close", Palette::Quiet, Key::Escape);
+  Place(close, {0.5F, 0}, {0.5F, 0}, {0, 40}, {400, 110});
+  close.AddClickHandler([&history] { history.Close(); });
+  history.table = &table;
+  history.close = &close;
+  history.SetActive(false);
+  screen.history = &history;
+  screen.historyCloseButton = &close;
+}
+
+void BuildMenu(Platform::Engine& engine, GameScreen& screen, const GameScreenOptions& options) {
+  auto& menu = NamedRoot<UI::MenuPanel>(engine, "menu");
+  auto& card = ModalCard(menu, {820, 1000});
+  CardTitle(card, "title", u"Menu");
+  struct Entry {
+    const char* name;
+    std::u16string caption;
+    Color color;
+    Key key;
+    Button** field;
+  };
+  std::vector<Entry> entries{
+      {"restart", u"Restart the story", Palette::Accent, Platform::KeyOf('r'), &menu.restart},
+      {"erase", u"Erase all progress", Palette::Danger, Platform::KeyOf('e'), &menu.erase},
+      {"terms", u"Terms of use", Palette::Quiet, Platform::KeyOf('t'), &menu.terms},
+      {"privacy", u"Privacy policy", Palette::Quiet, Platform::KeyOf('p'), &menu.privacy},
+      {"close", u"Close", Palette::Quiet, Key::Escape, &menu.close},
+  };
+  float y = -170;
+  for (auto& entry : entries) {
+    auto& button = MakeButton(card, entry.name, entry.caption, entry.color, entry.key);
+    Place(button, {0.5F, 1}, {0.5F, 1}, {0, y}, {660, 120});
+    *entry.field = &button;
+    y -= 150;
+  }
+  menu.eraseAllProgress = options.eraseAllProgress;
+  menu.SetActive(false);
+  screen.menu = &menu;
+  screen.restartButton = menu.restart;
+  screen.eraseButton = menu.erase;
+  screen.termsButton = menu.terms;
+  screen.privacyButton = menu.privacy;
+  screen.menuCloseButton = menu.close;
+}
+
+void BuildConfirmation(Platform::Engine& engine, GameScreen& screen) {
+  auto& confirm = NamedRoot<UI::ConfirmationPanel>(engine, "confirmation");
+  auto& card = ModalCard(confirm, {880, 600});
+  auto& question = Text(card, "question", u"", 40, Palette::Text, TextAlign::Center);
+  Place(question, {0.5F, 1}, {0.5F, 1}, {0, -60}, {0, 0});
+  question.rectTransform().SetAnchors({0, 1}, {1, 1});
+  question.rectTransform().sizeDelta = {-100, 0};
+  question.fitHeight = true;
+  auto& yes = MakeButton(card, "yes", u"Yes", Palette::Danger, Platform::KeyOf('y'));
+  Place(yes, {0.5F, 0}, {0.5F, 0}, {-200, 50}, {340, 120});
+  auto& no = MakeButton(card, "no", u"No", Palette::Quiet, Key::Escape);
+  Place(no, {0.5F, 0}, {0.5F, 0}, {200, 50}, {340, 120});
+  confirm.question = &question;
+  confirm.yes = &yes;
+  confirm.no = &no;
+  confirm.Wire();
+  confirm.SetActive(false);
+  screen.confirmation = &confirm;
+  screen.confirmYesButton = &yes;
+  screen.confirmNoButton = &no;
+}
+
+void BuildDiamonds(Platform::Engine& engine, GameScreen& screen) {
+  auto& panel = NamedRoot<UI::DiamondsPanel>(engine, "diamonds panel");
+  auto& card = ModalCard(panel, {860, 820});
+  CardTitle(card, "title", u"Diamonds");
+  auto& caption = Text(card, "caption", u"You have", 34, Palette::Muted, TextAlign::Center);
+  Place(caption, {0.5F, 1}, {0.5F, 1}, {0, -150}, {600, 50});
+  auto& count = Text(card, "count", u"0", 110, Palette::Diamond, TextAlign::Center, true);
+  Place(count, {0.5F, 1}, {0.5F, 1}, {0, -210}, {600, 140});
+  count.wrap = false;
+  auto& free = MakeButton(card, "free diamond", u"Watch an ad: +1 diamond", Palette::Go,
+                          Platform::KeyOf('f'));
+  Place(free, {0.5F, 0}, {0.5F, 0}, {0, 200}, {700, 130});
+  auto& close = MakeButton(card, "close", u"Close", Palette::Quiet, Key::Escape);
+  Place(close, {0.5F, 0}, {0.5F, 0}, {0, 50}, {400, 110});
+  close.AddClickHandler([&panel] { panel.Close(); });
+  panel.diamondsTexts = {&count};
+  panel.free = &free;
+  panel.close = &close;
+  panel.SetActive(false);
+  screen.diamondsPanel = &panel;
+  screen.freeDiamondButton = &free;
+  screen.diamondsCloseButton = &close;
+}
+
+void BuildFirstLaunch(Platform::Engine& engine, GameScreen& screen) {
+  auto& panel = NamedRoot<UI::FirstLaunchPanel>(engine, "first launch panel");
+  auto& card = ModalCard(panel, {880, 760});
+  CardTitle(card, "title", u"Welcome!");
+  auto& message = Text(card, "message",
+                       u"Your office is waiting. Here are 10 diamonds to start your story: spend "
+                       u"them on the choices that matter.",
+                       40, Palette::Text, TextAlign::Center);
+  Place(message, {0.5F, 1}, {0.5F, 1}, {0, -160}, {0, 0});
+  message.rectTransform().SetAnchors({0, 1}, {1, 1});
+  message.rectTransform().sizeDelta = {-120, 0};
+  message.fitHeight = true;
+  auto& gift = Text(card, "gift", u"+10 diamonds", 64, Palette::Diamond, TextAlign::Center, true);
+  Place(gift, {0.5F, 0}, {0.5F, 0}, {0, 200}, {700, 90});
+  auto& close = MakeButton(card, "close", u"Let's go", Palette::Go, Key::Escape);
+  Place(close, {0.5F, 0}, {0.5F, 0}, {0, 50}, {400, 120});
+  close.AddClickHandler([&panel] { panel.Close(); });
+  panel.message = &message;
+  panel.close = &close;
+  panel.SetActive(false);
+  screen.firstLaunchPanel = &panel;
+  screen.firstLaunchCloseButton = &close;
+}
+
+void BuildDebugText(Platform::Engine& engine, GameScreen& screen, bool devMode) {
+  auto& text = NamedRoot<Label>(engine, "debug text");
+  Place(text, {0, 1}, {0, 1}, {24, -(BarHeight + 20)}, {560, 0});
+  text.fontSize = 24;
+  text.color = Palette::Debug;
+  text.fitHeight = true;
+  text.SetActive(devMode);
+  screen.debugText = &text;
+}
+
+// Keys that do not map to one button: M, H and D also close what they opened.
+void BuildKeys(Platform::Engine& engine, const GameScreen& screen) {
+  auto* menu = screen.menu;
+  auto* history = screen.history;
+  auto* diamonds = screen.diamondsPanel;
+  auto* confirmation = screen.confirmation;
+  engine.Create<ScreenKeys>([=](Key key) {
+    if (confirmation->activeSelf()) {
+      return false;
+    }
+    if (key == Platform::KeyOf('m') && menu->activeSelf()) {
+      menu->Close();
+      return true;
+    }
+    if (key == Platform::KeyOf('h') && history->activeSelf()) {
+      history->Close();
+      return true;
+    }
+    if (key == Platform::KeyOf('d') && diamonds->activeSelf()) {
+      diamonds->Close();
+      return true;
+    }
+    return false;
+  });
+}
+
+void WireMediator(Platform::Engine& engine, GameScreen& screen, const GameScreenOptions& options) {
+  auto& mediator = NamedRoot<UI::Mediator>(engine, "mediator");
+  mediator.actionPanel = screen.actionPanel;
+  mediator.characterNamePanel = screen.namePlate;
+  mediator.character = screen.character;
+  mediator.background = screen.background;
+  mediator.mainText = screen.mainText;
+  mediator.nameText = screen.nameText;
+  mediator.moneyText = {screen.moneyLabel};
+  mediator.diamondsText = {screen.diamondsLabel};
+  mediator.subscribersText = {screen.subscribersLabel};
+  mediator.ratingText = {screen.ratingLabel};
+  mediator.audienceText = {screen.audienceLabel};
+  mediator.sceneActions = screen.sceneActions;
+  mediator.firstLaunchPanel = screen.firstLaunchPanel;
+  mediator.screenplay = screen.screenplay;
+  mediator.diamondsPanel = screen.diamondsPanel;
+  mediator.history = screen.history;
+  mediator.termsAddress = options.termsAddress;
+  mediator.privacyAddress = options.privacyAddress;
+  for (auto* cell : screen.cells) {
+    cell->mediator = &mediator;
+  }
+  screen.menu->mediator = &mediator;
+  screen.menu->confirmation = screen.confirmation;
+  screen.menu->Wire();
+
+  auto* menu = screen.menu;
+  auto* history = screen.history;
+  screen.menuButton->AddClickHandler([menu] { menu->Open(); });
+  screen.historyButton->AddClickHandler([history] { history->Open(); });
+  screen.diamondsButton->AddClickHandler([&mediator] { mediator.OpenDiamondsShop(); });
+  screen.mediator = &mediator;
+}
+
+} // namespace
+
+GameScreen BuildGameScreen(Platform::Engine& engine, const GameScreenOptions& options) {
+  if (!options.locale.empty()) {
+    Platform::SetCurrentLocale(options.locale);
+  }
+  GameScreen screen;
+  // Creation order is drawing order: stage, passage, bars, picker, then the panels on top.
+  BuildStage(engine, screen);
+  BuildPassage(engine, screen);
+  BuildTopBar(engine, screen);
+  BuildPicker(engine, screen);
+  BuildHistory(engine, screen);
+  BuildMenu(engine, screen, options);
+  BuildConfirmation(engine, screen);
+  BuildDiamonds(engine, screen);
+  BuildFirstLaunch(engine, screen);
+  BuildDebugText(engine, screen, options.devMode);
+  BuildKeys(engine, screen);
+  WireMediator(engine, screen, options);
+  // Last: the controller's Init may already show passages and panels.
+  screen.mediator->Register();
+  return screen;
+}
+
+// --- Reading the screen ----------------------------------------------------------------------
+
+std::vector<std::string> GameScreen::OpenPanels() const {
+  std::vector<std::string> open;
+  const std::pair<const Object*, const char*> panels[] = {
+      {history, "history"},   {menu, "menu"},
+      {confirmation, "confirmation"}, {diamondsPanel, "diamonds"},
+      {firstLaunchPanel, "firstLaunch"},
+  };
+  for (const auto& [panel, name] : panels) {
+    if (panel != nullptr && panel->activeSelf()) {
+      open.emplace_back(name);
+    }
+  }
+  return open;
+}
+
+bool GameScreen::PickerOpen() const {
+  return screenplay != nullptr &&
+         screenplay->screenplay->anchoredPosition.y > UI::Screenplay::ClosedY / 2;
+}
+
+std::vector<std::pair<std::u16string, std::u16string>> GameScreen::PickerRows() const {
+  std::vector<std::pair<std::u16string, std::u16string>> rows;
+  if (!PickerOpen()) {
+    return rows;
+  }
+  for (const auto* row : screenplay->cells) {
+    rows.emplace_back(row->name->text, row->text->text);
+  }
+  return rows;
+}
+
+std::u16string GameScreen::Portrait() const {
+  auto keyOf = [](const Image* slot) {
+    return slot->sprite ? Platform::ToUtf16(slot->sprite->key) : std::u16string();
+  };
+  constexpr float InView = 500; // between the in-view (±50) and off-screen (±1000) positions
+  if (rightPortrait->rectTransform().anchoredPosition.x < InView) {
+    return keyOf(rightPortrait);
+  }
+  if (leftPortrait->rectTransform().anchoredPosition.x > -InView) {
+    return keyOf(leftPortrait);
+  }
+  return {};
+}
+
+std::vector<std::u16string> GameScreen::Choices() const {
+  std::vector<std::u16string> captions;
+  for (const auto* cell : cells) {
+    if (cell != nullptr && cell->activeSelf()) {
+      captions.push_back(cell->cellText->text);
+    }
+  }
+  return captions;
+}
+
+} // namespace Orvanel::App
