@@ -130,6 +130,16 @@ SavedValue SavedData::Read(const SavedKey& key) const {
   return ReadText(key);
 }
 
+void SavedData::Write(const SavedKey& key, const SavedValue& value) {
+  if (key.type == SavedKey::Type::Integer && std::holds_alternative<std::int32_t>(value)) {
+    WriteInteger(key, std::get<std::int32_t>(value));
+  } else if (key.type == SavedKey::Type::Float && std::holds_alternative<float>(value)) {
+    WriteFloat(key, std::get<float>(value));
+  } else if (key.type == SavedKey::Type::Text && std::holds_alternative<std::u16string>(value)) {
+    WriteText(key, std::get<std::u16string>(value));
+  }
+}
+
 // clang-format off
 std::u16string SavedData::Level() const { return ReadText(At(LevelKey)); }
 void SavedData::Level(std::u16string_view value) { WriteText(At(LevelKey), value); }

@@ -92,8 +92,10 @@ public:
   std::int32_t Review() const;
   void Review(std::int32_t value);
 
-  // Any property by its entry of Keys() (the save tools print them all).
+  // Any property by its entry of Keys() (the save tools print them all). Write ignores a value
+  // whose type is not the key's.
   SavedValue Read(const SavedKey& key) const;
+  void Write(const SavedKey& key, const SavedValue& value);
 
   // Restart: position, cast, hires and statistics back to the start; diamonds and the one-time
   // flags stay. One group: a crash in the middle leaves the old progress, not half a reset.
