@@ -22,6 +22,7 @@
 #include "ui/confirmation_panel.hpp"
 #include "ui/mediator.hpp"
 #include "ui/screenplay.hpp"
+#include "ui/screenplay_cell.hpp"
 
 namespace Orvanel::App {
 
@@ -100,8 +101,9 @@ std::vector<Cell*> VisibleChoices(const GameScreen& screen) {
   return visible;
 }
 
+// Open from the tap that opened it until Back or Pick, sliding included.
 bool PickerUsable(const GameScreen& screen) {
-  return screen.screenplay != nullptr && screen.PickerOpen() && !screen.screenplay->Closing();
+  return screen.screenplay != nullptr && !screen.screenplay->Closing();
 }
 
 std::string Trim(std::string_view text) {
@@ -529,10 +531,10 @@ Json ScriptState(const GameScreen& screen, const MainViewController& controller,
   }
   state["panels"] = panels;
 
-  if (screen.PickerOpen()) {
+  if (PickerUsable(screen)) {
     Json rows = Json::array();
-    for (const auto& [label, text] : screen.PickerRows()) {
-      rows.push_back({{"name", Text(label)}, {"text", Text(text)}});
+    for (const UI::ScreenplayCell* row : screen.screenplay->cells) {
+      rows.push_back({{"name", LabelText(row->name)}, {"text", LabelText(row->text)}});
     }
     Json picture = nullptr;
     if (screen.screenplay != nullptr && screen.screenplay->screenplayImage != nullptr &&

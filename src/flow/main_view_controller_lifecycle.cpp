@@ -131,7 +131,12 @@ void MainViewController::FirstStart() {
   if (mediator != nullptr) {
     mediator->OpenFirstLaunchPanel();
   }
+  // The bonus is saved with the flag that grants it only once: quitting before the first choice
+  // must not lose it for good.
+  SavedData::Group group(store);
+  store.Diamonds(diamonds);
   store.LaunchFirstTime(1);
+  group.Commit();
 }
 
 Platform::Sequence MainViewController::LoadLevel() {

@@ -255,6 +255,11 @@ void MainViewController::AddRating(float count) {
 
 void MainViewController::AdDiamondPaid() {
   AddDiamonds(1);
+  // A reward the player watched an ad for is kept even if they quit before the next passage.
+  // While a transition runs, its own save carries it, together with the costs it has taken.
+  if (!transitionRunning && !storyError && SavedData::instance != nullptr) {
+    SavedData::instance->Diamonds(diamonds);
+  }
   if (observer.rewarded) {
     observer.rewarded();
   }
