@@ -89,6 +89,9 @@ std::string_view TypeWord(SettingType type) {
 }
 
 std::string NumberText(double value) {
+  if (std::fabs(value) < 1e15 && value == std::floor(value)) {
+    return std::to_string(static_cast<std::int64_t>(value)); // 100000, not 1e+05
+  }
   std::array<char, 64> text{};
   auto result = std::to_chars(text.data(), text.data() + text.size(), value);
   return std::string(text.data(), result.ptr);
@@ -188,10 +191,11 @@ std::optional<SettingValue> ParseText(const SettingDeclaration& d, std::string_v
   return read ? Fit(d, *read) : std::nullopt;
 }
 
-std::string Malformed(const SettingDeclaration& d, std::string_view shown) {
+// `shown` is the value as its source wrote it; TOML values come with their own quotes.
+std::string Malformed(const SettingDeclaration& d, std::string_view shown, bool quote = true) {
   std::string text = "setting '" + std::string(d.name) + "' must be " + Expectation(d);
   if (!d.secret) {
-    text += ", not '" + std::string(shown) + "'";
+    text += quote ? ", not '" + std::string(shown) + "'" : ", not " + std::string(shown);
   }
   return text;
 }
@@ -334,7 +338,7 @@ Settings Settings::Load(const SettingsSources& sources, std::string& error) {
                std::optional<SettingValue> read = FromToml(node);
                std::optional<SettingValue> fitted = read ? Fit(d, *read) : std::nullopt;
                if (!fitted) {
-                 collector.Add(where + ": " + Malformed(d, TomlShown(node)));
+                 collector.Add(where + ": " + Malformed(d, TomlShown(node), false));
                  return;
                }
                entry->value = *fitted;
@@ -487,8 +491,8 @@ bool Settings::Override(std::string_view name, std::string_view valueText, std::
   return true;
 }
 
-bool Settings::Override(std::string_view name, const SettingValue& value, std::string_view origin,
-                        std::string& error) {
+bool Settings::OverrideValue(std::string_view name, const SettingValue& value,
+                             std::string_view origin, std::string& error) {
   Entry* entry = Find(name);
   if (entry == nullptr) {
     error = std::string(origin) + ": unknown setting '" + std::string(name) + "'";

@@ -84,8 +84,10 @@ public:
   // then the setting keeps its value.
   bool Override(std::string_view name, std::string_view valueText, std::string_view origin,
                 std::string& error);
-  bool Override(std::string_view name, const SettingValue& value, std::string_view origin,
-                std::string& error);
+  // The same with a typed value (an integer is taken for a number setting). Named apart so that
+  // a string literal never turns into a bool.
+  bool OverrideValue(std::string_view name, const SettingValue& value, std::string_view origin,
+                     std::string& error);
 
 private:
   struct Entry {
