@@ -1,12 +1,338 @@
 #include "app/application.hpp"
 
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "app/sample_screen.hpp"
+#include "app/save_commands.hpp"
+#include "app/settings.hpp"
+#include "platform/assets.hpp"
+#include "platform/headless/headless_front_end.hpp"
+#include "platform/local/data_folder.hpp"
+#include "platform/log.hpp"
+#include "platform/sdl/window_front_end.hpp"
+#include "platform/spdlog/log_sinks.hpp"
+#include "platform/terminal/terminal_front_end.hpp"
+#include "platform/ui.hpp"
 
 namespace Orvanel::App {
+namespace {
 
-int Run(int, char**) {
-  std::cout << "orvanel\n";
-  return 0;
+std::int64_t MicrosNow() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+constexpr Platform::Ticks TicksPerMicro = Platform::TicksPerSecond / 1'000'000;
+
+// "540x960" -> 540, 960.
+bool ParseWindowSize(const std::string& text, int& width, int& height) {
+  auto x = text.find('x');
+  if (x == std::string::npos) {
+    return false;
+  }
+  const char* begin = text.data();
+  auto w = std::from_chars(begin, begin + x, width);
+  auto h = std::from_chars(begin + x + 1, begin + text.size(), height);
+  return w.ec == std::errc() && w.ptr == begin + x && h.ec == std::errc() &&
+         h.ptr == begin + text.size() && width >= 108 && height >= 192 && width <= 16384 &&
+         height <= 16384;
+}
+
+void LogEachLine(const std::string& text) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    Platform::Log::Error(line);
+  }
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+  CommandLine result;
+  Options& o = result.options;
+  CLI::App app{"Orvanel: an interactive business drama.", "orvanel"};
+  std::string story;
+  std::string info;
+  std::string assets;
+  std::string data;
+  std::string locale;
+  std::string config;
+  std::string script;
+  std::string screenshot;
+  std::string windowSize;
+  int frames = -1;
+  app.add_option("--front", o.front, "window, terminal or headless (default: window)")
+      ->check(CLI::IsMember({"window", "terminal", "headless"}));
+  app.add_option("--story", story, "the story file (default: the assets' story.json)");
+  app.add_option("--info", info, "the info book (default: the assets' info.json)");
+  app.add_option("--assets", assets, "the assets folder");
+  app.add_option("--data", data, "the data folder (default: $XDG_DATA_HOME/orvanel)");
+  app.add_option("--locale", locale, "the culture numbers are shown in, e.g. de_DE");
+  app.add_option("--config", config, "a settings file instead of the data folder's orvanel.toml");
+  app.add_option("--set", o.sets, "a setting, name=value (repeatable)")->allow_extra_args(false);
+  app.add_option("--script", script, "play the moves in this file and print the states");
+  app.add_flag("--dev", o.dev, "developer aids");
+  app.add_option("--screenshot", screenshot, "write a picture of the last frame to this file");
+  app.add_option("--frames", frames, "run this many frames, then stop")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--window-size", windowSize, "the window's size in pixels, e.g. 540x960");
+  app.add_flag("--show-save", o.showSave, "print the saved progress as JSON and stop");
+  app.add_flag("--erase-progress", o.eraseProgress, "erase all saved progress and stop");
+  app.add_flag("--yes", o.yes, "with --erase-progress: do not ask");
+
+  std::ostringstream out;
+  std::ostringstream err;
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    int code = app.exit(e, out, err);
+    result.exitCode = code == 0 ? 0 : 2;
+    result.message = code == 0 ? out.str() : err.str();
+    return result;
+  }
+  for (const std::string& set : o.sets) {
+    if (set.find('=') == std::string::npos || set.front() == '=') {
+      result.exitCode = 2;
+      result.message = "--set " + set + ": expected name=value\n";
+      return result;
+    }
+  }
+  if (!windowSize.empty() && !ParseWindowSize(windowSize, o.windowWidth, o.windowHeight)) {
+    result.exitCode = 2;
+    result.message = "--window-size " + windowSize + ": expected WIDTHxHEIGHT, e.g. 540x960\n";
+    return result;
+  }
+  if (o.yes && !o.eraseProgress) {
+    result.exitCode = 2;
+    result.message = "--yes only goes with --erase-progress\n";
+    return result;
+  }
+  o.story = story;
+  o.info = info;
+  o.assets = assets;
+  o.data = data;
+  o.script = script;
+  o.screenshot = screenshot;
+  if (!locale.empty()) {
+    o.locale = locale;
+  }
+  if (!config.empty()) {
+    o.config = config;
+  }
+  if (frames >= 0) {
+    o.frames = frames;
+  }
+  return result;
+}
+
+std::filesystem::path DefaultAssetsFolder() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::vector<std::filesystem::path> candidates;
+  if (!ec) {
+    std::filesystem::path dir = exe.parent_path();
+    candidates = {dir / ".." / ".." / "assets", dir / ".." / "share" / "orvanel" / "assets",
+                  dir / "assets"};
+  }
+  candidates.emplace_back("assets");
+  for (const auto& candidate : candidates) {
+    if (std::filesystem::is_directory(candidate / "fonts", ec) ||
+        std::filesystem::is_directory(candidate / "pictures", ec)) {
+      return std::filesystem::weakly_canonical(candidate, ec);
+    }
+  }
+  return "assets";
+}
+
+std::unique_ptr<Platform::IFrontEnd> OpenFrontEnd(const FrontEndRequest& request,
+                                                  std::string& notice) {
+  if (request.name == "headless") {
+    return std::make_unique<Platform::HeadlessFrontEnd>();
+  }
+  if (request.name == "window") {
+    Platform::Sdl::WindowOptions options;
+    options.fonts = Platform::Sdl::FindFonts(request.assets / "fonts");
+    options.width = request.windowWidth;
+    options.height = request.windowHeight;
+    std::string error;
+    if (auto window = Platform::Sdl::WindowFrontEnd::Open(options, error)) {
+      return window;
+    }
+    notice = "No window: " + error + "; playing in the terminal.";
+  }
+  return std::make_unique<Platform::Terminal::TerminalFrontEnd>();
+}
+
+// ---- the run loop ----
+
+RunLoop::RunLoop(Platform::Engine& engine, Platform::IFrontEnd& frontEnd, bool fixedStep)
+    : engine(engine), frontEnd(frontEnd), fixedStep(fixedStep), lastFrameMicros(MicrosNow()),
+      nextFrameMicros(lastFrameMicros) {}
+
+Platform::Ticks RunLoop::FramePeriod() const {
+  int rate = std::clamp(engine.TargetFrameRate(), 1, 1000);
+  return Platform::TicksPerSecond / rate;
+}
+
+bool RunLoop::Frame() {
+  frontEnd.PollInput(engine);
+  if (engine.QuitRequested()) {
+    return false;
+  }
+  Platform::Ticks delta = FramePeriod();
+  if (!fixedStep) {
+    std::int64_t now = MicrosNow();
+    delta = std::clamp<Platform::Ticks>((now - lastFrameMicros) * TicksPerMicro, 0,
+                                        Platform::TicksPerSecond / 4);
+    lastFrameMicros = now;
+  }
+  engine.Step(delta);
+  frontEnd.Render(engine);
+  if (frontEnd.RealTime()) {
+    Pace();
+  }
+  return !engine.QuitRequested();
+}
+
+void RunLoop::Pace() {
+  std::int64_t period = FramePeriod() / TicksPerMicro;
+  std::int64_t now = MicrosNow();
+  nextFrameMicros += period;
+  if (nextFrameMicros < now - period) {
+    nextFrameMicros = now; // fell behind: carry on from here rather than rush to catch up
+  }
+  if (nextFrameMicros > now) {
+    std::this_thread::sleep_for(std::chrono::microseconds(nextFrameMicros - now));
+  }
+}
+
+std::uint64_t RunLoop::Run(std::optional<int> frames) {
+  std::uint64_t ran = 0;
+  while (!frames || ran < static_cast<std::uint64_t>(*frames)) {
+    bool more = Frame();
+    ++ran;
+    if (!more) {
+      break;
+    }
+  }
+  return ran;
+}
+
+// ---- the game ----
+
+int Run(int argc, char** argv) {
+  CommandLine commandLine = ParseCommandLine(argc, argv);
+  if (commandLine.exitCode) {
+    (*commandLine.exitCode == 0 ? std::cout : std::cerr) << commandLine.message;
+    return *commandLine.exitCode;
+  }
+  const Options& options = commandLine.options;
+  std::string error;
+  std::filesystem::path dataDir = options.data;
+  if (dataDir.empty()) {
+    dataDir = Platform::DataFolder::DefaultPath(error);
+    if (dataDir.empty()) {
+      std::cerr << "orvanel: " << error << "\n";
+      return 2;
+    }
+  }
+  if (options.showSave) {
+    return ShowSave(dataDir, std::cout);
+  }
+  if (options.eraseProgress) {
+    return EraseProgress(dataDir, options.yes, std::cin, std::cout);
+  }
+
+  std::optional<SaveStore> store = OpenSaveStore(dataDir, error);
+  if (!store) {
+    std::cerr << "orvanel: " << error << "\n";
+    return 2;
+  }
+  Platform::LogSinks::Options logOptions;
+  logOptions.console = options.front != "terminal";
+  logOptions.file = Platform::LogFileIn(store->folder->Path());
+  auto sinks = Platform::LogSinks::Attach(logOptions, error);
+  if (!sinks) {
+    std::cerr << "orvanel: " << error << "\n";
+    return 2;
+  }
+
+  SettingsSources sources;
+  sources.dataDir = store->folder->Path();
+  sources.configFile = options.config;
+  sources.environment = SettingsSources::ProcessEnvironment();
+  sources.assignments = options.sets;
+  if (options.locale) {
+    sources.assignments.push_back("locale=" + *options.locale);
+  }
+  if (options.dev) {
+    sources.assignments.emplace_back("game.dev=true");
+  }
+  Settings settings = Settings::Load(sources, error);
+  if (!error.empty()) {
+    sinks->SetConsole(true);
+    LogEachLine(error);
+    return 2;
+  }
+
+  std::filesystem::path assets = options.assets.empty() ? DefaultAssetsFolder() : options.assets;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(assets, ec)) {
+    sinks->SetConsole(true);
+    Platform::Log::Error("The assets folder " + assets.string() + " does not exist.");
+    return 2;
+  }
+  if (!options.script.empty()) {
+    // TODO(lead): hand the script to RunScript once the game screen replaces the sample.
+    sinks->SetConsole(true);
+    Platform::Log::Error(
+        "Scripted play needs the game screen; this build shows the sample screen.");
+    return 2;
+  }
+
+  std::string notice;
+  FrontEndRequest request{options.front, assets, options.windowWidth, options.windowHeight};
+  std::unique_ptr<Platform::IFrontEnd> frontEnd = OpenFrontEnd(request, notice);
+  if (!notice.empty()) {
+    Platform::Log::Info(notice);
+  }
+  bool terminal = frontEnd->Name() == "terminal";
+  sinks->SetConsole(!terminal);
+
+  Platform::Engine::Services services;
+  services.assets = std::make_shared<Platform::FileAssets>(assets);
+  services.font = frontEnd->FontMeasure();
+  if (frontEnd->Name() == "headless") {
+    services.browser = std::make_shared<Platform::RecordingBrowser>();
+  } else {
+    services.browser = std::make_shared<Platform::SystemBrowser>();
+  }
+  int exitCode = 0;
+  {
+    Platform::Engine engine(services);
+    // TODO(lead): the boot scene replaces the sample screen.
+    engine.AddScene("Sample", [](Platform::Engine& e) { e.Create<SampleScreen>(); });
+    engine.LoadScene("Sample");
+    RunLoop loop(engine, *frontEnd, options.frames.has_value() || !frontEnd->RealTime());
+    loop.Run(options.frames);
+    if (!options.screenshot.empty() && !frontEnd->Screenshot(engine, options.screenshot)) {
+      exitCode = 1;
+    }
+  }
+  frontEnd.reset(); // gives the terminal back before anything more is said
+  sinks->SetConsole(true);
+  if (int signal = Platform::Terminal::TerminalFrontEnd::CaughtSignal(); signal != 0) {
+    return 128 + signal;
+  }
+  return exitCode;
 }
 
 } // namespace Orvanel::App

@@ -1,0 +1,41 @@
+#include "platform/sdl/font_measure.hpp"
+
+#include "platform/sdl/ttf_text.hpp"
+
+namespace Orvanel::Platform::Sdl {
+
+FontFiles FindFonts(const std::filesystem::path& fontFolder) {
+  const std::filesystem::path system = "/usr/share/fonts/truetype/dejavu";
+  auto pick = [&](const char* name) {
+    std::error_code ec;
+    std::filesystem::path own = fontFolder / name;
+    return std::filesystem::is_regular_file(own, ec) ? own : system / name;
+  };
+  return {pick("DejaVuSans.ttf"), pick("DejaVuSans-Bold.ttf")};
+}
+
+TtfFontMeasure::TtfFontMeasure(std::unique_ptr<FontBook> book) : book(std::move(book)) {}
+TtfFontMeasure::~TtfFontMeasure() = default;
+
+std::shared_ptr<TtfFontMeasure> TtfFontMeasure::Open(const FontFiles& files, std::string& error) {
+  auto book = FontBook::Open(files.regular, files.bold, error);
+  if (!book) {
+    return nullptr;
+  }
+  return std::shared_ptr<TtfFontMeasure>(new TtfFontMeasure(std::move(book)));
+}
+
+TextSize TtfFontMeasure::Measure(std::u16string_view text, float fontSize, float wrapWidth) const {
+  return LayOutText(*book, text, fontSize, wrapWidth).size;
+}
+
+std::vector<std::string> TtfFontMeasure::Lines(std::u16string_view text, float fontSize,
+                                               float wrapWidth) const {
+  return LayOutText(*book, text, fontSize, wrapWidth).lines;
+}
+
+float TtfFontMeasure::LineHeight(float fontSize) const {
+  return LayOutText(*book, u"", fontSize, 0).lineHeight;
+}
+
+} // namespace Orvanel::Platform::Sdl

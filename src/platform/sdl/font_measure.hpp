@@ -1,0 +1,43 @@
+#pragma once
+// The UI toolkit's font measure over the game's TrueType fonts. It breaks lines exactly as the
+// window front end draws them (the same code, the same faces), so a label sized by it fits what
+// is drawn. Main thread only.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/text.hpp"
+
+namespace Orvanel::Platform::Sdl {
+
+class FontBook;
+struct TextLayout;
+
+struct FontFiles {
+  std::filesystem::path regular;
+  std::filesystem::path bold;
+};
+
+// The fonts in `fontFolder` (DejaVuSans.ttf, DejaVuSans-Bold.ttf), else the system's copies.
+FontFiles FindFonts(const std::filesystem::path& fontFolder);
+
+class TtfFontMeasure : public IFontMeasure {
+public:
+  // Null with `error` naming the file when a font cannot be opened.
+  static std::shared_ptr<TtfFontMeasure> Open(const FontFiles& files, std::string& error);
+  ~TtfFontMeasure() override;
+
+  TextSize Measure(std::u16string_view text, float fontSize, float wrapWidth) const override;
+  // The lines as they are drawn (UTF-8), for tests and the renderer.
+  std::vector<std::string> Lines(std::u16string_view text, float fontSize, float wrapWidth) const;
+  float LineHeight(float fontSize) const;
+
+  FontBook& Book() const { return *book; }
+
+private:
+  explicit TtfFontMeasure(std::unique_ptr<FontBook> book);
+  std::unique_ptr<FontBook> book;
+};
+
+} // namespace Orvanel::Platform::Sdl

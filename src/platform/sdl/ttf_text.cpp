@@ -1,0 +1,254 @@
+#include "platform/sdl/ttf_text.hpp"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+
+namespace Orvanel::Platform::Sdl {
+namespace {
+
+constexpr char32_t Replacement = 0xFFFD;
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+bool IsControl(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
+// Length of the UTF-8 sequence starting at `lead` (the text is ours, so it is well formed).
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead < 0x80) {
+    return 1;
+  }
+  if (lead >= 0xF0) {
+    return 4;
+  }
+  return lead >= 0xE0 ? 3 : 2;
+}
+
+class LineBreaker {
+public:
+  LineBreaker(TTF_Font* font, float wrapWidth) : font(font), wrapWidth(wrapWidth) {}
+
+  float Width(const std::string& text) const {
+    if (text.empty()) {
+      return 0;
+    }
+    int w = 0;
+    int h = 0;
+    TTF_SizeUTF8(font, text.c_str(), &w, &h);
+    return static_cast<float>(w);
+  }
+
+  void Paragraph(const std::string& paragraph, TextLayout& out) {
+    if (wrapWidth <= 0 || Width(paragraph) <= wrapWidth) {
+      Emit(paragraph, out);
+      return;
+    }
+    std::string line;
+    std::size_t position = 0;
+    while (position < paragraph.size()) {
+      std::size_t wordStart = paragraph.find_first_not_of(' ', position);
+      if (wordStart == std::string::npos) {
+        break; // trailing spaces hang past the edge
+      }
+      std::size_t wordEnd = std::min(paragraph.find(' ', wordStart), paragraph.size());
+      std::string spaces = paragraph.substr(position, wordStart - position);
+      std::string word = paragraph.substr(wordStart, wordEnd - wordStart);
+      position = wordEnd;
+      std::string candidate = line.empty() ? spaces + word : line + spaces + word;
+      if (Width(candidate) <= wrapWidth) {
+        line = std::move(candidate);
+        continue;
+      }
+      // Spaces before the first word of a paragraph are indentation; between words they go
+      // with the break.
+      std::string next = line.empty() ? spaces + word : word;
+      if (!line.empty()) {
+        Emit(line, out);
+      }
+      line = BreakLongWord(next, out);
+    }
+    if (!line.empty() || out.lines.empty()) {
+      Emit(line, out);
+    }
+  }
+
+private:
+  // Emits the leading parts of a word too wide for a line; returns what is left of it.
+  std::string BreakLongWord(const std::string& word, TextLayout& out) {
+    std::string rest = word;
+    while (Width(rest) > wrapWidth) {
+      std::string part;
+      std::size_t i = 0;
+      while (i < rest.size()) {
+        std::size_t n = SequenceLength(static_cast<unsigned char>(rest[i]));
+        std::string longer = part + rest.substr(i, n);
+        if (!part.empty() && Width(longer) > wrapWidth) {
+          break;
+        }
+        part = std::move(longer);
+        i += n;
+      }
+      if (i >= rest.size()) {
+        break; // a single character wider than the line: it stands alone
+      }
+      Emit(part, out);
+      rest = rest.substr(i);
+    }
+    return rest;
+  }
+
+  void Emit(const std::string& line, TextLayout& out) const {
+    out.lines.push_back(line);
+    out.widths.push_back(Width(line));
+  }
+
+  TTF_Font* font;
+  float wrapWidth;
+};
+
+} // namespace
+
+FontBook::FontBook(std::filesystem::path regular, std::filesystem::path bold)
+    : files{std::move(regular), std::move(bold)} {}
+
+std::unique_ptr<FontBook> FontBook::Open(const std::filesystem::path& regular,
+                                         const std::filesystem::path& bold, std::string& error) {
+  if (TTF_Init() != 0) {
+    error = std::string("The font library could not start: ") + TTF_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<FontBook> book(new FontBook(regular, bold));
+  for (bool isBold : {false, true}) {
+    if (book->Get(isBold, 32) == nullptr) {
+      error = "The font " + book->files[isBold ? 1 : 0].string() +
+              " could not be opened: " + TTF_GetError();
+      return nullptr;
+    }
+  }
+  book->missing = book->Provided(Replacement) ? Replacement : U'?';
+  return book;
+}
+
+FontBook::~FontBook() {
+  for (auto& [key, face] : faces) {
+    TTF_CloseFont(face);
+  }
+  TTF_Quit();
+}
+
+TTF_Font* FontBook::Get(bool bold, int pixelSize) {
+  auto key = std::make_pair(bold, pixelSize);
+  if (auto found = faces.find(key); found != faces.end()) {
+    return found->second;
+  }
+  // A resized window or a scale tween asks for many sizes; keep the set small.
+  if (faces.size() >= 64) {
+    for (auto& [k, face] : faces) {
+      TTF_CloseFont(face);
+    }
+    faces.clear();
+  }
+  TTF_Font* face = TTF_OpenFont(files[bold ? 1 : 0].c_str(), pixelSize);
+  if (face != nullptr) {
+    faces.emplace(key, face);
+  }
+  return face;
+}
+
+bool FontBook::Provided(char32_t c) {
+  if (auto found = coverage.find(c); found != coverage.end()) {
+    return found->second;
+  }
+  TTF_Font* regular = Get(false, 32);
+  TTF_Font* bold = Get(true, 32);
+  bool provided = regular != nullptr && bold != nullptr &&
+                  TTF_GlyphIsProvided32(regular, static_cast<Uint32>(c)) != 0 &&
+                  TTF_GlyphIsProvided32(bold, static_cast<Uint32>(c)) != 0;
+  coverage.emplace(c, provided);
+  return provided;
+}
+
+std::string FontBook::Displayable(std::u16string_view paragraph) {
+  std::string out;
+  out.reserve(paragraph.size());
+  for (std::size_t i = 0; i < paragraph.size();) {
+    char32_t c = paragraph[i++];
+    if (c >= 0xD800 && c < 0xDC00 && i < paragraph.size() && paragraph[i] >= 0xDC00 &&
+        paragraph[i] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (paragraph[i++] - 0xDC00);
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = Replacement;
+    }
+    if (c == U'\t') {
+      c = U' ';
+    }
+    if (IsControl(c)) {
+      continue;
+    }
+    if (!Provided(c)) {
+      if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0) {
+        continue; // joiners, variation selectors: nothing to draw
+      }
+      c = missing;
+    }
+    AppendUtf8(out, c);
+  }
+  return out;
+}
+
+TextLayout LayOutText(FontBook& book, std::u16string_view text, float fontSize, float wrapWidth) {
+  TextLayout layout;
+  TTF_Font* font = book.Get(false, PixelSize(fontSize));
+  if (font == nullptr) {
+    return layout;
+  }
+  // The face is opened at the rounded size: scale its metrics to the exact one.
+  float unit = fontSize / static_cast<float>(PixelSize(fontSize));
+  layout.lineHeight = static_cast<float>(TTF_FontLineSkip(font)) * unit;
+  LineBreaker breaker(font, wrapWidth / unit);
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = text.find(u'\n', start);
+    std::u16string_view paragraph = text.substr(
+        start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
+    if (!paragraph.empty() && paragraph.back() == u'\r') {
+      paragraph.remove_suffix(1);
+    }
+    TextLayout part;
+    breaker.Paragraph(book.Displayable(paragraph), part);
+    for (std::size_t i = 0; i < part.lines.size(); ++i) {
+      layout.lines.push_back(std::move(part.lines[i]));
+      layout.widths.push_back(part.widths[i] * unit);
+    }
+    if (end == std::u16string_view::npos) {
+      break;
+    }
+    start = end + 1;
+  }
+  float widest = 0;
+  for (float w : layout.widths) {
+    widest = std::max(widest, w);
+  }
+  layout.size = {widest, layout.lineHeight * static_cast<float>(layout.lines.size())};
+  return layout;
+}
+
+} // namespace Orvanel::Platform::Sdl

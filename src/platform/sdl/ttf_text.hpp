@@ -1,0 +1,66 @@
+#pragma once
+// Text as the window draws it, shared by the font measure and the renderer: both break lines with
+// the same function on the same fonts, so a label sized by the measure wraps exactly as drawn.
+// Main thread only (SDL_ttf fonts are not thread safe).
+#include <SDL_ttf.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/text.hpp"
+
+namespace Orvanel::Platform::Sdl {
+
+// The regular and bold faces, opened at the point sizes asked for.
+class FontBook {
+public:
+  // Null with `error` naming the file when a face cannot be opened.
+  static std::unique_ptr<FontBook> Open(const std::filesystem::path& regular,
+                                        const std::filesystem::path& bold, std::string& error);
+  ~FontBook();
+  FontBook(const FontBook&) = delete;
+  FontBook& operator=(const FontBook&) = delete;
+
+  // The face at a size in pixels (null only if the file went away since it was opened).
+  TTF_Font* Get(bool bold, int pixelSize);
+
+  // One paragraph (no line breaks) as UTF-8 both faces can draw: control characters dropped,
+  // invisible formatting characters the font lacks dropped, other missing glyphs (emoji, scripts
+  // outside the font) shown as the replacement character, broken surrogates as well.
+  std::string Displayable(std::u16string_view paragraph);
+
+private:
+  FontBook(std::filesystem::path regular, std::filesystem::path bold);
+  bool Provided(char32_t c);
+
+  std::filesystem::path files[2];
+  std::map<std::pair<bool, int>, TTF_Font*> faces;
+  std::unordered_map<char32_t, bool> coverage;
+  char32_t missing = U'?';
+};
+
+inline int PixelSize(float size) {
+  long rounded = std::lround(size);
+  return rounded < 1 ? 1 : (rounded > 2000 ? 2000 : static_cast<int>(rounded));
+}
+
+struct TextLayout {
+  std::vector<std::string> lines; // UTF-8, displayable
+  std::vector<float> widths;      // of each line, in the units of the font size
+  float lineHeight = 0;
+  TextSize size;
+};
+
+// Breaks `text` into lines no wider than `wrapWidth` (0 or less: only at line breaks), in the
+// units of `fontSize`. Breaks at spaces; a word wider than the line is broken between characters.
+// Always measured with the regular face: bold text is drawn on the same lines.
+TextLayout LayOutText(FontBook& book, std::u16string_view text, float fontSize, float wrapWidth);
+
+} // namespace Orvanel::Platform::Sdl

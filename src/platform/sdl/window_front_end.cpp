@@ -1,0 +1,572 @@
+#include "platform/sdl/window_front_end.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <tuple>
+#include <unordered_map>
+
+#include "platform/assets.hpp"
+#include "platform/log.hpp"
+#include "platform/sdl/ttf_text.hpp"
+#include "platform/ui.hpp"
+
+namespace Orvanel::Platform::Sdl {
+namespace {
+
+// A press that moves further than this before it is released is a drag, not a tap.
+constexpr float TapSlop = 40;
+
+// Where the canvas sits in the renderer's output: letterboxed, centred, aspect kept.
+struct Viewport {
+  float scale = 1;
+  float left = 0;
+  float top = 0;
+
+  SDL_FRect ToPixels(const Rect& r) const {
+    return {left + r.x * scale, top + r.y * scale, r.width * scale, r.height * scale};
+  }
+  Vec2 ToCanvas(Vec2 pixel) const { return {(pixel.x - left) / scale, (pixel.y - top) / scale}; }
+  SDL_Rect CanvasPixels() const {
+    return {static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)),
+            static_cast<int>(std::lround(CanvasWidth * scale)),
+            static_cast<int>(std::lround(CanvasHeight * scale))};
+  }
+};
+
+Viewport Letterbox(int outputWidth, int outputHeight) {
+  float scale = std::min(static_cast<float>(outputWidth) / CanvasWidth,
+                         static_cast<float>(outputHeight) / CanvasHeight);
+  if (scale <= 0) {
+    scale = 1;
+  }
+  return {scale, (static_cast<float>(outputWidth) - CanvasWidth * scale) / 2,
+          (static_cast<float>(outputHeight) - CanvasHeight * scale) / 2};
+}
+
+bool OnCanvas(const Rect& r) {
+  return r.width > 0 && r.height > 0 && r.Intersects({0, 0, CanvasWidth, CanvasHeight});
+}
+
+bool InsideCanvas(Vec2 p) {
+  return p.x >= 0 && p.x < CanvasWidth && p.y >= 0 && p.y < CanvasHeight;
+}
+
+Key KeyFromSdl(SDL_Keycode sym) {
+  switch (sym) {
+  case SDLK_RETURN:
+  case SDLK_RETURN2:
+  case SDLK_KP_ENTER:
+    return Key::Enter;
+  case SDLK_ESCAPE:
+  case SDLK_AC_BACK: // a phone's back button
+    return Key::Escape;
+  case SDLK_BACKSPACE:
+    return Key::Backspace;
+  case SDLK_UP:
+    return Key::Up;
+  case SDLK_DOWN:
+    return Key::Down;
+  case SDLK_LEFT:
+    return Key::Left;
+  case SDLK_RIGHT:
+    return Key::Right;
+  case SDLK_TAB:
+    return Key::Tab;
+  case SDLK_KP_0:
+    return KeyOf(U'0');
+  default:
+    break;
+  }
+  if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) {
+    return KeyOf(static_cast<char32_t>(U'1' + (sym - SDLK_KP_1)));
+  }
+  if ((sym & SDLK_SCANCODE_MASK) != 0 || sym < 0x20 || sym == 0x7F || sym > 0x10FFFF) {
+    return Key::None;
+  }
+  return KeyOf(static_cast<char32_t>(u_tolower(static_cast<UChar32>(sym))));
+}
+
+struct LabelKey {
+  std::u16string text;
+  float fontSize;
+  float wrapWidth;
+  bool bold;
+  int pixelSize;
+  bool operator<(const LabelKey& o) const {
+    return std::tie(pixelSize, bold, fontSize, wrapWidth, text) <
+           std::tie(o.pixelSize, o.bold, o.fontSize, o.wrapWidth, o.text);
+  }
+};
+
+struct RasterLine {
+  SDL_Texture* texture = nullptr; // null for an empty line
+  int width = 0;
+  int height = 0;
+  float layoutWidth = 0;
+};
+
+struct RasterText {
+  std::vector<RasterLine> lines;
+  float lineHeight = 0;
+  std::uint64_t usedOnPass = 0;
+};
+
+struct PictureTexture {
+  std::weak_ptr<const Picture> picture;
+  SDL_Texture* texture = nullptr;
+};
+
+} // namespace
+
+struct WindowFrontEnd::Impl {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  std::shared_ptr<TtfFontMeasure> measure;
+  std::map<LabelKey, RasterText> texts;
+  std::unordered_map<const Picture*, PictureTexture> pictures;
+  std::uint64_t pass = 0;
+  bool visible = true;
+  std::optional<Vec2> mousePress;
+  std::map<SDL_FingerID, Vec2> fingerPresses;
+
+  ~Impl() {
+    for (auto& [key, text] : texts) {
+      DestroyLines(text);
+    }
+    for (auto& [key, entry] : pictures) {
+      SDL_DestroyTexture(entry.texture);
+    }
+    if (renderer != nullptr) {
+      SDL_DestroyRenderer(renderer);
+    }
+    if (window != nullptr) {
+      SDL_DestroyWindow(window);
+    }
+    measure.reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
+      SDL_Quit();
+    }
+  }
+
+  static void DestroyLines(RasterText& text) {
+    for (auto& line : text.lines) {
+      if (line.texture != nullptr) {
+        SDL_DestroyTexture(line.texture);
+      }
+    }
+    text.lines.clear();
+  }
+
+  Viewport CurrentViewport() const {
+    int w = 0;
+    int h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    return Letterbox(w, h);
+  }
+
+  // Window coordinates (what mouse events carry) to canvas units.
+  Vec2 WindowToCanvas(Vec2 point) const {
+    int windowW = 0;
+    int windowH = 0;
+    int outputW = 0;
+    int outputH = 0;
+    SDL_GetWindowSize(window, &windowW, &windowH);
+    SDL_GetRendererOutputSize(renderer, &outputW, &outputH);
+    float sx = windowW > 0 ? static_cast<float>(outputW) / static_cast<float>(windowW) : 1;
+    float sy = windowH > 0 ? static_cast<float>(outputH) / static_cast<float>(windowH) : 1;
+    return CurrentViewport().ToCanvas({point.x * sx, point.y * sy});
+  }
+
+  Vec2 FingerToCanvas(float x, float y) const {
+    int windowW = 0;
+    int windowH = 0;
+    SDL_GetWindowSize(window, &windowW, &windowH);
+    return WindowToCanvas({x * static_cast<float>(windowW), y * static_cast<float>(windowH)});
+  }
+
+  static void Release(Engine& engine, std::optional<Vec2> pressed, Vec2 released) {
+    if (!pressed || !InsideCanvas(released)) {
+      return;
+    }
+    if (std::hypot(released.x - pressed->x, released.y - pressed->y) <= TapSlop) {
+      engine.QueuePointer(released);
+    }
+  }
+
+  void SetVisible(Engine& engine, bool value) {
+    if (visible != value) {
+      visible = value;
+      engine.NotifyVisibility(value);
+    }
+  }
+
+  void Handle(Engine& engine, const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT:
+      engine.Quit();
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_HIDDEN || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+        SetVisible(engine, false);
+      } else if (e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                 e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                 e.window.event == SDL_WINDOWEVENT_MAXIMIZED) {
+        SetVisible(engine, true);
+      }
+      break;
+    case SDL_APP_WILLENTERBACKGROUND:
+      SetVisible(engine, false);
+      break;
+    case SDL_APP_DIDENTERFOREGROUND:
+      SetVisible(engine, true);
+      break;
+    case SDL_KEYDOWN:
+      if (e.key.repeat == 0) {
+        if (Key key = KeyFromSdl(e.key.keysym.sym); key != Key::None) {
+          engine.QueueKey(key);
+        }
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
+        mousePress =
+            WindowToCanvas({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+      }
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
+        Release(engine, mousePress,
+                WindowToCanvas({static_cast<float>(e.button.x), static_cast<float>(e.button.y)}));
+        mousePress.reset();
+      }
+      break;
+    case SDL_FINGERDOWN:
+      fingerPresses[e.tfinger.fingerId] = FingerToCanvas(e.tfinger.x, e.tfinger.y);
+      break;
+    case SDL_FINGERUP: {
+      std::optional<Vec2> pressed;
+      if (auto found = fingerPresses.find(e.tfinger.fingerId); found != fingerPresses.end()) {
+        pressed = found->second;
+        fingerPresses.erase(found);
+      }
+      Release(engine, pressed, FingerToCanvas(e.tfinger.x, e.tfinger.y));
+      break;
+    }
+    default:
+      break;
+    }
+  }
+
+  // ---- drawing ----
+
+  SDL_Texture* TextureOf(const std::shared_ptr<const Picture>& picture) {
+    auto found = pictures.find(picture.get());
+    if (found != pictures.end()) {
+      if (found->second.picture.lock() == picture) {
+        return found->second.texture;
+      }
+      SDL_DestroyTexture(found->second.texture); // a new picture at a freed address
+      pictures.erase(found);
+    }
+    if (picture->width <= 0 || picture->height <= 0 ||
+        picture->rgba.size() < static_cast<std::size_t>(picture->width) * picture->height * 4) {
+      return nullptr;
+    }
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                          picture->width, picture->height);
+    if (texture == nullptr) {
+      Log::Error("Picture \"" + picture->key + "\" could not be uploaded: " + SDL_GetError());
+      return nullptr;
+    }
+    SDL_UpdateTexture(texture, nullptr, picture->rgba.data(), picture->width * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    pictures[picture.get()] = {picture, texture};
+    return texture;
+  }
+
+  void DrawImage(const Image& image, const Viewport& view) {
+    SDL_FRect dst = view.ToPixels(image.rectTransform().drawnRect());
+    const Color& c = image.color;
+    if (!image.sprite) {
+      if (c.a == 0) {
+        return;
+      }
+      SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+      SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+      SDL_RenderFillRectF(renderer, &dst);
+      return;
+    }
+    SDL_Texture* texture = TextureOf(image.sprite);
+    if (texture == nullptr || c.a == 0) {
+      return;
+    }
+    if (image.preserveAspect && image.sprite->width > 0 && image.sprite->height > 0) {
+      float fit = std::min(dst.w / static_cast<float>(image.sprite->width),
+                           dst.h / static_cast<float>(image.sprite->height));
+      float w = static_cast<float>(image.sprite->width) * fit;
+      float h = static_cast<float>(image.sprite->height) * fit;
+      dst = {dst.x + (dst.w - w) / 2, dst.y + (dst.h - h) / 2, w, h};
+    }
+    SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(texture, c.a);
+    SDL_RenderCopyF(renderer, texture, nullptr, &dst);
+  }
+
+  RasterText& RasterOf(const LabelKey& key) {
+    auto found = texts.find(key);
+    if (found != texts.end()) {
+      return found->second;
+    }
+    RasterText& raster = texts[key];
+    FontBook& book = measure->Book();
+    TextLayout layout = LayOutText(book, key.text, key.fontSize, key.wrapWidth);
+    raster.lineHeight = layout.lineHeight;
+    TTF_Font* face = book.Get(key.bold, key.pixelSize);
+    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+      RasterLine line;
+      line.layoutWidth = layout.widths[i];
+      if (face != nullptr && !layout.lines[i].empty()) {
+        SDL_Surface* surface =
+            TTF_RenderUTF8_Blended(face, layout.lines[i].c_str(), SDL_Color{255, 255, 255, 255});
+        if (surface != nullptr) {
+          line.texture = SDL_CreateTextureFromSurface(renderer, surface);
+          line.width = surface->w;
+          line.height = surface->h;
+          SDL_FreeSurface(surface);
+          if (line.texture != nullptr) {
+            SDL_SetTextureBlendMode(line.texture, SDL_BLENDMODE_BLEND);
+          }
+        }
+      }
+      raster.lines.push_back(line);
+    }
+    return raster;
+  }
+
+  void DrawLabel(const Label& label, const Viewport& view) {
+    if (label.text.empty() || label.color.a == 0) {
+      return;
+    }
+    const Rect& laid = label.rectTransform().rect();
+    const Rect& drawn = label.rectTransform().drawnRect();
+    float objectScale = laid.width > 0 ? drawn.width / laid.width
+                                       : (laid.height > 0 ? drawn.height / laid.height : 1);
+    float pad = label.fitPadding;
+    float box = laid.width - 2 * pad; // the width the layout wrapped at
+    float wrapWidth = label.wrap ? box : 0;
+    float pixelScale = view.scale * objectScale;
+    RasterText& raster = RasterOf({label.text, label.fontSize, wrapWidth, label.bold,
+                                   PixelSize(label.fontSize * pixelScale)});
+    raster.usedOnPass = pass;
+    float boxPixels = box * pixelScale;
+    float left = view.left + (drawn.x + pad * objectScale) * view.scale;
+    float top = view.top + (drawn.y + pad * objectScale) * view.scale;
+    for (std::size_t i = 0; i < raster.lines.size(); ++i) {
+      const RasterLine& line = raster.lines[i];
+      if (line.texture == nullptr) {
+        continue;
+      }
+      auto width = static_cast<float>(line.width);
+      // Lines the measure fitted stay inside the box even where the drawn face is wider (bold
+      // text is measured with the regular face).
+      if (line.layoutWidth <= box + 0.5F && width > boxPixels && boxPixels > 0) {
+        width = boxPixels;
+      }
+      float x = left;
+      if (label.align == TextAlign::Center) {
+        x = left + (boxPixels - width) / 2;
+      } else if (label.align == TextAlign::Right) {
+        x = left + boxPixels - width;
+      }
+      SDL_FRect dst{x, top + static_cast<float>(i) * raster.lineHeight * pixelScale, width,
+                    static_cast<float>(line.height)};
+      SDL_SetTextureColorMod(line.texture, label.color.r, label.color.g, label.color.b);
+      SDL_SetTextureAlphaMod(line.texture, label.color.a);
+      SDL_RenderCopyF(renderer, line.texture, nullptr, &dst);
+    }
+  }
+
+  void DrawTree(Engine& engine) {
+    ++pass;
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_RenderClear(renderer);
+    Viewport view = CurrentViewport();
+    SDL_Rect canvas = view.CanvasPixels();
+    SDL_RenderSetClipRect(renderer, &canvas);
+    engine.Visit([&](Object& o) {
+      if (!OnCanvas(o.rectTransform().drawnRect())) {
+        return;
+      }
+      if (const auto* label = dynamic_cast<const Label*>(&o)) {
+        DrawLabel(*label, view);
+      } else if (const auto* image = dynamic_cast<const Image*>(&o)) {
+        DrawImage(*image, view);
+      }
+    });
+    SDL_RenderSetClipRect(renderer, nullptr);
+    Sweep();
+  }
+
+  // Drops the textures of texts not drawn this pass and of pictures no one holds any more.
+  void Sweep() {
+    for (auto it = texts.begin(); it != texts.end();) {
+      if (it->second.usedOnPass != pass) {
+        DestroyLines(it->second);
+        it = texts.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto it = pictures.begin(); it != pictures.end();) {
+      if (it->second.picture.expired()) {
+        SDL_DestroyTexture(it->second.texture);
+        it = pictures.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+};
+
+WindowFrontEnd::WindowFrontEnd(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}
+WindowFrontEnd::~WindowFrontEnd() = default;
+
+namespace {
+
+bool HasDisplay() {
+  for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The canvas scaled to fit the display, with a margin for the desktop's panels.
+void DefaultWindowSize(int& width, int& height) {
+  SDL_Rect bounds{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) {
+    width = 540;
+    height = 960;
+    return;
+  }
+  float scale = std::min(0.9F * static_cast<float>(bounds.w) / CanvasWidth,
+                         0.9F * static_cast<float>(bounds.h) / CanvasHeight);
+  width = std::max(108, static_cast<int>(CanvasWidth * scale));
+  height = std::max(192, static_cast<int>(CanvasHeight * scale));
+}
+
+} // namespace
+
+std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(const WindowOptions& options,
+                                                     std::string& error) {
+  if (!HasDisplay()) {
+    error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return nullptr;
+  }
+  // Touch is handled as touch; SDL's copies of it as mouse events would click twice.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("no display (") + SDL_GetError() + ")";
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->measure = TtfFontMeasure::Open(options.fonts, error);
+  if (!impl->measure) {
+    return nullptr;
+  }
+  int width = options.width;
+  int height = options.height;
+  if (width <= 0 || height <= 0) {
+    DefaultWindowSize(width, height);
+  }
+  impl->window =
+      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                       height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (impl->window == nullptr) {
+    error = std::string("no window could be opened (") + SDL_GetError() + ")";
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(impl->window, 108, 192);
+  impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
+  if (impl->renderer == nullptr) {
+    impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (impl->renderer == nullptr) {
+    error = std::string("no renderer could be created (") + SDL_GetError() + ")";
+    return nullptr;
+  }
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(impl->renderer, &info);
+  Log::Info(std::string("Window front end: ") + SDL_GetCurrentVideoDriver() + " video, " +
+            info.name + " renderer, " + std::to_string(width) + "x" + std::to_string(height) + ".");
+  return std::unique_ptr<WindowFrontEnd>(new WindowFrontEnd(std::move(impl)));
+}
+
+void WindowFrontEnd::PollInput(Engine& engine) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    impl->Handle(engine, event);
+  }
+}
+
+void WindowFrontEnd::Render(Engine& engine) {
+  if (!impl->visible) {
+    return;
+  }
+  impl->DrawTree(engine);
+  SDL_RenderPresent(impl->renderer);
+}
+
+std::shared_ptr<const IFontMeasure> WindowFrontEnd::FontMeasure() const {
+  return impl->measure;
+}
+
+Vec2 WindowFrontEnd::WindowToCanvas(Vec2 windowPixel) const {
+  return impl->WindowToCanvas(windowPixel);
+}
+
+bool WindowFrontEnd::Screenshot(Engine& engine, const std::filesystem::path& file) {
+  impl->DrawTree(engine);
+  int w = 0;
+  int h = 0;
+  SDL_GetRendererOutputSize(impl->renderer, &w, &h);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  bool ok =
+      surface != nullptr && SDL_RenderReadPixels(impl->renderer, nullptr, SDL_PIXELFORMAT_RGBA32,
+                                                 surface->pixels, surface->pitch) == 0;
+  if (ok) {
+    // Read back from an opaque target: make the picture opaque whatever the driver left there.
+    auto* bytes = static_cast<std::uint8_t*>(surface->pixels);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        bytes[static_cast<std::size_t>(y) * surface->pitch + static_cast<std::size_t>(x) * 4 + 3] =
+            255;
+      }
+    }
+    ok = IMG_SavePNG(surface, file.c_str()) == 0;
+  }
+  if (!ok) {
+    Log::Error("Screenshot " + file.string() + " could not be written: " + SDL_GetError());
+  }
+  if (surface != nullptr) {
+    SDL_FreeSurface(surface);
+  }
+  SDL_RenderPresent(impl->renderer);
+  return ok;
+}
+
+} // namespace Orvanel::Platform::Sdl

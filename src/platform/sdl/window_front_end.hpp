@@ -1,0 +1,48 @@
+#pragma once
+// The window front end over SDL2: a resizable window with the 1080 x 1920 canvas letterboxed
+// into it; mouse, touch and keys become engine input; pictures, colour fills and labels are drawn
+// with the renderer SDL picks (the software one when SDL_RENDER_DRIVER=software, which makes
+// screenshots deterministic).
+#include <memory>
+#include <string>
+
+#include "platform/frontend.hpp"
+#include "platform/sdl/font_measure.hpp"
+
+namespace Orvanel::Platform::Sdl {
+
+struct WindowOptions {
+  FontFiles fonts;
+  std::string title = "Orvanel";
+  int width = 0; // window size in pixels; 0: the canvas scaled to fit the display
+  int height = 0;
+};
+
+class WindowFrontEnd : public IFrontEnd {
+public:
+  // Null with `error` saying why when there is no display or no window can be opened; the
+  // caller falls back to the terminal. SDL_VIDEODRIVER set in the environment (dummy, offscreen)
+  // counts as a display.
+  static std::unique_ptr<WindowFrontEnd> Open(const WindowOptions& options, std::string& error);
+  ~WindowFrontEnd() override;
+  WindowFrontEnd(const WindowFrontEnd&) = delete;
+  WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
+
+  std::string_view Name() const override { return "window"; }
+  void PollInput(Engine& engine) override;
+  void Render(Engine& engine) override;
+  bool RealTime() const override { return true; }
+  std::shared_ptr<const IFontMeasure> FontMeasure() const override;
+  bool Screenshot(Engine& engine, const std::filesystem::path& file) override;
+
+  // The canvas point under a window pixel (for tests of the letterbox).
+  Vec2 WindowToCanvas(Vec2 windowPixel) const;
+
+  struct Impl;
+
+private:
+  explicit WindowFrontEnd(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl;
+};
+
+} // namespace Orvanel::Platform::Sdl

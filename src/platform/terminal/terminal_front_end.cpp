@@ -1,0 +1,199 @@
+#include "platform/terminal/terminal_front_end.hpp"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/log.hpp"
+#include "platform/terminal/text_screen.hpp"
+#include "platform/ui.hpp"
+
+namespace Orvanel::Platform::Terminal {
+namespace {
+
+// What must be undone, reachable from a signal handler: only async-signal-safe calls touch it.
+struct TerminalState {
+  struct termios saved {};
+  int inputFd = 0;
+  int outputFd = 1;
+  volatile std::sig_atomic_t rawActive = 0;
+  volatile std::sig_atomic_t screenActive = 0;
+  volatile std::sig_atomic_t caughtSignal = 0;
+  struct sigaction previousInt {};
+  struct sigaction previousTerm {};
+  bool exitHookInstalled = false;
+};
+
+TerminalState state; // NOLINT: one terminal per process
+
+constexpr char EnterScreen[] = "\x1b[?1049h\x1b[?25l"; // alternate screen, cursor hidden
+constexpr char LeaveScreen[] = "\x1b[?25h\x1b[?1049l";
+
+void RestoreTerminal() {
+  if (state.screenActive != 0) {
+    state.screenActive = 0;
+    ssize_t ignored = ::write(state.outputFd, LeaveScreen, sizeof LeaveScreen - 1);
+    (void)ignored;
+  }
+  if (state.rawActive != 0) {
+    state.rawActive = 0;
+    ::tcsetattr(state.inputFd, TCSANOW, &state.saved);
+  }
+}
+
+void OnSignal(int signal) {
+  RestoreTerminal();
+  state.caughtSignal = signal;
+  // The handler resets itself (SA_RESETHAND): a second signal ends a game that does not stop.
+}
+
+void InstallHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  ::sigaction(SIGINT, &action, &state.previousInt);
+  ::sigaction(SIGTERM, &action, &state.previousTerm);
+  if (!state.exitHookInstalled) {
+    state.exitHookInstalled = true;
+    std::atexit(RestoreTerminal);
+  }
+}
+
+void RemoveHandlers() {
+  ::sigaction(SIGINT, &state.previousInt, nullptr);
+  ::sigaction(SIGTERM, &state.previousTerm, nullptr);
+}
+
+} // namespace
+
+TerminalFrontEnd::TerminalFrontEnd(TerminalOptions given) : options(given) {
+  state.inputFd = options.inputFd;
+  state.outputFd = options.outputFd;
+  state.caughtSignal = 0;
+  inputIsTerminal = ::isatty(options.inputFd) != 0;
+  outputIsTerminal = ::isatty(options.outputFd) != 0;
+  InstallHandlers();
+  if (inputIsTerminal && ::tcgetattr(options.inputFd, &state.saved) == 0) {
+    struct termios raw = state.saved;
+    // Keys arrive one by one, unechoed; Ctrl-C still raises SIGINT.
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    if (::tcsetattr(options.inputFd, TCSANOW, &raw) == 0) {
+      state.rawActive = 1;
+    }
+  }
+  if (outputIsTerminal) {
+    Write(EnterScreen);
+    state.screenActive = 1;
+  }
+}
+
+TerminalFrontEnd::~TerminalFrontEnd() {
+  RestoreTerminal();
+  RemoveHandlers();
+}
+
+int TerminalFrontEnd::CaughtSignal() {
+  return state.caughtSignal;
+}
+
+void TerminalFrontEnd::PollInput(Engine& engine) {
+  if (state.caughtSignal != 0 || inputEnded) {
+    engine.Quit();
+    return;
+  }
+  char buffer[256];
+  while (true) {
+    struct pollfd ready {
+      options.inputFd, POLLIN, 0
+    };
+    if (::poll(&ready, 1, 0) <= 0 || (ready.revents & (POLLIN | POLLHUP)) == 0) {
+      break;
+    }
+    ssize_t n = ::read(options.inputFd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      // The input is gone (end of a file or pipe, a hung-up terminal): the player has left.
+      inputEnded = true;
+      engine.Quit();
+      break;
+    }
+    KeyDecoder::Result decoded =
+        decoder.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    for (Key key : decoded.keys) {
+      engine.QueueKey(key);
+    }
+    if (decoded.endOfInput) {
+      inputEnded = true;
+      engine.Quit();
+      break;
+    }
+  }
+}
+
+int TerminalFrontEnd::Columns() const {
+  if (options.columns > 0) {
+    return options.columns;
+  }
+  struct winsize size {};
+  if (::ioctl(options.outputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+    return size.ws_col;
+  }
+  return 80;
+}
+
+void TerminalFrontEnd::Write(const std::string& text) const {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(options.outputFd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return; // the terminal is gone; nothing left to show it to
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void TerminalFrontEnd::Render(Engine& engine) {
+  std::vector<std::string> lines = TextScreen(engine, Columns());
+  if (drawnOnce && lines == shown) {
+    return;
+  }
+  drawnOnce = true;
+  shown = std::move(lines);
+  std::string text = outputIsTerminal ? "\x1b[H\x1b[2J" : "";
+  text += Joined(shown);
+  if (!outputIsTerminal) {
+    text += '\n'; // screens apart in a log or pipe
+  }
+  Write(text);
+}
+
+std::shared_ptr<const IFontMeasure> TerminalFrontEnd::FontMeasure() const {
+  return std::make_shared<FixedWidthMeasure>();
+}
+
+bool TerminalFrontEnd::Screenshot(Engine& engine, const std::filesystem::path& file) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << Joined(TextScreen(engine, Columns()));
+  out.close();
+  if (!out) {
+    Log::Error("Screenshot " + file.string() + " could not be written.");
+    return false;
+  }
+  return true;
+}
+
+} // namespace Orvanel::Platform::Terminal

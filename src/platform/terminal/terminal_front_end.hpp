@@ -1,0 +1,51 @@
+#pragma once
+// The terminal front end: prints the visible UI tree as text (redrawn only when the text
+// changes) and reads keys from the terminal in raw mode without blocking. The terminal is put
+// back as it was on exit and on SIGINT or SIGTERM.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/frontend.hpp"
+#include "platform/terminal/key_decoder.hpp"
+
+namespace Orvanel::Platform::Terminal {
+
+struct TerminalOptions {
+  int inputFd = 0;
+  int outputFd = 1;
+  int columns = 0; // 0: the terminal's width (80 when it cannot say)
+};
+
+class TerminalFrontEnd : public IFrontEnd {
+public:
+  explicit TerminalFrontEnd(TerminalOptions options = {});
+  ~TerminalFrontEnd() override;
+  TerminalFrontEnd(const TerminalFrontEnd&) = delete;
+  TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
+
+  std::string_view Name() const override { return "terminal"; }
+  void PollInput(Engine& engine) override;
+  void Render(Engine& engine) override;
+  bool RealTime() const override { return true; }
+  std::shared_ptr<const IFontMeasure> FontMeasure() const override;
+  // Writes the text the terminal shows.
+  bool Screenshot(Engine& engine, const std::filesystem::path& file) override;
+
+  // The signal that ended the game (SIGINT, SIGTERM), or 0.
+  static int CaughtSignal();
+
+private:
+  int Columns() const;
+  void Write(const std::string& text) const;
+
+  TerminalOptions options;
+  KeyDecoder decoder;
+  bool inputIsTerminal = false;
+  bool outputIsTerminal = false;
+  bool inputEnded = false;
+  std::vector<std::string> shown;
+  bool drawnOnce = false;
+};
+
+} // namespace Orvanel::Platform::Terminal

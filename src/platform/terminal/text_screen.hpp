@@ -1,0 +1,23 @@
+#pragma once
+// The visible UI tree as text: what the terminal front end prints. Labels and buttons a player
+// can see (active, drawn on the canvas, not covered by a panel on top), from the top of the
+// canvas to the bottom; buttons as "[K] caption" with their shortcut's key name ("[-]" for one
+// that cannot be pressed now, "[ ]" for one with no key). Text is wrapped to `columns` and stripped
+// of control characters, so story text can never send escape sequences to the terminal.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine.hpp"
+
+namespace Orvanel::Platform::Terminal {
+
+std::vector<std::string> TextScreen(Engine& engine, int columns);
+
+// Word-wraps UTF-8 text to `columns` terminal cells (wide characters count two).
+std::vector<std::string> WrapToColumns(std::string_view utf8, int columns);
+
+// Joined with newlines, for screenshots and tests.
+std::string Joined(const std::vector<std::string>& lines);
+
+} // namespace Orvanel::Platform::Terminal
