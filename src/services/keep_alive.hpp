@@ -1,24 +1,17 @@
 #pragma once
-// Marking an object to survive scene loads. The engine keeps only roots, and marking a child
-// moves it to the root; a service that already sits under a kept-alive parent stays where the
-// boot screen put it.
+// Marking a service to survive scene loads. The engine keeps roots only (marking a child would
+// move it to the root), so a service placed under a parent keeps its place and marks the root it
+// belongs to: the whole tree it sits in survives, as the boot screen's service parent must anyway.
 #include "platform/engine.hpp"
 
 namespace Orvanel::Services {
 
-inline bool UnderKeptAncestor(const Platform::Object& object) {
-  for (const Platform::Object* o = object.parent(); o != nullptr; o = o->parent()) {
-    if (o->keptAlive()) {
-      return true;
-    }
-  }
-  return false;
-}
-
 inline void KeepAcrossScenes(Platform::Object& object) {
-  if (!UnderKeptAncestor(object)) {
-    object.DontDestroyOnLoad();
+  Platform::Object* root = &object;
+  while (root->parent() != nullptr) {
+    root = root->parent();
   }
+  root->DontDestroyOnLoad();
 }
 
 } // namespace Orvanel::Services
