@@ -68,10 +68,13 @@ std::string Describe(const StoryProblem& problem) {
     return "(set: " + variable + " =" + ToUtf8(problem.value) +
            ") is ignored by the game (a blank before \"=\" but none after it): write (set: " +
            variable + " = " + ToUtf8(problem.value) + ")";
-  case Kind::RepeatedInfoLink:
-    return "the info link " + value +
+  case Kind::RepeatedInfoLink: {
+    std::u16string entry = problem.value;
+    std::erase(entry, u'"');
+    return "the info link " + Quoted(entry) +
            " is read ten times because of the form it is written in: write (set: $info_link= " +
            ToUtf8(problem.value) + ")";
+  }
   case Kind::UnclosedParenthesis:
     return "an opening \"(\" has no \")\" of its own, so the display text loses " + value +
            ": close it or remove it";
