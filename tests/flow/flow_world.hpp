@@ -24,7 +24,11 @@
 #include "platform/review.hpp"
 #include "platform/ui.hpp"
 #include "save/saved_data.hpp"
+#include "ui/action_panel.hpp"
+#include "ui/background.hpp"
 #include "ui/cell.hpp"
+#include "ui/character.hpp"
+#include "ui/screenplay.hpp"
 
 namespace Orvanel::FlowTest {
 

@@ -1,0 +1,275 @@
+// Who stands on stage and what is saved: offices, hires in their tiers, name plates, pictures
+// that fail to load.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "flow_world.hpp"
+#include "platform/text.hpp"
+
+namespace Orvanel::FlowTest {
+namespace {
+
+using Platform::ToUtf16;
+using Platform::ToUtf8;
+
+// Saved text keys before the launch, and what the store must hold after the passage (nullopt:
+// never written, so the key is still absent).
+using Keys = std::map<std::string, std::string>;
+using Expected = std::map<std::string, std::optional<std::string>>;
+
+struct CastCase {
+  std::string name;
+  std::string body; // the passage the Start passage leads to
+  Keys saved;
+  std::string portrait;
+  bool left;
+  std::string plate;
+  std::string background;
+  Expected stored;
+};
+
+class Cast : public ::testing::TestWithParam<CastCase> {};
+
+TEST_P(Cast, ResolvesPortraitNamePlateBackgroundAndWhatIsSaved) {
+  const CastCase& c = GetParam();
+  Device device;
+  NotFirstLaunch(device);
+  for (const auto& [key, value] : c.saved) {
+    device.prefs->SetString(key, ToUtf16(value));
+  }
+  Launch game(device, StoryJson({
+                          {"Start", "Home.", {To("Scene")}},
+                          {"Scene", c.body + "Words.", {To("Start")}},
+                      }));
+  game.Choose(0);
+  ASSERT_EQ(game.saves, 1);
+  EXPECT_EQ(game.PortraitKey(), c.portrait);
+  EXPECT_EQ(game.PortraitOnLeft(), c.left);
+  EXPECT_EQ(ToUtf8(game.NamePlate()), c.plate);
+  EXPECT_EQ(game.BackgroundKey(), c.background);
+  for (const auto& [key, value] : c.stored) {
+    SCOPED_TRACE(key);
+    if (value) {
+      EXPECT_EQ(ToUtf8(device.prefs->GetString(key, u"(absent)")), *value);
+    } else {
+      EXPECT_FALSE(device.prefs->HasKey(key));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passages, Cast,
+    ::testing::Values(
+        CastCase{"HireInTheTierThePassageNames",
+                 "(set: $character = \"designer\")(set: $designer = \"designer_medium\")",
+                 {},
+                 "Teddy Orwin",
+                 false,
+                 "Teddy Orwin",
+                 "start_apartment",
+                 {{"designer", "Teddy Orwin"}, {"character", "designer"}}},
+        CastCase{"RoleWithoutTierUsesTheSavedHire",
+                 "(set: $character = \"designer\")",
+                 {{"designer", "Teddy Orwin"}},
+                 "Teddy Orwin",
+                 false,
+                 "Teddy Orwin",
+                 "start_apartment",
+                 {{"designer", "Teddy Orwin"}, {"character", "designer"}}},
+        CastCase{"RoleNeverHiredUsesTheStoreDefault",
+                 "(set: $character = \"lawyer\")",
+                 {},
+                 "lawyer_cheap",
+                 false,
+                 "lawyer_cheap",
+                 "start_apartment",
+                 {{"lawyer", std::nullopt}}},
+        // The developer's dearer tiers are "dev_...": "developer_medium" is no tier.
+        CastCase{"DeveloperTierWithTheLongPrefixMatchesNothing",
+                 "(set: $character = \"developer\")(set: $developer = \"developer_medium\")",
+                 {{"developer", "Kenji Aoba"}},
+                 "Kenji Aoba",
+                 false,
+                 "Kenji Aoba",
+                 "start_apartment",
+                 {{"developer", "Kenji Aoba"}}},
+        CastCase{"DeveloperExpensive",
+                 "(set: $character = \"developer\")(set: $developer = \"dev_expensive\")",
+                 {},
+                 "Victor Ashdown",
+                 false,
+                 "Victor Ashdown",
+                 "start_apartment",
+                 {{"developer", "Victor Ashdown"}}},
+        // A hire is saved even when someone else speaks.
+        CastCase{"HireSavedWhileAnotherSpeaks",
+                 "(set: $character = \"judge\")(set: $product = \"product_expensive\")"
+                 "(set: $assistant = \"assistant\")",
+                 {},
+                 "judge",
+                 false,
+                 "Judge",
+                 "start_apartment",
+                 {{"product", "Desmond Holloway"},
+                  {"assistant", "Felix Marrow"},
+                  {"designer", std::nullopt},
+                  {"character", "judge"}}},
+        CastCase{"NoCharacterKeepsThePortrait",
+                 "",
+                 {},
+                 "you",
+                 true,
+                 "...",
+                 "start_apartment",
+                 {{"character", std::nullopt}, {"speaking_character", ""}}},
+        CastCase{"ThePlayer", "(set: $character = \"you\")", {}, "you", true, "You",
+                 "start_apartment", {{"character", "you"}}},
+        CastCase{"SportyJordan", "(set: $character = \"jordan_vance_sport\")", {},
+                 "jordan_vance_sport", false, "Jordan Vance", "start_apartment", {}},
+        CastCase{"UnknownCharacterNamesItself", "(set: $character = \"Mx Quill\")", {}, "Mx Quill",
+                 false, "Mx Quill", "start_apartment", {{"character", "Mx Quill"}}},
+        CastCase{"OfficeInTheTierThePassageNames",
+                 "(set: $background = \"office\")(set: $office = \"office_expensive\")",
+                 {},
+                 "you",
+                 true,
+                 "...",
+                 "info_start_office_expensive",
+                 {{"office", "info_start_office_expensive"}, {"background", "office"}}},
+        CastCase{"OfficeFromTheStore",
+                 "(set: $background = \"office\")",
+                 {{"office", "info_start_office_medium"}},
+                 "you",
+                 true,
+                 "...",
+                 "info_start_office_medium",
+                 {{"office", "info_start_office_medium"}, {"background", "office"}}},
+        // No office chosen yet: the key is empty and the background stays.
+        CastCase{"OfficeNeverChosenLeavesTheBackground",
+                 "(set: $background = \"office\")",
+                 {},
+                 "you",
+                 true,
+                 "...",
+                 "start_apartment",
+                 {{"office", std::nullopt}, {"background", "office"}}},
+        CastCase{"OfficeValueOutsideTheTableShowsTheOfficeKey",
+                 "(set: $background = \"office\")(set: $office = \"office_huge\")",
+                 {},
+                 "you",
+                 true,
+                 "...",
+                 "office",
+                 {{"office", std::nullopt}}},
+        CastCase{"NoBackgroundWritesNone", "(set: $clothes = \"suit\")", {}, "you", true, "...",
+                 "start_apartment", {{"background", std::nullopt}, {"clothes", "suit"}}},
+        CastCase{"SpeakingCharacterIsAlwaysWritten",
+                 "(set: $speaking_character = \"judge\")",
+                 {{"speaking_character", "stale"}},
+                 "you",
+                 true,
+                 "...",
+                 "start_apartment",
+                 {{"speaking_character", "judge"}, {"level", "Scene"}}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CastAcrossLaunches, ARoleOnStageIsResolvedFromTheStoreAtStart) {
+  Device device;
+  NotFirstLaunch(device);
+  const std::string story = StoryJson({
+      {"Start", "Home.", {To("Hire")}},
+      {"Hire", "(set: $character = \"designer\")(set: $designer = \"designer_medium\")", {}},
+  });
+  {
+    Launch game(device, story);
+    game.Choose(0);
+  }
+  Launch again(device, story);
+  EXPECT_EQ(again.controller->currentLevel, u"Hire");
+  EXPECT_EQ(again.PortraitKey(), "Teddy Orwin");
+  EXPECT_EQ(again.NamePlate(), u"Teddy Orwin");
+  EXPECT_EQ(again.controller->characterName, u"Teddy Orwin");
+}
+
+TEST(CastAcrossLaunches, AStoredOfficeIsResolvedAtStartAndItsNextOfficeIsABackgroundChange) {
+  Device device;
+  NotFirstLaunch(device);
+  device.prefs->SetString("background", u"office");
+  device.prefs->SetString("office", u"info_start_office_medium");
+  Launch game(device, StoryJson({
+                          {"Start", "At the office.", {To("Desk")}},
+                          {"Desk", "(set: $background = \"office\")At the desk.", {}},
+                      }));
+  EXPECT_EQ(game.BackgroundKey(), "info_start_office_medium");
+  EXPECT_EQ(game.controller->backgroundName, u"office"); // as stored, before resolution
+  game.Frames(180); // the start-up sway of the first picture ends
+  const float rest = game.screen.background->rectTransform().anchoredPosition.x;
+  game.engine.Click(game.Choice(0));
+  int frames = 0;
+  bool swayed = false;
+  while (game.saves == 0 && frames < 1000) {
+    game.Frames(1);
+    ++frames;
+    swayed = swayed || game.screen.background->rectTransform().anchoredPosition.x != rest;
+  }
+  // The resolved key differs from the stored "office": the change branch runs (2.5 s wait),
+  // but the same picture does not sway.
+  EXPECT_EQ(frames, 211);
+  EXPECT_FALSE(swayed);
+  EXPECT_EQ(game.BackgroundKey(), "info_start_office_medium");
+  EXPECT_EQ(game.controller->backgroundName, u"info_start_office_medium");
+}
+
+TEST(CastAcrossLaunches, AnEmptyBackgroundKeepsTheLastOneForTheNextLaunch) {
+  Device device;
+  NotFirstLaunch(device);
+  const std::string story = StoryJson({
+      {"Start", "Home.", {To("Street")}},
+      {"Street", "(set: $background = \"street\")Out.", {To("Aside")}},
+      {"Aside", "An aside.", {}},
+  });
+  {
+    Launch game(device, story);
+    game.Choose(0);
+    game.Choose(0);
+  }
+  Launch again(device, story);
+  EXPECT_EQ(again.controller->currentLevel, u"Aside");
+  EXPECT_EQ(again.BackgroundKey(), "street");
+}
+
+TEST(Pictures, AFailedLoadShowsThePreviousPictureWithTheNewKeysSlot) {
+  Device device;
+  NotFirstLaunch(device);
+  device.assets->missing = {"ghost", "nowhere"};
+  Launch game(device, StoryJson({
+                          {"Start", "Home.", {To("Ghost")}},
+                          {"Ghost",
+                           "(set: $character = \"ghost\")(set: $background = \"nowhere\")Boo.",
+                           {}},
+                      }));
+  game.Choose(0);
+  EXPECT_EQ(game.saves, 1);
+  // The player's picture, now in the right slot because the key is not "you".
+  EXPECT_FALSE(game.PortraitOnLeft());
+  EXPECT_EQ(game.PortraitKey(), "you");
+  EXPECT_EQ(game.controller->characterName, u"ghost");
+  EXPECT_EQ(game.BackgroundKey(), "start_apartment");
+  EXPECT_EQ(game.NamePlate(), u"ghost");
+}
+
+TEST(Pictures, AreRequestedAgainOnEveryTransition) {
+  Device device;
+  NotFirstLaunch(device);
+  Launch game(device, StoryJson({{"Start", "(set: $character = \"you\")Home.", {To("Start")}}}));
+  device.assets->requested.clear();
+  game.Choose(0);
+  game.Choose(0);
+  EXPECT_EQ(device.assets->requested, (std::vector<std::string>{"you", "you"}));
+}
+
+} // namespace
+} // namespace Orvanel::FlowTest
