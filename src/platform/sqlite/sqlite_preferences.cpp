@@ -311,8 +311,9 @@ bool SqlitePreferences::Prepare() {
   };
   const Wanted wanted[] = {
       {&selectStatement, "SELECT type, value FROM prefs WHERE key = ?1"},
-      {&upsertStatement, "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3)"
-                         " ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value"},
+      // REPLACE rather than an ON CONFLICT upsert: the upsert makes SQLite grow and trim the
+      // heap on every write, which costs more than the write itself (measured in bench/).
+      {&upsertStatement, "INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?1, ?2, ?3)"},
       {&deleteStatement, "DELETE FROM prefs WHERE key = ?1"},
       {&deleteAllStatement, "DELETE FROM prefs"},
   };
