@@ -52,9 +52,8 @@ std::optional<SaveStore> OpenSaveStore(const std::filesystem::path& dataDir, std
   if (store.folder == nullptr) {
     return std::nullopt;
   }
-  store.prefs =
-      Platform::SqlitePreferences::Open(store.folder->File(Platform::SqlitePreferences::FileName),
-                                        error);
+  store.prefs = Platform::SqlitePreferences::Open(
+      store.folder->File(Platform::SqlitePreferences::FileName), error);
   if (store.prefs == nullptr) {
     return std::nullopt;
   }

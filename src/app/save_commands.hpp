@@ -25,7 +25,8 @@ std::optional<SaveStore> OpenSaveStore(const std::filesystem::path& dataDir, std
 
 // `--show-save`: one JSON object with every saved property's key in declaration order and its
 // current value (numbers as numbers). 0, or 2 when the store cannot be opened.
-int ShowSave(const std::filesystem::path& dataDir, std::ostream& out, std::ostream& err = std::cerr);
+int ShowSave(const std::filesystem::path& dataDir, std::ostream& out,
+             std::ostream& err = std::cerr);
 
 // `--erase-progress [--yes]`: the full reset, after the player types "yes" (unless `yes`).
 // 0 when erased, 1 when the player did not confirm, 2 when the store cannot be opened or the

@@ -66,10 +66,12 @@ std::vector<SettingDeclaration> MakeDeclarations() {
       Bounded(Declare("analytics.batch_size", std::int64_t{20}, "events per analytics upload"), 1.0,
               100000.0),
       Declare("review.available", true, "whether the in-game rating dialog can be shown"),
-      Declare("pages.terms", S(""), "terms of use address, empty = bundled assets/pages/terms.html"),
+      Declare("pages.terms", S(""),
+              "terms of use address, empty = bundled assets/pages/terms.html"),
       Declare("pages.privacy", S(""),
               "privacy policy address, empty = bundled assets/pages/privacy.html"),
-      Declare("locale", S(""), "culture of numbers shown to the player, empty = from the environment"),
+      Declare("locale", S(""),
+              "culture of numbers shown to the player, empty = from the environment"),
       Declare("game.dev", false, "developer aids (auto-play, debug text)"),
   };
 }
@@ -298,14 +300,15 @@ void LoadFile(const std::filesystem::path& path, bool required, Collector& colle
   try { // the library reports syntax errors by exception; they end here
     document = toml::parse(content, file);
   } catch (const toml::parse_error& fault) {
-    collector.Add(Where(file, fault.source()) + ": malformed TOML: " +
-                  std::string(fault.description()));
+    collector.Add(Where(file, fault.source()) +
+                  ": malformed TOML: " + std::string(fault.description()));
     return;
   }
   // Tables nest by the dotted name's parts: [ads] fill_rate is ads.fill_rate.
   auto walk = [&](auto&& self, const toml::table& table, const std::string& prefix) -> void {
     for (const auto& [key, node] : table) {
-      std::string name = prefix.empty() ? std::string(key.str()) : prefix + "." + std::string(key.str());
+      std::string name =
+          prefix.empty() ? std::string(key.str()) : prefix + "." + std::string(key.str());
       if (const toml::table* inner = node.as_table()) {
         self(self, *inner, name);
         continue;
@@ -350,9 +353,10 @@ Settings Settings::Load(const SettingsSources& sources, std::string& error) {
     if (!variable.starts_with("ORVANEL_")) {
       continue;
     }
-    auto entry = std::find_if(settings.entries.begin(), settings.entries.end(), [&](const Entry& e) {
-      return EnvironmentName(e.declaration->name) == variable;
-    });
+    auto entry =
+        std::find_if(settings.entries.begin(), settings.entries.end(), [&](const Entry& e) {
+          return EnvironmentName(e.declaration->name) == variable;
+        });
     if (entry == settings.entries.end()) {
       Platform::Log::Info("environment " + variable + " names no setting; ignored");
       continue;

@@ -45,7 +45,7 @@ const std::vector<SettingDeclaration>& DeclaredSettings();
 std::string EnvironmentName(std::string_view name);
 
 struct SettingsSources {
-  std::filesystem::path dataDir;                 // where orvanel.toml is looked for (optional file)
+  std::filesystem::path dataDir; // where orvanel.toml is looked for (optional file)
   std::optional<std::filesystem::path> configFile; // --config FILE: must exist
   std::map<std::string, std::string> environment;  // only ORVANEL_* entries matter
   std::vector<std::string> assignments;            // --set values, "name=value"

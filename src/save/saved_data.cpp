@@ -64,7 +64,9 @@ const std::array<SavedKey, 21> TheKeys = {
     Integer("Review", "review"),
 };
 
-const SavedKey& At(Index index) { return TheKeys[index]; }
+const SavedKey& At(Index index) {
+  return TheKeys[index];
+}
 
 } // namespace
 
@@ -85,7 +87,9 @@ SavedData::~SavedData() {
   }
 }
 
-const std::array<SavedKey, 21>& SavedData::Keys() { return TheKeys; }
+const std::array<SavedKey, 21>& SavedData::Keys() {
+  return TheKeys;
+}
 
 std::int32_t SavedData::ReadInteger(const SavedKey& key) const {
   return prefs != nullptr ? prefs->GetInt(key.key, key.integerDefault) : key.integerDefault;

@@ -57,8 +57,8 @@ protected:
 };
 
 TEST_F(PrefsTest, ValuesSurviveReopeningUnchanged) {
-  const std::vector<std::int32_t> ints = {0, 1, -1, 100, -100, std::numeric_limits<int>::min(),
-                                          std::numeric_limits<int>::max()};
+  const std::vector<std::int32_t> ints = {
+      0, 1, -1, 100, -100, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
   const std::vector<float> floats = {0.0F,
                                      -0.0F,
                                      -0.5F,
@@ -313,7 +313,9 @@ struct DamageCase {
   std::function<void(const std::filesystem::path&)> damage;
 };
 
-void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DamageCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class DamagedPrefsTest : public PrefsTest, public ::testing::WithParamInterface<DamageCase> {};
 
@@ -384,8 +386,8 @@ INSTANTIATE_TEST_SUITE_P(
                      std::filesystem::remove(file);
                      sqlite3* db = nullptr;
                      sqlite3_open(file.c_str(), &db);
-                     sqlite3_exec(db, "CREATE TABLE prefs (name TEXT, data BLOB)", nullptr,
-                                  nullptr, nullptr);
+                     sqlite3_exec(db, "CREATE TABLE prefs (name TEXT, data BLOB)", nullptr, nullptr,
+                                  nullptr);
                      sqlite3_close(db);
                    }}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });

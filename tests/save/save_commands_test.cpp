@@ -79,10 +79,8 @@ TEST_F(SaveCommandsTest, EraseProgressAsksAndErasesOnlyOnYes) {
     bool erased;
   };
   const std::vector<Case> cases = {
-      {"--yes", true, "", 0, true},
-      {"typed yes", false, "yes\n", 0, true},
-      {"typed no", false, "no\n", 1, false},
-      {"typed y", false, "y\n", 1, false},
+      {"--yes", true, "", 0, true},          {"typed yes", false, "yes\n", 0, true},
+      {"typed no", false, "no\n", 1, false}, {"typed y", false, "y\n", 1, false},
       {"no answer", false, "", 1, false},
   };
   for (const Case& c : cases) {

@@ -22,7 +22,9 @@ public:
   std::shared_ptr<SqlitePreferences> inner = SqlitePreferences::OpenInMemory();
   std::vector<std::string> calls;
 
-  std::int32_t GetInt(std::string_view key, std::int32_t d) override { return inner->GetInt(key, d); }
+  std::int32_t GetInt(std::string_view key, std::int32_t d) override {
+    return inner->GetInt(key, d);
+  }
   float GetFloat(std::string_view key, float d) override { return inner->GetFloat(key, d); }
   std::u16string GetString(std::string_view key, const std::u16string& d) override {
     return inner->GetString(key, d);
@@ -86,7 +88,8 @@ const std::map<std::string, Accessors>& AccessorsByKey() {
       {"character", TextPair(&SavedData::Character, &SavedData::Character)},
       {"choosingClothes", TextPair(&SavedData::ChoosingClothes, &SavedData::ChoosingClothes)},
       {"clothes", TextPair(&SavedData::Clothes, &SavedData::Clothes)},
-      {"speaking_character", TextPair(&SavedData::SpeakingCharacter, &SavedData::SpeakingCharacter)},
+      {"speaking_character",
+       TextPair(&SavedData::SpeakingCharacter, &SavedData::SpeakingCharacter)},
       {"developer", TextPair(&SavedData::Developer, &SavedData::Developer)},
       {"designer", TextPair(&SavedData::Designer, &SavedData::Designer)},
       {"product", TextPair(&SavedData::Product, &SavedData::Product)},
@@ -94,7 +97,8 @@ const std::map<std::string, Accessors>& AccessorsByKey() {
       {"assistant", TextPair(&SavedData::Assistant, &SavedData::Assistant)},
       {"lawyer", TextPair(&SavedData::Lawyer, &SavedData::Lawyer)},
       {"diamonds", Pair<std::int32_t>(&SavedData::Diamonds, &SavedData::Diamonds)},
-      {"launchFirstTime", Pair<std::int32_t>(&SavedData::LaunchFirstTime, &SavedData::LaunchFirstTime)},
+      {"launchFirstTime",
+       Pair<std::int32_t>(&SavedData::LaunchFirstTime, &SavedData::LaunchFirstTime)},
       {"review", Pair<std::int32_t>(&SavedData::Review, &SavedData::Review)},
   };
   return all;
@@ -210,9 +214,10 @@ TEST_F(SavedDataTest, EachPropertyWritesItsOwnKeyAtOnce) {
     prefs->calls.clear();
     pair.write(saved, value);
     ASSERT_EQ(prefs->calls.size(), 1U) << key.key;
-    EXPECT_EQ(prefs->calls[0], std::string(key.key) + "=" +
-                                   (key.type == Type::Float ? std::to_string(std::get<float>(value)) + "f"
-                                                            : Show(value)))
+    EXPECT_EQ(
+        prefs->calls[0],
+        std::string(key.key) + "=" +
+            (key.type == Type::Float ? std::to_string(std::get<float>(value)) + "f" : Show(value)))
         << key.key;
     EXPECT_EQ(pair.read(saved), value) << key.key;
     EXPECT_EQ(saved.Read(key), value) << key.key;
@@ -231,9 +236,9 @@ TEST_F(SavedDataTest, ExtremeAndNegativeValuesAreStoredUnchanged) {
     EXPECT_EQ(saved.Audience(), money);
     EXPECT_EQ(saved.Subscribers(), money) << "no floor at 0 in the store";
   }
-  for (float rating : {-5.0F, 250.0F, 0.1F, std::numeric_limits<float>::max(),
-                       std::numeric_limits<float>::lowest(),
-                       std::numeric_limits<float>::denorm_min()}) {
+  for (float rating :
+       {-5.0F, 250.0F, 0.1F, std::numeric_limits<float>::max(),
+        std::numeric_limits<float>::lowest(), std::numeric_limits<float>::denorm_min()}) {
     saved.Rating(rating);
     EXPECT_EQ(saved.Rating(), rating) << "no clamp to 0..100 in the store";
   }
@@ -290,7 +295,8 @@ TEST_P(ResetTest, WritesItsKeysInOrderAsOneGroupAndLeavesTheRest) {
 }
 
 const std::vector<std::string> HiresCleared = {
-    "developer=\"\"", "designer=\"\"", "product=\"\"", "office=\"\"", "assistant=\"\"", "lawyer=\"\"",
+    "developer=\"\"", "designer=\"\"",  "product=\"\"",
+    "office=\"\"",    "assistant=\"\"", "lawyer=\"\"",
 };
 
 std::vector<std::string> Concat(std::vector<std::vector<std::string>> parts) {
@@ -379,9 +385,10 @@ TEST(SavedDataCreation, TheFirstIsTheInstanceLaterCopiesGoAndItSurvivesScenes) {
   engine.RunFrames(2);
   EXPECT_EQ(SavedData::instance, &first);
   const auto& roots = engine.Roots();
-  EXPECT_EQ(std::count_if(roots.begin(), roots.end(),
-                          [](const auto& o) { return dynamic_cast<SavedData*>(o.get()) != nullptr; }),
-            1);
+  EXPECT_EQ(
+      std::count_if(roots.begin(), roots.end(),
+                    [](const auto& o) { return dynamic_cast<SavedData*>(o.get()) != nullptr; }),
+      1);
   first.Money(4);
   EXPECT_EQ(SavedData::instance->Money(), 4);
 

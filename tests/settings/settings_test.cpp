@@ -79,7 +79,8 @@ TEST_F(SettingsTest, PrecedenceIsDefaultThenFileThenEnvironmentThenCommandLine) 
     EXPECT_EQ(error, "") << c.name;
     EXPECT_EQ(settings.GetDouble("ads.fill_rate"), c.expected) << c.name;
     EXPECT_EQ(settings.Origin("ads.fill_rate"), c.origin) << c.name;
-    EXPECT_EQ(settings.GetInt("ads.seed"), c.file ? 7 : 0) << c.name << ": others keep their source";
+    EXPECT_EQ(settings.GetInt("ads.seed"), c.file ? 7 : 0)
+        << c.name << ": others keep their source";
   }
 }
 
@@ -121,18 +122,36 @@ TEST_F(SettingsTest, UnknownAndMalformedSettingsAreErrorsNamingKeyAndSource) {
   };
   const std::string f = (std::filesystem::path(folder.Path()) / "orvanel.toml").string();
   const std::vector<Case> cases = {
-      {"unknown in file", "[ads]\nfil_rate = 1\n", {}, {}, {f + ":2:1", "unknown setting 'ads.fil_rate'"}},
-      {"unknown table in file", "[sound]\nvolume = 1\n", {}, {}, {"unknown setting 'sound.volume'"}},
-      {"wrong type in file", "[ads]\nfill_rate = \"half\"\n", {}, {},
+      {"unknown in file",
+       "[ads]\nfil_rate = 1\n",
+       {},
+       {},
+       {f + ":2:1", "unknown setting 'ads.fil_rate'"}},
+      {"unknown table in file",
+       "[sound]\nvolume = 1\n",
+       {},
+       {},
+       {"unknown setting 'sound.volume'"}},
+      {"wrong type in file",
+       "[ads]\nfill_rate = \"half\"\n",
+       {},
+       {},
        {f + ":2:1", "'ads.fill_rate'", "from 0 to 1"}},
       {"out of range in file", "[ads]\nfill_rate = 1.5\n", {}, {}, {"'ads.fill_rate'", "1.5"}},
       {"bool as int in file", "game.dev = 1\n", {}, {}, {"'game.dev'", "true or false"}},
       {"array in file", "locale = [\"a\"]\n", {}, {}, {"'locale'"}},
       {"malformed TOML", "[ads\nfill_rate = 1\n", {}, {}, {f + ":1:", "malformed TOML"}},
-      {"malformed environment", "", {{"ORVANEL_ANALYTICS_BATCH_SIZE", "many"}}, {},
+      {"malformed environment",
+       "",
+       {{"ORVANEL_ANALYTICS_BATCH_SIZE", "many"}},
+       {},
        {"ORVANEL_ANALYTICS_BATCH_SIZE", "'analytics.batch_size'", "'many'"}},
       {"zero batch", "", {{"ORVANEL_ANALYTICS_BATCH_SIZE", "0"}}, {}, {"from 1 to 100000"}},
-      {"unknown --set", "", {}, {"ads.speed=3"}, {"--set ads.speed", "unknown setting 'ads.speed'"}},
+      {"unknown --set",
+       "",
+       {},
+       {"ads.speed=3"},
+       {"--set ads.speed", "unknown setting 'ads.speed'"}},
       {"--set without value", "", {}, {"ads.seed"}, {"--set ads.seed", "name=value"}},
       {"malformed --set", "", {}, {"ads.seed=1.5"}, {"'ads.seed'", "whole number", "'1.5'"}},
       {"bool --set", "", {}, {"game.dev=yes"}, {"'game.dev'", "true or false"}},
@@ -173,8 +192,10 @@ TEST_F(SettingsTest, EnvironmentVariablesThatNameNoSettingAreOnlyLogged) {
 TEST_F(SettingsTest, EnvironmentNamesFollowTheDottedNames) {
   EXPECT_EQ(EnvironmentName("ads.fill_rate"), "ORVANEL_ADS_FILL_RATE");
   EXPECT_EQ(EnvironmentName("locale"), "ORVANEL_LOCALE");
-  sources.environment = {{"ORVANEL_GAME_DEV", "true"}, {"ORVANEL_LOCALE", "sv"},
-                         {"ORVANEL_ADS_SEED", "-12"}, {"ORVANEL_ADS_LOAD_DELAY", "0.125"}};
+  sources.environment = {{"ORVANEL_GAME_DEV", "true"},
+                         {"ORVANEL_LOCALE", "sv"},
+                         {"ORVANEL_ADS_SEED", "-12"},
+                         {"ORVANEL_ADS_LOAD_DELAY", "0.125"}};
   Settings settings = Load();
   EXPECT_EQ(error, "");
   EXPECT_TRUE(settings.GetBool("game.dev"));
@@ -207,10 +228,11 @@ TEST_F(SettingsTest, OverrideReplacesAValueAndRecordsItsOrigin) {
   EXPECT_TRUE(settings.Override("ads.fill_rate", "0.75", "remote configuration", overrideError));
   EXPECT_EQ(settings.GetDouble("ads.fill_rate"), 0.75);
   EXPECT_EQ(settings.Origin("ads.fill_rate"), "remote configuration");
-  EXPECT_TRUE(settings.OverrideValue("analytics.batch_size", SettingValue{std::int64_t{5}}, "remote",
-                                overrideError));
+  EXPECT_TRUE(settings.OverrideValue("analytics.batch_size", SettingValue{std::int64_t{5}},
+                                     "remote", overrideError));
   EXPECT_EQ(settings.GetInt("analytics.batch_size"), 5);
-  EXPECT_TRUE(settings.OverrideValue("ads.duration", SettingValue{std::int64_t{3}}, "remote", overrideError));
+  EXPECT_TRUE(settings.OverrideValue("ads.duration", SettingValue{std::int64_t{3}}, "remote",
+                                     overrideError));
   EXPECT_EQ(settings.GetDouble("ads.duration"), 3.0);
 
   EXPECT_FALSE(settings.Override("ads.fill_rate", "2", "remote", overrideError));
@@ -219,7 +241,7 @@ TEST_F(SettingsTest, OverrideReplacesAValueAndRecordsItsOrigin) {
   EXPECT_FALSE(settings.Override("nope", "1", "remote", overrideError));
   EXPECT_NE(overrideError.find("'nope'"), std::string::npos);
   EXPECT_FALSE(settings.OverrideValue("game.dev", SettingValue{std::string("true")}, "remote",
-                                 overrideError));
+                                      overrideError));
 }
 
 TEST_F(SettingsTest, ReadingAnUndeclaredOrMistypedNameIsLoggedNotThrown) {

@@ -13,9 +13,13 @@
 namespace Orvanel::Platform {
 namespace {
 
-std::string Quoted(const std::filesystem::path& path) { return path.string(); }
+std::string Quoted(const std::filesystem::path& path) {
+  return path.string();
+}
 
-std::string ErrnoText(int error) { return std::generic_category().message(error); }
+std::string ErrnoText(int error) {
+  return std::generic_category().message(error);
+}
 
 std::optional<std::filesystem::path> AbsoluteFrom(const std::map<std::string, std::string>& env,
                                                   const std::string& name) {
@@ -85,7 +89,8 @@ std::filesystem::path DataFolder::DefaultPath(const std::map<std::string, std::s
   return {};
 }
 
-std::unique_ptr<DataFolder> DataFolder::Open(const std::filesystem::path& path, std::string& error) {
+std::unique_ptr<DataFolder> DataFolder::Open(const std::filesystem::path& path,
+                                             std::string& error) {
   if (path.empty()) {
     error = "no data folder given";
     return nullptr;
@@ -131,6 +136,8 @@ std::unique_ptr<DataFolder> DataFolder::Open(const std::filesystem::path& path, 
 DataFolder::DataFolder(std::filesystem::path path, int lockFd)
     : path(std::move(path)), lockFd(lockFd) {}
 
-DataFolder::~DataFolder() { close(lockFd); }
+DataFolder::~DataFolder() {
+  close(lockFd);
+}
 
 } // namespace Orvanel::Platform

@@ -22,14 +22,19 @@ constexpr std::string_view TypeInt = "int32";
 constexpr std::string_view TypeFloat = "float32";
 constexpr std::string_view TypeText = "text";
 
-constexpr const char* CreateTable = "CREATE TABLE IF NOT EXISTS prefs ("
-                                    " key TEXT PRIMARY KEY NOT NULL,"
-                                    " type TEXT NOT NULL CHECK (type IN ('int32', 'float32', 'text')),"
-                                    " value)"; // no affinity: values keep the class they were bound with
+constexpr const char* CreateTable =
+    "CREATE TABLE IF NOT EXISTS prefs ("
+    " key TEXT PRIMARY KEY NOT NULL,"
+    " type TEXT NOT NULL CHECK (type IN ('int32', 'float32', 'text')),"
+    " value)"; // no affinity: values keep the class they were bound with
 
-std::string Quoted(std::string_view key) { return "\"" + std::string(key) + "\""; }
+std::string Quoted(std::string_view key) {
+  return "\"" + std::string(key) + "\"";
+}
 
-std::string PathText(const std::filesystem::path& path) { return path.string(); }
+std::string PathText(const std::filesystem::path& path) {
+  return path.string();
+}
 
 std::string SqliteMessage(sqlite3* db, int rc) {
   if (db != nullptr) {
@@ -256,8 +261,8 @@ std::shared_ptr<SqlitePreferences> SqlitePreferences::Open(const std::filesystem
   sqlite3_busy_timeout(connection.db, 5000);
   Checked mode = QueryText(connection.db, "PRAGMA journal_mode=WAL");
   if (mode.rc != SQLITE_OK || mode.text != "wal") {
-    error = "cannot use preferences database " + PathText(file) + ": write-ahead log unavailable (" +
-            mode.text + ")";
+    error = "cannot use preferences database " + PathText(file) +
+            ": write-ahead log unavailable (" + mode.text + ")";
     return nullptr;
   }
   const char* setup[] = {"PRAGMA synchronous=FULL", CreateTable};
@@ -349,7 +354,8 @@ void SqlitePreferences::ReportMismatch(std::string_view key, std::string_view wa
 
 void SqlitePreferences::ReportFailure(std::string_view what, std::string_view key) {
   Log::Error("preferences database " + (file.empty() ? std::string(":memory:") : PathText(file)) +
-             ": could not " + std::string(what) + " key " + Quoted(key) + ": " + sqlite3_errmsg(db));
+             ": could not " + std::string(what) + " key " + Quoted(key) + ": " +
+             sqlite3_errmsg(db));
 }
 
 // True when the key holds a value of `wantedType`; false for a missing key and for a mismatch
