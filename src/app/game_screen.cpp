@@ -38,9 +38,9 @@ using Assets::Scripts::Story::ViewController::TableView;
 namespace Palette {
 constexpr Color Backdrop{6, 8, 16, 170};
 constexpr Color Bar{14, 18, 30, 225};
-constexpr Color Sheet{16, 20, 34, 236};
+constexpr Color Sheet{16, 20, 34, 246};
 constexpr Color Card{26, 31, 50, 250};
-constexpr Color Picker{12, 14, 24, 246};
+constexpr Color Picker{12, 14, 24, 255};
 constexpr Color Stage{38, 44, 62, 255};
 constexpr Color Text{236, 236, 242, 255};
 constexpr Color Muted{160, 168, 192, 255};
@@ -63,10 +63,12 @@ constexpr float BarHeight = 170;
 constexpr float SheetPadding = 48;
 constexpr float CellPadding = 24;
 
-// A portrait slot: shows nothing until it has a picture (an empty image would fill white).
-class PortraitSlot : public Image {
+// An image that shows its picture untinted, and `empty` until it has one (a portrait slot shows
+// nothing then, the stage a plain colour).
+class PictureView : public Image {
 public:
-  void Update() override { color = sprite ? Platform::Colors::White : Platform::Colors::Clear; }
+  Color empty = Platform::Colors::Clear;
+  void Update() override { color = sprite ? Platform::Colors::White : empty; }
 };
 
 // Removes the screen's key handlers with the screen.
@@ -158,15 +160,18 @@ Label& CardTitle(Object& card, const char* name, std::u16string text) {
 void BuildStage(Platform::Engine& engine, GameScreen& screen) {
   auto& background = NamedRoot<Background>(engine, "background");
   Place(background, {0.5F, 0.5F}, {0.5F, 0.5F}, {0, 0}, {StageWidth, StageHeight});
-  auto& picture = Fill(background, "background image", Palette::Stage);
+  auto& picture = Named<PictureView>(background, "background image");
+  picture.rectTransform().Stretch();
+  picture.empty = Palette::Stage;
+  picture.color = Palette::Stage;
   background.background = &picture;
 
   auto& character = NamedRoot<Character>(engine, "character");
   character.rectTransform().Stretch();
-  auto& left = Named<PortraitSlot>(character, "left portrait");
+  auto& left = Named<PictureView>(character, "left portrait");
   Place(left, {0, 0}, {0, 0}, {Character::leftXPositionBehindScreen, PortraitBottom},
         {PortraitWidth, PortraitHeight});
-  auto& right = Named<PortraitSlot>(character, "right portrait");
+  auto& right = Named<PictureView>(character, "right portrait");
   Place(right, {1, 0}, {1, 0}, {Character::rightXPositionBehindScreen, PortraitBottom},
         {PortraitWidth, PortraitHeight});
   for (Image* slot : {static_cast<Image*>(&left), static_cast<Image*>(&right)}) {
@@ -279,9 +284,11 @@ void BuildPassage(Platform::Engine& engine, GameScreen& screen) {
   Place(plate, {0, 1}, {0, 0}, {SheetPadding, -28}, {160, 76});
   Fill(plate, "plate", Palette::Gold);
   auto& name = Text(plate, "name", u"", 38, Palette::Ink, TextAlign::Center, true);
-  Place(name, {0, 0.5F}, {0, 0.5F}, {0, 0}, {0, 76});
+  // The padding also insets the text from the top: lift the rectangle so one line sits centred.
+  constexpr float NamePadding = 30;
+  Place(name, {0, 0.5F}, {0, 0.5F}, {0, NamePadding - 16}, {0, 76});
   name.fitWidth = true;
-  name.fitPadding = 30;
+  name.fitPadding = NamePadding;
   name.wrap = false;
   plate.sceneActionChilds = {&name.rectTransform()};
 

@@ -69,6 +69,12 @@ void Mediator::AttachDiamondsPanel() {
   diamondsPanel->Init();
   diamondsShop = diamondsPanel;
   const auto& own = diamondsShop->DiamondsTexts();
+  // A count set before this frame (the first-launch bonus) must not leave the panel at a stale one.
+  if (!diamondsText.empty()) {
+    for (auto* label : own) {
+      label->text = diamondsText.front()->text;
+    }
+  }
   diamondsText.insert(diamondsText.end(), own.begin(), own.end());
 }
 
