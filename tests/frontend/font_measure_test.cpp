@@ -1,0 +1,151 @@
+// The TrueType font measure: known sizes of DejaVu Sans, wrapping as the window draws it, and
+// text the font cannot show.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/engine.hpp"
+#include "platform/sdl/font_measure.hpp"
+#include "platform/ui.hpp"
+
+namespace Orvanel::Platform::Sdl {
+namespace {
+
+class FontMeasureTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string error;
+    measure = TtfFontMeasure::Open(FindFonts(ORVANEL_SOURCE_DIR "/assets/fonts"), error);
+    ASSERT_NE(measure, nullptr) << error;
+  }
+  std::shared_ptr<TtfFontMeasure> measure;
+};
+
+TEST_F(FontMeasureTest, MeasuresAKnownStringAsTheFontDefinesIt) {
+  // DejaVu Sans advances (units of 2048 per em): H 1540, e 1260, l 569, o 1253 -> "Hello" is
+  // 5191 units, 101.4 px at 40 px; its line is ascender 1901 + descender 483 = 46.6 px.
+  TextSize size = measure->Measure(u"Hello", 40, 0);
+  EXPECT_NEAR(size.width, 101.4, 2.0);
+  EXPECT_NEAR(size.height, 46.6, 1.0);
+  // Twice the size, twice the measure (within hinting).
+  TextSize twice = measure->Measure(u"Hello", 80, 0);
+  EXPECT_NEAR(twice.width, 2 * size.width, 3.0);
+  EXPECT_NEAR(twice.height, 2 * size.height, 2.0);
+}
+
+TEST_F(FontMeasureTest, WrapsAtSpacesWithinTheWidth) {
+  const std::u16string text = u"The office had a view of the car park and a coffee machine "
+                              u"that only made hot water, which the founder called character.";
+  struct Case {
+    float wrapWidth;
+  };
+  for (Case c : {Case{300}, Case{520}, Case{900}}) {
+    SCOPED_TRACE(c.wrapWidth);
+    auto lines = measure->Lines(text, 40, c.wrapWidth);
+    ASSERT_GT(lines.size(), 1U);
+    std::u16string joined;
+    for (const auto& line : lines) {
+      TextSize one = measure->Measure(ToUtf16(line), 40, 0);
+      EXPECT_LE(one.width, c.wrapWidth) << line;
+      EXPECT_FALSE(line.empty());
+      EXPECT_NE(line.front(), ' ') << "breaks eat the space";
+      joined += (joined.empty() ? u"" : u" ") + ToUtf16(line);
+    }
+    EXPECT_EQ(joined, text) << "every word is kept, in order";
+    TextSize size = measure->Measure(text, 40, c.wrapWidth);
+    EXPECT_FLOAT_EQ(size.height, static_cast<float>(lines.size()) * measure->LineHeight(40));
+    EXPECT_LE(size.width, c.wrapWidth);
+  }
+}
+
+TEST_F(FontMeasureTest, LineBreaksLongWordsAndEmptyText) {
+  struct Case {
+    const char* what;
+    std::u16string text;
+    float wrapWidth;
+    std::size_t lines;
+  };
+  const std::vector<Case> cases{
+      {"no wrapping", u"one two three four five six seven", 0, 1},
+      {"line breaks", u"one\ntwo\n\nfour", 0, 4},
+      {"a line break at the end", u"one\n", 0, 2},
+      {"empty", u"", 100, 1},
+      {"a word wider than the line", u"Supercalifragilisticexpialidocious", 150, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto lines = measure->Lines(c.text, 40, c.wrapWidth);
+    if (c.lines != 0) {
+      EXPECT_EQ(lines.size(), c.lines);
+    } else {
+      EXPECT_GT(lines.size(), 2U);
+      std::string joined;
+      for (const auto& line : lines) {
+        EXPECT_LE(measure->Measure(ToUtf16(line), 40, 0).width, c.wrapWidth) << line;
+        joined += line;
+      }
+      EXPECT_EQ(joined, ToUtf8(c.text));
+    }
+  }
+  EXPECT_FLOAT_EQ(measure->Measure(u"", 40, 0).width, 0);
+  EXPECT_FLOAT_EQ(measure->Measure(u"", 40, 0).height, measure->LineHeight(40));
+}
+
+TEST_F(FontMeasureTest, LabelsLaidOutWithItAreAsTallAsTheirLines) {
+  Engine::Services services;
+  services.font = measure;
+  services.workerThreads = 1;
+  Engine engine(services);
+  auto& label = engine.Create<Label>();
+  label.text = u"Three candidates waited in the hall, each sure the job was theirs and each "
+               u"wrong about something important.";
+  label.fontSize = 44;
+  label.fitHeight = true;
+  label.fitPadding = 10;
+  auto& r = label.rectTransform();
+  r.SetAnchors({0, 1}, {0, 1});
+  r.pivot = {0, 1};
+  r.sizeDelta = {600, 0};
+  engine.Layout();
+  auto lines = measure->Lines(label.text, 44, 600 - 20);
+  EXPECT_FLOAT_EQ(r.rect().height,
+                  std::ceil(static_cast<float>(lines.size()) * measure->LineHeight(44)) + 20);
+}
+
+TEST_F(FontMeasureTest, TextTheFontLacksIsShownAsTheReplacementCharacter) {
+  struct Case {
+    const char* what;
+    std::u16string text;
+    std::string drawn;
+  };
+  const std::vector<Case> cases{
+      {"an emoji the font lacks", u"a\U0001F468b", "a\uFFFDb"},
+      {"a script the font lacks", u"\u4E2D\u6587", "\uFFFD\uFFFD"},
+      {"invisible characters the font lacks", u"a\U000E0100b\u180Bc", "abc"},
+      {"lone surrogates", std::u16string(u"x\xD800y\xDC00"), "x\uFFFDy\uFFFD"},
+      {"controls", u"a\x01\x1B[0mb\x7F", "a[0mb"},
+      {"a tab", u"a\tb", "a b"},
+      {"letters the font has", u"\u00E9t\u00E9 \u0416", "\u00E9t\u00E9 \u0416"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto lines = measure->Lines(c.text, 40, 0);
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0], c.drawn);
+    TextSize size = measure->Measure(c.text, 40, 200);
+    EXPECT_TRUE(std::isfinite(size.width));
+    EXPECT_GT(size.height, 0);
+  }
+}
+
+TEST_F(FontMeasureTest, FindsTheSystemsFontsWhenTheAssetsHaveNone) {
+  FontFiles files = FindFonts("/nonexistent-assets/fonts");
+  EXPECT_EQ(files.regular.filename(), "DejaVuSans.ttf");
+  EXPECT_EQ(files.bold.filename(), "DejaVuSans-Bold.ttf");
+  std::string error;
+  EXPECT_EQ(TtfFontMeasure::Open({"/nonexistent/a.ttf", "/nonexistent/b.ttf"}, error), nullptr);
+  EXPECT_NE(error.find("/nonexistent/a.ttf"), std::string::npos) << error;
+}
+
+} // namespace
+} // namespace Orvanel::Platform::Sdl

@@ -1,0 +1,242 @@
+// The terminal front end: the visible tree as text, keys from terminal bytes, and the front end
+// itself over pipes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "platform/engine.hpp"
+#include "platform/terminal/key_decoder.hpp"
+#include "platform/terminal/terminal_front_end.hpp"
+#include "platform/terminal/text_screen.hpp"
+#include "platform/ui.hpp"
+
+namespace Orvanel::Platform::Terminal {
+namespace {
+
+void PlaceAt(Object& o, Rect r) {
+  auto& t = o.rectTransform();
+  t.SetAnchors({0, 1}, {0, 1});
+  t.pivot = {0, 1};
+  t.sizeDelta = {r.width, r.height};
+  t.anchoredPosition = {r.x, -r.y};
+}
+
+Label& AddLabel(Engine& engine, std::u16string text, Rect r) {
+  auto& label = engine.Create<Label>();
+  label.text = std::move(text);
+  PlaceAt(label, r);
+  return label;
+}
+
+Button& AddButton(Engine& engine, std::u16string caption, char32_t key, Rect r) {
+  auto& button = engine.Create<Button>();
+  button.shortcut = key == 0 ? Key::None : KeyOf(key);
+  PlaceAt(button, r);
+  auto& label = button.AddChild<Label>();
+  label.text = std::move(caption);
+  label.rectTransform().Stretch();
+  return button;
+}
+
+class TextScreenTest : public ::testing::Test {
+protected:
+  std::string Screen(int columns = 40) {
+    engine.Layout();
+    return Joined(TextScreen(engine, columns));
+  }
+  Engine engine;
+};
+
+TEST_F(TextScreenTest, LabelsTopToBottomAndButtonsWithTheirKeys) {
+  AddButton(engine, u"Rent the loft", U'2', {0, 1200, 1080, 100});
+  AddLabel(engine, u"Day one.", {0, 100, 1080, 100});
+  AddButton(engine, u"Rent the garage", U'1', {0, 1100, 1080, 100});
+  AddLabel(engine, u"Where will the studio live?", {0, 300, 1080, 100});
+  AddButton(engine, u"Ask the bank", 0, {0, 1300, 1080, 100});
+  EXPECT_EQ(Screen(), "Day one.\n"
+                      "\n"
+                      "Where will the studio live?\n"
+                      "\n"
+                      "[1] Rent the garage\n"
+                      "[2] Rent the loft\n"
+                      "[ ] Ask the bank\n");
+}
+
+TEST_F(TextScreenTest, ShowsOnlyWhatAPlayerCanSee) {
+  AddLabel(engine, u"Visible", {0, 100, 1080, 100});
+  AddLabel(engine, u"Inactive", {0, 200, 1080, 100}).SetActive(false);
+  AddLabel(engine, u"Off the canvas", {1100, 300, 500, 100});
+  AddLabel(engine, u"Transparent", {0, 400, 1080, 100}).color = Colors::Clear;
+  auto& shrunk = AddLabel(engine, u"Scaled to nothing", {0, 500, 1080, 100});
+  shrunk.rectTransform().scale = 0;
+  AddButton(engine, u"Unavailable", U'3', {0, 1000, 1080, 100}).interactable = false;
+  // A panel over the lower half hides what lies beneath it, and not its own contents.
+  AddLabel(engine, u"Under the panel", {0, 1500, 1080, 100});
+  AddButton(engine, u"Under the panel too", U'4', {0, 1600, 1080, 100});
+  auto& panel = engine.Create<Image>();
+  panel.raycastTarget = true;
+  PlaceAt(panel, {0, 1400, 1080, 520});
+  auto& onPanel = panel.AddChild<Label>();
+  onPanel.text = u"On the panel";
+  onPanel.rectTransform().SetAnchors({0, 1}, {1, 1});
+  onPanel.rectTransform().pivot = {0.5F, 1};
+  onPanel.rectTransform().sizeDelta = {0, 100};
+  EXPECT_EQ(Screen(), "Visible\n"
+                      "\n"
+                      "[-] Unavailable\n"
+                      "\n"
+                      "On the panel\n");
+}
+
+TEST_F(TextScreenTest, WrapsToTheColumnsAndStripsControlCharacters) {
+  AddLabel(engine, u"The bank said no, politely, twice.\nThen it said maybe.", {0, 0, 1080, 50});
+  AddLabel(engine, u"\x1B[2JRed\x1B]0;title\x07 alert\u009B", {0, 100, 1080, 50});
+  AddButton(engine, u"A choice with a caption long enough to wrap", U'1', {0, 200, 1080, 50});
+  EXPECT_EQ(Screen(20), "The bank said no,\n"
+                        "politely, twice.\n"
+                        "Then it said maybe.\n"
+                        "\n"
+                        "[2JRed]0;title alert\n"
+                        "\n"
+                        "[1] A choice with a\n"
+                        "    caption long\n"
+                        "    enough to wrap\n");
+}
+
+TEST(WrapToColumns, CountsWideCharactersAndBreaksLongWords) {
+  struct Case {
+    std::string text;
+    int columns;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases{
+      {"", 10, {""}},
+      {"short", 10, {"short"}},
+      {"  indented line", 20, {"  indented line"}},
+      {"abcdefghijkl", 5, {"abcde", "fghij", "kl"}},
+      {"\u4E2D\u6587\u4E2D\u6587", 5, {"\u4E2D\u6587", "\u4E2D\u6587"}},
+      {"\U0001F600 ok", 5, {"\U0001F600 ok"}},
+      {"\U0001F600 ok", 4, {"\U0001F600", "ok"}},
+      {"e\u0301t\u00E9 done", 4, {"e\u0301t\u00E9", "done"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WrapToColumns(c.text, c.columns), c.lines) << c.text;
+  }
+}
+
+TEST(KeyDecoder, TurnsTerminalBytesIntoKeys) {
+  struct Case {
+    std::vector<std::string> reads;
+    std::vector<Key> keys;
+  };
+  const std::vector<Case> cases{
+      {{"1"}, {KeyOf(U'1')}},
+      {{"aB"}, {KeyOf(U'a'), KeyOf(U'b')}},
+      {{"\r"}, {Key::Enter}},
+      {{"\n"}, {Key::Enter}},
+      {{"\r\n"}, {Key::Enter}},
+      {{"\x1B"}, {Key::Escape}},
+      {{"\x1B[A\x1B[B\x1B[C\x1B[D"}, {Key::Up, Key::Down, Key::Right, Key::Left}},
+      {{"\x1BOA"}, {Key::Up}},
+      {{"\x1B[15~"}, {}}, // F5: not a game key
+      {{"\x1B[", "A"}, {Key::Up}},
+      {{"\x7F\x08\t"}, {Key::Backspace, Key::Backspace, Key::Tab}},
+      {{"\xC3\xA9\xC3\x89"}, {KeyOf(U'\u00E9'), KeyOf(U'\u00E9')}},
+      {{"\xC3", "\xA9"}, {KeyOf(U'\u00E9')}},
+      {{"\xF0\x9F\x98", "\x80"}, {KeyOf(U'\U0001F600')}},
+      {{"\xFF\x80x"}, {KeyOf(U'x')}},
+      {{"\x01\x02"}, {}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    std::vector<Key> keys;
+    for (const auto& read : c.reads) {
+      auto result = decoder.Feed(read);
+      keys.insert(keys.end(), result.keys.begin(), result.keys.end());
+      EXPECT_FALSE(result.endOfInput);
+    }
+    EXPECT_EQ(keys, c.keys) << c.reads.front();
+  }
+  KeyDecoder decoder;
+  EXPECT_TRUE(decoder.Feed("\x04").endOfInput) << "Ctrl-D";
+}
+
+// The front end over pipes: not a terminal, so plain text out and no raw mode.
+class TerminalFrontEndTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_EQ(::pipe(input), 0);
+    ASSERT_EQ(::pipe(output), 0);
+    ::fcntl(output[0], F_SETFL, O_NONBLOCK);
+    front = std::make_unique<TerminalFrontEnd>(TerminalOptions{input[0], output[1], 40});
+  }
+  void TearDown() override {
+    front.reset();
+    for (int fd : {input[0], input[1], output[0], output[1]}) {
+      if (fd >= 0) {
+        ::close(fd);
+      }
+    }
+  }
+  std::string Drain() {
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(output[0], buffer, sizeof buffer)) > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+  }
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(::write(input[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void Frame() {
+    front->PollInput(engine);
+    engine.Step();
+    front->Render(engine);
+  }
+
+  int input[2]{-1, -1};
+  int output[2]{-1, -1};
+  Engine engine;
+  std::unique_ptr<TerminalFrontEnd> front;
+};
+
+TEST_F(TerminalFrontEndTest, RedrawsOnlyWhenTheTextChangesAndTurnsKeysIntoClicks) {
+  auto& status = AddLabel(engine, u"Waiting", {0, 0, 1080, 100});
+  auto& button = AddButton(engine, u"Go", U'g', {0, 500, 1080, 100});
+  button.AddClickHandler([&] { status.text = u"Gone"; });
+  Frame();
+  EXPECT_EQ(Drain(), "Waiting\n\n[G] Go\n\n");
+  Frame();
+  EXPECT_EQ(Drain(), "") << "nothing changed, nothing written";
+  Type("G");
+  Frame();
+  EXPECT_EQ(Drain(), "Gone\n\n[G] Go\n\n");
+  EXPECT_FALSE(engine.QuitRequested());
+}
+
+TEST_F(TerminalFrontEndTest, TheEndOfInputEndsTheGame) {
+  ::close(input[1]);
+  input[1] = -1;
+  Frame();
+  EXPECT_TRUE(engine.QuitRequested());
+}
+
+TEST_F(TerminalFrontEndTest, ItsScreenshotIsTheText) {
+  AddLabel(engine, u"Saved", {0, 0, 1080, 100});
+  engine.Layout();
+  auto file = std::filesystem::temp_directory_path() /
+              ("orvanel-terminal-shot-" + std::to_string(::getpid()) + ".txt");
+  ASSERT_TRUE(front->Screenshot(engine, file));
+  std::ifstream in(file);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "Saved\n");
+  std::filesystem::remove(file);
+}
+
+} // namespace
+} // namespace Orvanel::Platform::Terminal

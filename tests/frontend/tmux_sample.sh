@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Plays the sample screen in the terminal front end inside tmux, as a player would: the button's
+# key slides the panel in and out again, Escape ends the game, and the game's status is 0.
+# Usage: tmux_sample.sh GAME ASSETS. Exit 77 (skipped) when tmux is not installed.
+set -euo pipefail
+GAME="$1"
+ASSETS="$2"
+if ! command -v tmux >/dev/null; then
+  echo "tmux is not installed: skipped"
+  exit 77
+fi
+WORK="$(mktemp -d)"
+SOCK="$WORK/sock"
+cleanup() {
+  tmux -S "$SOCK" kill-server 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+pane() { tmux -S "$SOCK" capture-pane -p 2>/dev/null || true; }
+
+fail() {
+  echo "FAILED: $*"
+  echo "---- the pane ----"
+  pane
+  echo "---- the game's log ----"
+  cat "$WORK/data/orvanel.log" 2>/dev/null || true
+  exit 1
+}
+
+# Polls the pane (up to 20 s) until TEXT is shown (or, with "gone", until it is not).
+wait_for() {
+  local text="$1" want="${2:-shown}"
+  for _ in $(seq 200); do
+    if pane | grep -qF -- "$text"; then
+      [ "$want" = shown ] && return 0
+    else
+      [ "$want" = gone ] && return 0
+    fi
+    sleep 0.1
+  done
+  fail "\"$text\" not $want"
+}
+
+GAME_COMMAND="$(printf '%q ' "$GAME" --front terminal --assets "$ASSETS" --data "$WORK/data")"
+tmux -S "$SOCK" -f /dev/null new-session -d -x 80 -y 30 \
+  "$GAME_COMMAND; echo \$? > $(printf '%q' "$WORK/status")"
+
+wait_for "[1] Slide the panel"
+wait_for "Orvanel"
+pane | grep -qF "Hello from the panel" && fail "the panel shows before the button is pressed"
+
+tmux -S "$SOCK" send-keys 1
+wait_for "Hello from the panel"
+tmux -S "$SOCK" send-keys 1
+wait_for "Hello from the panel" gone
+
+tmux -S "$SOCK" send-keys Escape
+for _ in $(seq 200); do
+  [ -s "$WORK/status" ] && break
+  sleep 0.1
+done
+[ -s "$WORK/status" ] || fail "the game did not end after Escape"
+status="$(cat "$WORK/status")"
+[ "$status" = 0 ] || fail "the game ended with status $status"
+echo "sample screen played in tmux: panel in, panel out, quit with status 0"
