@@ -427,6 +427,7 @@ private:
   }
 
   bool Reachable(const Platform::Button& button) {
+    engine.Layout(); // a panel opened by the last tap covers what is beneath it from now on
     std::vector<Platform::Button*> reachable = engine.ReachableButtons();
     return std::find(reachable.begin(), reachable.end(), &button) != reachable.end();
   }

@@ -7,6 +7,7 @@
 #include "services/analytics.hpp"
 #include "services/review.hpp"
 #include "story/level_engine.hpp"
+#include "story/loader_info.hpp"
 #include "story/loader.hpp"
 #include "ui/cell.hpp"
 #include "ui/character.hpp"
@@ -83,10 +84,13 @@ Device::Device() : prefs(Platform::SqlitePreferences::OpenInMemory()) {}
 
 void NotFirstLaunch(Device& device) { device.prefs->SetInt("launchFirstTime", 1); }
 
-Launch::Launch(Device& device, const std::string& storyJson, const std::string& storyPath)
-    : engine(Platform::Engine::Services{.assets = device.assets}) {
+Launch::Launch(Device& device, const std::string& storyJson, const std::string& storyPath,
+               const std::string& infoJson)
+    : engine(Platform::Engine::Services{
+          .assets = device.pictures != nullptr ? device.pictures : device.assets}) {
   store = &engine.Create<SavedData>(device.prefs);
   engine.Create<Story::JSON::Loader>().SetText(storyJson, storyPath);
+  engine.Create<Story::JSON::Info::LoaderInfo>().SetText(infoJson, "info.json");
   engine.Create<Story::JSON::LevelEngine>();
   controller = &engine.Create<MainViewController>();
   debuger = &engine.Create<Debuger>();

@@ -85,6 +85,8 @@ struct Device {
   Device();
   std::shared_ptr<Platform::IPreferences> prefs;
   std::shared_ptr<InstantAssets> assets = std::make_shared<InstantAssets>();
+  // The pictures the engine loads from: `assets` unless set (files, for end-to-end runs).
+  std::shared_ptr<Platform::IAssets> pictures;
   std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
   std::shared_ptr<RecordingReviewApi> review = std::make_shared<RecordingReviewApi>();
 };
@@ -96,7 +98,8 @@ void NotFirstLaunch(Device& device);
 // display of the saved passage.
 class Launch {
 public:
-  Launch(Device& device, const std::string& storyJson, const std::string& storyPath = "story.json");
+  Launch(Device& device, const std::string& storyJson, const std::string& storyPath = "story.json",
+         const std::string& infoJson = "{\"passages\": []}");
   ~Launch();
   Launch(const Launch&) = delete;
   Launch& operator=(const Launch&) = delete;
