@@ -116,6 +116,7 @@ TEST_F(MediatorTest, TheDiamondsPanelAttachesOnTheFirstFrameAndSharesDiamondUpda
 
   engine.RunFrames(1);
   ASSERT_EQ(mediator->diamondsShop, panel);
+  EXPECT_EQ(panel->diamondsTexts[0]->text, u"1"); // it starts with the count already shown
   ASSERT_EQ(mediator->diamondsText.size(), 3U);
   EXPECT_EQ(mediator->diamondsText[2], panel->diamondsTexts[0]); // appended after the screen's
   mediator->SetDiamonds(u"11");
