@@ -349,7 +349,9 @@ Settings Settings::Load(const SettingsSources& sources, std::string& error) {
              });
   }
 
-  for (const auto& [variable, text] : sources.environment) {
+  for (const auto& variableAndText : sources.environment) {
+    const std::string& variable = variableAndText.first; // named: clang 14 cannot capture bindings
+    const std::string& text = variableAndText.second;
     if (!variable.starts_with("ORVANEL_")) {
       continue;
     }

@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 
@@ -60,7 +61,8 @@ std::int32_t GroupHeld(const SavedData& saved, std::string& mix) {
   return n;
 }
 
-[[noreturn]] void SaveForever(const std::filesystem::path& dataDir) {
+// Tells the parent through `ready` once the store is open and again after every group it saved.
+[[noreturn]] void SaveForever(const std::filesystem::path& dataDir, int ready) {
   std::string error;
   auto store = App::OpenSaveStore(dataDir, error);
   if (!store) {
@@ -72,6 +74,8 @@ std::int32_t GroupHeld(const SavedData& saved, std::string& mix) {
   if (n < 0) {
     _exit(4);
   }
+  char byte = 1;
+  [[maybe_unused]] auto written = write(ready, &byte, 1);
   for (;;) {
     ++n;
     SavedData::Group group(saved);
@@ -80,6 +84,7 @@ std::int32_t GroupHeld(const SavedData& saved, std::string& mix) {
       saved.Write(keys[i], ValueOf(keys[i], n, i));
     }
     group.Commit();
+    written = write(ready, &byte, 1);
   }
 }
 
@@ -89,24 +94,40 @@ TEST(SaveCrash, EveryKillLeavesOneWholeGroupAndAStoreThatOpensCleanly) {
   const int kills = longRun ? 5000 : 300;
   Testing::TempFolder folder;
   std::mt19937 chance(20240611);
-  // Up to 12 ms: the child needs a few to open the store, so some kills land while it opens and
-  // the rest at any point of its saves.
-  std::uniform_int_distribution<long> delayMicros(0, 12000);
+  // Most kills wait until the child has opened the store and saved 0 to 3 groups, then land at a
+  // random moment of the saves that follow; every eighth kill does not wait, so it may land while
+  // the child opens or creates the database. Waiting for the child's word rather than for a fixed
+  // time keeps the kills inside the saves however slow the machine is.
+  std::uniform_int_distribution<long> delayMicros(0, 2000);
+  std::uniform_int_distribution<int> groupsFirst(0, 3);
 
   std::int32_t last = 0;
   int advanced = 0;
   for (int k = 0; k < kills; ++k) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      SaveForever(folder.Path());
+      close(ready[0]);
+      SaveForever(folder.Path(), ready[1]);
+    }
+    close(ready[1]);
+    int words = k % 8 != 0 ? 1 + groupsFirst(chance) : 0;
+    if (words > 0) {
+      for (int w = 0; w < words; ++w) {
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1) << "kill " << k << ": the child stopped";
+      }
     }
     timespec pause{0, delayMicros(chance) * 1000};
     nanosleep(&pause, nullptr);
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself, status " << status;
+    close(ready[0]); // only now: a closed pipe would end the child itself, right after a commit
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the child stopped by itself, status " << status;
 
     Platform::LogCapture log;
     std::string error;
@@ -116,7 +137,10 @@ TEST(SaveCrash, EveryKillLeavesOneWholeGroupAndAStoreThatOpensCleanly) {
     std::string mix;
     std::int32_t held = GroupHeld(saved, mix);
     ASSERT_GE(held, 0) << "kill " << k << ": a mix of groups: " << mix;
-    ASSERT_GE(held, last) << "kill " << k << ": a committed group was lost";
+    // Every group whose commit had returned before the kill is there: `words` counts the child's
+    // "store open" and one word per committed group.
+    ASSERT_GE(held, last + std::max(words - 1, 0))
+        << "kill " << k << ": a committed group was lost";
     ASSERT_TRUE(log.Errors().empty()) << "kill " << k << ": " << log.Errors().front();
     advanced += held > last ? 1 : 0;
     last = held;
@@ -125,8 +149,8 @@ TEST(SaveCrash, EveryKillLeavesOneWholeGroupAndAStoreThatOpensCleanly) {
     EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos);
   }
   // The kills must have cut saves in flight, not only start-ups.
-  EXPECT_GT(advanced, kills / 4);
-  EXPECT_GT(last, kills);
+  EXPECT_GT(advanced, kills / 3);
+  RecordProperty("groups", last);
 }
 
 } // namespace
