@@ -27,7 +27,12 @@ using Platform::Log;
 
 constexpr std::int32_t ReviewAtScene = 4;
 
-std::string Quoted(std::u16string_view text) { return "\"" + Platform::ToUtf8(text) + "\""; }
+std::string Quoted(std::u16string_view text) {
+  std::string quoted = Platform::ToUtf8(text);
+  quoted.insert(quoted.begin(), '"');
+  quoted.push_back('"');
+  return quoted;
+}
 
 } // namespace
 
