@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <regex>
 
 #include "app/application.hpp"
@@ -24,6 +26,7 @@ using Platform::Engine;
 CommandLine Parse(std::vector<std::string> args) {
   args.insert(args.begin(), "orvanel");
   std::vector<const char*> argv;
+  argv.reserve(args.size());
   for (const auto& a : args) {
     argv.push_back(a.c_str());
   }
@@ -33,6 +36,7 @@ CommandLine Parse(std::vector<std::string> args) {
 int RunGame(std::vector<std::string> args) {
   args.insert(args.begin(), "orvanel");
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (auto& a : args) {
     argv.push_back(a.data());
   }
@@ -327,6 +331,56 @@ TEST(Game, AWindowScreenshotOfTheSampleScreen) {
   };
   EXPECT_EQ(pixel(5, 5), (std::array<int, 3>{22, 27, 46}));
   EXPECT_EQ(pixel(100, 960 - 90), (std::array<int, 3>{233, 139, 58}));
+}
+
+// Sets environment variables for one scope, and puts them back.
+class EnvironmentScope {
+public:
+  explicit EnvironmentScope(std::map<std::string, std::optional<std::string>> values) {
+    for (auto& [name, value] : values) {
+      const char* old = std::getenv(name.c_str());
+      saved[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+      Set(name, value);
+    }
+  }
+  ~EnvironmentScope() {
+    for (auto& [name, value] : saved) {
+      Set(name, value);
+    }
+  }
+  EnvironmentScope(const EnvironmentScope&) = delete;
+  EnvironmentScope& operator=(const EnvironmentScope&) = delete;
+
+private:
+  static void Set(const std::string& name, const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+  std::map<std::string, std::optional<std::string>> saved;
+};
+
+TEST(Game, AWindowWithoutADisplayFallsBackToTheTerminal) {
+  EnvironmentScope noDisplay({{"DISPLAY", std::nullopt},
+                              {"WAYLAND_DISPLAY", std::nullopt},
+                              {"SDL_VIDEODRIVER", std::nullopt}});
+  std::string notice;
+  auto front = OpenFrontEnd({"window", ORVANEL_SOURCE_DIR "/assets"}, notice);
+  ASSERT_NE(front, nullptr);
+  EXPECT_EQ(front->Name(), "terminal");
+  EXPECT_NE(notice.find("no display"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("terminal"), std::string::npos) << notice;
+}
+
+TEST(Game, TheHeadlessFrontEndIsAskedForByName) {
+  std::string notice;
+  auto front = OpenFrontEnd({"headless", ORVANEL_SOURCE_DIR "/assets"}, notice);
+  ASSERT_NE(front, nullptr);
+  EXPECT_EQ(front->Name(), "headless");
+  EXPECT_FALSE(front->RealTime());
+  EXPECT_TRUE(notice.empty());
 }
 
 TEST(Game, AnUnusableDataFolderIsExitTwo) {

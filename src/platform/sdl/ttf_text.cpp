@@ -72,7 +72,8 @@ public:
       std::string spaces = paragraph.substr(position, wordStart - position);
       std::string word = paragraph.substr(wordStart, wordEnd - wordStart);
       position = wordEnd;
-      std::string candidate = line.empty() ? spaces + word : line + spaces + word;
+      std::string candidate = line;
+      candidate.append(spaces).append(word);
       if (Width(candidate) <= wrapWidth) {
         line = std::move(candidate);
         continue;

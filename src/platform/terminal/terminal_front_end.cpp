@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal_front_end.hpp"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,13 +21,18 @@ namespace {
 // What must be undone, reachable from a signal handler: only async-signal-safe calls touch it.
 struct TerminalState {
   struct termios saved {};
+  struct termios raw {};
   int inputFd = 0;
   int outputFd = 1;
+  bool rawWanted = false;
+  bool screenWanted = false;
   volatile std::sig_atomic_t rawActive = 0;
   volatile std::sig_atomic_t screenActive = 0;
   volatile std::sig_atomic_t caughtSignal = 0;
+  volatile std::sig_atomic_t resumed = 0;
   struct sigaction previousInt {};
   struct sigaction previousTerm {};
+  struct sigaction previousStop {};
   bool exitHookInstalled = false;
 };
 
@@ -35,15 +41,30 @@ TerminalState state; // NOLINT: one terminal per process
 constexpr char EnterScreen[] = "\x1b[?1049h\x1b[?25l"; // alternate screen, cursor hidden
 constexpr char LeaveScreen[] = "\x1b[?25h\x1b[?1049l";
 
+void WriteRaw(const char* text, std::size_t size) {
+  ssize_t ignored = ::write(state.outputFd, text, size);
+  (void)ignored;
+}
+
 void RestoreTerminal() {
   if (state.screenActive != 0) {
     state.screenActive = 0;
-    ssize_t ignored = ::write(state.outputFd, LeaveScreen, sizeof LeaveScreen - 1);
-    (void)ignored;
+    WriteRaw(LeaveScreen, sizeof LeaveScreen - 1);
   }
   if (state.rawActive != 0) {
     state.rawActive = 0;
     ::tcsetattr(state.inputFd, TCSANOW, &state.saved);
+  }
+}
+
+void ApplyTerminal() {
+  if (state.rawWanted && state.rawActive == 0 &&
+      ::tcsetattr(state.inputFd, TCSANOW, &state.raw) == 0) {
+    state.rawActive = 1;
+  }
+  if (state.screenWanted && state.screenActive == 0) {
+    WriteRaw(EnterScreen, sizeof EnterScreen - 1);
+    state.screenActive = 1;
   }
 }
 
@@ -53,6 +74,29 @@ void OnSignal(int signal) {
   // The handler resets itself (SA_RESETHAND): a second signal ends a game that does not stop.
 }
 
+void OnStop(int);
+
+void SetStopHandler(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGTSTP, &action, nullptr);
+}
+
+// Ctrl-Z: give the shell its terminal back while stopped, take it again on resuming.
+void OnStop(int) {
+  RestoreTerminal();
+  SetStopHandler(SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  ::pthread_sigmask(SIG_UNBLOCK, &stop, nullptr); // blocked while its handler runs
+  ::raise(SIGTSTP);                               // stops here until SIGCONT
+  SetStopHandler(OnStop);
+  ApplyTerminal();
+  state.resumed = 1;
+}
+
 void InstallHandlers() {
   struct sigaction action {};
   action.sa_handler = OnSignal;
@@ -60,6 +104,10 @@ void InstallHandlers() {
   action.sa_flags = SA_RESETHAND;
   ::sigaction(SIGINT, &action, &state.previousInt);
   ::sigaction(SIGTERM, &action, &state.previousTerm);
+  ::sigaction(SIGTSTP, nullptr, &state.previousStop);
+  if (state.rawWanted) {
+    SetStopHandler(OnStop);
+  }
   if (!state.exitHookInstalled) {
     state.exitHookInstalled = true;
     std::atexit(RestoreTerminal);
@@ -69,6 +117,7 @@ void InstallHandlers() {
 void RemoveHandlers() {
   ::sigaction(SIGINT, &state.previousInt, nullptr);
   ::sigaction(SIGTERM, &state.previousTerm, nullptr);
+  ::sigaction(SIGTSTP, &state.previousStop, nullptr);
 }
 
 } // namespace
@@ -77,26 +126,26 @@ TerminalFrontEnd::TerminalFrontEnd(TerminalOptions given) : options(given) {
   state.inputFd = options.inputFd;
   state.outputFd = options.outputFd;
   state.caughtSignal = 0;
+  state.resumed = 0;
   inputIsTerminal = ::isatty(options.inputFd) != 0;
   outputIsTerminal = ::isatty(options.outputFd) != 0;
-  InstallHandlers();
+  state.rawWanted = false;
   if (inputIsTerminal && ::tcgetattr(options.inputFd, &state.saved) == 0) {
-    struct termios raw = state.saved;
+    state.raw = state.saved;
     // Keys arrive one by one, unechoed; Ctrl-C still raises SIGINT.
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
-    if (::tcsetattr(options.inputFd, TCSANOW, &raw) == 0) {
-      state.rawActive = 1;
-    }
+    state.raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    state.raw.c_cc[VMIN] = 0;
+    state.raw.c_cc[VTIME] = 0;
+    state.rawWanted = true;
   }
-  if (outputIsTerminal) {
-    Write(EnterScreen);
-    state.screenActive = 1;
-  }
+  state.screenWanted = outputIsTerminal;
+  InstallHandlers();
+  ApplyTerminal();
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() {
+  state.rawWanted = false;
+  state.screenWanted = false;
   RestoreTerminal();
   RemoveHandlers();
 }
@@ -109,6 +158,10 @@ void TerminalFrontEnd::PollInput(Engine& engine) {
   if (state.caughtSignal != 0 || inputEnded) {
     engine.Quit();
     return;
+  }
+  if (state.resumed != 0) {
+    state.resumed = 0;
+    drawnOnce = false; // the shell drew over the screen while the game was stopped
   }
   char buffer[256];
   while (true) {
