@@ -128,6 +128,7 @@ private:
   void CountScene();
   void Refuse(Refusal refusal, const std::u16string& levelName);
   const JSON::LevelType* Current() const;
+  bool HasScreen() const;
 
   // Cast and scenery.
   std::u16string GetBackgroundKey(const std::u16string& backgroundKey) const;

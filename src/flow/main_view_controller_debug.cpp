@@ -69,7 +69,7 @@ Platform::Sequence MainViewController::GameDebug() {
 }
 
 void MainViewController::DebugSetLevel(const std::u16string& level) {
-  if (storyError || transitionRunning) {
+  if (storyError || transitionRunning || !HasScreen()) {
     return;
   }
   if (LevelType::NextLevel(level) == nullptr) {

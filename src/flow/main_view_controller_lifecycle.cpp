@@ -118,6 +118,7 @@ void MainViewController::Init() {
   }
   FirstStart();
   isReview = SavedData::instance->Review() == 1;
+  running.Stop(); // a transition of an earlier screen must not drive this one
   BeginTransition();
   running = StartSequence(LoadLevel());
 }
@@ -175,6 +176,9 @@ Platform::Sequence MainViewController::LoadLevel() {
 void MainViewController::Restart() {
   if (storyError) {
     Log::Error("Story: restart ignored, the story is not loaded: " + *storyError);
+    return;
+  }
+  if (!HasScreen()) {
     return;
   }
   // The transition under way gives way: it has not saved yet, and the store is reset below.

@@ -50,8 +50,17 @@ const char* RefusalName(Refusal refusal) {
 
 const LevelType* MainViewController::Current() const { return LevelType::NextLevel(currentLevel); }
 
+// Passages are shown through the game screen; before it exists there is nothing to move.
+bool MainViewController::HasScreen() const {
+  if (mediator == nullptr) {
+    Log::Error("Story: the game screen is not there yet; the story does not move");
+    return false;
+  }
+  return true;
+}
+
 void MainViewController::SetLevel(const std::u16string& levelName) {
-  if (storyError || transitionRunning) {
+  if (storyError || transitionRunning || !HasScreen()) {
     return; // one transition at a time: a tap during one is not a choice
   }
   // A dangling link is refused before it costs anything.
@@ -271,7 +280,7 @@ void MainViewController::AdDiamondPaid() {
 }
 
 void MainViewController::ButtonTap() {
-  if (storyError || transitionRunning) {
+  if (storyError || transitionRunning || !HasScreen()) {
     return;
   }
   const LevelType* passage = Current();

@@ -236,5 +236,23 @@ TEST(Instances, AScreenBuiltBeforeTheFirstFrameStillStartsOnTheSavedState) {
   EXPECT_EQ(store.Diamonds(), 15);
 }
 
+TEST(Instances, NothingMovesBeforeTheGameScreenExists) {
+  Device device;
+  Platform::Engine engine(Platform::Engine::Services{.assets = device.assets});
+  engine.Create<SavedData>(device.prefs);
+  engine.Create<Story::JSON::Loader>().SetText(Story, "story.json");
+  engine.Create<Story::JSON::LevelEngine>();
+  auto& controller = engine.Create<MainViewController>();
+  engine.Step();
+  controller.SetLevel(u"Middle");
+  controller.Restart();
+  controller.ButtonTap();
+  controller.StartDebug();
+  engine.RunFrames(120);
+  EXPECT_EQ(controller.currentLevel, u"Start");
+  EXPECT_FALSE(controller.TransitionRunning());
+  EXPECT_FALSE(device.prefs->HasKey("level"));
+}
+
 } // namespace
 } // namespace Orvanel::FlowTest
