@@ -79,9 +79,8 @@ void Screenplay::SetImage(const std::u16string& imageKey) {
 Platform::Sequence Screenplay::SettingImage(std::u16string imageKey) {
   auto load = engine().Assets().LoadPicture(imageKey);
   co_await load;
-  const Platform::PictureLoad& result = load.Result();
-  if (result.ok) {
-    screenplayImage->sprite = result.picture;
+  if (!load.IsFaulted() && load.Result().ok) {
+    screenplayImage->sprite = load.Result().picture;
   }
 }
 

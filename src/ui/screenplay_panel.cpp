@@ -16,9 +16,8 @@ Platform::Sequence ScreenplayPanel::StartSetPanel(std::u16string imageKey,
                                                   std::u16string priceText) {
   auto load = engine().Assets().LoadPicture(imageKey);
   co_await load;
-  const Platform::PictureLoad& result = load.Result();
-  if (result.ok) {
-    image->sprite = result.picture;
+  if (!load.IsFaulted() && load.Result().ok) {
+    image->sprite = load.Result().picture;
   }
   description->text = std::move(descriptionText);
   location->text = std::move(locationText);
