@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/sample_screen.hpp"
 #include "platform/assets.hpp"
 #include "platform/engine.hpp"
 #include "platform/log.hpp"
@@ -307,6 +308,29 @@ TEST_F(WindowFrontEndTest, TextOutsideTheFontDrawsWithoutFault) {
   window->Render(*engine);
   auto shot = Shot();
   ASSERT_NE(shot, nullptr);
+}
+
+TEST_F(WindowFrontEndTest, TheSamplePanelSlidInIsDrawnOverThePicture) {
+  auto& screen = engine->Create<App::SampleScreen>();
+  engine->RunFrames(2);
+  Vec2 panelCentre = Pixel({540, 840}); // 120 above the canvas centre
+  auto before = Shot();
+  EXPECT_FALSE(
+      Near(PixelAt(*before, static_cast<int>(panelCentre.x) - 200, static_cast<int>(panelCentre.y)),
+           {248, 243, 232, 255}, 10));
+  PushKey(SDLK_1);
+  Frame();
+  EXPECT_TRUE(screen.PanelOpen());
+  engine->RunFrames(40);
+  auto after = Shot();
+  if (const char* keep = std::getenv("ORVANEL_KEEP_SCREENSHOT")) {
+    std::filesystem::copy_file(folder / "shot.png", keep,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  // The panel's paper (alpha 245 over the frame) left of its centred text.
+  Color paper =
+      PixelAt(*after, static_cast<int>(panelCentre.x) - 200, static_cast<int>(panelCentre.y));
+  EXPECT_TRUE(Near(paper, {245, 240, 230, 255}, 8)) << Describe(paper);
 }
 
 TEST_F(WindowFrontEndTest, MapsWindowPixelsThroughTheLetterbox) {
