@@ -377,7 +377,9 @@ Settings Settings::Load(const SettingsSources& sources, std::string& error) {
     std::string name = assignment.substr(0, equals);
     Entry* entry = settings.Find(name);
     if (entry == nullptr) {
-      collector.Add("--set " + name + ": unknown setting '" + name + "'");
+      std::string line = "--set " + name;
+      line += ": unknown setting '" + name + "'";
+      collector.Add(std::move(line));
       continue;
     }
     if (equals == std::string::npos) {
@@ -473,9 +475,10 @@ std::string Settings::Describe() const {
   for (const Entry& entry : entries) {
     std::string shown = Display(entry.declaration->name);
     if (entry.declaration->type == SettingType::String) {
-      shown = "\"" + shown + "\"";
+      shown.insert(0, 1, '"').push_back('"');
     }
-    text += std::string(entry.declaration->name) + " = " + shown + "  (" + entry.origin + ")\n";
+    text.append(entry.declaration->name).append(" = ").append(shown);
+    text.append("  (").append(entry.origin).append(")\n");
   }
   return text;
 }

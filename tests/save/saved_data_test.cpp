@@ -331,8 +331,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SavedDataTest, AfterAResetTheHiresReadEmptyNotTheirDefaults) {
   saved.RemoveData();
-  for (auto hire : {saved.Developer(), saved.Designer(), saved.Product(), saved.Assistant(),
-                    saved.Lawyer(), saved.Office()}) {
+  for (const auto& hire : {saved.Developer(), saved.Designer(), saved.Product(), saved.Assistant(),
+                           saved.Lawyer(), saved.Office()}) {
     EXPECT_EQ(hire, u"");
   }
 }
