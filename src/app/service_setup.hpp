@@ -1,0 +1,66 @@
+#pragma once
+// The local services of one run, made from the settings: the house-ad provider, the remote
+// service suite, the analytics client and social recorder over the event store, and the rating
+// dialog. Activated remote values override the ads.* settings: those activated at an earlier
+// launch when the services are made, and a new activation as soon as it is in force.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/boot_screen.hpp"
+#include "app/settings.hpp"
+#include "platform/engine.hpp"
+#include "platform/local/analytics_client.hpp"
+#include "platform/local/analytics_store.hpp"
+#include "platform/local/house_ads.hpp"
+#include "platform/local/remote_services.hpp"
+#include "platform/local/review_dialog.hpp"
+#include "platform/local/social_recorder.hpp"
+
+namespace Orvanel::App {
+
+inline constexpr const char* RemoteOrigin = "remote configuration";
+
+Platform::Local::HouseAdsConfig HouseAdsConfigFrom(const Settings& settings);
+Platform::Local::RemoteServicesConfig RemoteConfigFrom(const Settings& settings,
+                                                       const std::filesystem::path& dataFolder,
+                                                       const std::filesystem::path& assets);
+
+// Puts the remote values named like ads.* settings in force in `settings`; a value that does not
+// fit its setting is logged and leaves the setting as it was. Other names are not settings and
+// are left alone.
+void ApplyRemoteValues(Settings& settings, const Platform::Remote::ConfigValues& values);
+
+struct LocalServices {
+  // Destroy before the engine: the ads, social and review backends draw in it.
+  ~LocalServices();
+
+  std::string installationId;
+  std::string sessionId;
+  std::shared_ptr<Platform::Local::AnalyticsStore> events;
+  std::shared_ptr<Platform::Local::HouseAds> ads;
+  std::shared_ptr<Platform::Local::LocalRemoteServices> remote;
+  std::shared_ptr<Platform::Local::LocalAnalyticsClient> analytics;
+  std::shared_ptr<Platform::Local::LocalSocialSdk> social;
+  std::shared_ptr<Platform::Local::LocalReviewApi> review;
+};
+
+struct LocalServicesRequest {
+  std::filesystem::path dataFolder;
+  std::filesystem::path assets;
+  // Further stores the dependency check asks about (run on a worker): each names its problem,
+  // or returns "" when the store is open.
+  std::vector<std::function<std::string()>> storeChecks;
+};
+
+// `settings` must outlive the services: a later activation writes into it.
+std::unique_ptr<LocalServices> MakeLocalServices(Platform::Engine& engine, Settings& settings,
+                                                 const LocalServicesRequest& request);
+
+// The boot screen's services and settings from these local services; the story objects and
+// the reward are the caller's to add.
+BootScreenOptions BootOptionsFrom(const LocalServices& services, const Settings& settings);
+
+} // namespace Orvanel::App
