@@ -135,18 +135,24 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 
 std::filesystem::path DefaultAssetsFolder() {
   std::error_code ec;
+  auto isAssets = [&](const std::filesystem::path& p) {
+    return std::filesystem::is_directory(p / "fonts", ec) ||
+           std::filesystem::is_directory(p / "pictures", ec);
+  };
+  // build/bin/orvanel and build-test/gcc/bin/orvanel sit below the repository; an installed game
+  // keeps its assets in share/orvanel.
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  std::vector<std::filesystem::path> candidates;
   if (!ec) {
     std::filesystem::path dir = exe.parent_path();
-    candidates = {dir / ".." / ".." / "assets", dir / ".." / "share" / "orvanel" / "assets",
-                  dir / "assets"};
-  }
-  candidates.emplace_back("assets");
-  for (const auto& candidate : candidates) {
-    if (std::filesystem::is_directory(candidate / "fonts", ec) ||
-        std::filesystem::is_directory(candidate / "pictures", ec)) {
-      return std::filesystem::weakly_canonical(candidate, ec);
+    for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path()) {
+      for (const auto& candidate : {dir / "assets", dir / "share" / "orvanel" / "assets"}) {
+        if (isAssets(candidate)) {
+          return std::filesystem::weakly_canonical(candidate, ec);
+        }
+      }
+      if (dir == dir.root_path()) {
+        break;
+      }
     }
   }
   return "assets";
@@ -167,6 +173,7 @@ std::unique_ptr<Platform::IFrontEnd> OpenFrontEnd(const FrontEndRequest& request
       return window;
     }
     notice = "No window: " + error + "; playing in the terminal.";
+    Platform::Log::Info(notice); // said before the terminal front end takes the screen
   }
   return std::make_unique<Platform::Terminal::TerminalFrontEnd>();
 }
@@ -301,9 +308,6 @@ int Run(int argc, char** argv) {
   std::string notice;
   FrontEndRequest request{options.front, assets, options.windowWidth, options.windowHeight};
   std::unique_ptr<Platform::IFrontEnd> frontEnd = OpenFrontEnd(request, notice);
-  if (!notice.empty()) {
-    Platform::Log::Info(notice);
-  }
   bool terminal = frontEnd->Name() == "terminal";
   sinks->SetConsole(!terminal);
 

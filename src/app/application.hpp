@@ -48,8 +48,9 @@ struct CommandLine {
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 
-// The assets when --assets names none: the repository's (next to build/bin), an installed copy
-// (share/orvanel/assets), or ./assets.
+// The assets when --assets names none: the repository's (up to four folders above the program,
+// so build/bin and build-test/gcc/bin find it), an installed copy (share/orvanel/assets), or
+// ./assets.
 std::filesystem::path DefaultAssetsFolder();
 
 struct FrontEndRequest {
@@ -60,7 +61,7 @@ struct FrontEndRequest {
 };
 
 // The front end asked for. A window that cannot open (no display) falls back to the terminal;
-// `notice` then says why.
+// `notice` then says why (and the log has said it, before the terminal took the screen).
 std::unique_ptr<Platform::IFrontEnd> OpenFrontEnd(const FrontEndRequest& request,
                                                   std::string& notice);
 
