@@ -28,8 +28,18 @@ constexpr const char* CreateTable =
     " type TEXT NOT NULL CHECK (type IN ('int32', 'float32', 'text')),"
     " value)"; // no affinity: values keep the class they were bound with
 
+// Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) about "literal" + std::string.
 std::string Quoted(std::string_view key) {
-  return "\"" + std::string(key) + "\"";
+  std::string text(1, '"');
+  text.append(key).push_back('"');
+  return text;
+}
+
+// "SAVEPOINT g2", "RELEASE g2", "ROLLBACK TO g2": fixed words and a depth, never outside input.
+std::string SavepointSql(std::string_view verb, int depth) {
+  std::string text(verb);
+  text.append(" g").append(std::to_string(depth));
+  return text;
 }
 
 std::string PathText(const std::filesystem::path& path) {
@@ -511,7 +521,7 @@ void SqlitePreferences::BeginGroup() {
   if (groupDepth == 0) {
     groupBroken = !Exec("BEGIN IMMEDIATE"); // without the transaction the group would save in part
   } else {
-    Exec(("SAVEPOINT g" + std::to_string(groupDepth)).c_str());
+    Exec(SavepointSql("SAVEPOINT", groupDepth).c_str());
   }
   ++groupDepth;
 }
@@ -523,7 +533,7 @@ bool SqlitePreferences::CommitGroup() {
   }
   --groupDepth;
   if (groupDepth > 0) {
-    return !groupBroken && Exec(("RELEASE g" + std::to_string(groupDepth)).c_str());
+    return !groupBroken && Exec(SavepointSql("RELEASE", groupDepth).c_str());
   }
   bool broken = std::exchange(groupBroken, false);
   if (broken || sqlite3_get_autocommit(db) != 0) {
@@ -560,9 +570,8 @@ void SqlitePreferences::RollbackGroup() {
   if (groupDepth == 0) {
     Exec("ROLLBACK");
   } else {
-    std::string name = "g" + std::to_string(groupDepth);
-    Exec(("ROLLBACK TO " + name).c_str());
-    Exec(("RELEASE " + name).c_str());
+    Exec(SavepointSql("ROLLBACK TO", groupDepth).c_str());
+    Exec(SavepointSql("RELEASE", groupDepth).c_str());
   }
 }
 
