@@ -6,6 +6,8 @@
 
 #include "story/cast_tables.hpp"
 #include "flow/main_view_controller.hpp"
+#include "platform/log.hpp"
+#include "platform/text.hpp"
 #include "save/saved_data.hpp"
 #include "ui/mediator.hpp"
 
@@ -175,7 +177,11 @@ void MainViewController::SaveLevel() {
   store.Audience(audience);
   store.Subscribers(subscribers);
   store.Rating(rating);
-  group.Commit();
+  if (!group.Commit()) {
+    Platform::Log::Error("Story: the progress after passage \"" +
+                         Platform::ToUtf8(level.name.value_or(std::u16string())) +
+                         "\" could not be saved; the previous save is kept");
+  }
 }
 
 } // namespace Orvanel::Story::ViewController::MainVC

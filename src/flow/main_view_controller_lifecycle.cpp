@@ -137,7 +137,9 @@ void MainViewController::FirstStart() {
   SavedData::Group group(store);
   store.Diamonds(diamonds);
   store.LaunchFirstTime(1);
-  group.Commit();
+  if (!group.Commit()) {
+    Log::Error("Story: the first-launch diamonds could not be saved");
+  }
 }
 
 Platform::Sequence MainViewController::LoadLevel() {
@@ -184,7 +186,9 @@ void MainViewController::Restart() {
   // The transition under way gives way: it has not saved yet, and the store is reset below.
   running.Stop();
   currentLevel = StartPassage;
-  SavedData::instance->RemoveData();
+  if (!SavedData::instance->RemoveData()) {
+    Log::Error("Story: the saved progress could not be reset; the restart goes on in the game");
+  }
   money = 0;
   rating = 0;
   audience = 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "flow_world.hpp"
+#include "platform/log.hpp"
 #include "platform/text.hpp"
 
 namespace Orvanel::FlowTest {
@@ -269,6 +270,108 @@ TEST(Pictures, AreRequestedAgainOnEveryTransition) {
   game.Choose(0);
   game.Choose(0);
   EXPECT_EQ(device.assets->requested, (std::vector<std::string>{"you", "you"}));
+}
+
+} // namespace
+} // namespace Orvanel::FlowTest
+
+namespace Orvanel::FlowTest {
+namespace {
+
+// Passes everything on to a real store and notes the writes and group boundaries.
+class RecordingPreferences : public Platform::IPreferences {
+public:
+  explicit RecordingPreferences(std::shared_ptr<Platform::IPreferences> inner)
+      : inner(std::move(inner)) {}
+  std::int32_t GetInt(std::string_view key, std::int32_t d) override { return inner->GetInt(key, d); }
+  float GetFloat(std::string_view key, float d) override { return inner->GetFloat(key, d); }
+  std::u16string GetString(std::string_view key, const std::u16string& d) override {
+    return inner->GetString(key, d);
+  }
+  void SetInt(std::string_view key, std::int32_t v) override {
+    Note(key);
+    inner->SetInt(key, v);
+  }
+  void SetFloat(std::string_view key, float v) override {
+    Note(key);
+    inner->SetFloat(key, v);
+  }
+  void SetString(std::string_view key, std::u16string_view v) override {
+    Note(key);
+    inner->SetString(key, v);
+  }
+  bool HasKey(std::string_view key) override { return inner->HasKey(key); }
+  void DeleteKey(std::string_view key) override { inner->DeleteKey(key); }
+  void DeleteAll() override { inner->DeleteAll(); }
+  void BeginGroup() override {
+    events.emplace_back("(");
+    inner->BeginGroup();
+  }
+  bool CommitGroup() override {
+    events.emplace_back(")");
+    if (failCommits) {
+      inner->RollbackGroup(); // as a store whose disk is full
+      return false;
+    }
+    return inner->CommitGroup();
+  }
+  void RollbackGroup() override {
+    events.emplace_back("rollback");
+    inner->RollbackGroup();
+  }
+  std::vector<std::string> events;
+  bool failCommits = false;
+
+private:
+  void Note(std::string_view key) { events.emplace_back(key); }
+  std::shared_ptr<Platform::IPreferences> inner;
+};
+
+TEST(SaveLevel, WritesItsKeysInOrderAsOneGroup) {
+  Device device;
+  NotFirstLaunch(device);
+  auto recording = std::make_shared<RecordingPreferences>(device.prefs);
+  device.prefs = recording;
+  Launch game(device, StoryJson({
+                          {"Start", "Home.", {To("Hire")}},
+                          {"Hire",
+                           "(set: $background = \"office\")(set: $office = \"office_medium\")"
+                           "(set: $character = \"lawyer\")(set: $clothes = \"suit\")"
+                           "(set: $lawyer = \"lawyer_expensive\")(set: $designer = \"designer\")"
+                           "(set: $developer = \"dev_medium\")(set: $product = \"nobody\")",
+                           {}},
+                      }));
+  recording->events.clear();
+  game.Choose(0);
+  EXPECT_EQ(recording->events,
+            (std::vector<std::string>{"(", "level", "background", "office", "character", "clothes",
+                                      "designer", "lawyer", "developer", "speaking_character",
+                                      "money", "diamonds", "audience", "subscribers", "rating",
+                                      ")"}));
+  EXPECT_EQ(game.store->Lawyer(), u"Gideon Pryce");
+  EXPECT_EQ(game.store->Designer(), u"Noreen Valt");
+  EXPECT_EQ(game.store->Developer(), u"Kenji Aoba");
+  EXPECT_EQ(game.store->Product(), u"product_cheap"); // "nobody" is no tier: nothing written
+}
+
+TEST(SaveLevel, ThatTheStoreCannotKeepIsReportedAndLeavesTheLastSave) {
+  Device device;
+  NotFirstLaunch(device);
+  auto recording = std::make_shared<RecordingPreferences>(device.prefs);
+  device.prefs = recording;
+  Launch game(device, StoryJson({{"Start", "Home.", {To("Next")}},
+                                 {"Next", "(set: $money = 5)(set: $character = \"judge\")Next.",
+                                  {To("Start")}}}));
+  game.Choose(0);
+  recording->failCommits = true;
+  Platform::LogCapture log;
+  game.Choose(0);
+  EXPECT_EQ(game.controller->currentLevel, u"Start");
+  EXPECT_EQ(game.store->Level(), u"Next");
+  EXPECT_EQ(game.store->Character(), u"judge");
+  ASSERT_FALSE(log.Errors().empty());
+  EXPECT_NE(log.Errors().back().find("\"Start\" could not be saved"), std::string::npos)
+      << log.Errors().back();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -307,6 +308,9 @@ TEST(RandomWalk, TenThousandMovesOverTheDemoStoryKeepMemoryFlat) {
   long warm = ResidentKilobytes();
   RandomMoves(game, 9000, 8, buffer);
   long after = ResidentKilobytes();
+  std::printf("random walk: %zu lines, %d transitions, resident %ld kB after 1000 moves, %ld kB "
+              "after 10000\n",
+              buffer.lines, game.controller->scenesCount, warm, after);
   EXPECT_GT(buffer.lines, 2000U);
   EXPECT_GT(game.controller->scenesCount, 1000);
   // A leak of a few hundred bytes per move would show as megabytes here.
