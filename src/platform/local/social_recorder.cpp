@@ -9,7 +9,11 @@ LocalSocialSdk::LocalSocialSdk(Engine& engine, SocialConfig config)
     : engine(engine), config(std::move(config)) {}
 
 LocalSocialSdk::~LocalSocialSdk() {
-  if (visibilityHandler != 0) {
+  *alive = nullptr;
+  // The SDK may be released while the engine itself is being torn down (a scene that held it):
+  // then there is nothing left to unregister from.
+  bool engineAlive = Engine::HasCurrent() && &Engine::Current() == &engine;
+  if (visibilityHandler != 0 && engineAlive) {
     engine.RemoveVisibilityHandler(visibilityHandler);
   }
 }
@@ -19,7 +23,13 @@ void LocalSocialSdk::Init(std::function<void()> onInitComplete,
   hideHandler = std::move(onHide);
   initialized = config.store != nullptr;
   if (initialized && visibilityHandler == 0) {
-    visibilityHandler = engine.AddVisibilityHandler([this](bool visible) { OnVisibility(visible); });
+    std::weak_ptr<LocalSocialSdk*> guard = alive;
+    visibilityHandler = engine.AddVisibilityHandler([guard](bool visible) {
+      auto self = guard.lock();
+      if (self && *self != nullptr) {
+        (*self)->OnVisibility(visible);
+      }
+    });
   }
   if (onInitComplete) {
     // Like any SDK start, it reports back later, on the main thread.

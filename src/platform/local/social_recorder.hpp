@@ -1,7 +1,6 @@
 #pragma once
 // The social SDK on the device: records the app's activation and its automatic app events in
 // the event store, and turns the game window being hidden or shown again into the hide handler.
-// Destroy it before the engine it was given.
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +36,7 @@ private:
   SocialConfig config;
   std::function<void(bool)> hideHandler;
   int visibilityHandler = 0;
+  std::shared_ptr<LocalSocialSdk*> alive = std::make_shared<LocalSocialSdk*>(this);
   bool initialized = false;
   bool autoLogAppEvents = false;
 };
