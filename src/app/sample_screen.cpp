@@ -51,7 +51,7 @@ SampleScreen::SampleScreen(std::u16string key) : pictureKey(std::move(key)) {
   // The frame shows where the picture goes while it loads (or if it cannot).
   auto& frame = AddChild<Platform::Image>();
   frame.color = Frame;
-  TopBand(frame.rectTransform(), 190, 230, 900);
+  TopBand(frame.rectTransform(), 287, 230, 900); // 506 x 900: a portrait picture fills it
   picture = &frame.AddChild<Platform::Image>();
   picture->rectTransform().Stretch();
   picture->preserveAspect = true;

@@ -327,10 +327,11 @@ TEST_F(WindowFrontEndTest, TheSamplePanelSlidInIsDrawnOverThePicture) {
     std::filesystem::copy_file(folder / "shot.png", keep,
                                std::filesystem::copy_options::overwrite_existing);
   }
-  // The panel's paper (alpha 245 over the frame) left of its centred text.
+  // The panel's paper (248, 243, 232) at alpha 245 over the night (22, 27, 46), left of its
+  // centred text.
   Color paper =
       PixelAt(*after, static_cast<int>(panelCentre.x) - 200, static_cast<int>(panelCentre.y));
-  EXPECT_TRUE(Near(paper, {245, 240, 230, 255}, 8)) << Describe(paper);
+  EXPECT_TRUE(Near(paper, {239, 235, 225, 255}, 4)) << Describe(paper);
 }
 
 TEST_F(WindowFrontEndTest, MapsWindowPixelsThroughTheLetterbox) {
