@@ -186,6 +186,7 @@ private:
 
   Result StartGame() {
     auto began = Clock::now();
+    screen = findScreen();
     while (screen == nullptr || MainViewController::instance == nullptr ||
            !(MainViewController::instance->Loaded() ||
              MainViewController::instance->StoryError())) {

@@ -188,6 +188,23 @@ TEST(Script, JumpWalkHideAndShow) {
   EXPECT_EQ(played.lines[7]["scenesCount"], 5);
 }
 
+Platform::Sequence RewardLater(MainViewController* controller) {
+  co_await Platform::WaitSeconds(0.5);
+  controller->AdDiamondPaid();
+}
+
+TEST(Script, AnEarnedRewardIsALineOfItsOwn) {
+  Device device;
+  NotFirstLaunch(device);
+  Launch game(device, Fixture("script_story.json"), "script_story.json",
+              Fixture("script_info.json"));
+  game.engine.Create<Platform::Object>().StartSequence(RewardLater(game.controller));
+  Played played = Play(game, "wait 1\n");
+  ASSERT_EQ(played.exit, App::ScriptOk) << played.errors;
+  EXPECT_EQ(Events(played), (std::vector<std::string>{"start", "reward", "end"}));
+  EXPECT_EQ(played.lines[1]["diamonds"], 1);
+}
+
 // Pictures on disk and the store in a data folder: the game as the player has it.
 class EndToEnd : public ::testing::Test {
 protected:
