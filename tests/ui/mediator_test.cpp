@@ -49,25 +49,43 @@ protected:
 };
 
 TEST_F(MediatorTest, StatisticsShowTheirTextOnEveryLabelUnchanged) {
+  enum class Stat { Money, Diamonds, Subscribers, Audience };
   struct Case {
-    void (Mediator::*set)(const std::u16string&);
-    std::vector<Label*> Mediator::*labels;
+    Stat stat;
     std::u16string argument;
     std::u16string shown;
   };
   const std::vector<Case> cases{
-      {&Mediator::SetMoney, &Mediator::moneyText, u"1500", u"$ 1500"},
-      {&Mediator::SetMoney, &Mediator::moneyText, u"-20", u"$ -20"},
-      {&Mediator::SetMoney, &Mediator::moneyText, u"", u"$ "},
-      {&Mediator::SetDiamonds, &Mediator::diamondsText, u"12", u"12"},
-      {&Mediator::SetDiamonds, &Mediator::diamondsText, u"-3", u"-3"},
-      {&Mediator::SetSubscribers, &Mediator::subscribersText, u"0", u"0"},
-      {&Mediator::SetAudience, &Mediator::audienceText, u"-2147483648", u"-2147483648"},
-      {&Mediator::SetAudience, &Mediator::audienceText, u" 7 ", u" 7 "}, // no trimming
+      {Stat::Money, u"1500", u"$ 1500"},
+      {Stat::Money, u"-20", u"$ -20"},
+      {Stat::Money, u"", u"$ "},
+      {Stat::Diamonds, u"12", u"12"},
+      {Stat::Diamonds, u"-3", u"-3"},
+      {Stat::Subscribers, u"0", u"0"},
+      {Stat::Audience, u"-2147483648", u"-2147483648"},
+      {Stat::Audience, u" 7 ", u" 7 "}, // no trimming
   };
   for (const auto& c : cases) {
-    (mediator->*c.set)(c.argument);
-    EXPECT_EQ(Texts(mediator->*c.labels), (std::vector<std::u16string>{c.shown, c.shown}))
+    std::vector<Label*>* labels = nullptr;
+    switch (c.stat) {
+    case Stat::Money:
+      mediator->SetMoney(c.argument);
+      labels = &mediator->moneyText;
+      break;
+    case Stat::Diamonds:
+      mediator->SetDiamonds(c.argument);
+      labels = &mediator->diamondsText;
+      break;
+    case Stat::Subscribers:
+      mediator->SetSubscribers(c.argument);
+      labels = &mediator->subscribersText;
+      break;
+    case Stat::Audience:
+      mediator->SetAudience(c.argument);
+      labels = &mediator->audienceText;
+      break;
+    }
+    EXPECT_EQ(Texts(*labels), (std::vector<std::u16string>{c.shown, c.shown}))
         << Platform::ToUtf8(c.argument);
   }
 }

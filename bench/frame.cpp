@@ -1,0 +1,299 @@
+// CPU time of one frame of the window front end (software renderer, 540 x 960) on the game
+// screen: input, the engine's frame and drawing, while passage transitions animate (the choice
+// panel drops, the background sways, portraits slide), and on an idle frame. Prints p50 and p99
+// of the animating frames against the 16.7 ms budget of 60 frames a second (goal: p99 <= 4 ms,
+// a ratio <= 0.24) and the allocations an idle frame makes (goal: none).
+//
+// Runs without a display: SDL's dummy video driver unless SDL_VIDEODRIVER says otherwise.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/game_screen.hpp"
+#include "flow/main_view_controller.hpp"
+#include "platform/assets.hpp"
+#include "platform/engine.hpp"
+#include "platform/log.hpp"
+#include "platform/sdl/window_front_end.hpp"
+#include "platform/sqlite/sqlite_preferences.hpp"
+#include "platform/text.hpp"
+#include "save/saved_data.hpp"
+#include "story/level_engine.hpp"
+#include "story/loader.hpp"
+#include "story/loader_info.hpp"
+#include "ui/cell.hpp"
+
+// Every allocation of the process, counted, so an idle frame can show it makes none.
+namespace {
+std::atomic<long> allocations{0};
+}
+
+// Kept out of line: inlined into callers, g++ 12 takes the malloc/free pair for a mismatch.
+__attribute__((noinline)) void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) {
+    return p;
+  }
+  throw std::bad_alloc();
+}
+__attribute__((noinline)) void* operator new[](std::size_t size) { return operator new(size); }
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace Orvanel;
+using Story::ViewController::MainVC::MainViewController;
+
+constexpr double FrameBudgetMs = 1000.0 / 60.0;
+constexpr double GoalP99Ms = 4.0;
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Pictures of the sizes the game ships (full-screen backgrounds, tall portraits), there at once.
+class InstantPictures : public Platform::IAssets {
+public:
+  Platform::Future<Platform::PictureLoad> LoadPicture(std::u16string_view key) override {
+    auto& picture = pictures[std::u16string(key)];
+    if (picture == nullptr) {
+      bool background = key.starts_with(u"room");
+      picture = Make(Platform::ToUtf8(key), background ? 1080 : 760, background ? 1920 : 1140,
+                     background ? 0 : 255);
+    }
+    return Platform::Future<Platform::PictureLoad>::FromValue({true, picture, ""});
+  }
+  std::filesystem::path Root() const override { return {}; }
+
+private:
+  static std::shared_ptr<const Platform::Picture> Make(std::string key, int w, int h, int tone) {
+    auto p = std::make_shared<Platform::Picture>();
+    p->key = std::move(key);
+    p->width = w;
+    p->height = h;
+    p->rgba.resize(static_cast<std::size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        auto* px = &p->rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+        px[0] = static_cast<std::uint8_t>(x * 255 / w);
+        px[1] = static_cast<std::uint8_t>(y * 255 / h);
+        px[2] = static_cast<std::uint8_t>(tone);
+        // Portraits: opaque figure, clear around it, as cut-out pictures are.
+        bool inside = tone == 0 || (std::abs(x - w / 2) < w / 3 && y > h / 8);
+        px[3] = inside ? 255 : 0;
+      }
+    }
+    return p;
+  }
+  std::map<std::u16string, std::shared_ptr<const Platform::Picture>> pictures;
+};
+
+// Two passages in two rooms with two speakers: every transition changes the background (the
+// panel drops, the background sways) and the portrait.
+std::string Story() {
+  std::string words =
+      "The investors listen without a word while the numbers climb on the screen behind you. "
+      "Someone's phone buzzes twice; nobody looks at it.";
+  nlohmann::json story;
+  story["passages"] = nlohmann::json::array(
+      {{{"name", "Start"},
+        {"text", "(set: $background = \"room_a\")(set: $character = \"designer\")" + words},
+        {"links",
+         {{{"name", "Present the plan"}, {"link", "Office"}},
+          {{"name", "Ask for questions"}, {"link", "Office"}},
+          {{"name", "Leave early"}, {"link", "Office"}}}}},
+       {{"name", "Office"},
+        {"text", "(set: $background = \"room_b\")(set: $character = \"you\")" + words},
+        {"links",
+         {{{"name", "Back to the meeting"}, {"link", "Start"}},
+          {{"name", "Call the bank"}, {"link", "Start"}}}}}});
+  return story.dump();
+}
+
+struct Game {
+  Game() {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 0);
+    ::setenv("SDL_RENDER_DRIVER", "software", 1);
+    Platform::Sdl::WindowOptions options;
+    options.fonts = Platform::Sdl::FindFonts(ORVANEL_SOURCE_DIR "/assets/fonts");
+    options.width = 540;
+    options.height = 960;
+    std::string error;
+    window = Platform::Sdl::WindowFrontEnd::Open(options, error);
+    if (window == nullptr) {
+      std::fprintf(stderr, "no window: %s\n", error.c_str());
+      std::exit(2);
+    }
+    Platform::Engine::Services services;
+    services.assets = std::make_shared<InstantPictures>();
+    services.font = window->FontMeasure();
+    engine = std::make_unique<Platform::Engine>(services);
+    auto prefs = Platform::SqlitePreferences::OpenInMemory();
+    prefs->SetInt("launchFirstTime", 1);
+    prefs->SetInt("review", 1);
+    engine->Create<Story::JSON::SavedData>(prefs);
+    engine->Create<Story::JSON::Loader>().SetText(Story(), "frame bench story");
+    engine->Create<Story::JSON::Info::LoaderInfo>().SetText("{\"passages\": []}", "info.json");
+    engine->Create<Story::JSON::LevelEngine>();
+    controller = &engine->Create<MainViewController>();
+    engine->Step();
+    screen = App::BuildGameScreen(*engine, App::GameScreenOptions{});
+    while (!controller->Loaded() || controller->TransitionRunning()) {
+      Frame();
+    }
+  }
+
+  ~Game() {
+    engine.reset();
+    window.reset();
+  }
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  // One frame as the run loop does it; returns its CPU time in milliseconds.
+  double Frame() {
+    double start = ThreadCpuMs();
+    window->PollInput(*engine);
+    engine->Step();
+    window->Render(*engine);
+    return ThreadCpuMs() - start;
+  }
+
+  void NextTransitionIfIdle() {
+    if (controller->Loaded() && !controller->TransitionRunning()) {
+      engine->Click(*screen.cells[0]);
+    }
+  }
+
+  std::unique_ptr<Platform::Sdl::WindowFrontEnd> window;
+  std::unique_ptr<Platform::Engine> engine;
+  MainViewController* controller = nullptr;
+  App::GameScreen screen;
+};
+
+double Percentile(std::vector<double> values, double p) {
+  if (values.empty()) {
+    return 0;
+  }
+  std::sort(values.begin(), values.end());
+  auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+  return values[std::min(index, values.size() - 1)];
+}
+
+struct Summary {
+  double p50 = 0;
+  double p99 = 0;
+  double idleMs = 0;
+  double idleAllocations = -1;
+  long transitions = 0;
+  double referenceMs = 0;
+};
+Summary summary;
+
+// Frames while transitions run back to back: each click starts the next one as soon as the last
+// has saved, so nearly every frame animates something.
+void BM_FrameWhileAnimating(benchmark::State& state) {
+  Game game;
+  std::vector<double> cpu;
+  cpu.reserve(static_cast<std::size_t>(state.max_iterations));
+  long transitions = 0;
+  for (auto _ : state) {
+    if (!game.controller->TransitionRunning()) {
+      game.NextTransitionIfIdle();
+      ++transitions;
+    }
+    cpu.push_back(game.Frame());
+  }
+  summary.p50 = Percentile(cpu, 0.50);
+  summary.p99 = Percentile(cpu, 0.99);
+  summary.transitions = transitions;
+  state.counters["p50_ms"] = summary.p50;
+  state.counters["p99_ms"] = summary.p99;
+  state.counters["p99/budget"] = summary.p99 / FrameBudgetMs;
+  state.counters["transitions"] = static_cast<double>(transitions);
+}
+BENCHMARK(BM_FrameWhileAnimating)->Iterations(1800)->Unit(benchmark::kMillisecond);
+
+// Frames with nothing to do: the passage is on screen and the player reads it.
+void BM_IdleFrame(benchmark::State& state) {
+  Game game;
+  for (int i = 0; i < 120; ++i) {
+    game.Frame(); // caches warm: text rendered, textures uploaded
+  }
+  std::vector<double> cpu;
+  cpu.reserve(static_cast<std::size_t>(state.max_iterations));
+  long before = allocations.load();
+  for (auto _ : state) {
+    cpu.push_back(game.Frame());
+  }
+  long made = allocations.load() - before;
+  summary.idleMs = Percentile(cpu, 0.5);
+  summary.idleAllocations = static_cast<double>(made) / static_cast<double>(state.iterations());
+  state.counters["p50_ms"] = summary.idleMs;
+  state.counters["allocs/frame"] = summary.idleAllocations;
+}
+BENCHMARK(BM_IdleFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+// The reference: the window front end drawing one full-screen picture and nothing else.
+void BM_PictureOnlyFrame(benchmark::State& state) {
+  Game game;
+  game.engine->Create<Platform::Image>(); // on top of the screen: hide it under one picture
+  auto& cover = game.engine->Create<Platform::Image>();
+  cover.rectTransform().Stretch();
+  auto load = game.engine->Assets().LoadPicture(u"room_a");
+  cover.sprite = load.Result().picture;
+  for (auto& root : game.engine->Roots()) {
+    root->SetActive(root.get() == &cover);
+  }
+  std::vector<double> cpu;
+  cpu.reserve(static_cast<std::size_t>(state.max_iterations));
+  for (auto _ : state) {
+    cpu.push_back(game.Frame());
+  }
+  summary.referenceMs = Percentile(cpu, 0.5);
+  state.counters["p50_ms"] = summary.referenceMs;
+}
+BENCHMARK(BM_PictureOnlyFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  double ratio = summary.p99 / FrameBudgetMs;
+  std::printf("animating frame CPU (software renderer, 540x960, %ld transitions): p50 %.2f ms, "
+              "p99 %.2f ms; p99 / 16.7 ms budget = %.3f (goal <= %.2f: p99 <= %.0f ms) %s\n",
+              summary.transitions, summary.p50, summary.p99, ratio, GoalP99Ms / FrameBudgetMs,
+              GoalP99Ms, summary.p99 <= GoalP99Ms ? "ok" : "OVER");
+  if (summary.referenceMs > 0) {
+    std::printf("reference, one full-screen picture and nothing else: p50 %.2f ms; idle game "
+                "screen / reference = %.2f\n",
+                summary.referenceMs, summary.idleMs / summary.referenceMs);
+  }
+  if (summary.idleAllocations >= 0) {
+    std::printf("idle frame: p50 %.2f ms, %.2f allocations per frame (goal 0) %s\n",
+                summary.idleMs, summary.idleAllocations,
+                summary.idleAllocations == 0 ? "ok" : "OVER");
+  }
+  benchmark::Shutdown();
+  return 0;
+}
