@@ -44,7 +44,9 @@ const std::vector<std::string>& PanelNames() {
   return names;
 }
 
-Json Text(std::u16string_view text) { return Platform::ToUtf8(text); }
+Json Text(std::u16string_view text) {
+  return Platform::ToUtf8(text);
+}
 
 Json PictureKey(const std::shared_ptr<const Platform::Picture>& picture) {
   return picture != nullptr ? Json(picture->key) : Json(nullptr);
@@ -187,9 +189,9 @@ private:
   Result StartGame() {
     auto began = Clock::now();
     screen = findScreen();
-    while (screen == nullptr || MainViewController::instance == nullptr ||
-           !(MainViewController::instance->Loaded() ||
-             MainViewController::instance->StoryError())) {
+    while (
+        screen == nullptr || MainViewController::instance == nullptr ||
+        !(MainViewController::instance->Loaded() || MainViewController::instance->StoryError())) {
       if (Clock::now() - began > Patience()) {
         return Failure{ScriptGameFailed, "the game did not start"};
       }

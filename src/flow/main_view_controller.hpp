@@ -97,10 +97,10 @@ public:
 
   // Who wants to know when the story moves (scripted play, tests). Each may be empty.
   struct Observer {
-    std::function<void()> loaded;                                   // LoadLevel has ended
-    std::function<void()> saved;                                    // a transition has saved
-    std::function<void(Refusal, const std::u16string&)> refused;    // a choice was not taken
-    std::function<void()> rewarded;                                 // AdDiamondPaid
+    std::function<void()> loaded;                                // LoadLevel has ended
+    std::function<void()> saved;                                 // a transition has saved
+    std::function<void(Refusal, const std::u16string&)> refused; // a choice was not taken
+    std::function<void()> rewarded;                              // AdDiamondPaid
   };
   Observer observer;
 

@@ -4,11 +4,11 @@
 #include <array>
 #include <string>
 
-#include "story/cast_tables.hpp"
 #include "flow/main_view_controller.hpp"
 #include "platform/log.hpp"
 #include "platform/text.hpp"
 #include "save/saved_data.hpp"
+#include "story/cast_tables.hpp"
 #include "ui/mediator.hpp"
 
 namespace Orvanel::Story::ViewController::MainVC {

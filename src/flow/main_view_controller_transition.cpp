@@ -48,7 +48,9 @@ const char* RefusalName(Refusal refusal) {
   return "unknown";
 }
 
-const LevelType* MainViewController::Current() const { return LevelType::NextLevel(currentLevel); }
+const LevelType* MainViewController::Current() const {
+  return LevelType::NextLevel(currentLevel);
+}
 
 // Passages are shown through the game screen; before it exists there is nothing to move.
 bool MainViewController::HasScreen() const {

@@ -126,12 +126,30 @@ INSTANTIATE_TEST_SUITE_P(
                  "...",
                  "start_apartment",
                  {{"character", std::nullopt}, {"speaking_character", ""}}},
-        CastCase{"ThePlayer", "(set: $character = \"you\")", {}, "you", true, "You",
-                 "start_apartment", {{"character", "you"}}},
-        CastCase{"SportyJordan", "(set: $character = \"jordan_vance_sport\")", {},
-                 "jordan_vance_sport", false, "Jordan Vance", "start_apartment", {}},
-        CastCase{"UnknownCharacterNamesItself", "(set: $character = \"Mx Quill\")", {}, "Mx Quill",
-                 false, "Mx Quill", "start_apartment", {{"character", "Mx Quill"}}},
+        CastCase{"ThePlayer",
+                 "(set: $character = \"you\")",
+                 {},
+                 "you",
+                 true,
+                 "You",
+                 "start_apartment",
+                 {{"character", "you"}}},
+        CastCase{"SportyJordan",
+                 "(set: $character = \"jordan_vance_sport\")",
+                 {},
+                 "jordan_vance_sport",
+                 false,
+                 "Jordan Vance",
+                 "start_apartment",
+                 {}},
+        CastCase{"UnknownCharacterNamesItself",
+                 "(set: $character = \"Mx Quill\")",
+                 {},
+                 "Mx Quill",
+                 false,
+                 "Mx Quill",
+                 "start_apartment",
+                 {{"character", "Mx Quill"}}},
         CastCase{"OfficeInTheTierThePassageNames",
                  "(set: $background = \"office\")(set: $office = \"office_expensive\")",
                  {},
@@ -165,8 +183,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "...",
                  "office",
                  {{"office", std::nullopt}}},
-        CastCase{"NoBackgroundWritesNone", "(set: $clothes = \"suit\")", {}, "you", true, "...",
-                 "start_apartment", {{"background", std::nullopt}, {"clothes", "suit"}}},
+        CastCase{"NoBackgroundWritesNone",
+                 "(set: $clothes = \"suit\")",
+                 {},
+                 "you",
+                 true,
+                 "...",
+                 "start_apartment",
+                 {{"background", std::nullopt}, {"clothes", "suit"}}},
         CastCase{"SpeakingCharacterIsAlwaysWritten",
                  "(set: $speaking_character = \"judge\")",
                  {{"speaking_character", "stale"}},
@@ -246,12 +270,12 @@ TEST(Pictures, AFailedLoadShowsThePreviousPictureWithTheNewKeysSlot) {
   Device device;
   NotFirstLaunch(device);
   device.assets->missing = {"ghost", "nowhere"};
-  Launch game(device, StoryJson({
-                          {"Start", "Home.", {To("Ghost")}},
-                          {"Ghost",
-                           "(set: $character = \"ghost\")(set: $background = \"nowhere\")Boo.",
-                           {}},
-                      }));
+  Launch game(
+      device,
+      StoryJson({
+          {"Start", "Home.", {To("Ghost")}},
+          {"Ghost", "(set: $character = \"ghost\")(set: $background = \"nowhere\")Boo.", {}},
+      }));
   game.Choose(0);
   EXPECT_EQ(game.saves, 1);
   // The player's picture, now in the right slot because the key is not "you".
@@ -283,7 +307,9 @@ class RecordingPreferences : public Platform::IPreferences {
 public:
   explicit RecordingPreferences(std::shared_ptr<Platform::IPreferences> inner)
       : inner(std::move(inner)) {}
-  std::int32_t GetInt(std::string_view key, std::int32_t d) override { return inner->GetInt(key, d); }
+  std::int32_t GetInt(std::string_view key, std::int32_t d) override {
+    return inner->GetInt(key, d);
+  }
   float GetFloat(std::string_view key, float d) override { return inner->GetFloat(key, d); }
   std::u16string GetString(std::string_view key, const std::u16string& d) override {
     return inner->GetString(key, d);
@@ -343,11 +369,10 @@ TEST(SaveLevel, WritesItsKeysInOrderAsOneGroup) {
                       }));
   recording->events.clear();
   game.Choose(0);
-  EXPECT_EQ(recording->events,
-            (std::vector<std::string>{"(", "level", "background", "office", "character", "clothes",
-                                      "designer", "lawyer", "developer", "speaking_character",
-                                      "money", "diamonds", "audience", "subscribers", "rating",
-                                      ")"}));
+  EXPECT_EQ(recording->events, (std::vector<std::string>{
+                                   "(", "level", "background", "office", "character", "clothes",
+                                   "designer", "lawyer", "developer", "speaking_character", "money",
+                                   "diamonds", "audience", "subscribers", "rating", ")"}));
   EXPECT_EQ(game.store->Lawyer(), u"Gideon Pryce");
   EXPECT_EQ(game.store->Designer(), u"Noreen Valt");
   EXPECT_EQ(game.store->Developer(), u"Kenji Aoba");
@@ -359,9 +384,10 @@ TEST(SaveLevel, ThatTheStoreCannotKeepIsReportedAndLeavesTheLastSave) {
   NotFirstLaunch(device);
   auto recording = std::make_shared<RecordingPreferences>(device.prefs);
   device.prefs = recording;
-  Launch game(device, StoryJson({{"Start", "Home.", {To("Next")}},
-                                 {"Next", "(set: $money = 5)(set: $character = \"judge\")Next.",
-                                  {To("Start")}}}));
+  Launch game(
+      device,
+      StoryJson({{"Start", "Home.", {To("Next")}},
+                 {"Next", "(set: $money = 5)(set: $character = \"judge\")Next.", {To("Start")}}}));
   game.Choose(0);
   recording->failCommits = true;
   Platform::LogCapture log;

@@ -7,14 +7,16 @@
 #include "services/analytics.hpp"
 #include "services/review.hpp"
 #include "story/level_engine.hpp"
-#include "story/loader_info.hpp"
 #include "story/loader.hpp"
+#include "story/loader_info.hpp"
 #include "ui/cell.hpp"
 #include "ui/character.hpp"
 
 namespace Orvanel::FlowTest {
 
-std::pair<std::string, std::string> To(const std::string& target) { return {target, target}; }
+std::pair<std::string, std::string> To(const std::string& target) {
+  return {target, target};
+}
 
 std::string StoryJson(const std::vector<Passage>& passages) {
   nlohmann::json story;
@@ -60,9 +62,8 @@ public:
   explicit RecordingReviewManager(RecordingReviewApi& api) : api(api) {}
   Platform::Future<Platform::ReviewRequest> RequestReviewFlow() override {
     ++api.requests;
-    return Platform::Future<Platform::ReviewRequest>::FromValue(
-        Platform::ReviewRequest{Platform::ReviewErrorCode::NoError,
-                                std::make_shared<Platform::ReviewFlowInfo>()});
+    return Platform::Future<Platform::ReviewRequest>::FromValue(Platform::ReviewRequest{
+        Platform::ReviewErrorCode::NoError, std::make_shared<Platform::ReviewFlowInfo>()});
   }
   Platform::Future<Platform::Done>
   LaunchReviewFlow(std::shared_ptr<const Platform::ReviewFlowInfo> /*info*/) override {
@@ -82,12 +83,14 @@ std::shared_ptr<Platform::IReviewManager> RecordingReviewApi::CreateManager() {
 
 Device::Device() : prefs(Platform::SqlitePreferences::OpenInMemory()) {}
 
-void NotFirstLaunch(Device& device) { device.prefs->SetInt("launchFirstTime", 1); }
+void NotFirstLaunch(Device& device) {
+  device.prefs->SetInt("launchFirstTime", 1);
+}
 
 Launch::Launch(Device& device, const std::string& storyJson, const std::string& storyPath,
                const std::string& infoJson)
-    : engine(Platform::Engine::Services{
-          .assets = device.pictures != nullptr ? device.pictures : device.assets}) {
+    : engine(Platform::Engine::Services{.assets = device.pictures != nullptr ? device.pictures
+                                                                             : device.assets}) {
   store = &engine.Create<SavedData>(device.prefs);
   engine.Create<Story::JSON::Loader>().SetText(storyJson, storyPath);
   engine.Create<Story::JSON::Info::LoaderInfo>().SetText(infoJson, "info.json");
@@ -164,14 +167,30 @@ bool Launch::PanelOpen(const std::string& name) const {
   return false;
 }
 
-std::u16string Launch::MoneyText() const { return screen.moneyLabel->text; }
-std::u16string Launch::DiamondsText() const { return screen.diamondsLabel->text; }
-std::u16string Launch::AudienceText() const { return screen.audienceLabel->text; }
-std::u16string Launch::SubscribersText() const { return screen.subscribersLabel->text; }
-std::u16string Launch::RatingText() const { return screen.ratingLabel->text; }
-Platform::Color Launch::RatingColour() const { return screen.ratingLabel->color; }
-std::u16string Launch::NamePlate() const { return screen.nameText->text; }
-std::u16string Launch::MainText() const { return screen.mainText->text; }
+std::u16string Launch::MoneyText() const {
+  return screen.moneyLabel->text;
+}
+std::u16string Launch::DiamondsText() const {
+  return screen.diamondsLabel->text;
+}
+std::u16string Launch::AudienceText() const {
+  return screen.audienceLabel->text;
+}
+std::u16string Launch::SubscribersText() const {
+  return screen.subscribersLabel->text;
+}
+std::u16string Launch::RatingText() const {
+  return screen.ratingLabel->text;
+}
+Platform::Color Launch::RatingColour() const {
+  return screen.ratingLabel->color;
+}
+std::u16string Launch::NamePlate() const {
+  return screen.nameText->text;
+}
+std::u16string Launch::MainText() const {
+  return screen.mainText->text;
+}
 
 std::string Launch::BackgroundKey() const {
   const auto& sprite = screen.backgroundImage->sprite;

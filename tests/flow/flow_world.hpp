@@ -124,8 +124,8 @@ public:
   Platform::Color RatingColour() const;
   std::u16string NamePlate() const;
   std::u16string MainText() const;
-  std::string BackgroundKey() const;  // the picture on the background view
-  std::string PortraitKey() const;    // the picture in the slot in view ("" when none)
+  std::string BackgroundKey() const; // the picture on the background view
+  std::string PortraitKey() const;   // the picture in the slot in view ("" when none)
   bool PortraitOnLeft() const;
 
   Platform::Engine engine;

@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  u"13",
                                  true,
                                  {"App Launched First Time", "App Launched", "Main VC did load"}},
-                      LaunchCase{"Later", false, 3, u"3", false, {"App Launched", "Main VC did load"}}),
+                      LaunchCase{
+                          "Later", false, 3, u"3", false, {"App Launched", "Main VC did load"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(StartUp, ShowsTheSavedPassageWithoutApplyingItsEffects) {
@@ -148,11 +149,11 @@ TEST_P(Broken, StoryShowsAnErrorScreenNamingFileAndProblemAndSavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stories, Broken,
-    ::testing::Values(BrokenStory{"NotJson", "{\"passages\": [", "broken.json"},
-                      BrokenStory{"NoStart",
-                                  StoryJson({{"Begin", "Hello.", {}}, {"start", "Lower case.", {}}}),
-                                  "no passage named \"Start\""},
-                      BrokenStory{"NoPassages", "{\"passages\": []}", "\"Start\""}),
+    ::testing::Values(
+        BrokenStory{"NotJson", "{\"passages\": [", "broken.json"},
+        BrokenStory{"NoStart", StoryJson({{"Begin", "Hello.", {}}, {"start", "Lower case.", {}}}),
+                    "no passage named \"Start\""},
+        BrokenStory{"NoPassages", "{\"passages\": []}", "\"Start\""}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Restart, KeepsDiamondsAndStartsFromStartWithItsEffectsButNotItsMoney) {

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <streambuf>
 
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -95,18 +95,18 @@ TEST_F(ScriptedRoute, PrintsOneLinePerEventWithTheStateOfTheScreen) {
   EXPECT_EQ(start["portrait"]["last"], "you");
   EXPECT_EQ(start["background"], "start_apartment");
   ASSERT_EQ(start["buttons"].size(), 2U);
-  EXPECT_EQ(start["buttons"][0],
-            (Json{{"caption", "Rent an office"},
-                  {"type", "Info_Link"},
-                  {"link", "Office"},
-                  {"info_link", "info_office_medium"}}));
+  EXPECT_EQ(start["buttons"][0], (Json{{"caption", "Rent an office"},
+                                       {"type", "Info_Link"},
+                                       {"link", "Office"},
+                                       {"info_link", "info_office_medium"}}));
   EXPECT_EQ(start["buttons"][1]["type"], "Default");
   EXPECT_EQ(start["picker"], nullptr);
 
   const Json& refusedMoney = played.lines[2];
   EXPECT_EQ(refusedMoney["link"], "Office");
   ASSERT_TRUE(refusedMoney["picker"].is_object()) << refusedMoney.dump();
-  EXPECT_EQ(refusedMoney["picker"]["rows"][0], (Json{{"name", "Office"}, {"text", "Harbour Loft"}}));
+  EXPECT_EQ(refusedMoney["picker"]["rows"][0],
+            (Json{{"name", "Office"}, {"text", "Harbour Loft"}}));
   EXPECT_EQ(refusedMoney["picker"]["picture"], "info_start_office_medium");
 
   const Json& walk = played.lines[3];

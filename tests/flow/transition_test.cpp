@@ -24,7 +24,8 @@ constexpr std::int32_t Min32 = std::numeric_limits<std::int32_t>::min();
 // "Start" (the player in the apartment) with one choice to "Next", whose body is `next`.
 std::string TwoPassages(const std::string& next) {
   return StoryJson({
-      {"Start", "(set: $background = \"start_apartment\")(set: $character = \"you\")Home.",
+      {"Start",
+       "(set: $background = \"start_apartment\")(set: $character = \"you\")Home.",
        {To("Next")}},
       {"Next", next + "Onwards.", {To("Start")}},
   });
@@ -82,31 +83,63 @@ TEST_P(Costs, AreCheckedMoneyFirstAndRefusalsChangeNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Choices, Costs,
     ::testing::Values(
-        CostCase{"MoneyShortByOne", {99, 0}, "(set: $money = -100)", false, {99, 0}, false,
+        CostCase{"MoneyShortByOne",
+                 {99, 0},
+                 "(set: $money = -100)",
+                 false,
+                 {99, 0},
+                 false,
                  Refusal::Money},
         CostCase{"MoneyExactlyEnough", {100, 0}, "(set: $money = -100)", true, {0, 0}, false, {}},
         CostCase{"MoneyGain", {0, 0}, "(set: $money = 250)", true, {250, 0}, false, {}},
         CostCase{"DiamondsGain", {0, 0}, "(set: $diamonds = 5)", true, {0, 5}, false, {}},
-        CostCase{"DiamondsShort", {0, 4}, "(set: $diamonds = -5)", false, {0, 4}, true,
+        CostCase{"DiamondsShort",
+                 {0, 4},
+                 "(set: $diamonds = -5)",
+                 false,
+                 {0, 4},
+                 true,
                  Refusal::Diamonds},
-        CostCase{"DiamondsExactlyEnough", {0, 5}, "(set: $diamonds = -5)", true, {0, 0}, false,
-                 {}},
+        CostCase{"DiamondsExactlyEnough", {0, 5}, "(set: $diamonds = -5)", true, {0, 0}, false, {}},
         // The money check passed and took its cost; the refused diamonds give it back.
-        CostCase{"DiamondsShortAfterMoneyPaid", {200, 1},
-                 "(set: $money = -100)(set: $diamonds = -2)", false, {200, 1}, true,
+        CostCase{"DiamondsShortAfterMoneyPaid",
+                 {200, 1},
+                 "(set: $money = -100)(set: $diamonds = -2)",
+                 false,
+                 {200, 1},
+                 true,
                  Refusal::Diamonds},
-        CostCase{"DiamondsShortAfterMoneyGained", {50, 0},
-                 "(set: $money = 100)(set: $diamonds = -1)", false, {50, 0}, true,
+        CostCase{"DiamondsShortAfterMoneyGained",
+                 {50, 0},
+                 "(set: $money = 100)(set: $diamonds = -1)",
+                 false,
+                 {50, 0},
+                 true,
                  Refusal::Diamonds},
         // Short of both: the money check refuses and the diamonds check never runs.
-        CostCase{"BothShort", {99, 0}, "(set: $money = -100)(set: $diamonds = -5)", false,
-                 {99, 0}, false, Refusal::Money},
-        CostCase{"GainSaturates", {Max32 - 5, 0}, "(set: $money = 100)", true, {Max32, 0}, false,
+        CostCase{"BothShort",
+                 {99, 0},
+                 "(set: $money = -100)(set: $diamonds = -5)",
+                 false,
+                 {99, 0},
+                 false,
+                 Refusal::Money},
+        CostCase{
+            "GainSaturates", {Max32 - 5, 0}, "(set: $money = 100)", true, {Max32, 0}, false, {}},
+        CostCase{"DiamondGainSaturates",
+                 {0, Max32 - 2},
+                 "(set: $diamonds = 5)",
+                 true,
+                 {0, Max32},
+                 false,
                  {}},
-        CostCase{"DiamondGainSaturates", {0, Max32 - 2}, "(set: $diamonds = 5)", true,
-                 {0, Max32}, false, {}},
         // A stored debt below zero: a gain that leaves the sum negative is still refused.
-        CostCase{"DebtStaysRefused", {-500, 0}, "(set: $money = 100)", false, {-500, 0}, false,
+        CostCase{"DebtStaysRefused",
+                 {-500, 0},
+                 "(set: $money = 100)",
+                 false,
+                 {-500, 0},
+                 false,
                  Refusal::Money}),
     [](const auto& info) { return info.param.name; });
 
@@ -165,8 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
         RatingCase{"HundredStays", 100, "", 100, u"100", UI::RatingColors::Green},
         RatingCase{"SumOf130IsHundred", 100, "(set: $rating = 30)", 100, u"100",
                    UI::RatingColors::Green},
-        RatingCase{"SumBelowZeroIsZero", 0, "(set: $rating = -5)", 0, u"0",
-                   UI::RatingColors::Red},
+        RatingCase{"SumBelowZeroIsZero", 0, "(set: $rating = -5)", 0, u"0", UI::RatingColors::Red},
         RatingCase{"StoredOutOfRangeIsCorrected", 250, "", 100, u"100", UI::RatingColors::Green}),
     [](const auto& info) { return info.param.name; });
 
@@ -205,8 +237,7 @@ struct SaturationCase {
 
 TEST(Statistics, CountersSaturateAtTheThirtyTwoBitLimits) {
   const std::vector<SaturationCase> cases{
-      {"money up", [](auto& c) { c.AddMoney(Max32); }, [](auto& c) { return c.money; }, 10,
-       Max32},
+      {"money up", [](auto& c) { c.AddMoney(Max32); }, [](auto& c) { return c.money; }, 10, Max32},
       {"money down", [](auto& c) { c.AddMoney(Min32); }, [](auto& c) { return c.money; }, -10,
        Min32},
       {"diamonds up", [](auto& c) { c.AddDiamonds(20); }, [](auto& c) { return c.diamonds; },
@@ -217,8 +248,8 @@ TEST(Statistics, CountersSaturateAtTheThirtyTwoBitLimits) {
        [](auto& c) { return c.subscribers; }, 5, Max32},
       {"money grant", [](auto& c) { c.AddMoney_1000000(); }, [](auto& c) { return c.money; },
        Max32 - 999999, Max32},
-      {"diamond grant", [](auto& c) { c.AddDiamonds_10000(); },
-       [](auto& c) { return c.diamonds; }, Max32 - 9999, Max32},
+      {"diamond grant", [](auto& c) { c.AddDiamonds_10000(); }, [](auto& c) { return c.diamonds; },
+       Max32 - 9999, Max32},
   };
   Device device;
   NotFirstLaunch(device);
@@ -255,7 +286,8 @@ TEST_P(Timing, FollowsTheStageWaits) {
   while (game.saves == 0 && frames < 1000) {
     game.Frames(1);
     ++frames;
-    panelMoved = panelMoved || game.screen.actionPanel->rectTransform().anchoredPosition.y != panelRest;
+    panelMoved =
+        panelMoved || game.screen.actionPanel->rectTransform().anchoredPosition.y != panelRest;
   }
   EXPECT_EQ(frames, c.frames);
   EXPECT_EQ(panelMoved, c.panelDrops);
@@ -308,12 +340,12 @@ TEST(OneTransitionAtATime, TapsDuringATransitionAreIgnoredUntilItHasSaved) {
 TEST(OneTransitionAtATime, APickerCannotBeOpenedFromTheOldPassageDuringATransition) {
   Device device;
   NotFirstLaunch(device);
-  Launch game(device, StoryJson({
-                          {"Start", "(set: $info_link= \"office\")Pick one.",
-                           {To("Offices"), To("Walk")}},
-                          {"Offices", "Offices.", {To("Start")}},
-                          {"Walk", "(set: $character = \"judge\")Walking.", {To("Start")}},
-                      }));
+  Launch game(device,
+              StoryJson({
+                  {"Start", "(set: $info_link= \"office\")Pick one.", {To("Offices"), To("Walk")}},
+                  {"Offices", "Offices.", {To("Start")}},
+                  {"Walk", "(set: $character = \"judge\")Walking.", {To("Start")}},
+              }));
   game.engine.Click(game.Choice(1)); // the plain choice
   game.Frames(1);
   EXPECT_FALSE(game.engine.Click(game.Choice(0))); // the picker choice of the old passage
@@ -323,8 +355,8 @@ TEST(OneTransitionAtATime, APickerCannotBeOpenedFromTheOldPassageDuringATransiti
 }
 
 TEST(Review, IsRequestedAtTheFourthTransitionOfALaunchOnceForTheDevice) {
-  const std::string loop = StoryJson({{"Start", "Home.", {To("A")}},
-                                      {"A", "(set: $character = \"judge\")A.", {To("Start")}}});
+  const std::string loop = StoryJson(
+      {{"Start", "Home.", {To("A")}}, {"A", "(set: $character = \"judge\")A.", {To("Start")}}});
   Device device;
   NotFirstLaunch(device);
   {
@@ -368,8 +400,7 @@ TEST(Review, IsRequestedAtTheFourthTransitionOfALaunchOnceForTheDevice) {
 TEST(Review, ARestartCountsAsATransition) {
   Device device;
   NotFirstLaunch(device);
-  Launch game(device,
-              StoryJson({{"Start", "Home.", {To("A")}}, {"A", "A.", {To("Start")}}}));
+  Launch game(device, StoryJson({{"Start", "Home.", {To("A")}}, {"A", "A.", {To("Start")}}}));
   game.Choose(0);
   game.Choose(0);
   game.Choose(0);
