@@ -71,6 +71,13 @@ public:
   void Update() override { color = sprite ? Platform::Colors::White : empty; }
 };
 
+// The name plate's backing: shown only while there is a name (narration has none).
+class PlateBack : public Image {
+public:
+  const Label* name = nullptr;
+  void Update() override { color.a = name->text.empty() ? 0 : 255; }
+};
+
 // Removes the screen's key handlers with the screen.
 class ScreenKeys : public Object {
 public:
@@ -282,8 +289,11 @@ void BuildPassage(Platform::Engine& engine, GameScreen& screen) {
   // The name plate sits on the sheet's top edge and travels with it.
   auto& plate = Named<UI::CharacterNamePanel>(panel, "name plate");
   Place(plate, {0, 1}, {0, 0}, {SheetPadding, -28}, {160, 76});
-  Fill(plate, "plate", Palette::Gold);
+  auto& back = Named<PlateBack>(plate, "plate");
+  back.rectTransform().Stretch();
+  back.color = Palette::Gold;
   auto& name = Text(plate, "name", u"", 38, Palette::Ink, TextAlign::Center, true);
+  back.name = &name;
   // The padding also insets the text from the top: lift the rectangle so one line sits centred.
   constexpr float NamePadding = 30;
   Place(name, {0, 0.5F}, {0, 0.5F}, {0, NamePadding - 16}, {0, 76});

@@ -90,6 +90,8 @@ protected:
     return load.picture;
   }
 
+  Mediator* mediator() const { return screen.mediator; }
+
   std::shared_ptr<Preview::PreviewAssets> pictures = std::make_shared<Preview::PreviewAssets>();
   std::unique_ptr<Platform::Sdl::WindowFrontEnd> window;
   std::unique_ptr<Platform::Engine> engine;
@@ -169,6 +171,48 @@ TEST_F(ScreenshotTest, TheDiamondsPanel) {
     diamondPixels += (c.b > 200 && c.r < 160) ? 1 : 0;
   }
   EXPECT_GT(diamondPixels, 4);
+}
+
+TEST_F(ScreenshotTest, TheOtherPanelsOnTheirCards) {
+  struct Case {
+    const char* name;
+    std::vector<Platform::Key> keys;
+    Platform::Button* button; // a button of the panel, in its colour
+    Color color;
+  };
+  mediator()->SetMainText(u"An earlier passage, for the history.");
+  for (const auto& c : std::vector<Case>{
+           {"menu", {Platform::KeyOf('m')}, screen.eraseButton, {176, 58, 58, 255}},
+           {"confirmation", {Platform::KeyOf('r')}, screen.confirmNoButton, {72, 80, 104, 255}},
+           {"history", {Platform::Key::Escape, Platform::Key::Escape, Platform::KeyOf('h')},
+            screen.historyCloseButton, {72, 80, 104, 255}},
+           {"first-launch", {Platform::Key::Escape}, screen.firstLaunchCloseButton,
+            {40, 156, 90, 255}},
+       }) {
+    SCOPED_TRACE(c.name);
+    for (auto key : c.keys) {
+      engine->PressKey(key);
+      engine->RunFrames(2);
+    }
+    if (std::string(c.name) == "first-launch") {
+      mediator()->OpenFirstLaunchPanel();
+      engine->RunFrames(2);
+    }
+    auto shot = Shot(c.name);
+    ASSERT_NE(shot, nullptr);
+    const Rect& r = c.button->rectTransform().drawnRect();
+    EXPECT_TRUE(Near(PixelAt(*shot, r.x + 12, r.y + r.height / 2), c.color, 4));
+  }
+}
+
+TEST_F(ScreenshotTest, NarrationHasNoNamePlate) {
+  engine->PressKey(Platform::KeyOf('3')); // out to the street: nobody speaks
+  engine->RunFrames(120);
+  auto shot = Shot("narration");
+  ASSERT_NE(shot, nullptr);
+  const Rect& plate = screen.namePlate->rectTransform().drawnRect();
+  Color c = PixelAt(*shot, plate.x + 6, plate.y + plate.height / 2);
+  EXPECT_FALSE(Near(c, {236, 184, 64, 255}, 30));
 }
 
 } // namespace
