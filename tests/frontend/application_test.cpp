@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <thread>
 
 #include "app/application.hpp"
 #include "app/sample_screen.hpp"
@@ -246,7 +247,11 @@ TEST(SampleScreen, AMissingPictureLeavesTheFrameAndSaysWhichKey) {
   services.workerThreads = 1;
   Engine engine(services);
   auto& screen = engine.Create<SampleScreen>(u"no_such_picture");
-  engine.RunUntil([&] { return log.Contains("no_such_picture"); }, 5);
+  // The load runs on a worker in real time: step and wait a little until it has answered.
+  for (int i = 0; i < 5000 && !log.Contains("no_such_picture"); ++i) {
+    engine.Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   EXPECT_EQ(screen.Picture().sprite, nullptr);
   EXPECT_TRUE(log.Contains("no_such_picture"));
 }

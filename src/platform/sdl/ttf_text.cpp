@@ -137,10 +137,10 @@ std::unique_ptr<FontBook> FontBook::Open(const std::filesystem::path& regular,
     return nullptr;
   }
   std::unique_ptr<FontBook> book(new FontBook(regular, bold));
-  for (bool isBold : {false, true}) {
-    if (book->Get(isBold, 32) == nullptr) {
-      error = "The font " + book->files[isBold ? 1 : 0].string() +
-              " could not be opened: " + TTF_GetError();
+  for (int face = 0; face < 2; ++face) {
+    book->probes[face] = TTF_OpenFont(book->files[face].c_str(), 32);
+    if (book->probes[face] == nullptr) {
+      error = "The font " + book->files[face].string() + " could not be opened: " + TTF_GetError();
       return nullptr;
     }
   }
@@ -152,6 +152,11 @@ FontBook::~FontBook() {
   for (auto& [key, face] : faces) {
     TTF_CloseFont(face);
   }
+  for (TTF_Font* probe : probes) {
+    if (probe != nullptr) {
+      TTF_CloseFont(probe);
+    }
+  }
   TTF_Quit();
 }
 
@@ -160,7 +165,8 @@ TTF_Font* FontBook::Get(bool bold, int pixelSize) {
   if (auto found = faces.find(key); found != faces.end()) {
     return found->second;
   }
-  // A resized window or a scale tween asks for many sizes; keep the set small.
+  // A resized window or a scale tween asks for many sizes; keep the set small. (A face got
+  // earlier is used before the next Get, so closing them all here is safe.)
   if (faces.size() >= 64) {
     for (auto& [k, face] : faces) {
       TTF_CloseFont(face);
@@ -178,11 +184,8 @@ bool FontBook::Provided(char32_t c) {
   if (auto found = coverage.find(c); found != coverage.end()) {
     return found->second;
   }
-  TTF_Font* regular = Get(false, 32);
-  TTF_Font* bold = Get(true, 32);
-  bool provided = regular != nullptr && bold != nullptr &&
-                  TTF_GlyphIsProvided32(regular, static_cast<Uint32>(c)) != 0 &&
-                  TTF_GlyphIsProvided32(bold, static_cast<Uint32>(c)) != 0;
+  bool provided = TTF_GlyphIsProvided32(probes[0], static_cast<Uint32>(c)) != 0 &&
+                  TTF_GlyphIsProvided32(probes[1], static_cast<Uint32>(c)) != 0;
   coverage.emplace(c, provided);
   return provided;
 }

@@ -42,6 +42,7 @@ private:
 
   std::filesystem::path files[2];
   std::map<std::pair<bool, int>, TTF_Font*> faces;
+  TTF_Font* probes[2]{nullptr, nullptr}; // glyph coverage, kept apart from the size cache
   std::unordered_map<char32_t, bool> coverage;
   char32_t missing = U'?';
 };
