@@ -47,11 +47,21 @@ __attribute__((noinline)) void* operator new(std::size_t size) {
   }
   throw std::bad_alloc();
 }
-__attribute__((noinline)) void* operator new[](std::size_t size) { return operator new(size); }
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void* operator new[](std::size_t size) {
+  return operator new(size);
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept {
+  std::free(p);
+}
+__attribute__((noinline)) void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -290,9 +300,8 @@ int main(int argc, char** argv) {
                 summary.referenceMs, summary.idleMs / summary.referenceMs);
   }
   if (summary.idleAllocations >= 0) {
-    std::printf("idle frame: p50 %.2f ms, %.2f allocations per frame (goal 0) %s\n",
-                summary.idleMs, summary.idleAllocations,
-                summary.idleAllocations == 0 ? "ok" : "OVER");
+    std::printf("idle frame: p50 %.2f ms, %.2f allocations per frame (goal 0) %s\n", summary.idleMs,
+                summary.idleAllocations, summary.idleAllocations == 0 ? "ok" : "OVER");
   }
   benchmark::Shutdown();
   return 0;

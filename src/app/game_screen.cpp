@@ -54,7 +54,7 @@ constexpr Color Accent{58, 96, 190, 255};
 constexpr Color Debug{255, 226, 120, 255};
 } // namespace Palette
 
-constexpr float StageWidth = 1300; // wider than the canvas: the sway never shows an edge
+constexpr float StageWidth = 1300;  // wider than the canvas: the sway never shows an edge
 constexpr float StageHeight = 2311; // 9:16, like the background pictures
 constexpr float PortraitWidth = 760;
 constexpr float PortraitHeight = 1140;
@@ -133,8 +133,8 @@ Button& MakeButton(Object& parent, const char* name, std::u16string caption, Col
   auto& button = Named<Button>(parent, name);
   button.color = color;
   button.shortcut = shortcut;
-  auto& label = Text(button, "caption", std::move(caption), fontSize, Palette::Text,
-                     TextAlign::Center, true);
+  auto& label =
+      Text(button, "caption", std::move(caption), fontSize, Palette::Text, TextAlign::Center, true);
   auto& r = label.rectTransform();
   r.SetAnchors({0, 0.5F}, {1, 0.5F});
   r.sizeDelta = {-24, 0};
@@ -591,8 +591,10 @@ GameScreen BuildGameScreen(Platform::Engine& engine, const GameScreenOptions& op
 std::vector<std::string> GameScreen::OpenPanels() const {
   std::vector<std::string> open;
   const std::pair<const Object*, const char*> panels[] = {
-      {history, "history"},   {menu, "menu"},
-      {confirmation, "confirmation"}, {diamondsPanel, "diamonds"},
+      {history, "history"},
+      {menu, "menu"},
+      {confirmation, "confirmation"},
+      {diamondsPanel, "diamonds"},
       {firstLaunchPanel, "firstLaunch"},
   };
   for (const auto& [panel, name] : panels) {

@@ -37,7 +37,7 @@ class Screenplay;
 namespace Orvanel::App {
 
 struct GameScreenOptions {
-  bool devMode = false;     // shows the debug text area
+  bool devMode = false; // shows the debug text area
   std::string termsAddress = "https://orvanel.example/terms";
   std::string privacyAddress = "https://orvanel.example/privacy";
   std::string locale = "en_US"; // culture of the rating label

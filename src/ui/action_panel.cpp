@@ -11,7 +11,9 @@ constexpr double AwaySeconds = 2.0;
 constexpr float DroppedY = -2000;
 } // namespace
 
-void ActionPanel::SetHeigth() { StartSequence(SetHeightDelay()); }
+void ActionPanel::SetHeigth() {
+  StartSequence(SetHeightDelay());
+}
 
 Platform::Sequence ActionPanel::SetHeightDelay() {
   // The children's sizes are those laid out after the frame that set their content.
@@ -25,12 +27,9 @@ Platform::Sequence ActionPanel::SetHeightDelay() {
 }
 
 void ActionPanel::AnimPanel() {
-  engine()
-      .Tweens()
-      .AnchorY(rectTransform(), DroppedY, DropSeconds)
-      .OnComplete([this] {
-        engine().Tweens().AnchorY(rectTransform(), 0, DropSeconds).SetDelay(AwaySeconds);
-      });
+  engine().Tweens().AnchorY(rectTransform(), DroppedY, DropSeconds).OnComplete([this] {
+    engine().Tweens().AnchorY(rectTransform(), 0, DropSeconds).SetDelay(AwaySeconds);
+  });
 }
 
 } // namespace Orvanel::UI

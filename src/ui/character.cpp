@@ -22,8 +22,9 @@ Platform::Sequence Character::SetCharacterOutScreen(std::u16string type) {
   co_await Platform::WaitSeconds(SlideSeconds);
 }
 
-Platform::Sequence Character::SetCharacterInScreen(std::shared_ptr<const Platform::Picture> character,
-                                                   std::u16string type) {
+Platform::Sequence
+Character::SetCharacterInScreen(std::shared_ptr<const Platform::Picture> character,
+                                std::u16string type) {
   StopSlots();
   pastType = type;
   auto& tweens = engine().Tweens();

@@ -4,7 +4,9 @@
 
 namespace Orvanel::UI {
 
-void CharacterNamePanel::SetWidth() { StartSequence(SetWidthDelay()); }
+void CharacterNamePanel::SetWidth() {
+  StartSequence(SetWidthDelay());
+}
 
 Platform::Sequence CharacterNamePanel::SetWidthDelay() {
   co_await Platform::NextFrame();

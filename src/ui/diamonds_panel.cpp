@@ -5,7 +5,9 @@
 
 namespace Orvanel::UI {
 
-void DiamondsPanel::Start() { mediator = Mediator::Find(); }
+void DiamondsPanel::Start() {
+  mediator = Mediator::Find();
+}
 
 void DiamondsPanel::Init() {
   if (free == nullptr) {
@@ -28,8 +30,12 @@ void DiamondsPanel::Init() {
   });
 }
 
-void DiamondsPanel::Open() { SetActive(true); }
+void DiamondsPanel::Open() {
+  SetActive(true);
+}
 
-void DiamondsPanel::Close() { SetActive(false); }
+void DiamondsPanel::Close() {
+  SetActive(false);
+}
 
 } // namespace Orvanel::UI

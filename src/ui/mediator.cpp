@@ -49,7 +49,9 @@ Mediator::~Mediator() {
   }
 }
 
-Mediator* Mediator::Find() { return current; }
+Mediator* Mediator::Find() {
+  return current;
+}
 
 void Mediator::Register() {
   auto* controller = StoryController();
@@ -60,7 +62,9 @@ void Mediator::Register() {
   controller->Attach(*this);
 }
 
-void Mediator::Start() { AttachDiamondsPanel(); }
+void Mediator::Start() {
+  AttachDiamondsPanel();
+}
 
 void Mediator::AttachDiamondsPanel() {
   if (diamondsPanel == nullptr || diamondsShop != nullptr) {
@@ -85,15 +89,25 @@ void Mediator::SetMainText(const std::u16string& text) {
   }
 }
 
-void Mediator::SetName(const std::u16string& text) { nameText->text = text; }
+void Mediator::SetName(const std::u16string& text) {
+  nameText->text = text;
+}
 
-void Mediator::SetMoney(const std::u16string& text) { ShowOnAll(moneyText, u"$ " + text); }
+void Mediator::SetMoney(const std::u16string& text) {
+  ShowOnAll(moneyText, u"$ " + text);
+}
 
-void Mediator::SetDiamonds(const std::u16string& text) { ShowOnAll(diamondsText, text); }
+void Mediator::SetDiamonds(const std::u16string& text) {
+  ShowOnAll(diamondsText, text);
+}
 
-void Mediator::SetSubscribers(const std::u16string& text) { ShowOnAll(subscribersText, text); }
+void Mediator::SetSubscribers(const std::u16string& text) {
+  ShowOnAll(subscribersText, text);
+}
 
-void Mediator::SetAudience(const std::u16string& text) { ShowOnAll(audienceText, text); }
+void Mediator::SetAudience(const std::u16string& text) {
+  ShowOnAll(audienceText, text);
+}
 
 void Mediator::SetRating(const std::u16string& text, Rgba color) {
   Platform::Color shown = ToColor(color);
@@ -108,14 +122,19 @@ void Mediator::SetCells(const std::vector<Story::JSON::Links>& links,
   sceneActions->SetCells(links, info_links);
 }
 
-void Mediator::SetActionPanelHeight() { actionPanel->SetHeigth(); }
+void Mediator::SetActionPanelHeight() {
+  actionPanel->SetHeigth();
+}
 
-void Mediator::AnimActionPanel() { actionPanel->AnimPanel(); }
+void Mediator::AnimActionPanel() {
+  actionPanel->AnimPanel();
+}
 
-void Mediator::SetCharacterNamePanelWidth() { characterNamePanel->SetWidth(); }
+void Mediator::SetCharacterNamePanelWidth() {
+  characterNamePanel->SetWidth();
+}
 
-void Mediator::SetCharacter(std::shared_ptr<const Platform::Picture> picture,
-                            std::u16string type) {
+void Mediator::SetCharacter(std::shared_ptr<const Platform::Picture> picture, std::u16string type) {
   character->SetCharacter(std::move(picture), std::move(type));
 }
 
@@ -151,7 +170,9 @@ void Mediator::AddRewardedDimond() {
   Ad::Rewarded::instance->ShowDiamondAd();
 }
 
-void Mediator::OpenFirstLaunchPanel() { firstLaunchPanel->SetActive(true); }
+void Mediator::OpenFirstLaunchPanel() {
+  firstLaunchPanel->SetActive(true);
+}
 
 void Mediator::RestartGame() {
   auto* controller = StoryController();
@@ -170,8 +191,12 @@ void Mediator::OpenMenuAnalytic() {
   Analytics::instance->MainMenu();
 }
 
-void Mediator::OpenTerms() { engine().Browser().OpenURL(termsAddress); }
+void Mediator::OpenTerms() {
+  engine().Browser().OpenURL(termsAddress);
+}
 
-void Mediator::OpenPrivacy() { engine().Browser().OpenURL(privacyAddress); }
+void Mediator::OpenPrivacy() {
+  engine().Browser().OpenURL(privacyAddress);
+}
 
 } // namespace Orvanel::UI

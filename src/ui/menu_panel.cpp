@@ -22,7 +22,9 @@ void MenuPanel::Open() {
   mediator->OpenMenuAnalytic();
 }
 
-void MenuPanel::Close() { SetActive(false); }
+void MenuPanel::Close() {
+  SetActive(false);
+}
 
 void MenuPanel::Toggle() {
   if (activeSelf()) {
@@ -33,15 +35,15 @@ void MenuPanel::Toggle() {
 }
 
 void MenuPanel::AskRestart() {
-  confirmation->Ask(u"Restart the story from the beginning? You keep your diamonds.",
-                    [this] {
-                      Close();
-                      mediator->RestartGame();
-                    });
+  confirmation->Ask(u"Restart the story from the beginning? You keep your diamonds.", [this] {
+    Close();
+    mediator->RestartGame();
+  });
 }
 
 void MenuPanel::AskErase() {
-  confirmation->Ask(u"Erase all progress? Your place in the story, your statistics and your diamonds are lost for good.",
+  confirmation->Ask(u"Erase all progress? Your place in the story, your statistics and your "
+                    u"diamonds are lost for good.",
                     [this] {
                       Close();
                       if (eraseAllProgress) {

@@ -37,8 +37,12 @@ ScreenplayCell::ScreenplayCell() {
   rectTransform().sizeDelta.y = 80;
 }
 
-void ScreenplayCell::SetName(const std::u16string& value) { name->text = value; }
-void ScreenplayCell::SetText(const std::u16string& value) { text->text = value; }
+void ScreenplayCell::SetName(const std::u16string& value) {
+  name->text = value;
+}
+void ScreenplayCell::SetText(const std::u16string& value) {
+  text->text = value;
+}
 
 void ScreenplayCell::MakeTemplate() {
   SetTemplateFactory([this](Platform::Object& parent) -> Platform::Object& {

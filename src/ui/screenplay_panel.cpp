@@ -4,7 +4,8 @@
 
 namespace Orvanel::UI {
 
-void ScreenplayPanel::SetPanel(const std::u16string& imageKey, const std::u16string& descriptionText,
+void ScreenplayPanel::SetPanel(const std::u16string& imageKey,
+                               const std::u16string& descriptionText,
                                const std::u16string& locationText,
                                const std::u16string& priceText) {
   StartSequence(StartSetPanel(imageKey, descriptionText, locationText, priceText));

@@ -35,6 +35,8 @@ IStoryController* StoryController() {
   return &forwarding;
 }
 
-void SetStoryControllerOverride(IStoryController* controller) { overrideController = controller; }
+void SetStoryControllerOverride(IStoryController* controller) {
+  overrideController = controller;
+}
 
 } // namespace Orvanel::UI

@@ -4,7 +4,9 @@
 
 namespace Assets::Scripts::Story::ViewController {
 
-void TableView::Start() { CreateCells(10); }
+void TableView::Start() {
+  CreateCells(10);
+}
 
 void TableView::CreateCells(int count) {
   if (rowTemplate == nullptr || contentContainer == nullptr || !rowTemplate->IsTemplate()) {

@@ -232,7 +232,7 @@ TEST_F(PanelsTest, TheHeightFitIsOneFrameLateAndCountsHiddenChildren) {
   EXPECT_EQ(Size(), (Platform::Vec2{900, 300}));
   engine.RunFrames(1);
   EXPECT_EQ(Size(), (Platform::Vec2{900, 300})); // the tween takes its start value here
-  engine.RunFrames(12);                           // 0.2 s
+  engine.RunFrames(12);                          // 0.2 s
   EXPECT_EQ(Size(), (Platform::Vec2{900, 40 + 200 + 160}));
 }
 

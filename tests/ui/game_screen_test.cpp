@@ -148,9 +148,8 @@ TEST_F(GameScreenTest, DigitsChooseAndAnInfoChoiceOpensThePickerThatEnterPicks) 
   Press(KeyOf('1'));
   engine.RunFrames(40);
   ASSERT_TRUE(screen.PickerOpen());
-  EXPECT_EQ(screen.PickerRows(),
-            (std::vector<std::pair<std::u16string, std::u16string>>{{u"Office", u"Loft"},
-                                                                     {u"Price", u"900"}}));
+  EXPECT_EQ(screen.PickerRows(), (std::vector<std::pair<std::u16string, std::u16string>>{
+                                     {u"Office", u"Loft"}, {u"Price", u"900"}}));
   EXPECT_EQ(assets->requested, (std::vector<std::string>{"office_loft"}));
   // The picker covers the choices: digits reach nothing now.
   controller.calls.clear();
@@ -232,7 +231,8 @@ TEST_F(GameScreenTest, TermsAndPrivacyOpenTheirAddresses) {
   Press(KeyOf('t'));
   Press(KeyOf('p'));
   auto& browser = dynamic_cast<Platform::RecordingBrowser&>(engine.Browser());
-  EXPECT_EQ(browser.opened, (std::vector<std::string>{options.termsAddress, options.privacyAddress}));
+  EXPECT_EQ(browser.opened,
+            (std::vector<std::string>{options.termsAddress, options.privacyAddress}));
 }
 
 TEST_F(GameScreenTest, TheHistoryListsTheLastTenPassagesNewestFirst) {

@@ -129,7 +129,7 @@ TEST(MediatorColor, ChannelsRoundAndClamp) {
 TEST_F(MediatorTest, TheDiamondsPanelAttachesOnTheFirstFrameAndSharesDiamondUpdates) {
   mediator->SetDiamonds(u"1");
   EXPECT_EQ(panel->diamondsTexts[0]->text, u""); // not attached yet
-  mediator->OpenDiamondsShop();                     // does nothing before attaching
+  mediator->OpenDiamondsShop();                  // does nothing before attaching
   EXPECT_FALSE(panel->activeSelf());
 
   engine.RunFrames(1);

@@ -34,7 +34,8 @@ TEST(RatingFormat, SevenSignificantDigitsNoTrailingZerosTheCulturesSeparator) {
            {12.5F, "xx_NOWHERE", u"12.5"}, // unknown: the root culture
        }) {
     EXPECT_EQ(FormatRating(c.rating, c.locale), c.shown)
-        << c.rating << " " << c.locale << " -> " << Platform::ToUtf8(FormatRating(c.rating, c.locale));
+        << c.rating << " " << c.locale << " -> "
+        << Platform::ToUtf8(FormatRating(c.rating, c.locale));
   }
 }
 

@@ -68,8 +68,11 @@ TEST_F(ScreenplayTest, RowsFollowTheAssignmentsAndImageNamesThePicture) {
     bool imageShown;
   };
   for (const auto& c : std::vector<Case>{
-           {"Loft", {{u"Office", u"Loft"}, {u"Price", u"900"}, {u"Floor", u"3"}}, {"office_loft"},
-            500, true},
+           {"Loft",
+            {{u"Office", u"Loft"}, {u"Price", u"900"}, {u"Floor", u"3"}},
+            {"office_loft"},
+            500,
+            true},
            {"Single", {{u"Designer", u"Mia"}}, {}, 50, false},
            // The first entry always fills the first row, whatever its name.
            {"ImageFirst", {{u"Image", u"pic_a"}, {u"Salary", u"100"}}, {}, 50, false},

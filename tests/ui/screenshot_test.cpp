@@ -32,7 +32,8 @@ Color PixelAt(const Platform::Picture& p, float canvasX, float canvasY) {
 }
 
 ::testing::AssertionResult Near(Color actual, Color expected, int tolerance) {
-  if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
+  if (std::abs(actual.r - expected.r) <= tolerance &&
+      std::abs(actual.g - expected.g) <= tolerance &&
       std::abs(actual.b - expected.b) <= tolerance) {
     return ::testing::AssertionSuccess();
   }
@@ -41,10 +42,14 @@ Color PixelAt(const Platform::Picture& p, float canvasX, float canvasY) {
          << int(expected.r) << "," << int(expected.g) << "," << int(expected.b) << ")";
 }
 
-int Brightness(Color c) { return c.r + c.g + c.b; }
+int Brightness(Color c) {
+  return c.r + c.g + c.b;
+}
 
 // A point inside a rectangle, away from its text: a quarter in from its left edge, mid-height.
-Platform::Vec2 Quiet(const Rect& r) { return {r.x + 12, r.y + r.height / 2}; }
+Platform::Vec2 Quiet(const Rect& r) {
+  return {r.x + 12, r.y + r.height / 2};
+}
 
 class ScreenshotTest : public ::testing::Test {
 protected:
@@ -122,7 +127,8 @@ TEST_F(ScreenshotTest, APassageWithAPortrait) {
   EXPECT_FALSE(screen.cells[3]->activeSelf());
   // The name plate in gold, as wide as the name.
   const Rect& plate = screen.namePlate->rectTransform().drawnRect();
-  EXPECT_TRUE(Near(PixelAt(*shot, plate.x + 6, plate.y + plate.height / 2), {236, 184, 64, 255}, 4));
+  EXPECT_TRUE(
+      Near(PixelAt(*shot, plate.x + 6, plate.y + plate.height / 2), {236, 184, 64, 255}, 4));
   EXPECT_GT(plate.width, 80);
   EXPECT_LT(plate.width, 300);
   // The passage text is drawn: light pixels inside its rectangle on the dark sheet.
@@ -184,9 +190,13 @@ TEST_F(ScreenshotTest, TheOtherPanelsOnTheirCards) {
   for (const auto& c : std::vector<Case>{
            {"menu", {Platform::KeyOf('m')}, screen.eraseButton, {176, 58, 58, 255}},
            {"confirmation", {Platform::KeyOf('r')}, screen.confirmNoButton, {72, 80, 104, 255}},
-           {"history", {Platform::Key::Escape, Platform::Key::Escape, Platform::KeyOf('h')},
-            screen.historyCloseButton, {72, 80, 104, 255}},
-           {"first-launch", {Platform::Key::Escape}, screen.firstLaunchCloseButton,
+           {"history",
+            {Platform::Key::Escape, Platform::Key::Escape, Platform::KeyOf('h')},
+            screen.historyCloseButton,
+            {72, 80, 104, 255}},
+           {"first-launch",
+            {Platform::Key::Escape},
+            screen.firstLaunchCloseButton,
             {40, 156, 90, 255}},
        }) {
     SCOPED_TRACE(c.name);

@@ -132,10 +132,10 @@ TEST_F(CharacterTest, SwappingInOneGoForThePlayer) {
   };
   int done = 0;
   for (const auto& c : std::vector<Check>{
-           {15, "you", std::nullopt},  // sliding out with the old picture
+           {15, "you", std::nullopt}, // sliding out with the old picture
            {29, "you", std::nullopt},
-           {30, "you suit", -1000},    // in when the slot reaches the edge
-           {60, "you suit", -50},      // back in place 1 s after the call
+           {30, "you suit", -1000}, // in when the slot reaches the edge
+           {60, "you suit", -50},   // back in place 1 s after the call
            {90, "you suit", -50},
        }) {
     engine.RunFrames(c.frame - done);

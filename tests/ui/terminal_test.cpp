@@ -35,7 +35,9 @@ protected:
     screen = App::BuildGameScreen(*engine, App::GameScreenOptions{});
     engine->RunFrames(120);
   }
-  std::string Text() { return Platform::Terminal::Joined(Platform::Terminal::TextScreen(*engine, 80)); }
+  std::string Text() {
+    return Platform::Terminal::Joined(Platform::Terminal::TextScreen(*engine, 80));
+  }
   void Press(Platform::Key key, int frames = 60) {
     engine->PressKey(key);
     engine->RunFrames(frames);
@@ -50,9 +52,9 @@ protected:
 TEST_F(TextScreenTest, ThePassageReadsAsText) {
   std::string text = Text();
   std::cout << text << "\n";
-  for (const char* part : {"$ 1500", "DIAMONDS", "10", "62.5", "Mia", "Monday, nine o'clock",
-                           "[1] See the loft", "[2] Ask about the price", "[D] +", "[M] Menu",
-                           "[H] History"}) {
+  for (const char* part :
+       {"$ 1500", "DIAMONDS", "10", "62.5", "Mia", "Monday, nine o'clock", "[1] See the loft",
+        "[2] Ask about the price", "[D] +", "[M] Menu", "[H] History"}) {
     EXPECT_TRUE(Has(text, part)) << part;
   }
   EXPECT_FALSE(Has(text, "Watch an ad")); // hidden panels print nothing
@@ -63,8 +65,8 @@ TEST_F(TextScreenTest, ThePickerAndThePanelsReadAsText) {
   Press(Platform::KeyOf('1'));
   std::string picker = Text();
   std::cout << picker << "\n";
-  for (const char* part : {"Office", "The loft", "Location", "Old harbour, 5th floor", "[Esc] Back",
-                           "[Enter] Pick"}) {
+  for (const char* part :
+       {"Office", "The loft", "Location", "Old harbour, 5th floor", "[Esc] Back", "[Enter] Pick"}) {
     EXPECT_TRUE(Has(picker, part)) << part;
   }
   EXPECT_FALSE(Has(picker, "[1] See the loft")); // covered
@@ -101,7 +103,8 @@ int PlayPreviewInTerminal() {
     front.Render(engine);
     std::this_thread::sleep_for(16ms);
   }
-  return engine.QuitRequested() && Platform::Terminal::TerminalFrontEnd::CaughtSignal() == 0 ? 0 : 1;
+  return engine.QuitRequested() && Platform::Terminal::TerminalFrontEnd::CaughtSignal() == 0 ? 0
+                                                                                             : 1;
 }
 
 class Tmux {
@@ -119,7 +122,8 @@ public:
   std::string Capture() const {
     auto file = folder / "pane.txt";
     std::string command = "tmux -S '" + (folder / "sock").string() +
-                          "' -f /dev/null capture-pane -p -t play > '" + file.string() + "' 2>/dev/null";
+                          "' -f /dev/null capture-pane -p -t play > '" + file.string() +
+                          "' 2>/dev/null";
     std::system(command.c_str()); // NOLINT(concurrency-mt-unsafe)
     std::ifstream in(file);
     std::stringstream text;
@@ -150,8 +154,8 @@ TEST(TerminalUnderTmux, ThePreviewPlaysWithRealKeys) {
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) { // NOLINT(concurrency-mt-unsafe)
     GTEST_SKIP() << "tmux is not installed";
   }
-  auto folder = std::filesystem::temp_directory_path() /
-                ("orvanel-ui-tmux-" + std::to_string(::getpid()));
+  auto folder =
+      std::filesystem::temp_directory_path() / ("orvanel-ui-tmux-" + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   auto status = folder / "status";
@@ -163,8 +167,8 @@ TEST(TerminalUnderTmux, ThePreviewPlaysWithRealKeys) {
     ASSERT_EQ(tmux.Run("new-session -d -s play -x 80 -y 50 \"" + child + "\""), 0);
     ASSERT_TRUE(tmux.WaitFor("[1] See the loft")) << tmux.Capture();
     std::string first = tmux.Capture();
-    for (const char* part : {"$ 1500", "Mia", "Monday, nine o'clock", "[2] Ask about the price",
-                             "[M] Menu"}) {
+    for (const char* part :
+         {"$ 1500", "Mia", "Monday, nine o'clock", "[2] Ask about the price", "[M] Menu"}) {
       EXPECT_TRUE(Has(first, part)) << part << "\n" << first;
     }
     struct Step {
@@ -184,7 +188,8 @@ TEST(TerminalUnderTmux, ThePreviewPlaysWithRealKeys) {
          }) {
       tmux.Run(std::string("send-keys -t play ") + step.keys);
       EXPECT_TRUE(tmux.WaitFor(step.shows, step.present))
-          << step.keys << " -> " << step.shows << "\n" << tmux.Capture();
+          << step.keys << " -> " << step.shows << "\n"
+          << tmux.Capture();
     }
     tmux.Run("send-keys -t play q");
     for (int i = 0; i < 200 && !std::filesystem::exists(status); ++i) {
