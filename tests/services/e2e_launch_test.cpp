@@ -2,6 +2,9 @@
 // from a fresh data folder.
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -207,6 +210,44 @@ TEST_F(EndToEnd, WithoutFillTheFreeDiamondIsNotReadyAndAddsNone) {
   EXPECT_EQ(DiamondsAt(events, "state"), DiamondsAt(events, "start"));
   EXPECT_TRUE(log.Contains("Rewarded ad is not ready yet."));
   EXPECT_TRUE(log.Contains("Rewarded ad failed to load an ad with error : No fill"));
+}
+
+TEST_F(EndToEnd, WithAnEndpointTheEventsAreUploadedAndNoKeyOrTokenIsLogged) {
+  const std::string key = "a0b1c2d3e4f5a6b7c8d9e0f1a2b3c4d5";
+  std::mutex mutex;
+  Strings received;
+  std::set<std::string> keys;
+  LoopbackServer collector([&](httplib::Server& s) {
+    s.Post("/collect", [&](const httplib::Request& request, httplib::Response& response) {
+      std::lock_guard lock(mutex);
+      keys.insert(request.get_header_value("X-Api-Key"));
+      auto body = nlohmann::json::parse(request.body);
+      for (const auto& e : body["events"]) {
+        received.push_back(e["name"].get<std::string>());
+      }
+      response.status = 200;
+    });
+  });
+  LogCapture log;
+  {
+    GameLaunch launch(data.path, {"analytics.endpoint=" + collector.Url("/collect"),
+                                  "analytics.api_key=" + key});
+    launch.Play("state\n");
+    ASSERT_TRUE(StepUntil(launch.engine, [&] {
+      std::lock_guard lock(mutex);
+      return std::find(received.begin(), received.end(), "Main VC did load") != received.end();
+    }));
+  }
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(keys, std::set<std::string>{key});
+  }
+  EXPECT_TRUE(log.Contains("Installation token obtained."));
+  std::regex secretLike("[0-9a-f]{32,}");
+  for (const auto& line : log.Texts()) {
+    EXPECT_EQ(line.find(key), std::string::npos) << line;
+    EXPECT_FALSE(std::regex_search(line, secretLike)) << "a key or token in: " << line;
+  }
 }
 
 } // namespace

@@ -1,0 +1,139 @@
+// The application's service wiring: settings into the local services, remote overrides, and the
+// two printers.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/service_commands.hpp"
+#include "app/service_setup.hpp"
+#include "app/settings.hpp"
+#include "fakes.hpp"
+#include "local_fixtures.hpp"
+#include "platform/local/analytics_store.hpp"
+
+namespace Orvanel::Testing {
+namespace {
+
+using Platform::LogCapture;
+
+const std::string Key = "00112233445566778899aabbccddeeff";
+
+App::Settings Load(const std::filesystem::path& data, std::vector<std::string> sets) {
+  App::SettingsSources sources;
+  sources.dataDir = data;
+  sources.assignments = std::move(sets);
+  std::string error;
+  App::Settings settings = App::Settings::Load(sources, error);
+  EXPECT_EQ(error, "");
+  return settings;
+}
+
+class AppServicesTest : public ::testing::Test {
+protected:
+  std::filesystem::path Assets() const { return data.path / "assets"; }
+  void SetUp() override {
+    std::filesystem::create_directories(Assets());
+    data.Write("assets/remote_config.json", R"({"ads.fill_rate": 0.5, "config_version": 3})");
+  }
+  // Fetches and activates the bundled configuration, as a launch does.
+  void FetchAndActivate(App::LocalServices& services) {
+    auto& config = services.remote->DefaultRemoteConfig();
+    auto fetch = config.FetchAsync(std::chrono::seconds(0));
+    ASSERT_TRUE(StepUntil(engine, [&] { return fetch.IsCompleted(); }));
+    auto activation = config.ActivateAsync();
+    ASSERT_TRUE(StepUntil(engine, [&] { return activation.IsCompleted(); }));
+    engine.RunFrames(1); // the activation listeners run on the main thread
+  }
+  Platform::Engine engine;
+  TempFolder data;
+};
+
+TEST_F(AppServicesTest, ActivatedValuesOverrideTheAdsSettingsNowAndAtTheNextLaunch) {
+  {
+    App::Settings settings = Load(data.path, {"ads.fill_rate=0.9", "ads.load_delay=2"});
+    auto services = App::MakeLocalServices(engine, settings, {data.path, Assets(), {}});
+    EXPECT_DOUBLE_EQ(services->ads->Config().fillRate, 0.9);
+    FetchAndActivate(*services);
+    EXPECT_DOUBLE_EQ(settings.GetDouble("ads.fill_rate"), 0.5);
+    EXPECT_EQ(settings.Origin("ads.fill_rate"), App::RemoteOrigin);
+    EXPECT_DOUBLE_EQ(services->ads->Config().fillRate, 0.5) << "the provider follows at once";
+    EXPECT_DOUBLE_EQ(services->ads->Config().loadDelaySeconds, 2);
+  }
+  App::Settings nextLaunch = Load(data.path, {"ads.fill_rate=0.9"});
+  auto services = App::MakeLocalServices(engine, nextLaunch, {data.path, Assets(), {}});
+  EXPECT_DOUBLE_EQ(services->ads->Config().fillRate, 0.5);
+}
+
+TEST_F(AppServicesTest, ARemoteValueThatDoesNotFitItsSettingIsLoggedAndIgnored) {
+  App::Settings settings = Load(data.path, {});
+  LogCapture log;
+  App::ApplyRemoteValues(settings, {{"ads.fill_rate", "lots"}, {"ads.unknown", "1"},
+                                    {"analytics.endpoint", "http://elsewhere"}});
+  EXPECT_DOUBLE_EQ(settings.GetDouble("ads.fill_rate"), 1.0);
+  EXPECT_EQ(settings.GetString("analytics.endpoint"), "") << "only ads.* may be overridden";
+  EXPECT_EQ(log.Errors().size(), 2U);
+}
+
+TEST_F(AppServicesTest, ShowConfigPrintsTheValuesInForceAndWhereTheyCameFromWithoutTheKey) {
+  {
+    App::Settings settings = Load(data.path, {});
+    auto services = App::MakeLocalServices(engine, settings, {data.path, Assets(), {}});
+    FetchAndActivate(*services);
+  }
+  App::Settings settings = Load(data.path, {"analytics.api_key=" + Key, "ads.duration=7"});
+  std::ostringstream out;
+  EXPECT_EQ(App::ShowConfig(settings, data.path, Assets(), out), 0);
+  std::string text = out.str();
+  EXPECT_NE(text.find("ads.fill_rate = 0.5  (remote configuration)"), std::string::npos) << text;
+  EXPECT_NE(text.find("ads.duration = 7  (command line)"), std::string::npos) << text;
+  EXPECT_NE(text.find("# last fetch: Success, last success "), std::string::npos) << text;
+  EXPECT_NE(text.find("remote ads.fill_rate = 0.5  (in force above)"), std::string::npos) << text;
+  EXPECT_NE(text.find("remote config_version = 3  (no setting of this name)"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find(Key), std::string::npos) << "the API key was printed";
+}
+
+TEST_F(AppServicesTest, ShowEventsPrintsTheStoredEventsAsJsonLines) {
+  std::ostringstream empty;
+  EXPECT_EQ(App::ShowEvents(data.path, empty), 0);
+  EXPECT_EQ(empty.str(), "") << "no store yet, no events";
+  {
+    App::Settings settings = Load(data.path, {});
+    auto services = App::MakeLocalServices(engine, settings, {data.path, Assets(), {}});
+    services->analytics->Initialize("");
+    services->analytics->LogEvent("App Launched");
+  }
+  std::ostringstream out;
+  EXPECT_EQ(App::ShowEvents(data.path, out), 0);
+  std::istringstream lines(out.str());
+  std::string line;
+  ASSERT_TRUE(std::getline(lines, line));
+  auto event = nlohmann::json::parse(line);
+  EXPECT_EQ(event["name"], "App Launched");
+  EXPECT_EQ(event["source"], "analytics");
+  EXPECT_EQ(event["installation"].get<std::string>().size(), 36U);
+  EXPECT_EQ(event["session"].get<std::string>().size(), 36U);
+  EXPECT_FALSE(std::getline(lines, line)) << "one event, one line";
+
+  data.Write("analytics.sqlite3", "not a database at all, just some text that is long enough");
+  std::ostringstream errors;
+  EXPECT_EQ(App::ShowEvents(data.path, out, errors), 2);
+  EXPECT_NE(errors.str().find("analytics.sqlite3"), std::string::npos) << errors.str();
+}
+
+TEST_F(AppServicesTest, AnUnopenableEventStoreMakesTheRemoteServicesUnavailable) {
+  std::filesystem::create_directories(data.path / "analytics.sqlite3"); // a folder in its way
+  App::Settings settings = Load(data.path, {});
+  LogCapture log;
+  auto services = App::MakeLocalServices(engine, settings, {data.path, Assets(), {}});
+  EXPECT_EQ(services->events, nullptr);
+  auto check = services->remote->CheckAndFixDependenciesAsync();
+  ASSERT_TRUE(StepUntil(engine, [&] { return check.IsCompleted(); }));
+  EXPECT_EQ(check.Result(), Remote::DependencyStatus::UnavailableStoreClosed);
+  EXPECT_TRUE(log.Contains("the event store is not open"));
+}
+
+} // namespace
+} // namespace Orvanel::Testing
