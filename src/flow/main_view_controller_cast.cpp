@@ -69,7 +69,7 @@ std::u16string MainViewController::GetBackgroundKey(const std::u16string& backgr
   if (key != Cast::OfficeBackgroundKey) {
     return key;
   }
-  const std::u16string office = passage != nullptr ? passage->office : std::u16string();
+  std::u16string office = passage != nullptr ? passage->office : std::u16string();
   if (office.empty()) {
     return SavedData::instance->Office();
   }
@@ -102,7 +102,7 @@ std::u16string MainViewController::GetCharacterKey(const std::u16string& charact
     return characterKey;
   }
   const LevelType* passage = Current();
-  const std::u16string c = passage != nullptr ? passage->character : std::u16string();
+  std::u16string c = passage != nullptr ? passage->character : std::u16string();
   if (const Cast::RoleHires* role = Cast::FindRole(c)) {
     return HiredPerson(passage, *role);
   }
@@ -127,7 +127,7 @@ Platform::Sequence MainViewController::SettingCharacter(std::u16string character
 
 void MainViewController::SetNameText() {
   const LevelType* passage = Current();
-  const std::u16string c = passage != nullptr ? passage->character : std::u16string();
+  std::u16string c = passage != nullptr ? passage->character : std::u16string();
   std::u16string plate;
   if (c.empty()) {
     plate = Cast::NoSpeakerPlate;
