@@ -55,9 +55,9 @@ BootScreen BuildBootScreen(Platform::Engine& engine, const BootScreenOptions& op
   // and started here.
   screen.bootstrap = &parent.AddChild<Bootstrap>(
       BootstrapOptions{screen.adapter, &screen.splash->rectTransform(), options.ads});
-  screen.analytics = &parent.AddChild<Analytics>(AnalyticsOptions{
-      options.analytics, options.analyticsConfig,
-      options.launchFirstTime ? options.launchFirstTime : SavedLaunchFirstTime});
+  screen.analytics = &parent.AddChild<Analytics>(
+      AnalyticsOptions{options.analytics, options.analyticsConfig,
+                       options.launchFirstTime ? options.launchFirstTime : SavedLaunchFirstTime});
   screen.facebook = &parent.AddChild<Facebook>(options.social);
   screen.review = &parent.AddChild<Review>(options.review);
   screen.rewarded = &parent.AddChild<Ad::Rewarded>(

@@ -37,9 +37,15 @@ void Analytics::Init() {
   AppLaunched();
 }
 
-void Analytics::MainMenu() { Send("Menu"); }
-void Analytics::MainVC() { Send("Main VC did load"); }
-void Analytics::AppLaunched() { Send("App Launched"); }
+void Analytics::MainMenu() {
+  Send("Menu");
+}
+void Analytics::MainVC() {
+  Send("Main VC did load");
+}
+void Analytics::AppLaunched() {
+  Send("App Launched");
+}
 
 void Analytics::AppLaunchedFirstTime() {
   if (options.launchFirstTime && options.launchFirstTime() == 0) {

@@ -13,7 +13,7 @@ namespace Orvanel {
 class FirebaseAdapter;
 
 struct BootstrapOptions {
-  FirebaseAdapter* adapter = nullptr;          // default: the registered adapter
+  FirebaseAdapter* adapter = nullptr;            // default: the registered adapter
   Platform::RectTransform* background = nullptr; // the splash that StartGame scales
   std::shared_ptr<Platform::Ads::IAdsSdk> ads;
 };

@@ -40,13 +40,14 @@ FirebaseAdapter::~FirebaseAdapter() {
 
 Platform::Sequence FirebaseAdapter::Init() {
   if (!services) {
-    Log::Error("Could not resolve all remote service dependencies: " +
-               std::string(Remote::DependencyStatusName(Remote::DependencyStatus::UnavailableOther)));
+    Log::Error(
+        "Could not resolve all remote service dependencies: " +
+        std::string(Remote::DependencyStatusName(Remote::DependencyStatus::UnavailableOther)));
     co_return;
   }
   auto check = services->CheckAndFixDependenciesAsync();
-  auto checked = check.ContinueWith(
-      [owner = guard, suite = services](Future<Remote::DependencyStatus> task) {
+  auto checked =
+      check.ContinueWith([owner = guard, suite = services](Future<Remote::DependencyStatus> task) {
         auto status = task.IsFaulted() ? Remote::DependencyStatus::UnavailableOther : task.Result();
         if (status != Remote::DependencyStatus::Available) {
           Log::Error("Could not resolve all remote service dependencies: " +

@@ -26,7 +26,9 @@ void Review::Start() {
   }
 }
 
-void Review::StartReviewInfo() { StartSequence(ReviewInfo()); }
+void Review::StartReviewInfo() {
+  StartSequence(ReviewInfo());
+}
 
 Platform::Sequence Review::ReviewInfo() {
   if (!_reviewManager) {

@@ -18,8 +18,9 @@ struct AnalyticsRig {
   explicit AnalyticsRig(std::int32_t launchFirstTime) : launchFirstTime(launchFirstTime) {}
   Analytics& Make() {
     return engine.Create<Analytics>(AnalyticsOptions{
-        client, {"https://collect.example/v1", "0123456789abcdef0123456789abcdef"},
-        [this] { return launchFirstTime; }});
+        client, {"https://collect.example/v1", "0123456789abcdef0123456789abcdef"}, [this] {
+          return launchFirstTime;
+        }});
   }
   std::int32_t launchFirstTime;
   Platform::Engine engine;
@@ -41,8 +42,8 @@ TEST(AnalyticsFacade, FirstLaunchReportsTheFirstLaunchThenTheLaunch) {
   EXPECT_TRUE(rig.client->calls.empty()) << "configured on its first frame";
   rig.engine.RunFrames(1);
   EXPECT_EQ(Analytics::instance, &analytics);
-  EXPECT_EQ(rig.client->calls, Concat(ClientSetUp, {"LogEvent(App Launched First Time)",
-                                                    "LogEvent(App Launched)"}));
+  EXPECT_EQ(rig.client->calls,
+            Concat(ClientSetUp, {"LogEvent(App Launched First Time)", "LogEvent(App Launched)"}));
   analytics.MainVC();
   analytics.MainMenu();
   EXPECT_EQ(rig.client->calls.back(), "LogEvent(Menu)");
@@ -176,8 +177,8 @@ TEST_F(ReviewTest, RegistersSurvivesScenesAndCreatesTheManagerOnItsFirstFrame) {
 
 TEST_F(ReviewTest, AFailedRequestLaunchesNothing) {
   auto& review = Make();
-  for (auto code : {Platform::ReviewErrorCode::ApiNotAvailable,
-                    Platform::ReviewErrorCode::InternalError}) {
+  for (auto code :
+       {Platform::ReviewErrorCode::ApiNotAvailable, Platform::ReviewErrorCode::InternalError}) {
     LogCapture log;
     review.StartReviewInfo();
     EXPECT_EQ(api->manager->requests, code == Platform::ReviewErrorCode::ApiNotAvailable ? 1 : 2);

@@ -69,7 +69,8 @@ TEST_F(AppServicesTest, ActivatedValuesOverrideTheAdsSettingsNowAndAtTheNextLaun
 TEST_F(AppServicesTest, ARemoteValueThatDoesNotFitItsSettingIsLoggedAndIgnored) {
   App::Settings settings = Load(data.path, {});
   LogCapture log;
-  App::ApplyRemoteValues(settings, {{"ads.fill_rate", "lots"}, {"ads.unknown", "1"},
+  App::ApplyRemoteValues(settings, {{"ads.fill_rate", "lots"},
+                                    {"ads.unknown", "1"},
                                     {"analytics.endpoint", "http://elsewhere"}});
   EXPECT_DOUBLE_EQ(settings.GetDouble("ads.fill_rate"), 1.0);
   EXPECT_EQ(settings.GetString("analytics.endpoint"), "") << "only ads.* may be overridden";

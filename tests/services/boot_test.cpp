@@ -107,8 +107,9 @@ TEST(Boot, TheAdapterStatusHandlerWritesOneLinePerAdapterInMapOrder) {
   status.adapterStatusMap["Another"] = {Platform::Ads::AdapterState::NotReady, ""};
   status.adapterStatusMap["Zeta"] = {Platform::Ads::AdapterState::Ready, ""};
   rig.ads->initHandler(status);
-  EXPECT_EQ(log.Texts(), (Strings{"Adapter: Another not ready.", "Adapter: HouseAds is initialized.",
-                                  "Adapter: Zeta is initialized."}));
+  EXPECT_EQ(log.Texts(),
+            (Strings{"Adapter: Another not ready.", "Adapter: HouseAds is initialized.",
+                     "Adapter: Zeta is initialized."}));
   EXPECT_TRUE(log.Errors().empty());
 }
 
@@ -121,7 +122,8 @@ TEST(Boot, ASuccessfulStartLogsItsStepsInOrderOnTheRightThreads) {
   EXPECT_EQ(rig.adapter->App(), rig.remote->app);
   EXPECT_EQ(rig.remote->installationApps, std::vector<Remote::AppHandle>{rig.remote->app});
   EXPECT_EQ(rig.remote->installations->forced, std::vector<bool>{true});
-  EXPECT_EQ(rig.remote->config->expirations, std::vector<std::chrono::seconds>{std::chrono::seconds(0)});
+  EXPECT_EQ(rig.remote->config->expirations,
+            std::vector<std::chrono::seconds>{std::chrono::seconds(0)});
   EXPECT_EQ(rig.remote->config->Activations(), 1);
 
   ASSERT_TRUE(rig.StepUntil([&] { return rig.GameLoaded(); }));

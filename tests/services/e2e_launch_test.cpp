@@ -230,8 +230,8 @@ TEST_F(EndToEnd, WithAnEndpointTheEventsAreUploadedAndNoKeyOrTokenIsLogged) {
   });
   LogCapture log;
   {
-    GameLaunch launch(data.path, {"analytics.endpoint=" + collector.Url("/collect"),
-                                  "analytics.api_key=" + key});
+    GameLaunch launch(
+        data.path, {"analytics.endpoint=" + collector.Url("/collect"), "analytics.api_key=" + key});
     launch.Play("state\n");
     ASSERT_TRUE(StepUntil(launch.engine, [&] {
       std::lock_guard lock(mutex);

@@ -14,9 +14,9 @@
 namespace Orvanel::Testing {
 namespace {
 
+using Platform::LogCapture;
 using Platform::Local::HouseAds;
 using Platform::Local::HouseAdsConfig;
-using Platform::LogCapture;
 using Strings = std::vector<std::string>;
 
 Platform::Button* ButtonCaptioned(Platform::Engine& engine, std::u16string_view caption) {
@@ -214,9 +214,8 @@ TEST_F(HouseAdsTest, InitialisationReportsTheHouseAdapterReadyOnALaterFrame) {
   std::vector<std::string> adapters;
   ads->Initialize([&](const Platform::Ads::InitializationStatus& status) {
     for (const auto& [name, s] : status.adapterStatusMap) {
-      adapters.push_back(name +
-                         (s.initializationState == Platform::Ads::AdapterState::Ready ? " ready"
-                                                                                      : " not"));
+      adapters.push_back(
+          name + (s.initializationState == Platform::Ads::AdapterState::Ready ? " ready" : " not"));
     }
   });
   EXPECT_TRUE(adapters.empty());
@@ -227,8 +226,8 @@ TEST_F(HouseAdsTest, InitialisationReportsTheHouseAdapterReadyOnALaterFrame) {
 TEST_F(HouseAdsTest, TheFreeDiamondThroughTheControllerAddsExactlyOne) {
   int diamonds = 0;
   LogCapture log;
-  auto& rewarded = engine.Create<Ad::Rewarded>(
-      Ad::RewardedOptions{ads, "house-diamond-1", [&] { ++diamonds; }});
+  auto& rewarded =
+      engine.Create<Ad::Rewarded>(Ad::RewardedOptions{ads, "house-diamond-1", [&] { ++diamonds; }});
   engine.RunFor(1.1);
   rewarded.ShowDiamondAd();
   engine.RunFor(6);
@@ -242,8 +241,8 @@ TEST_F(HouseAdsTest, WithNoFillTheFreeDiamondIsNotReadyAndAddsNone) {
   ads->Configure(HouseAdsConfig{1, 0, 7, 5});
   int diamonds = 0;
   LogCapture log;
-  auto& rewarded = engine.Create<Ad::Rewarded>(
-      Ad::RewardedOptions{ads, "house-diamond-1", [&] { ++diamonds; }});
+  auto& rewarded =
+      engine.Create<Ad::Rewarded>(Ad::RewardedOptions{ads, "house-diamond-1", [&] { ++diamonds; }});
   engine.RunFor(1.1);
   rewarded.ShowDiamondAd();
   engine.RunFor(6);

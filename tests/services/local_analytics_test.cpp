@@ -12,11 +12,11 @@
 namespace Orvanel::Testing {
 namespace {
 
+using Platform::LogCapture;
 using Platform::Local::AnalyticsClientConfig;
 using Platform::Local::AnalyticsStore;
 using Platform::Local::LocalAnalyticsClient;
 using Platform::Local::StoredEvent;
-using Platform::LogCapture;
 using Strings = std::vector<std::string>;
 
 const std::string Key = "0123456789abcdef0123456789abcdef";

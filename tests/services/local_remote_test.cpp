@@ -11,10 +11,10 @@
 namespace Orvanel::Testing {
 namespace {
 
+using Platform::LogCapture;
 using Platform::Local::LocalRemoteConfig;
 using Platform::Local::LocalRemoteServices;
 using Platform::Local::RemoteServicesConfig;
-using Platform::LogCapture;
 using Remote::ConfigValues;
 using Remote::DependencyStatus;
 using Remote::LastFetchStatus;
@@ -147,7 +147,8 @@ TEST_F(RemoteConfigTest, ReadsFileAddressesAndTheBundledFile) {
 
 TEST_F(RemoteConfigTest, TheRepositorysBundledConfigurationIsValid) {
   auto config = Config("");
-  config.bundledConfig = std::filesystem::path(ORVANEL_SOURCE_DIR) / "assets" / "remote_config.json";
+  config.bundledConfig =
+      std::filesystem::path(ORVANEL_SOURCE_DIR) / "assets" / "remote_config.json";
   LocalRemoteServices services(config);
   Await(engine, services.DefaultRemoteConfig().FetchAsync(std::chrono::seconds(0)));
   EXPECT_EQ(services.DefaultRemoteConfig().Info().lastFetchStatus, LastFetchStatus::Success)

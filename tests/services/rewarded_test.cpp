@@ -50,8 +50,9 @@ TEST_F(RewardedTest, TapWhileLoadedShowsReleasesAndLoadsTheNextAndPaysOneDiamond
   auto& rewarded = Make();
   LogCapture loadLog;
   auto ad = LoadedAd(rewarded, 0, "ad-1");
-  EXPECT_EQ(loadLog.Texts(),
-            Strings{"Rewarded ad loaded with response : response ad-1 from FakeAdapter for unit-1"});
+  EXPECT_EQ(
+      loadLog.Texts(),
+      Strings{"Rewarded ad loaded with response : response ad-1 from FakeAdapter for unit-1"});
 
   LogCapture log;
   rewarded.ShowDiamondAd();
@@ -88,7 +89,8 @@ TEST_F(RewardedTest, AFailedLoadIsNotRetriedUntilTheNextTap) {
   auto& rewarded = Make();
   LogCapture log;
   ads->Complete(0, nullptr, Platform::Ads::AdError{3, "No fill"});
-  EXPECT_EQ(log.Errors(), Strings{"Rewarded ad failed to load an ad with error : No fill (code 3)"});
+  EXPECT_EQ(log.Errors(),
+            Strings{"Rewarded ad failed to load an ad with error : No fill (code 3)"});
   engine.RunFor(10);
   EXPECT_EQ(ads->loads.size(), 1U);
   EXPECT_EQ(rewarded._rewardedAdDiamond, nullptr);
@@ -138,9 +140,14 @@ TEST_F(RewardedTest, EachEventOfTheAdWritesItsLineAndNothingElse) {
     std::string line;
   };
   const std::vector<Case> cases{
-      {[](auto& e) { e.paid({0, "USD"}); }, Platform::LogLevel::Info, "Rewarded ad paid 0 USD."},
-      {[](auto& e) { e.paid({1234567890123, "EUR"}); }, Platform::LogLevel::Info,
-       "Rewarded ad paid 1234567890123 EUR."},
+      {[](auto& e) {
+         e.paid({0, "USD"});
+       },
+       Platform::LogLevel::Info, "Rewarded ad paid 0 USD."},
+      {[](auto& e) {
+         e.paid({1234567890123, "EUR"});
+       },
+       Platform::LogLevel::Info, "Rewarded ad paid 1234567890123 EUR."},
       {[](auto& e) { e.impressionRecorded(); }, Platform::LogLevel::Info,
        "Rewarded ad recorded an impression."},
       {[](auto& e) { e.clicked(); }, Platform::LogLevel::Info, "Rewarded ad was clicked."},
@@ -148,7 +155,9 @@ TEST_F(RewardedTest, EachEventOfTheAdWritesItsLineAndNothingElse) {
        "Rewarded ad full screen content opened."},
       {[](auto& e) { e.fullScreenContentClosed(); }, Platform::LogLevel::Info,
        "Rewarded ad full screen content closed."},
-      {[](auto& e) { e.fullScreenContentFailed(Platform::Ads::AdError{4, "gone"}); },
+      {[](auto& e) {
+         e.fullScreenContentFailed(Platform::Ads::AdError{4, "gone"});
+       },
        Platform::LogLevel::Error,
        "Rewarded ad failed to open full screen content with error : gone (code 4)"},
       {[](auto& e) { e.fullScreenContentFailed(std::nullopt); }, Platform::LogLevel::Error,

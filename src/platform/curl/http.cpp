@@ -120,8 +120,8 @@ Result Get(const std::string& url, const Options& options) {
   return Perform(url, nullptr, {}, options);
 }
 
-Result Post(const std::string& url, const std::string& body, const std::vector<std::string>& headers,
-            const Options& options) {
+Result Post(const std::string& url, const std::string& body,
+            const std::vector<std::string>& headers, const Options& options) {
   return Perform(url, &body, headers, options);
 }
 

@@ -16,16 +16,16 @@ struct Options {
 };
 
 struct Result {
-  bool ok = false;  // transport worked and the status is 2xx
-  long status = 0;  // 0 when no answer arrived
-  std::string body; // the answer's body, also for a non-2xx status
+  bool ok = false;   // transport worked and the status is 2xx
+  long status = 0;   // 0 when no answer arrived
+  std::string body;  // the answer's body, also for a non-2xx status
   std::string error; // what went wrong, in words; never contains request headers
 };
 
 Result Get(const std::string& url, const Options& options = {});
 // `headers` are "Name: value" lines. They may carry credentials: nothing here logs them.
-Result Post(const std::string& url, const std::string& body, const std::vector<std::string>& headers,
-            const Options& options = {});
+Result Post(const std::string& url, const std::string& body,
+            const std::vector<std::string>& headers, const Options& options = {});
 
 // The address without user name or password, for log lines.
 std::string Redacted(const std::string& url);

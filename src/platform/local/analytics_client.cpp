@@ -39,11 +39,19 @@ LocalAnalyticsClient::LocalAnalyticsClient(AnalyticsClientConfig config)
   this->config.batchSize = std::max<std::size_t>(1, this->config.batchSize);
 }
 
-LocalAnalyticsClient::~LocalAnalyticsClient() { Shutdown(); }
+LocalAnalyticsClient::~LocalAnalyticsClient() {
+  Shutdown();
+}
 
-void LocalAnalyticsClient::SetServerUrl(const std::string& address) { endpoint = address; }
-void LocalAnalyticsClient::SetLogging(bool enabled) { logging = enabled; }
-void LocalAnalyticsClient::SetAutomaticSessionEvents(bool enabled) { sessionEvents = enabled; }
+void LocalAnalyticsClient::SetServerUrl(const std::string& address) {
+  endpoint = address;
+}
+void LocalAnalyticsClient::SetLogging(bool enabled) {
+  logging = enabled;
+}
+void LocalAnalyticsClient::SetAutomaticSessionEvents(bool enabled) {
+  sessionEvents = enabled;
+}
 
 void LocalAnalyticsClient::Info(const std::string& text) const {
   if (logging) {
@@ -87,7 +95,9 @@ void LocalAnalyticsClient::Initialize(const std::string& key) {
   uploader = std::thread([this] { UploadLoop(); });
 }
 
-void LocalAnalyticsClient::LogEvent(std::string_view name) { Record(name); }
+void LocalAnalyticsClient::LogEvent(std::string_view name) {
+  Record(name);
+}
 
 void LocalAnalyticsClient::Record(std::string_view name) {
   if (!config.store) {
@@ -97,12 +107,8 @@ void LocalAnalyticsClient::Record(std::string_view name) {
     }
     return;
   }
-  StoredEvent event{0,
-                    std::string(name),
-                    IsoTimeNow(),
-                    config.sessionId,
-                    config.installationId,
-                    "analytics"};
+  StoredEvent event{
+      0, std::string(name), IsoTimeNow(), config.sessionId, config.installationId, "analytics"};
   std::string error;
   if (!config.store->Append(event, error)) {
     Log::Error("Analytics: " + error);
@@ -162,14 +168,15 @@ void LocalAnalyticsClient::UploadLoop() {
   }
 }
 
-LocalAnalyticsClient::Upload LocalAnalyticsClient::UploadBatch(std::chrono::milliseconds retryDelay) {
+LocalAnalyticsClient::Upload
+LocalAnalyticsClient::UploadBatch(std::chrono::milliseconds retryDelay) {
   std::vector<StoredEvent> batch = config.store->Oldest(config.batchSize);
   if (batch.empty()) {
     return Upload::NothingWaiting;
   }
-  Http::Result answer = Http::Post(endpoint, BatchBody(batch),
-                                   {"Content-Type: application/json", "X-Api-Key: " + apiKey},
-                                   config.http);
+  Http::Result answer =
+      Http::Post(endpoint, BatchBody(batch),
+                 {"Content-Type: application/json", "X-Api-Key: " + apiKey}, config.http);
   if (!answer.ok) {
     Log::Error("Analytics: upload of " + std::to_string(batch.size()) + " events failed (" +
                answer.error + "); they are kept and sent again in " + Seconds(retryDelay) + " s.");

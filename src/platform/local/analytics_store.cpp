@@ -26,7 +26,8 @@ struct Statement {
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   void Text(int index, const std::string& value) {
-    sqlite3_bind_text(handle, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(handle, index, value.data(), static_cast<int>(value.size()),
+                      SQLITE_TRANSIENT);
   }
   std::string Column(int index) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle, index));
@@ -84,7 +85,9 @@ std::shared_ptr<AnalyticsStore> AnalyticsStore::OpenReadOnly(const std::filesyst
 AnalyticsStore::AnalyticsStore(sqlite3* db, std::filesystem::path file)
     : db(db), file(std::move(file)) {}
 
-AnalyticsStore::~AnalyticsStore() { sqlite3_close(db); }
+AnalyticsStore::~AnalyticsStore() {
+  sqlite3_close(db);
+}
 
 bool AnalyticsStore::Append(const StoredEvent& event, std::string& error) {
   std::lock_guard lock(mutex);
@@ -129,8 +132,10 @@ std::vector<StoredEvent> AnalyticsStore::Oldest(std::size_t limit) {
                 static_cast<std::int64_t>(limit));
 }
 
-std::vector<StoredEvent> AnalyticsStore::All() { return Select(
-      "SELECT id, name, time, session, installation, source FROM events ORDER BY id LIMIT ?1", -1); }
+std::vector<StoredEvent> AnalyticsStore::All() {
+  return Select(
+      "SELECT id, name, time, session, installation, source FROM events ORDER BY id LIMIT ?1", -1);
+}
 
 bool AnalyticsStore::Delete(const std::vector<std::int64_t>& ids, std::string& error) {
   std::lock_guard lock(mutex);

@@ -26,7 +26,8 @@ struct StoredEvent {
 class AnalyticsStore {
 public:
   // nullptr with `error` set when the database cannot be opened or made.
-  static std::shared_ptr<AnalyticsStore> Open(const std::filesystem::path& file, std::string& error);
+  static std::shared_ptr<AnalyticsStore> Open(const std::filesystem::path& file,
+                                              std::string& error);
   // For printing: never creates or changes anything.
   static std::shared_ptr<AnalyticsStore> OpenReadOnly(const std::filesystem::path& file,
                                                       std::string& error);

@@ -28,8 +28,9 @@ struct HouseAds::Shared {
   std::uint64_t nextAd = 1;
 
   void Seed(std::uint64_t seed) {
-    random.seed(seed != 0 ? seed : (static_cast<std::uint64_t>(std::random_device{}()) << 32) |
-                                       std::random_device{}());
+    random.seed(seed != 0 ? seed
+                          : (static_cast<std::uint64_t>(std::random_device{}()) << 32) |
+                                std::random_device{}());
   }
   bool Fills() {
     double draw = static_cast<double>(random() >> 11) * 0x1.0p-53; // [0, 1), same everywhere
@@ -52,8 +53,8 @@ class HouseRewardedAd;
 // The ad on screen: a cover over the whole game with a countdown, "Learn more" and "Close".
 class HouseAdOverlay : public Image {
 public:
-  HouseAdOverlay(std::shared_ptr<HouseRewardedAd> ad, std::function<void(const Ads::Reward&)> reward,
-                 double seconds);
+  HouseAdOverlay(std::shared_ptr<HouseRewardedAd> ad,
+                 std::function<void(const Ads::Reward&)> reward, double seconds);
   void OnDestroy() override;
 
 private:
@@ -79,7 +80,7 @@ public:
 
   void Show(std::function<void(const Ads::Reward&)> onUserEarnedReward) override {
     if (!CanShowAd()) {
-      std::string why = released              ? "the ad was released"
+      std::string why = released                ? "the ad was released"
                         : state != State::Ready ? "the ad was already shown"
                                                 : "the ad provider is gone";
       Raise(events.fullScreenContentFailed, Ads::AdError{NotShowableCode, why});
@@ -194,8 +195,9 @@ void HouseAdOverlay::OnDestroy() {
   }
 }
 
-Sequence CompleteLoad(std::shared_ptr<HouseAds::Shared> shared, double delay, Ads::LoadHandler handler,
-                      std::shared_ptr<HouseRewardedAd> ad, std::optional<Ads::AdError> error) {
+Sequence CompleteLoad(std::shared_ptr<HouseAds::Shared> shared, double delay,
+                      Ads::LoadHandler handler, std::shared_ptr<HouseRewardedAd> ad,
+                      std::optional<Ads::AdError> error) {
   co_await WaitSeconds(delay);
   shared->Raise([handler, ad, error] { handler(ad, error); });
 }
@@ -208,7 +210,9 @@ HouseAds::HouseAds(Engine& engine, HouseAdsConfig config) : shared(std::make_sha
   shared->Seed(config.seed);
 }
 
-HouseAds::~HouseAds() { shared->engine = nullptr; }
+HouseAds::~HouseAds() {
+  shared->engine = nullptr;
+}
 
 void HouseAds::SetRaiseAdEventsOnMainThread(bool onMainThread) {
   shared->eventsOnMainThread = onMainThread;
@@ -239,8 +243,8 @@ void HouseAds::LoadRewardedAd(const std::string& adUnitId, const Ads::AdRequest&
     error = Ads::AdError{NoFillCode, "No fill: no house ad for " + adUnitId};
   } else {
     std::string id = "house-" + std::to_string(shared->nextAd++);
-    ad = std::make_shared<HouseRewardedAd>(shared,
-                                           Ads::ResponseInfo{id, HouseAdsAdapter, adUnitId});
+    ad =
+        std::make_shared<HouseRewardedAd>(shared, Ads::ResponseInfo{id, HouseAdsAdapter, adUnitId});
   }
   shared->engine->Sequences().Start(
       nullptr, CompleteLoad(shared, std::max(0.0, shared->config.loadDelaySeconds),
@@ -254,6 +258,8 @@ void HouseAds::Configure(HouseAdsConfig config) {
   shared->config = config;
 }
 
-HouseAdsConfig HouseAds::Config() const { return shared->config; }
+HouseAdsConfig HouseAds::Config() const {
+  return shared->config;
+}
 
 } // namespace Orvanel::Platform::Local

@@ -14,8 +14,8 @@ inline void PlaceCentred(Object& object, Vec2 position, Vec2 size) {
   rect.sizeDelta = size;
 }
 
-inline Label& AddText(Object& parent, std::u16string text, float fontSize, Vec2 position,
-                      Vec2 size, Color color, bool bold = false) {
+inline Label& AddText(Object& parent, std::u16string text, float fontSize, Vec2 position, Vec2 size,
+                      Color color, bool bold = false) {
   auto& label = parent.AddChild<Label>();
   label.text = std::move(text);
   label.fontSize = fontSize;

@@ -464,21 +464,22 @@ LocalRemoteServices::~LocalRemoteServices() = default;
 
 Future<DependencyStatus> LocalRemoteServices::CheckAndFixDependenciesAsync() {
   Promise<DependencyStatus> promise;
-  TaskSystem::Current().RunOnWorker([folder = config.dataFolder, checks = config.storeChecks,
-                                     promise] {
-    DependencyStatus status = CheckDataFolder(folder);
-    for (std::size_t i = 0; i < checks.size() && status == DependencyStatus::Available; ++i) {
-      if (std::string problem = checks[i](); !problem.empty()) {
-        Log::Error("Remote services: " + problem);
-        status = DependencyStatus::UnavailableStoreClosed;
-      }
-    }
-    promise.SetResult(status);
-  });
+  TaskSystem::Current().RunOnWorker(
+      [folder = config.dataFolder, checks = config.storeChecks, promise] {
+        DependencyStatus status = CheckDataFolder(folder);
+        for (std::size_t i = 0; i < checks.size() && status == DependencyStatus::Available; ++i) {
+          if (std::string problem = checks[i](); !problem.empty()) {
+            Log::Error("Remote services: " + problem);
+            status = DependencyStatus::UnavailableStoreClosed;
+          }
+        }
+        promise.SetResult(status);
+      });
   return promise.GetFuture();
 }
 
-std::shared_ptr<Remote::IInstallations> LocalRemoteServices::Installations(Remote::AppHandle forApp) {
+std::shared_ptr<Remote::IInstallations>
+LocalRemoteServices::Installations(Remote::AppHandle forApp) {
   if (!forApp || forApp != app) {
     return std::make_shared<UnavailableInstallations>();
   }

@@ -127,7 +127,9 @@ LocalReviewApi::LocalReviewApi(Engine& engine, ReviewConfig config)
   shared->config = std::move(config);
 }
 
-LocalReviewApi::~LocalReviewApi() { shared->engine = nullptr; }
+LocalReviewApi::~LocalReviewApi() {
+  shared->engine = nullptr;
+}
 
 std::shared_ptr<IReviewManager> LocalReviewApi::CreateManager() {
   return std::make_shared<LocalReviewManager>(shared);

@@ -77,8 +77,8 @@ std::string WriteFileAtomically(const std::filesystem::path& file, const std::st
                                 bool privateFile) {
   std::filesystem::path temporary = file;
   temporary += ".tmp-" + RandomHex(4);
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                  privateFile ? 0600 : 0644);
+  int fd =
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, privateFile ? 0600 : 0644);
   if (fd < 0) {
     return ErrnoText("cannot create", temporary);
   }

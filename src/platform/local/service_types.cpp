@@ -9,7 +9,9 @@ namespace Orvanel::Platform {
 
 namespace Ads {
 
-std::string AdError::ToString() const { return message + " (code " + std::to_string(code) + ")"; }
+std::string AdError::ToString() const {
+  return message + " (code " + std::to_string(code) + ")";
+}
 
 std::string ResponseInfo::ToString() const {
   return "response " + responseId + " from " + adapterClassName + " for " + adUnitId;

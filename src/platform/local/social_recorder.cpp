@@ -18,8 +18,7 @@ LocalSocialSdk::~LocalSocialSdk() {
   }
 }
 
-void LocalSocialSdk::Init(std::function<void()> onInitComplete,
-                          std::function<void(bool)> onHide) {
+void LocalSocialSdk::Init(std::function<void()> onInitComplete, std::function<void(bool)> onHide) {
   hideHandler = std::move(onHide);
   initialized = config.store != nullptr;
   if (initialized && visibilityHandler == 0) {
@@ -37,7 +36,9 @@ void LocalSocialSdk::Init(std::function<void()> onInitComplete,
   }
 }
 
-void LocalSocialSdk::ActivateApp() { Record("App Activated"); }
+void LocalSocialSdk::ActivateApp() {
+  Record("App Activated");
+}
 
 void LocalSocialSdk::OnVisibility(bool visible) {
   if (autoLogAppEvents) {

@@ -59,15 +59,16 @@ void Rewarded::LoadDiamodAd() {
     return;
   }
   std::weak_ptr<Rewarded*> guard = self;
-  ads->LoadRewardedAd(_adUnitDiamondId, Ads::AdRequest{},
-                      [guard](std::shared_ptr<Ads::IRewardedAd> ad, std::optional<Ads::AdError> error) {
-                        auto alive = guard.lock();
-                        if (alive && *alive != nullptr) {
-                          (*alive)->OnAdLoaded(std::move(ad), error);
-                        } else if (ad) {
-                          ad->Destroy(); // nobody is left to show it
-                        }
-                      });
+  ads->LoadRewardedAd(
+      _adUnitDiamondId, Ads::AdRequest{},
+      [guard](std::shared_ptr<Ads::IRewardedAd> ad, std::optional<Ads::AdError> error) {
+        auto alive = guard.lock();
+        if (alive && *alive != nullptr) {
+          (*alive)->OnAdLoaded(std::move(ad), error);
+        } else if (ad) {
+          ad->Destroy(); // nobody is left to show it
+        }
+      });
 }
 
 void Rewarded::DestroyAd(std::shared_ptr<Ads::IRewardedAd>& rewardedAd) {
