@@ -281,7 +281,8 @@ private:
       return Walk();
     }
     if (verb == "hide" || verb == "show") {
-      engine.NotifyVisibility(verb == "show");
+      hidden = verb == "hide";
+      engine.NotifyVisibility(!hidden);
       Step();
       return std::nullopt;
     }
@@ -352,6 +353,9 @@ private:
   }
 
   Result Jump(const std::string& name) {
+    if (hidden) {
+      return Bad("jump: the game is hidden; show it first");
+    }
     if (auto failure = WaitIdle()) {
       return failure;
     }
@@ -360,6 +364,9 @@ private:
   }
 
   Result Walk() {
+    if (hidden) {
+      return Bad("walk: the game is hidden; show it first");
+    }
     if (auto failure = WaitIdle()) {
       return failure;
     }
@@ -416,6 +423,9 @@ private:
     if (button == nullptr) {
       return Bad(what + " is not on this screen");
     }
+    if (hidden) {
+      return Bad(what + " cannot be tapped while the game is hidden; show it first");
+    }
     if (auto failure = WaitIdle()) {
       return failure;
     }
@@ -436,6 +446,10 @@ private:
   }
 
   Result WaitIdle() {
+    if (hidden && controller->TransitionRunning()) {
+      // Game time stands still while the game is hidden: the transition would never end.
+      return Bad("the game is hidden while a passage transition runs; show it first");
+    }
     auto began = Clock::now();
     while (controller->TransitionRunning()) {
       if (Clock::now() - began > Patience()) {
@@ -488,6 +502,7 @@ private:
   MainViewController* controller = nullptr;
   MainViewController::Observer previousObserver;
   int lineNumber = 0;
+  bool hidden = false;
 };
 
 } // namespace

@@ -167,6 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadMove{"WaitWithoutSeconds", "wait soon\n", 3, "test.script:1:"},
                       BadMove{"ScreenshotWithoutAFrontEnd", "screenshot shot.png\n", 3,
                               "test.script:1: screenshot"},
+                      BadMove{"TapWhileHidden", "hide\nchoose 1\n", 3,
+                              "test.script:2: choice 1 cannot be tapped while the game is hidden"},
                       BadMove{"ChoiceCoveredByAPanel", "diamonds\nchoose 1\n", 3,
                               "test.script:2: choice 1 cannot be tapped now"}),
     [](const auto& info) { return info.param.name; });
