@@ -105,8 +105,6 @@ public:
   Observer observer;
 
 private:
-  friend struct MainViewControllerTestAccess;
-
   // Lifecycle.
   void ParseStory();
   void ReadSavedPosition();
