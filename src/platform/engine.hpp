@@ -278,6 +278,8 @@ private:
   RectTransform canvas;
   std::vector<std::unique_ptr<Object>> roots;
   std::vector<Object*> pendingStart;
+  std::vector<Object*> startBatch;
+  std::vector<Object*> startWaiting;
   std::vector<std::pair<Object*, std::uint64_t>> updateOrder;
   struct DelayedDestroy {
     Ticks due;

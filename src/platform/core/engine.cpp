@@ -290,27 +290,29 @@ bool Engine::RunUntil(const std::function<bool()>& done, double maxSeconds) {
 }
 
 void Engine::RunStarts() {
+  // The lists keep their capacity between frames: hidden objects waiting for their first frame
+  // cost no allocation per frame.
   bool progress = true;
   while (progress && !pendingStart.empty()) {
     progress = false;
-    std::vector<Object*> batch;
-    batch.swap(pendingStart);
-    std::vector<Object*> waiting;
-    for (Object* o : batch) {
+    startBatch.clear();
+    startBatch.swap(pendingStart);
+    startWaiting.clear();
+    for (Object* o : startBatch) {
       auto found = live.find(o->serial);
       if (found == live.end() || found->second != o || o->destroyPending) {
         continue;
       }
       if (!o->activeInHierarchy()) {
-        waiting.push_back(o);
+        startWaiting.push_back(o);
         continue;
       }
       o->started = true;
       progress = true;
       o->Start();
     }
-    waiting.insert(waiting.end(), pendingStart.begin(), pendingStart.end());
-    pendingStart.swap(waiting);
+    startWaiting.insert(startWaiting.end(), pendingStart.begin(), pendingStart.end());
+    pendingStart.swap(startWaiting);
   }
 }
 
