@@ -100,6 +100,19 @@ std::unique_ptr<LocalServices> MakeLocalServices(Platform::Engine& engine, Setti
   return services;
 }
 
+std::string PageAddress(const Settings& settings, std::string_view name,
+                        const std::filesystem::path& assets) {
+  std::string address = settings.GetString(name);
+  if (!address.empty()) {
+    return address;
+  }
+  std::string page(name.substr(name.find('.') + 1));
+  std::error_code ignored;
+  std::filesystem::path file =
+      std::filesystem::weakly_canonical(assets / "pages" / (page + ".html"), ignored);
+  return "file://" + file.string();
+}
+
 BootScreenOptions BootOptionsFrom(const LocalServices& services, const Settings& settings) {
   BootScreenOptions options;
   options.ads = services.ads;

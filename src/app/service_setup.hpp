@@ -59,6 +59,11 @@ struct LocalServicesRequest {
 std::unique_ptr<LocalServices> MakeLocalServices(Platform::Engine& engine, Settings& settings,
                                                  const LocalServicesRequest& request);
 
+// The address of a page setting (pages.terms, pages.privacy): the setting when set, else the
+// bundled page assets/pages/<terms|privacy>.html as a file: address.
+std::string PageAddress(const Settings& settings, std::string_view name,
+                        const std::filesystem::path& assets);
+
 // The boot screen's services and settings from these local services; the story objects and
 // the reward are the caller's to add.
 BootScreenOptions BootOptionsFrom(const LocalServices& services, const Settings& settings);

@@ -46,12 +46,19 @@ Platform::Sequence FirebaseAdapter::Init() {
     co_return;
   }
   auto check = services->CheckAndFixDependenciesAsync();
+  // The suite is held weakly: it may own the task this waits on, and a task that never ends must
+  // not keep the suite alive.
+  std::weak_ptr<Remote::IRemoteServices> weakSuite = services;
   auto checked =
-      check.ContinueWith([owner = guard, suite = services](Future<Remote::DependencyStatus> task) {
+      check.ContinueWith([owner = guard, weakSuite](Future<Remote::DependencyStatus> task) {
         auto status = task.IsFaulted() ? Remote::DependencyStatus::UnavailableOther : task.Result();
         if (status != Remote::DependencyStatus::Available) {
           Log::Error("Could not resolve all remote service dependencies: " +
                      std::string(Remote::DependencyStatusName(status)));
+          return;
+        }
+        auto suite = weakSuite.lock();
+        if (!suite) {
           return;
         }
         Remote::AppHandle defaultApp = suite->DefaultApp();
@@ -69,7 +76,7 @@ Platform::Sequence FirebaseAdapter::Init() {
   auto installations = services->Installations(app);
   auto token = installations ? installations->GetTokenAsync(true)
                              : Future<std::string>::FromError("no installation service");
-  auto tokenChecked = token.ContinueWith([installations](Future<std::string> task) {
+  auto tokenChecked = token.ContinueWith([](Future<std::string> task) {
     if (task.IsCompleted() && !task.IsFaulted()) {
       Log::Info("Installation token obtained."); // the token itself is a credential
     }

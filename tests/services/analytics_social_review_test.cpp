@@ -62,9 +62,9 @@ TEST(AnalyticsFacade, ADuplicateDestroysItselfWithoutSendingAnything) {
   auto& first = rig.Make();
   rig.engine.RunFrames(1);
   std::size_t calls = rig.client->calls.size();
-  auto& second = rig.Make();
+  rig.Make();
   rig.engine.RunFrames(1);
-  EXPECT_TRUE(second.destroyRequested() || rig.engine.Roots().size() == 1);
+  EXPECT_EQ(rig.engine.Roots().size(), 1U) << "the second destroyed itself on its first frame";
   EXPECT_EQ(Analytics::instance, &first);
   EXPECT_EQ(rig.client->calls.size(), calls);
 }

@@ -136,5 +136,15 @@ TEST_F(AppServicesTest, AnUnopenableEventStoreMakesTheRemoteServicesUnavailable)
   EXPECT_TRUE(log.Contains("the event store is not open"));
 }
 
+TEST_F(AppServicesTest, PagesDefaultToTheBundledFilesAndASettingReplacesThem) {
+  App::Settings defaults = Load(data.path, {});
+  EXPECT_EQ(App::PageAddress(defaults, "pages.terms", Assets()),
+            "file://" + (Assets() / "pages" / "terms.html").string());
+  EXPECT_EQ(App::PageAddress(defaults, "pages.privacy", Assets()),
+            "file://" + (Assets() / "pages" / "privacy.html").string());
+  App::Settings set = Load(data.path, {"pages.terms=https://orvanel.example/terms"});
+  EXPECT_EQ(App::PageAddress(set, "pages.terms", Assets()), "https://orvanel.example/terms");
+}
+
 } // namespace
 } // namespace Orvanel::Testing

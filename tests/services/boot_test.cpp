@@ -25,6 +25,17 @@ struct BootRig {
       e.Create<Platform::Object>().name = "GameRoot";
     });
   }
+  // A task that never ends keeps its continuations (and what they hold) forever: end them all.
+  ~BootRig() {
+    remote->check.SetResult(DependencyStatus::UnavailableOther);
+    remote->installations->token.SetError("torn down");
+    remote->config->fetch.SetError("torn down");
+    remote->config->activation.SetResult(false);
+    engine.Tasks().WaitIdle();
+  }
+  BootRig(const BootRig&) = delete;
+  BootRig& operator=(const BootRig&) = delete;
+
   void Build() {
     parent = &engine.Create<Platform::Object>();
     parent->name = "Services";
