@@ -298,6 +298,18 @@ protected:
   }
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool UnderAddressSanitizer = true;
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+
 long ResidentKilobytes() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
@@ -332,9 +344,13 @@ TEST(RandomWalk, TenThousandMovesOverTheDemoStoryKeepMemoryFlat) {
               buffer.lines, game.controller->scenesCount, warm, after);
   EXPECT_GT(buffer.lines, 2000U);
   EXPECT_GT(game.controller->scenesCount, 1000);
-  // A leak of a few hundred bytes per move would show as megabytes here.
-  EXPECT_LT(after - warm, 2048) << "resident memory grew from " << warm << " kB to " << after
-                                << " kB";
+  // A leak of a few hundred bytes per move would show as megabytes here. Under AddressSanitizer
+  // freed memory waits in its quarantine, so resident memory says nothing; LeakSanitizer checks
+  // that build at exit instead.
+  if (!UnderAddressSanitizer) {
+    EXPECT_LT(after - warm, 2048) << "resident memory grew from " << warm << " kB to " << after
+                                  << " kB";
+  }
 }
 
 } // namespace
