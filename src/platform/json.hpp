@@ -32,6 +32,8 @@ public:
   // The string's text (UTF-8, escapes decoded), or nothing when the node is not a string.
   std::optional<std::string_view> String() const;
   Node Member(std::string_view key) const;
+  // Several members in one pass over the object: out[i] is Member(keys[i]).
+  void Members(const std::string_view* keys, std::size_t count, Node* out) const;
   // Elements of an array, members of an object; 0 for anything else.
   std::size_t Size() const;
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <type_traits>
 #include <string>
 #include <string_view>
 
@@ -52,8 +53,92 @@ template <class C> Text<C> ReplaceAll(View<C> value, View<C> needle, View<C> rep
   return result;
 }
 
+namespace Detail {
+
+// How common an ASCII code unit is in story text (English prose and macros), from the blank and
+// "e" down to 0 for what is rare. Searching for the rarest code unit of a needle stops the scan at
+// few places.
+inline constexpr unsigned char AsciiCommonness[128] = {
+    // control characters; the line feed is common
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    //  blank ! " # $ % & ' ( ) * + , - . /
+    30, 1, 6, 0, 0, 0, 0, 6, 2, 2, 0, 0, 7, 1, 8, 0,
+    // 0-9
+    5, 5, 5, 4, 4, 4, 4, 4, 4, 4,
+    // : ; < = > ? @
+    1, 1, 0, 3, 1, 1, 0,
+    // A-Z
+    6, 5, 5, 5, 5, 5, 5, 5, 6, 4, 4, 5, 5, 5, 5, 5, 3, 5, 6, 6, 4, 4, 5, 3, 4, 3,
+    // [ \ ] ^ _ `
+    1, 0, 1, 0, 2, 0,
+    // a-z
+    22, 9, 12, 14, 26, 10, 9, 16, 19, 3, 6, 13, 11, 19, 21, 9, 3, 17, 18, 23, 12, 7, 10, 3, 10, 3,
+    // { | } ~ delete
+    0, 0, 0, 0, 0};
+
+template <class C> int Commonness(C unit) {
+  const auto index = static_cast<std::make_unsigned_t<C>>(unit);
+  return index < 128 ? AsciiCommonness[index] : 0;
+}
+
+} // namespace Detail
+
+// The first occurrence of `needle` in `value`, as find() gives it. Candidates are found by the
+// needle's rarest code unit, so a needle that starts with a common letter does not stop the scan
+// at every such letter of the prose before it.
+template <class C> std::size_t FindFirst(View<C> value, View<C> needle) {
+  if (needle.size() < 3 || value.size() < needle.size()) {
+    return value.find(needle);
+  }
+  std::size_t pivot = 0;
+  int pivotCommonness = Detail::Commonness(needle[0]);
+  for (std::size_t i = 1; i < needle.size() && pivotCommonness > 1; ++i) {
+    const int commonness = Detail::Commonness(needle[i]);
+    if (commonness < pivotCommonness) {
+      pivot = i;
+      pivotCommonness = commonness;
+    }
+  }
+  const C rare = needle[pivot];
+  const std::size_t lastStart = value.size() - needle.size();
+  std::size_t from = pivot;
+  while (from <= lastStart + pivot) {
+    const C* hit = std::char_traits<C>::find(value.data() + from, lastStart + pivot + 1 - from, rare);
+    if (hit == nullptr) {
+      return View<C>::npos;
+    }
+    const auto at = static_cast<std::size_t>(hit - value.data()) - pivot;
+    if (value.substr(at, needle.size()) == needle) {
+      return at;
+    }
+    from = at + pivot + 1;
+  }
+  return View<C>::npos;
+}
+
 template <class C> bool Contains(View<C> value, View<C> needle) {
-  return value.find(needle) != View<C>::npos;
+  if (needle.empty() || needle.size() > value.size()) {
+    return needle.empty();
+  }
+  // Candidates by the first code unit; the rest is compared in place, as needles are short.
+  const C* const data = value.data();
+  const std::size_t last = value.size() - needle.size();
+  for (std::size_t from = 0; from <= last;) {
+    const C* hit = std::char_traits<C>::find(data + from, last + 1 - from, needle[0]);
+    if (hit == nullptr) {
+      return false;
+    }
+    const auto at = static_cast<std::size_t>(hit - data);
+    std::size_t k = 1;
+    while (k < needle.size() && data[at + k] == needle[k]) {
+      ++k;
+    }
+    if (k == needle.size()) {
+      return true;
+    }
+    from = at + 1;
+  }
+  return false;
 }
 
 // Removes one delimited slice: the first occurrence of the slice's text anywhere in `value`
@@ -64,7 +149,7 @@ template <class C> Text<C> RemoveSlice(View<C> value, View<C> leftSide, View<C> 
     return Text<C>(value);
   }
   Text<C> result(value);
-  result.erase(value.find(*slice), slice->size());
+  result.erase(FindFirst<C>(value, *slice), slice->size());
   Text<C> pair(leftSide);
   pair.append(rightSide);
   if (!pair.empty() && Contains<C>(result, pair)) {
@@ -124,55 +209,173 @@ template <class C> Text<C> RemoveSlicesLiterally(View<C> value, View<C> leftSide
       return text;
     }
     const Text<C> cut(*slice);
-    text.erase(View<C>(text).find(cut), cut.size());
+    text.erase(FindFirst<C>(text, cut), cut.size());
     RemovePairsEverywhere<C>(text, pair);
   }
 }
 
 } // namespace Detail
 
-// Repeats the removal until no delimited slice is left. The result is exactly that of repeating
-// "find the first slice, remove the first occurrence of its text, remove empty pairs until none is
-// left"; after the first pass the text holds no empty pair, so later passes only look at the
-// place where something was cut and never rescan the part before the first opening delimiter.
-template <class C> Text<C> RemoveSlices(View<C> value, View<C> leftSide, View<C> rightSide) {
-  Text<C> pair(leftSide);
-  pair.append(rightSide);
-  if (leftSide.empty() || rightSide.empty() || !Detail::HasNoBorder<C>(pair)) {
-    if (pair.empty()) {
-      return Text<C>(value); // nothing could ever be removed
-    }
-    return Detail::RemoveSlicesLiterally<C>(value, leftSide, rightSide);
-  }
-  Text<C> text(value);
-  bool first = true;
+namespace Detail {
+
+// The general removal from a given state of the text. `first` is whether no slice has been cut
+// yet: until then the text may still hold empty pairs anywhere. `junction`, when set, is where the
+// text was cut and empty pairs may have formed.
+template <class C>
+void ContinueRemoval(Text<C>& text, View<C> leftSide, View<C> rightSide, View<C> pair, bool first,
+                     std::optional<std::size_t> junction) {
   std::size_t noOpeningBefore = 0; // no `leftSide` starts before this index
+  if (junction) {
+    const std::size_t at = RemovePairsAcross<C>(text, *junction, pair);
+    noOpeningBefore = at >= leftSide.size() - 1 ? at - (leftSide.size() - 1) : 0;
+  }
   while (true) {
     const std::size_t open = text.find(leftSide, noOpeningBefore);
     if (open == Text<C>::npos) {
-      return text;
+      return;
     }
     const std::size_t start = open + leftSide.size();
     const std::size_t close = text.find(rightSide, start);
     if (close == Text<C>::npos) {
-      return text;
+      return;
     }
     // The first occurrence of the slice's text is usually the delimited one, but not always.
     const View<C> slice = View<C>(text).substr(start, close - start);
-    std::size_t at = View<C>(text).substr(0, close).find(slice);
-    const std::size_t length = slice.size();
-    text.erase(at, length);
+    std::size_t at = FindFirst<C>(View<C>(text).substr(0, close), slice);
+    text.erase(at, slice.size());
     if (first) {
-      Detail::RemovePairsEverywhere<C>(text, pair);
+      RemovePairsEverywhere<C>(text, pair);
       first = false;
       noOpeningBefore = 0;
       continue;
     }
-    at = Detail::RemovePairsAcross<C>(text, at, pair);
+    at = RemovePairsAcross<C>(text, at, pair);
     // Text before `at` is unchanged, so an opening delimiter can only newly start just before it.
     const std::size_t touched = at >= leftSide.size() - 1 ? at - (leftSide.size() - 1) : 0;
     noOpeningBefore = std::min(open, touched);
   }
+}
+
+// Searched once per code unit of `units` (find_first_of would search `units` once per code unit
+// of `value`).
+template <class C> bool HoldsAnyOf(View<C> value, View<C> units) {
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (units.substr(0, i).find(units[i]) != View<C>::npos) {
+      continue; // already looked for
+    }
+    if (value.find(units[i]) != View<C>::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether joining `before` and `after` makes an occurrence of `leftSide` or of `pair` that starts
+// in `before` and ends in `after`.
+template <class C>
+bool FormsAcross(View<C> before, View<C> after, View<C> leftSide, View<C> pair) {
+  // Such an occurrence holds the last code unit before and the first after the cut.
+  if (before.empty() || after.empty() || pair.find(before.back()) == View<C>::npos ||
+      pair.find(after.front()) == View<C>::npos) {
+    return false;
+  }
+  const std::size_t reach = pair.size() - 1;
+  Text<C> window(before.substr(before.size() - std::min(before.size(), reach)));
+  const std::size_t cut = window.size();
+  window.append(after.substr(0, std::min(after.size(), reach)));
+  for (std::size_t i = 0; i < cut; ++i) {
+    const View<C> rest = View<C>(window).substr(i);
+    for (const View<C> delimiter : {leftSide, pair}) {
+      if (i + delimiter.size() > cut && rest.substr(0, delimiter.size()) == delimiter) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// One left-to-right pass for the usual text: it holds no empty pair, no slice holds a code unit
+// of the opening delimiter, the first occurrence of each slice's text is the delimited one, and
+// no cut brings a delimiter together. Then each pass of the general removal only cuts its
+// delimited slice out, and the text before it never changes again. The kept text is compacted
+// to the front of the buffer as the scan goes. As soon as a condition fails the general removal
+// takes over from exactly the text reached so far.
+template <class C> void RemoveSlicesQuickly(Text<C>& text, View<C> leftSide, View<C> rightSide, View<C> pair) {
+  std::size_t kept = 0; // text[0, kept) is the text before the current place, already final
+  std::size_t read = 0; // text[read, end) is still to be scanned
+  bool cutAny = false;
+  const auto keep = [&](std::size_t from, std::size_t to) {
+    if (from != kept) {
+      std::char_traits<C>::move(text.data() + kept, text.data() + from, to - from);
+    }
+    kept += to - from;
+  };
+  const auto handOver = [&](std::optional<std::size_t> junction) {
+    keep(read, text.size());
+    text.resize(kept);
+    ContinueRemoval<C>(text, leftSide, rightSide, pair, false, junction);
+  };
+  while (true) {
+    const std::size_t open = text.find(leftSide, read);
+    const std::size_t close =
+        open == Text<C>::npos ? Text<C>::npos : text.find(rightSide, open + leftSide.size());
+    if (close == Text<C>::npos) {
+      break;
+    }
+    const std::size_t start = open + leftSide.size();
+    const View<C> slice = View<C>(text).substr(start, close - start);
+    keep(read, open);
+    read = open;
+    bool plain = !HoldsAnyOf<C>(slice, leftSide);
+    if (plain) {
+      plain = FindFirst<C>(View<C>(text.data(), kept), slice) == View<C>::npos;
+    }
+    if (!plain) {
+      handOver(std::nullopt);
+      return;
+    }
+    read = close + rightSide.size();
+    cutAny = true;
+    // With a one-unit opening delimiter nothing can form across the cut: the kept text holds no
+    // opening delimiter to start one.
+    if (leftSide.size() > 1 &&
+        FormsAcross<C>(View<C>(text.data(), kept), View<C>(text).substr(read), leftSide, pair)) {
+      handOver(kept);
+      return;
+    }
+  }
+  if (cutAny) {
+    keep(read, text.size());
+    text.resize(kept);
+  }
+}
+
+} // namespace Detail
+
+// Repeats the removal until no delimited slice is left: find the first slice, remove the first
+// occurrence of its text, remove empty pairs until none is left. After the first pass the text
+// holds no empty pair, so later passes only look at the place where something was cut; for the
+// usual text the whole removal is one pass.
+template <class C> void RemoveSlicesInPlace(Text<C>& text, View<C> leftSide, View<C> rightSide) {
+  Text<C> pair(leftSide);
+  pair.append(rightSide);
+  if (leftSide.empty() || rightSide.empty() || !Detail::HasNoBorder<C>(pair)) {
+    if (!pair.empty()) { // with both delimiters empty nothing could ever be removed
+      text = Detail::RemoveSlicesLiterally<C>(text, leftSide, rightSide);
+    }
+    return;
+  }
+  if (Contains<C>(text, pair)) {
+    Detail::ContinueRemoval<C>(text, leftSide, rightSide, pair, true, std::nullopt);
+    return;
+  }
+  Detail::RemoveSlicesQuickly<C>(text, leftSide, rightSide, pair);
+}
+
+template <class C> Text<C> RemoveSlices(View<C> value, View<C> leftSide, View<C> rightSide) {
+  Text<C> text(value);
+  RemoveSlicesInPlace<C>(text, leftSide, rightSide);
+  return text;
 }
 
 // Trailing line feeds go; everything else stays.
@@ -182,14 +385,88 @@ template <class C> void TrimTrailingLineFeeds(Text<C>& text) {
   }
 }
 
-template <class C> Text<C> ConfigureGameText(View<C> value) {
+namespace Detail {
+
+// Removes the slices between `open` and `close` (one code unit each) from `in` into `out`, for
+// text where that is one left-to-right pass (see RemoveSlicesQuickly); false when the text needs
+// the general removal. `in` stays as it was.
+template <class C> bool CutSingleDelimited(View<C> in, C open, C close, Text<C>& out) {
+  out.clear();
+  std::size_t read = 0;
+  while (true) {
+    const std::size_t opening = in.find(open, read);
+    const std::size_t closing = opening == View<C>::npos ? View<C>::npos : in.find(close, opening + 1);
+    if (closing == View<C>::npos) {
+      out.append(in.substr(read));
+      return true;
+    }
+    const View<C> slice = in.substr(opening + 1, closing - opening - 1);
+    // An empty pair, or a slice holding another opening delimiter, needs the general removal.
+    if (slice.empty() || slice.find(open) != View<C>::npos) {
+      return false;
+    }
+    out.append(in.substr(read, opening - read));
+    if (FindFirst<C>(out, slice) != View<C>::npos) {
+      return false; // the slice's text occurs earlier, and that occurrence would be cut instead
+    }
+    read = closing + 1;
+  }
+}
+
+// The same for the doubled delimiters of link markup.
+template <class C> bool CutDoubleDelimited(View<C> in, C open, C close, Text<C>& out) {
+  const C openPair[] = {open, open};
+  const C closePair[] = {close, close};
+  const View<C> opening(openPair, 2);
+  const View<C> closing(closePair, 2);
+  out.clear();
+  std::size_t read = 0;
+  while (true) {
+    const std::size_t at = in.find(opening, read);
+    const std::size_t end = at == View<C>::npos ? View<C>::npos : in.find(closing, at + 2);
+    if (end == View<C>::npos) {
+      out.append(in.substr(read));
+      return true;
+    }
+    const View<C> slice = in.substr(at + 2, end - at - 2);
+    if (slice.empty() || slice.find(open) != View<C>::npos) {
+      return false;
+    }
+    out.append(in.substr(read, at - read));
+    if (FindFirst<C>(out, slice) != View<C>::npos) {
+      return false;
+    }
+    read = end + 2;
+    // A cut that brings two opening delimiters together makes markup that was not there.
+    if (!out.empty() && out.back() == open && read < in.size() && in[read] == open) {
+      return false;
+    }
+  }
+}
+
+} // namespace Detail
+
+// Into `text`, whose buffer is reused.
+template <class C> void ConfigureGameText(View<C> value, Text<C>& text) {
   static constexpr C open[] = {C('('), C('\0')};
   static constexpr C close[] = {C(')'), C('\0')};
   static constexpr C openLink[] = {C('['), C('['), C('\0')};
   static constexpr C closeLink[] = {C(']'), C(']'), C('\0')};
-  Text<C> text = RemoveSlices<C>(value, open, close);
-  text = RemoveSlices<C>(text, openLink, closeLink);
+  thread_local Text<C> withoutParentheses;
+  if (Detail::CutSingleDelimited<C>(value, C('('), C(')'), withoutParentheses) &&
+      Detail::CutDoubleDelimited<C>(withoutParentheses, C('['), C(']'), text)) {
+    TrimTrailingLineFeeds(text);
+    return;
+  }
+  text.assign(value);
+  RemoveSlicesInPlace<C>(text, open, close);
+  RemoveSlicesInPlace<C>(text, openLink, closeLink);
   TrimTrailingLineFeeds(text);
+}
+
+template <class C> Text<C> ConfigureGameText(View<C> value) {
+  Text<C> text;
+  ConfigureGameText<C>(value, text);
   return text;
 }
 

@@ -19,7 +19,13 @@ using Platform::ToUtf8;
 
 constexpr std::u16string_view StartName = u"Start";
 
-std::string Quoted(std::u16string_view text) { return "\"" + ToUtf8(text) + "\""; }
+// Built by appending: the prefix form ("\"" + text) trips a false overlap warning of GCC 12 at -O3.
+std::string Quoted(std::u16string_view text) {
+  std::string quoted(1, '"');
+  quoted += ToUtf8(text);
+  quoted += '"';
+  return quoted;
+}
 
 // Long values are cut so that a finding stays one readable line.
 std::string Excerpt(std::u16string_view text) {
@@ -30,7 +36,11 @@ std::string Excerpt(std::u16string_view text) {
       unit = u' ';
     }
   }
-  return "\"" + ToUtf8(shown) + (text.size() > Longest ? "...\"" : "\"");
+  std::string excerpt = Quoted(shown);
+  if (text.size() > Longest) {
+    excerpt.insert(excerpt.size() - 1, "...");
+  }
+  return excerpt;
 }
 
 std::string PassageLabel(const LevelTable& table, std::size_t index) {

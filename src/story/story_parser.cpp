@@ -54,6 +54,8 @@ enum Form : std::uint8_t { Spaced, Word, RightSpaced, Unspaced, BlankBeforeOnly,
 constexpr std::string_view AssignmentOpening = "(set: $";
 constexpr std::string_view NoText{};
 constexpr std::size_t Nowhere = std::string_view::npos;
+// Value starts are kept in 32 bits: a passage body longer than that is not a story.
+constexpr std::uint32_t NoValue = 0xFFFFFFFFu;
 
 std::optional<Variable> VariableOf(std::string_view token) {
   for (std::size_t v = 0; v < VariableCount; ++v) {
@@ -72,7 +74,10 @@ class Assignments {
 public:
   explicit Assignments(std::string_view text) : text(text) {
     for (auto& forms : valueStart) {
-      forms.fill(Nowhere);
+      forms.fill(NoValue);
+    }
+    if (text.size() >= NoValue) {
+      return;
     }
     for (std::size_t at = text.find(AssignmentOpening); at != Nowhere;
          at = text.find(AssignmentOpening, at + AssignmentOpening.size())) {
@@ -82,8 +87,8 @@ public:
 
   // The text between the form's first prefix and the nearest ")" after it, when both are there.
   std::optional<std::string_view> Value(Variable variable, Form form) const {
-    const std::size_t start = valueStart[variable][form];
-    if (start == Nowhere) {
+    const std::uint32_t start = valueStart[variable][form];
+    if (start == NoValue) {
       return std::nullopt;
     }
     const std::size_t close = text.find(')', start);
@@ -121,13 +126,13 @@ private:
 
   void Note(Variable variable, Form form, std::string_view rest, std::string_view op,
             std::size_t nameEnd) {
-    if (valueStart[variable][form] == Nowhere && rest.substr(0, op.size()) == op) {
-      valueStart[variable][form] = nameEnd + op.size();
+    if (valueStart[variable][form] == NoValue && rest.substr(0, op.size()) == op) {
+      valueStart[variable][form] = static_cast<std::uint32_t>(nameEnd + op.size());
     }
   }
 
   std::string_view text;
-  std::array<std::array<std::size_t, FormCount>, VariableCount> valueStart{};
+  std::array<std::array<std::uint32_t, FormCount>, VariableCount> valueStart{};
 };
 
 // Reads the values of one passage, noting what the author tool should hear about.
@@ -234,7 +239,7 @@ private:
 // A working copy of the body that is only copied once something is removed from it.
 class WorkingBody {
 public:
-  explicit WorkingBody(std::string_view body) : view(body) {}
+  WorkingBody(std::string_view body, std::string& buffer) : owned(buffer), view(body) {}
 
   std::string_view Text() const { return view; }
 
@@ -247,20 +252,21 @@ public:
     if (next.size() == view.size()) {
       return false;
     }
-    owned = std::move(next);
+    owned.swap(next);
     view = owned;
     return true;
   }
 
 private:
-  std::string owned;
+  std::string& owned;
   std::string_view view;
 };
 
 constexpr std::size_t MaxInfoLinks = 10;
 
 std::vector<std::u16string> ReadInfoLinks(PassageReader& reader, WorkingBody& working,
-                                          std::optional<Assignments>& assignments) {
+                                          const Assignments*& assignments,
+                                          std::optional<Assignments>& ofWorking) {
   std::vector<std::u16string> entries;
   std::string value(reader.LoadValue(*assignments, InfoLink, NoText));
   while (!value.empty()) {
@@ -274,7 +280,7 @@ std::vector<std::u16string> ReadInfoLinks(PassageReader& reader, WorkingBody& wo
       }
       break;
     }
-    assignments.emplace(working.Text());
+    assignments = &ofWorking.emplace(working.Text());
     if (entries.size() == MaxInfoLinks) {
       break;
     }
@@ -300,9 +306,12 @@ std::vector<Links> LoadLinks(const Node& obj) {
     return links;
   }
   links.reserve(obj.Size());
+  static constexpr std::string_view Keys[] = {"name", "link"};
   for (const Node link : obj) {
-    const std::string_view name = link.Member("name").String().value_or(std::string_view());
-    const std::string_view target = link.Member("link").String().value_or(std::string_view());
+    Node members[2];
+    link.Members(Keys, 2, members);
+    const std::string_view name = members[0].String().value_or(std::string_view());
+    const std::string_view target = members[1].String().value_or(std::string_view());
     links.push_back({.name = Utf::ToUtf16(Label(name)), .link = Utf::ToUtf16(Target(target))});
   }
   return links;
@@ -341,14 +350,23 @@ void NoteIgnoredForms(PassageReader& reader, const Assignments& body) {
   }
 }
 
-LevelType ReadPassage(const Node& passage, std::size_t index, std::vector<StoryProblem>* problems) {
+// Buffers reused from passage to passage.
+struct Scratch {
+  std::string working;
+  std::string display;
+};
+
+void ReadPassage(const Node& passage, std::size_t index, std::vector<StoryProblem>* problems,
+                 Scratch& scratch, LevelType& level) {
   PassageReader reader(index, problems);
-  LevelType level;
   if (!passage.IsObject()) {
     reader.Report(StoryProblem::Kind::NotAnObject, std::string_view(), std::string_view());
   }
-  const std::string_view body = passage.Member("text").String().value_or(std::string_view());
-  const Node nameNode = passage.Member("name");
+  static constexpr std::string_view Keys[] = {"text", "name", "links"};
+  Node members[3];
+  passage.Members(Keys, 3, members);
+  const std::string_view body = members[0].String().value_or(std::string_view());
+  const Node& nameNode = members[1];
   if (const auto name = nameNode.String()) {
     level.name = Utf::ToUtf16(*name);
   } else if (!nameNode.IsMissing()) {
@@ -371,12 +389,11 @@ LevelType ReadPassage(const Node& passage, std::size_t index, std::vector<StoryP
   }
 
   // The first type assignment, in whatever form, leaves the working body.
-  WorkingBody working(body);
-  std::optional<Assignments> fromWorking;
+  WorkingBody working(body, scratch.working);
+  std::optional<Assignments> ofWorking;
+  const Assignments* fromWorking = &fromBody;
   if (working.RemoveSlice("(set: $type", ")")) {
-    fromWorking.emplace(working.Text());
-  } else {
-    fromWorking.emplace(fromBody);
+    fromWorking = &ofWorking.emplace(working.Text());
   }
   const std::string_view secondType = reader.LoadValue(*fromWorking, Type, NoText);
   std::u16string type = Utf::ToUtf16WithoutQuotes(firstType);
@@ -385,7 +402,7 @@ LevelType ReadPassage(const Node& passage, std::size_t index, std::vector<StoryP
   }
   level.type = std::move(type);
 
-  level.info_link = ReadInfoLinks(reader, working, fromWorking);
+  level.info_link = ReadInfoLinks(reader, working, fromWorking, ofWorking);
   level.timer = reader.LoadValue(*fromWorking, Timer, std::int32_t{0});
   level.developer = Utf::ToUtf16WithoutQuotes(reader.LoadValue(*fromWorking, Developer, NoText));
   level.designer = Utf::ToUtf16WithoutQuotes(reader.LoadValue(*fromWorking, Designer, NoText));
@@ -405,9 +422,9 @@ LevelType ReadPassage(const Node& passage, std::size_t index, std::vector<StoryP
   if (reader.Collecting()) {
     NoteUnclosedParenthesis(reader, text);
   }
-  level.text = Utf::ToUtf16(Slicing::ConfigureGameText<char>(text));
-  level.links = LoadLinks(passage.Member("links"));
-  return level;
+  Slicing::ConfigureGameText<char>(text, scratch.display);
+  level.text = Utf::ToUtf16(scratch.display);
+  level.links = LoadLinks(members[2]);
 }
 
 } // namespace
@@ -416,8 +433,10 @@ std::shared_ptr<const JSON::LevelTable> BuildLevelTable(const Node& passages,
                                                         std::vector<StoryProblem>* problems) {
   std::vector<LevelType> records;
   records.reserve(passages.Size());
+  Scratch scratch;
   for (const Node passage : passages) {
-    records.push_back(ReadPassage(passage, records.size(), problems));
+    const std::size_t index = records.size();
+    ReadPassage(passage, index, problems, scratch, records.emplace_back());
   }
   return std::make_shared<const JSON::LevelTable>(std::move(records));
 }

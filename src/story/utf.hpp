@@ -8,7 +8,27 @@
 
 namespace Orvanel::Story::Utf {
 
+// Fixed-size blocks so that the compiler turns the loop into vector code.
+inline bool IsAscii(std::string_view text) {
+  constexpr std::size_t Block = 16;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  unsigned high = 0;
+  std::size_t i = 0;
+  for (; i + Block <= text.size(); i += Block) {
+    for (std::size_t k = 0; k < Block; ++k) {
+      high |= bytes[i + k];
+    }
+  }
+  for (; i < text.size(); ++i) {
+    high |= bytes[i];
+  }
+  return (high & 0x80U) == 0;
+}
+
 inline void AppendUtf16(std::u16string& out, std::string_view utf8) {
+  if (utf8.empty()) {
+    return;
+  }
   const std::size_t base = out.size();
   out.resize(base + utf8.size()); // never more code units than bytes
   char16_t* write = out.data() + base;
@@ -77,6 +97,11 @@ inline void AppendUtf16(std::u16string& out, std::string_view utf8) {
 }
 
 inline std::u16string ToUtf16(std::string_view utf8) {
+  if (IsAscii(utf8)) {
+    // Each byte is one code unit; the range constructor allocates once and copies.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    return std::u16string(bytes, bytes + utf8.size());
+  }
   std::u16string out;
   AppendUtf16(out, utf8);
   return out;
@@ -84,14 +109,20 @@ inline std::u16string ToUtf16(std::string_view utf8) {
 
 // Every double-quote character goes, not only enclosing ones.
 inline std::u16string ToUtf16WithoutQuotes(std::string_view utf8) {
-  std::u16string out;
-  std::size_t from = 0;
-  for (std::size_t at = utf8.find('"'); at != std::string_view::npos; at = utf8.find('"', from)) {
-    AppendUtf16(out, utf8.substr(from, at - from));
-    from = at + 1;
+  if (utf8.empty()) {
+    return {};
   }
-  AppendUtf16(out, utf8.substr(from));
-  return out;
+  if (utf8.find('"') == std::string_view::npos) {
+    return ToUtf16(utf8);
+  }
+  std::string unquoted;
+  unquoted.reserve(utf8.size());
+  for (const char c : utf8) {
+    if (c != '"') {
+      unquoted.push_back(c);
+    }
+  }
+  return ToUtf16(unquoted);
 }
 
 } // namespace Orvanel::Story::Utf

@@ -133,6 +133,27 @@ TEST(StringExtensionsTest, RemoveSlicesMatchesTheLiteralProcedureOnRandomTexts) 
   }
 }
 
+// The display text takes one pass for the usual body; it must end where the literal procedure does.
+TEST(StringExtensionsTest, ConfigureGameTextMatchesTheLiteralProcedureOnRandomTexts) {
+  namespace Slicing = Orvanel::Story::Slicing;
+  std::mt19937 random(99);
+  const std::vector<std::u16string> pieces = {u"(", u")", u"[", u"]", u"[[", u"]]", u"a", u"b",
+                                              u" ", u"\n", u"(set: $a = 1)", u"[[Go->B]]", u"ab"};
+  for (int round = 0; round < 30000; ++round) {
+    std::u16string text;
+    const std::size_t count = random() % 12;
+    for (std::size_t i = 0; i < count; ++i) {
+      text += pieces[random() % pieces.size()];
+    }
+    std::u16string literal = Slicing::Detail::RemoveSlicesLiterally<char16_t>(text, u"(", u")");
+    literal = Slicing::Detail::RemoveSlicesLiterally<char16_t>(literal, u"[[", u"]]");
+    Slicing::TrimTrailingLineFeeds(literal);
+    ASSERT_EQ(Orvanel::Platform::ToUtf8(StringExtensions::ConfigureGameText(text)),
+              Orvanel::Platform::ToUtf8(literal))
+        << "text '" << Orvanel::Platform::ToUtf8(text) << "'";
+  }
+}
+
 struct DisplayCase {
   std::u16string body;
   std::u16string expected;

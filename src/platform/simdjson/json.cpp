@@ -86,6 +86,30 @@ Node Node::Member(std::string_view key) const {
   return Access::Make(member);
 }
 
+void Node::Members(const std::string_view* keys, std::size_t count, Node* out) const {
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i] = Node();
+  }
+  dom::object object;
+  if (nodeKind != Kind::Object || Access::Element(*this).get_object().get(object) != simdjson::SUCCESS) {
+    return;
+  }
+  std::size_t missing = count;
+  for (const dom::key_value_pair member : object) {
+    for (std::size_t i = 0; i < count; ++i) {
+      // The first member of a key counts, as for Member.
+      if (out[i].IsMissing() && member.key == keys[i]) {
+        out[i] = Access::Make(member.value);
+        --missing;
+        break;
+      }
+    }
+    if (missing == 0) {
+      break;
+    }
+  }
+}
+
 std::size_t Node::Size() const {
   if (nodeKind == Kind::Array) {
     dom::array array;

@@ -1,0 +1,255 @@
+// Loading the story: the whole SetUpText (read the JSON, parse every passage, build and install
+// the table) against the raw JSON parse of the same document, and the passage lookup at two table
+// sizes. Prints the ratios at the end.
+//
+//   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
+//   cmake --build build-release --target bench_story_load && build-release/bin/bench_story_load
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+#include <simdjson.h>
+
+#include "platform/engine.hpp"
+#include "platform/json.hpp"
+#include "platform/text.hpp"
+#include "save/saved_data.hpp"
+#include "story/level_engine.hpp"
+#include "story/level_type.hpp"
+#include "story/loader.hpp"
+
+namespace {
+
+using namespace Orvanel;
+using Story::JSON::LevelEngine;
+using Story::JSON::LevelTable;
+using Story::JSON::LevelType;
+using Story::JSON::Loader;
+using Story::JSON::SavedData;
+
+constexpr int StoryPassages = 20000;
+
+// Passage bodies as authors write them: a few assignments in every form the game knows (and
+// some it ignores), conditions and hooks, prose with asides in parentheses, and links.
+class StoryWriter {
+public:
+  explicit StoryWriter(unsigned seed) : random(seed) {}
+
+  std::string Document(int passages) {
+    nlohmann::json list = nlohmann::json::array();
+    for (int i = 0; i < passages; ++i) {
+      list.push_back(Passage(i, passages));
+    }
+    return nlohmann::json{{"passages", list}, {"name", "Benchmark"}, {"format", "Twison"}}.dump(2);
+  }
+
+private:
+  template <class T> const T& Pick(const std::vector<T>& options) {
+    return options[random() % options.size()];
+  }
+
+  static std::string Name(int i) { return i == 0 ? "Start" : "Passage " + std::to_string(i); }
+
+  std::string Macros() {
+    static const std::vector<std::string> macros = {
+        "(set: $money = -100)",
+        "(set: $money= 250)",
+        "(set: $audience = 1200)",
+        "(set: $subscribers=35)",
+        "(set: $rating= 2.5)",
+        "(set: $rating = -0.5)",
+        "(set: $character = \"designer\")",
+        "(set: $character= \"you\")",
+        "(set: $character = \"jordan_vance\")",
+        "(set: $speaking_character = \"you\")",
+        "(set: $clothes = \"suit\")",
+        "(set: $background = \"office\")(set: $office = \"office_medium\")",
+        "(set: $background = \"start_apartment\")",
+        "(set: $type = screenplay)(set: $type = office_pick)",
+        "(set: $type = \"dialog\")",
+        "(set: $info_link= \"Loft\")(set: $info_link= \"Garage\")",
+        "(set: $designer = \"designer_medium\")",
+        "(set: $developer = \"dev_expensive\")",
+        "(set: $diamonds = -1)",
+        "(set: $timer = 30)",
+        "(set: $mood to \"calm\")",
+        "(available if rating= 40)",
+        "(if: $money > 100)[You can afford it.]",
+    };
+    std::string text;
+    const int count = 1 + static_cast<int>(random() % 4);
+    for (int i = 0; i < count; ++i) {
+      text += Pick(macros);
+    }
+    return text + "\n";
+  }
+
+  std::string Prose() {
+    static const std::vector<std::string> sentences = {
+        "The office smells of fresh paint and burnt coffee. ",
+        "She looks at the numbers on the screen (again) and sighs. ",
+        "Your phone buzzes twice before you pick it up. ",
+        "\"We need a decision by Friday,\" he says, not looking up. ",
+        "Outside, the city hums along as if nothing had happened (nothing had, yet). ",
+        "The investors want growth; the team wants a holiday. ",
+        "A new message: the prototype finally works. ",
+        "You count the chairs, then the people, then the money. ",
+    };
+    std::string text;
+    const int count = 2 + static_cast<int>(random() % 4);
+    for (int i = 0; i < count; ++i) {
+      text += Pick(sentences);
+    }
+    return text + "\n";
+  }
+
+  nlohmann::json Passage(int index, int passages) {
+    static const std::vector<std::string> labels = {"Hire her", "Say no", "Go to the meeting",
+                                                    "Call the bank", "Wait a day"};
+    std::string text = Macros() + Prose();
+    nlohmann::json links = nlohmann::json::array();
+    const int count = 1 + static_cast<int>(random() % 4);
+    for (int i = 0; i < count; ++i) {
+      const int target = static_cast<int>(random() % static_cast<unsigned>(passages));
+      const std::string label = Pick(labels);
+      text += "[[" + label + "->" + Name(target) + "]]\n";
+      links.push_back({{"name", label}, {"link", Name(target)}, {"pid", std::to_string(target + 1)}});
+    }
+    return {{"text", text},
+            {"links", links},
+            {"name", Name(index)},
+            {"pid", std::to_string(index + 1)},
+            {"position", {{"x", std::to_string(100 * (index % 50))}, {"y", std::to_string(index)}}}};
+  }
+
+  std::mt19937 random;
+};
+
+const std::string& StoryText() {
+  static const std::string text = [] {
+    std::string document = StoryWriter(42).Document(StoryPassages);
+    document.reserve(document.size() + Platform::Json::Padding);
+    return document;
+  }();
+  return text;
+}
+
+void BM_RawJsonParse(benchmark::State& state) {
+  const std::string& text = StoryText();
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    simdjson::dom::element root;
+    if (parser.parse(text).get(root) != simdjson::SUCCESS) {
+      state.SkipWithError("the document does not parse");
+      break;
+    }
+    benchmark::DoNotOptimize(root);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_RawJsonParse)->Unit(benchmark::kMillisecond);
+
+// The game parses once at start, when there is no table yet: the previous iteration's table is
+// dropped outside the timed part. BM_SetUpTextReplacingTable includes freeing it.
+void SetUpTextRuns(benchmark::State& state, bool replacing) {
+  Platform::Engine engine;
+  SavedData& saved = engine.Create<SavedData>();
+  Loader& loader = engine.Create<Loader>();
+  LevelEngine& levelEngine = engine.Create<LevelEngine>();
+  loader.SetText(StoryText(), "bench.json");
+  std::size_t passages = 0;
+  for (auto _ : state) {
+    if (!replacing) {
+      state.PauseTiming();
+      saved.levels.reset();
+      state.ResumeTiming();
+    }
+    if (!levelEngine.SetUpText()) {
+      state.SkipWithError(levelEngine.lastError.c_str());
+      break;
+    }
+    passages = saved.levels->size();
+    benchmark::DoNotOptimize(saved.levels.get());
+  }
+  state.counters["passages"] = static_cast<double>(passages);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * StoryText().size()));
+}
+
+void BM_SetUpText(benchmark::State& state) { SetUpTextRuns(state, false); }
+BENCHMARK(BM_SetUpText)->Unit(benchmark::kMillisecond);
+
+void BM_SetUpTextReplacingTable(benchmark::State& state) { SetUpTextRuns(state, true); }
+BENCHMARK(BM_SetUpTextReplacingTable)->Unit(benchmark::kMillisecond);
+
+// One lookup of a passage name taken from a shuffled list of existing names.
+void BM_NextLevel(benchmark::State& state) {
+  const auto passages = static_cast<int>(state.range(0));
+  Platform::Engine engine;
+  SavedData& saved = engine.Create<SavedData>();
+  std::vector<LevelType> records(static_cast<std::size_t>(passages));
+  std::vector<std::u16string> names;
+  for (int i = 0; i < passages; ++i) {
+    records[static_cast<std::size_t>(i)].name = Platform::ToUtf16("Passage " + std::to_string(i));
+    names.push_back(*records[static_cast<std::size_t>(i)].name);
+  }
+  saved.levels = std::make_shared<const LevelTable>(std::move(records));
+  std::shuffle(names.begin(), names.end(), std::mt19937(7));
+  names.resize(std::min<std::size_t>(names.size(), 4096));
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const LevelType* level = LevelType::NextLevel(names[next]);
+    benchmark::DoNotOptimize(level);
+    next = (next + 1) % names.size();
+  }
+}
+BENCHMARK(BM_NextLevel)->Arg(100)->Arg(100000);
+
+// Keeps the time per iteration of every run, for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+        seconds[run.benchmark_name()] =
+            run.real_accumulated_time / static_cast<double>(run.iterations);
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void PrintRatio(const char* label, const std::string& over, const std::string& under,
+                  const char* goal) const {
+    const auto a = seconds.find(over);
+    const auto b = seconds.find(under);
+    if (a == seconds.end() || b == seconds.end() || b->second <= 0) {
+      return;
+    }
+    std::printf("%s: %.2f (%s)\n", label, a->second / b->second, goal);
+  }
+
+private:
+  std::map<std::string, double> seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  std::printf("story document: %d passages, %zu bytes\n", StoryPassages, StoryText().size());
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatio("SetUpText / raw JSON parse", "BM_SetUpText", "BM_RawJsonParse",
+                      "goal <= 3, 2 is better");
+  reporter.PrintRatio("SetUpText replacing a table / raw JSON parse", "BM_SetUpTextReplacingTable",
+                      "BM_RawJsonParse", "includes freeing the previous table");
+  reporter.PrintRatio("NextLevel at 100,000 / at 100 passages", "BM_NextLevel/100000",
+                      "BM_NextLevel/100", "a lookup should cost the same: about 1");
+  benchmark::Shutdown();
+  return 0;
+}
