@@ -14,8 +14,8 @@ PictureLoad DecodePicture(const std::filesystem::path& file, const std::string& 
   }
   SDL_Surface* loaded = IMG_Load(file.c_str());
   if (loaded == nullptr) {
-    return {false, nullptr, "Picture \"" + key + "\" could not be read (" + file.string() +
-                                "): " + IMG_GetError()};
+    return {false, nullptr,
+            "Picture \"" + key + "\" could not be read (" + file.string() + "): " + IMG_GetError()};
   }
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
   SDL_FreeSurface(loaded);
@@ -30,7 +30,8 @@ PictureLoad DecodePicture(const std::filesystem::path& file, const std::string& 
   SDL_LockSurface(rgba);
   for (int y = 0; y < rgba->h; ++y) {
     std::memcpy(picture->rgba.data() + static_cast<std::size_t>(y) * rgba->w * 4,
-                static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch,
+                static_cast<const std::uint8_t*>(rgba->pixels) +
+                    static_cast<std::size_t>(y) * rgba->pitch,
                 static_cast<std::size_t>(rgba->w) * 4);
   }
   SDL_UnlockSurface(rgba);
