@@ -6,12 +6,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/boot_screen.hpp"
 #include "app/service_commands.hpp"
 #include "app/service_setup.hpp"
 #include "app/settings.hpp"
 #include "fakes.hpp"
 #include "local_fixtures.hpp"
+#include "platform/assets.hpp"
 #include "platform/local/analytics_store.hpp"
+#include "services/ads/rewarded.hpp"
+#include "services/bootstrap.hpp"
+#include "services/facebook.hpp"
+#include "services/firebase_adapter.hpp"
+#include "services/review.hpp"
 
 namespace Orvanel::Testing {
 namespace {
@@ -144,6 +151,63 @@ TEST_F(AppServicesTest, PagesDefaultToTheBundledFilesAndASettingReplacesThem) {
             "file://" + (Assets() / "pages" / "privacy.html").string());
   App::Settings set = Load(data.path, {"pages.terms=https://orvanel.example/terms"});
   EXPECT_EQ(App::PageAddress(set, "pages.terms", Assets()), "https://orvanel.example/terms");
+}
+
+// Records which picture keys were asked for; none is there.
+class KeyRecorder : public Platform::IAssets {
+public:
+  Future<Platform::PictureLoad> LoadPicture(std::u16string_view key) override {
+    keys.emplace_back(key);
+    return Future<Platform::PictureLoad>::FromValue({false, nullptr, "none"});
+  }
+  std::filesystem::path Root() const override { return {}; }
+  std::vector<std::u16string> keys;
+};
+
+TEST(BootScreen, PutsTheServicesUnderOneKeptParentAndStartsTheAdsBeforeTheFirstAdRequest) {
+  auto assets = std::make_shared<KeyRecorder>();
+  Platform::Engine engine(Platform::Engine::Services{.assets = assets});
+  App::BootScreenOptions options;
+  auto ads = std::make_shared<FakeAds>();
+  auto remote = std::make_shared<FakeRemoteServices>();
+  options.ads = ads;
+  options.remote = remote;
+  options.analytics = std::make_shared<FakeAnalyticsClient>();
+  options.social = std::make_shared<FakeSocial>();
+  options.review = std::make_shared<FakeReviewApi>();
+  options.adUnitId = "unit-7";
+  options.launchFirstTime = [] { return 1; };
+  Platform::Object* storyParent = nullptr;
+  options.createStoryObjects = [&](Platform::Engine&, Platform::Object& parent) {
+    storyParent = &parent;
+  };
+  App::BootScreen screen = App::BuildBootScreen(engine, options);
+
+  ASSERT_NE(screen.services, nullptr);
+  EXPECT_TRUE(screen.services->keptAlive());
+  EXPECT_EQ(storyParent, screen.services);
+  std::vector<Platform::Object*> children;
+  for (const auto& child : screen.services->children()) {
+    children.push_back(child.get());
+  }
+  EXPECT_EQ(children,
+            (std::vector<Platform::Object*>{screen.adapter, screen.bootstrap, screen.analytics,
+                                            screen.facebook, screen.review, screen.rewarded}));
+  EXPECT_EQ(FirebaseAdapter::instance, screen.adapter);
+  EXPECT_EQ(Ad::Rewarded::instance, screen.rewarded);
+  EXPECT_EQ(Review::instance, screen.review);
+  EXPECT_EQ(ads->calls, (std::vector<std::string>{"SetRaiseAdEventsOnMainThread(true)",
+                                                  "Initialize", "LoadRewardedAd(unit-7)"}));
+  EXPECT_EQ(screen.bootstrap->background, &screen.splash->rectTransform());
+  EXPECT_FALSE(screen.splash->keptAlive()) << "the splash goes with the boot screen";
+  engine.RunFrames(1);
+  EXPECT_EQ(assets->keys, std::vector<std::u16string>{u"splash"});
+  EXPECT_EQ(Analytics::instance, screen.analytics);
+  EXPECT_EQ(Facebook::instance, screen.facebook);
+  remote->check.SetResult(Remote::DependencyStatus::UnavailableOther);
+  remote->installations->token.SetError("none");
+  remote->config->fetch.SetError("none");
+  engine.Tasks().WaitIdle();
 }
 
 } // namespace
