@@ -308,10 +308,8 @@ std::vector<Links> LoadLinks(const Node& obj) {
   links.reserve(obj.Size());
   static constexpr std::string_view Keys[] = {"name", "link"};
   for (const Node link : obj) {
-    Node members[2];
-    link.Members(Keys, 2, members);
-    const std::string_view name = members[0].String().value_or(std::string_view());
-    const std::string_view target = members[1].String().value_or(std::string_view());
+    const std::string_view name = link.Member(Keys[0]).String().value_or(std::string_view());
+    const std::string_view target = link.Member(Keys[1]).String().value_or(std::string_view());
     links.push_back({.name = Utf::ToUtf16(Label(name)), .link = Utf::ToUtf16(Target(target))});
   }
   return links;
