@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <thread>
 
+#include "app/game_launch.hpp"
 #include "app/sample_screen.hpp"
 #include "app/save_commands.hpp"
+#include "app/script_runner.hpp"
+#include "app/service_commands.hpp"
 #include "app/settings.hpp"
 #include "platform/assets.hpp"
 #include "platform/headless/headless_front_end.hpp"
@@ -53,6 +57,32 @@ void LogEachLine(const std::string& text) {
   }
 }
 
+// Plays the moves of `script` ("-": standard input) on the launched game. Headless, the virtual
+// clock runs as fast as it can; a window plays them visibly in real time.
+int PlayScript(Platform::Engine& engine, GameLaunch& launch, Platform::IFrontEnd& frontEnd,
+               RunLoop& loop, const std::filesystem::path& script) {
+  std::ifstream file;
+  std::istream* moves = &std::cin;
+  ScriptOptions options;
+  options.scriptName = script.string();
+  if (script != "-") {
+    file.open(script);
+    if (!file) {
+      Platform::Log::Error("The script " + script.string() + " cannot be read.");
+      return 2;
+    }
+    moves = &file;
+  }
+  if (frontEnd.Name() != "headless") {
+    options.step = [&loop] { loop.Frame(); };
+    options.screenshot = [&engine, &frontEnd](const std::string& picture) -> std::string {
+      return frontEnd.Screenshot(engine, picture) ? "" : "the screenshot " + picture + " failed";
+    };
+  }
+  return RunScript(
+      engine, [&launch] { return launch.Screen(); }, *moves, std::cout, options);
+}
+
 } // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -69,7 +99,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   std::string screenshot;
   std::string windowSize;
   int frames = -1;
-  app.add_option("--front", o.front, "window, terminal or headless (default: window)")
+  app.add_option("--front", o.front,
+                 "window, terminal or headless (default: window; headless with --script)")
       ->check(CLI::IsMember({"window", "terminal", "headless"}));
   app.add_option("--story", story, "the story file (default: the assets' story.json)");
   app.add_option("--info", info, "the info book (default: the assets' info.json)");
@@ -80,6 +111,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_option("--set", o.sets, "a setting, name=value (repeatable)")->allow_extra_args(false);
   app.add_option("--script", script, "play the moves in this file and print the states");
   app.add_flag("--dev", o.dev, "developer aids");
+  app.add_flag("--sample", o.sample,
+               "show the engine's sample screen (a picture, a text, a sliding panel) instead");
   app.add_option("--screenshot", screenshot, "write a picture of the last frame to this file");
   app.add_option("--frames", frames, "run this many frames, then stop")
       ->check(CLI::NonNegativeNumber);
@@ -87,6 +120,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_flag("--show-save", o.showSave, "print the saved progress as JSON and stop");
   app.add_flag("--erase-progress", o.eraseProgress, "erase all saved progress and stop");
   app.add_flag("--yes", o.yes, "with --erase-progress: do not ask");
+  app.add_flag("--show-config", o.showConfig,
+               "print every setting in force and where it came from, and stop");
+  app.add_flag("--show-events", o.showEvents,
+               "print the analytics events kept on this device, and stop");
 
   std::ostringstream out;
   std::ostringstream err;
@@ -254,6 +291,9 @@ int Run(int argc, char** argv) {
   if (options.showSave) {
     return ShowSave(dataDir, std::cout);
   }
+  if (options.showEvents) {
+    return ShowEvents(dataDir, std::cout);
+  }
   if (options.eraseProgress) {
     return EraseProgress(dataDir, options.yes, std::cin, std::cout);
   }
@@ -297,19 +337,19 @@ int Run(int argc, char** argv) {
     Platform::Log::Error("The assets folder " + assets.string() + " does not exist.");
     return 2;
   }
-  if (!options.script.empty()) {
-    // TODO(lead): hand the script to RunScript once the game screen replaces the sample.
-    sinks->SetConsole(true);
-    Platform::Log::Error(
-        "Scripted play needs the game screen; this build shows the sample screen.");
-    return 2;
+  if (options.showConfig) {
+    return ShowConfig(settings, store->folder->Path(), assets, std::cout);
   }
 
+  std::string front = options.front;
+  if (front.empty()) {
+    front = options.script.empty() ? "window" : "headless";
+  }
   std::string notice;
-  FrontEndRequest request{options.front, assets, options.windowWidth, options.windowHeight};
+  FrontEndRequest request{front, assets, options.windowWidth, options.windowHeight};
   std::unique_ptr<Platform::IFrontEnd> frontEnd = OpenFrontEnd(request, notice);
   bool terminal = frontEnd->Name() == "terminal";
-  sinks->SetConsole(!terminal);
+  sinks->SetConsole(!terminal && options.script.empty());
 
   Platform::Engine::Services services;
   services.assets = std::make_shared<Platform::FileAssets>(assets);
@@ -322,13 +362,22 @@ int Run(int argc, char** argv) {
   int exitCode = 0;
   {
     Platform::Engine engine(services);
-    // TODO(lead): the boot scene replaces the sample screen.
-    engine.AddScene("Sample", [](Platform::Engine& e) { e.Create<SampleScreen>(); });
-    engine.LoadScene("Sample");
+    GameLaunch launch(engine, settings, store->prefs,
+                      {store->folder->Path(), assets, options.story, options.info});
+    if (options.sample) {
+      engine.AddScene("Sample", [](Platform::Engine& e) { e.Create<SampleScreen>(); });
+      engine.LoadScene("Sample");
+    } else {
+      launch.Start();
+    }
     RunLoop loop(engine, *frontEnd, options.frames.has_value() || !frontEnd->RealTime());
-    loop.Run(options.frames);
+    if (options.script.empty()) {
+      loop.Run(options.frames);
+    } else {
+      exitCode = PlayScript(engine, launch, *frontEnd, loop, options.script);
+    }
     if (!options.screenshot.empty() && !frontEnd->Screenshot(engine, options.screenshot)) {
-      exitCode = 1;
+      exitCode = exitCode == 0 ? 1 : exitCode;
     }
   }
   frontEnd.reset(); // gives the terminal back before anything more is said

@@ -3,7 +3,7 @@
 //   orvanel [--front window|terminal|headless] [--story F] [--info F] [--assets DIR] [--data DIR]
 //           [--locale L] [--config F] [--set name=value]... [--script F] [--dev]
 //           [--screenshot F] [--frames N] [--window-size WxH] [--show-save]
-//           [--erase-progress [--yes]]
+//           [--erase-progress [--yes]] [--show-config] [--show-events]
 // It opens the data folder (exit 2 when it cannot), attaches the log, reads the settings, picks
 // the front end (the window falls back to the terminal when there is no display), builds the
 // engine and runs frames until the player quits.
@@ -21,7 +21,7 @@
 namespace Orvanel::App {
 
 struct Options {
-  std::string front = "window";
+  std::string front;            // empty: window, or headless for --script
   std::filesystem::path story;  // empty: the assets folder's story.json
   std::filesystem::path info;   // empty: the assets folder's info.json
   std::filesystem::path assets; // empty: DefaultAssetsFolder()
@@ -35,7 +35,10 @@ struct Options {
   std::optional<int> frames;        // run this many frames, each exactly one frame period long
   int windowWidth = 0;              // 0: fit the display
   int windowHeight = 0;
+  bool sample = false; // the engine's sample screen instead of the game
   bool showSave = false;
+  bool showConfig = false;
+  bool showEvents = false;
   bool eraseProgress = false;
   bool yes = false;
 };

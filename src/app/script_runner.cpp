@@ -287,6 +287,13 @@ private:
       return std::nullopt;
     }
     if (verb == "state") {
+      // The state after the last move has settled: a transition under way ends first (while the
+      // game is hidden nothing moves, so there is nothing to wait for).
+      if (!hidden) {
+        if (auto failure = WaitIdle()) {
+          return failure;
+        }
+      }
       Print("state");
       return std::nullopt;
     }

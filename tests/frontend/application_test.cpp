@@ -79,7 +79,7 @@ TEST(CommandLine, ReadsEveryOption) {
 
   CommandLine none = Parse({});
   ASSERT_FALSE(none.exitCode);
-  EXPECT_EQ(none.options.front, "window");
+  EXPECT_EQ(none.options.front, ""); // the window, or headless for a script
   EXPECT_FALSE(none.options.frames);
   EXPECT_FALSE(none.options.locale);
   EXPECT_FALSE(none.options.config);
@@ -320,7 +320,7 @@ TEST(Game, AWindowScreenshotOfTheSampleScreen) {
                                             folder / "assets" / "fonts");
   auto shot = folder / "sample.png";
   testing::internal::CaptureStderr();
-  int code = RunGame({"--front", "window", "--frames", "40", "--window-size", "540x960",
+  int code = RunGame({"--sample", "--front", "window", "--frames", "40", "--window-size", "540x960",
                       "--screenshot", shot.string(), "--data", (folder / "data").string(),
                       "--assets", (folder / "assets").string()});
   std::string console = testing::internal::GetCapturedStderr();

@@ -47,7 +47,7 @@ start_game() {
   tmux -S "$SOCK" kill-server 2>/dev/null || true
   rm -f "$WORK/status" "$WORK/stty"
   local command
-  command="$(printf '%q ' "$GAME" --front terminal --assets "$ASSETS" --data "$WORK/data")"
+  command="$(printf '%q ' "$GAME" --sample --front terminal --assets "$ASSETS" --data "$WORK/data")"
   tmux -S "$SOCK" -f /dev/null new-session -d -x 80 -y 30 \
     "$command; echo \$? > $(printf '%q' "$WORK/status"); stty -a > $(printf '%q' "$WORK/stty")"
 }
