@@ -4,6 +4,7 @@
 
 #include "fakes.hpp"
 #include "local_fixtures.hpp"
+#include "platform/assets.hpp"
 #include "platform/local/house_ads.hpp"
 #include "platform/local/review_dialog.hpp"
 #include "platform/local/service_files.hpp"
@@ -208,6 +209,47 @@ TEST_F(HouseAdsTest, AnAdThatCannotBeShownFailsToOpen) {
   engine.RunFrames(1);
   EXPECT_EQ(events, Strings{"failed: the ad was released"});
   EXPECT_EQ(ButtonCaptioned(engine, u"Close"), nullptr);
+}
+
+// Has the house ad's picture, and nothing else.
+class HouseAdArt : public Platform::IAssets {
+public:
+  Future<Platform::PictureLoad> LoadPicture(std::u16string_view key) override {
+    if (key != Platform::Local::HouseAdPictureKey) {
+      return Future<Platform::PictureLoad>::FromValue({false, nullptr, "no such picture"});
+    }
+    return Future<Platform::PictureLoad>::FromValue({true, art, ""});
+  }
+  std::filesystem::path Root() const override { return {}; }
+  std::shared_ptr<Platform::Picture> art = std::make_shared<Platform::Picture>();
+};
+
+TEST(HouseAdArtwork, TheAdShowsItsPictureInsteadOfItsWordsWhenTheAssetsHaveIt) {
+  for (bool withArt : {true, false}) {
+    auto assets = std::make_shared<HouseAdArt>();
+    Platform::Engine engine(Platform::Engine::Services{
+        .assets = withArt ? std::static_pointer_cast<Platform::IAssets>(assets) : nullptr});
+    HouseAds ads(engine, HouseAdsConfig{0, 1, 1, 5});
+    ads.SetRaiseAdEventsOnMainThread(true);
+    std::shared_ptr<Platform::Ads::IRewardedAd> ad;
+    ads.LoadRewardedAd("unit", {}, [&](auto loaded, auto) { ad = loaded; });
+    engine.RunFrames(1);
+    ASSERT_NE(ad, nullptr);
+    ad->Show([](const Platform::Ads::Reward&) {});
+    engine.RunFrames(2);
+    auto* overlay = dynamic_cast<Platform::Image*>(engine.Roots().back().get());
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->name, "HouseAd");
+    EXPECT_EQ(overlay->sprite != nullptr, withArt);
+    int wordsShown = 0;
+    for (const auto& child : overlay->children()) {
+      auto* label = dynamic_cast<Platform::Label*>(child.get());
+      if (label != nullptr && label->activeSelf() && label->text == u"Orvanel") {
+        ++wordsShown;
+      }
+    }
+    EXPECT_EQ(wordsShown, withArt ? 0 : 1);
+  }
 }
 
 TEST_F(HouseAdsTest, InitialisationReportsTheHouseAdapterReadyOnALaterFrame) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
+#include "platform/assets.hpp"
 #include "platform/local/overlay_views.hpp"
 #include "platform/log.hpp"
 #include "platform/sequence.hpp"
@@ -58,6 +60,7 @@ public:
   void OnDestroy() override;
 
 private:
+  Sequence ShowArt();
   Sequence Present();
   void Finish(bool earned);
 
@@ -65,6 +68,7 @@ private:
   std::function<void(const Ads::Reward&)> reward;
   double seconds;
   Label* countdown = nullptr;
+  std::vector<Label*> fallback;
   bool finished = false;
 };
 
@@ -146,18 +150,35 @@ HouseAdOverlay::HouseAdOverlay(std::shared_ptr<HouseRewardedAd> ad,
   name = "HouseAd";
   MakeFullScreenCover(*this, Color{16, 20, 36, 250});
   const Color light{240, 240, 250, 255};
-  AddText(*this, u"Sponsored \u00b7 House ad", 34, {0, 860}, {1000, 60}, Color{170, 170, 190, 255});
-  AddText(*this, u"Orvanel", 110, {0, 420}, {1000, 150}, light, true);
-  AddText(*this, u"Build your company one choice at a time.\nNew chapters are on their way.", 48,
-          {0, 200}, {960, 200}, light);
-  countdown = &AddText(*this, u"", 52, {0, -80}, {960, 80}, Color{255, 214, 90, 255}, true);
-  auto& learn = AddButton(*this, u"Learn more", {0, -300}, {520, 130}, KeyOf('l'),
+  AddText(*this, u"Sponsored \u00b7 House ad", 34, {-250, 880}, {500, 60},
+          Color{170, 170, 190, 255});
+  // Words of their own until the ad's picture is in (or when it is missing).
+  fallback.push_back(&AddText(*this, u"Orvanel", 110, {0, 420}, {1000, 150}, light, true));
+  fallback.push_back(
+      &AddText(*this, u"Build your company one choice at a time.\nNew chapters are on their way.",
+               48, {0, 200}, {960, 200}, light));
+  countdown = &AddText(*this, u"", 52, {0, -590}, {960, 80}, Color{255, 214, 90, 255}, true);
+  auto& learn = AddButton(*this, u"Learn more", {0, -730}, {520, 120}, KeyOf('l'),
                           Color{60, 110, 220, 255}, Colors::White);
   learn.AddClickHandler([this] { this->ad->Clicked(); });
   auto& close = AddButton(*this, u"Close", {400, 850}, {220, 100}, Key::Escape,
                           Color{70, 70, 90, 255}, Colors::White);
   close.AddClickHandler([this] { Finish(false); });
+  StartSequence(ShowArt());
   StartSequence(Present());
+}
+
+Sequence HouseAdOverlay::ShowArt() {
+  auto load = engine().Assets().LoadPicture(HouseAdPictureKey);
+  co_await load;
+  if (load.IsFaulted() || !load.Result().ok) {
+    co_return; // the words stay
+  }
+  sprite = load.Result().picture;
+  color = Colors::White;
+  for (Label* label : fallback) {
+    label->SetActive(false);
+  }
 }
 
 Sequence HouseAdOverlay::Present() {

@@ -14,6 +14,8 @@
 namespace Orvanel::Platform::Local {
 
 inline constexpr const char* HouseAdsAdapter = "HouseAds";
+// The ad's full-screen picture in the assets; without it the ad shows words only.
+inline constexpr const char16_t* HouseAdPictureKey = u"house_ad";
 
 struct HouseAdsConfig {
   double loadDelaySeconds = 1; // ads.load_delay

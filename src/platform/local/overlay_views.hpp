@@ -38,8 +38,8 @@ inline Button& AddButton(Object& parent, std::u16string caption, Vec2 position, 
   label.color = text;
   label.align = TextAlign::Center;
   label.wrap = false;
-  label.rectTransform().Stretch();
-  label.rectTransform().sizeDelta = {-20, -30};
+  // One line tall and centred: the caption sits in the middle of the button.
+  PlaceCentred(label, {0, 0}, {size.x - 20, label.fontSize * 1.25F});
   return button;
 }
 
