@@ -1,5 +1,6 @@
 #include "story/story_parser.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 

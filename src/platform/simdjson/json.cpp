@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <type_traits>
 
 #include <nlohmann/json.hpp>
@@ -161,15 +162,34 @@ bool Node::Iterator::operator==(const Iterator& other) const {
 
 namespace {
 
-// One reader kept per thread: its buffers grow to the largest document read and are reused,
-// so that parsing the info book at every opening of the picker does not allocate.
-thread_local std::unique_ptr<dom::parser> spareParser;
+// One spare reader: its buffers grow to the largest document read and are reused, so that
+// parsing the info book at every opening of the picker does not allocate. Never destroyed, so a
+// document that outlives everything else can still hand its reader back.
+struct SpareParser {
+  std::mutex mutex;
+  std::unique_ptr<dom::parser> parser;
+};
+
+SpareParser& Spare() {
+  static SpareParser* spare = new SpareParser();
+  return *spare;
+}
 
 std::unique_ptr<dom::parser> TakeParser() {
-  if (spareParser) {
-    return std::move(spareParser);
+  SpareParser& spare = Spare();
+  const std::lock_guard lock(spare.mutex);
+  if (spare.parser) {
+    return std::move(spare.parser);
   }
   return std::make_unique<dom::parser>();
+}
+
+void ReturnParser(std::unique_ptr<dom::parser> parser) {
+  SpareParser& spare = Spare();
+  const std::lock_guard lock(spare.mutex);
+  if (!spare.parser) {
+    spare.parser = std::move(parser);
+  }
 }
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
@@ -248,8 +268,8 @@ struct Document::Impl {
   dom::element root;
 
   ~Impl() {
-    if (parser && !spareParser) {
-      spareParser = std::move(parser);
+    if (parser) {
+      ReturnParser(std::move(parser));
     }
   }
 };
@@ -267,9 +287,7 @@ std::unique_ptr<dom::parser> ParseInto(const char* data, std::size_t size, bool 
   if (code != simdjson::SUCCESS) {
     error = ParseError{.message = Explain(code)};
     Locate(text, error);
-    if (!spareParser) {
-      spareParser = std::move(parser);
-    }
+    ReturnParser(std::move(parser));
     return nullptr;
   }
   return parser;
