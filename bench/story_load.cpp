@@ -116,13 +116,15 @@ private:
       const int target = static_cast<int>(random() % static_cast<unsigned>(passages));
       const std::string label = Pick(labels);
       text += "[[" + label + "->" + Name(target) + "]]\n";
-      links.push_back({{"name", label}, {"link", Name(target)}, {"pid", std::to_string(target + 1)}});
+      links.push_back(
+          {{"name", label}, {"link", Name(target)}, {"pid", std::to_string(target + 1)}});
     }
-    return {{"text", text},
-            {"links", links},
-            {"name", Name(index)},
-            {"pid", std::to_string(index + 1)},
-            {"position", {{"x", std::to_string(100 * (index % 50))}, {"y", std::to_string(index)}}}};
+    return {
+        {"text", text},
+        {"links", links},
+        {"name", Name(index)},
+        {"pid", std::to_string(index + 1)},
+        {"position", {{"x", std::to_string(100 * (index % 50))}, {"y", std::to_string(index)}}}};
   }
 
   std::mt19937 random;
@@ -178,10 +180,14 @@ void SetUpTextRuns(benchmark::State& state, bool replacing) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * StoryText().size()));
 }
 
-void BM_SetUpText(benchmark::State& state) { SetUpTextRuns(state, false); }
+void BM_SetUpText(benchmark::State& state) {
+  SetUpTextRuns(state, false);
+}
 BENCHMARK(BM_SetUpText)->Unit(benchmark::kMillisecond);
 
-void BM_SetUpTextReplacingTable(benchmark::State& state) { SetUpTextRuns(state, true); }
+void BM_SetUpTextReplacingTable(benchmark::State& state) {
+  SetUpTextRuns(state, true);
+}
 BENCHMARK(BM_SetUpTextReplacingTable)->Unit(benchmark::kMillisecond);
 
 std::vector<std::u16string> InstallNamedTable(SavedData& saved, int passages) {

@@ -1,7 +1,8 @@
 #pragma once
 // Who stands behind the story's indirect keys: the people hired for each role in three price
 // tiers, the office pictures, and the fixed name plates. Plain data, shared by the story
-// controller (portraits, name plate, what is saved) and the author tool (which pictures must exist).
+// controller (portraits, name plate, what is saved) and the author tool (which pictures must
+// exist).
 #include <array>
 #include <optional>
 #include <string>
@@ -24,9 +25,9 @@ struct HireTier {
 };
 
 struct RoleHires {
-  std::u16string_view role;                 // the character key of the role
-  std::u16string JSON::LevelType::*field;   // the passage field that names the tier
-  std::array<HireTier, 3> tiers;            // cheap, medium, expensive
+  std::u16string_view role;               // the character key of the role
+  std::u16string JSON::LevelType::*field; // the passage field that names the tier
+  std::array<HireTier, 3> tiers;          // cheap, medium, expensive
 };
 
 // The cheap tier's value is the role key itself; the developer's other tiers start with "dev_".

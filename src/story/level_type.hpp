@@ -73,7 +73,9 @@ public:
   // First match in document order, or nullptr.
   const LevelType* Find(std::u16string_view name) const;
   const LevelType* Find(const std::optional<std::u16string>& name) const;
-  const LevelType* Find(const std::u16string& name) const { return Find(std::u16string_view(name)); }
+  const LevelType* Find(const std::u16string& name) const {
+    return Find(std::u16string_view(name));
+  }
   const LevelType* Find(const char16_t* name) const { return Find(std::u16string_view(name)); }
   // Index of the first match, or size() when there is none.
   std::size_t IndexOf(std::u16string_view name) const;

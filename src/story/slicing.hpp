@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
-#include <type_traits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace Orvanel::Story::Slicing {
 
@@ -103,7 +103,8 @@ template <class C> std::size_t FindFirst(View<C> value, View<C> needle) {
   const std::size_t lastStart = value.size() - needle.size();
   std::size_t from = pivot;
   while (from <= lastStart + pivot) {
-    const C* hit = std::char_traits<C>::find(value.data() + from, lastStart + pivot + 1 - from, rare);
+    const C* hit =
+        std::char_traits<C>::find(value.data() + from, lastStart + pivot + 1 - from, rare);
     if (hit == nullptr) {
       return View<C>::npos;
     }
@@ -199,7 +200,8 @@ std::size_t RemovePairsAcross(Text<C>& text, std::size_t junction, View<C> pair)
 }
 
 // The literal procedure, for delimiters whose pair can overlap itself.
-template <class C> Text<C> RemoveSlicesLiterally(View<C> value, View<C> leftSide, View<C> rightSide) {
+template <class C>
+Text<C> RemoveSlicesLiterally(View<C> value, View<C> leftSide, View<C> rightSide) {
   Text<C> text(value);
   Text<C> pair(leftSide);
   pair.append(rightSide);
@@ -272,8 +274,7 @@ template <class C> bool HoldsAnyOf(View<C> value, View<C> units) {
 
 // Whether joining `before` and `after` makes an occurrence of `leftSide` or of `pair` that starts
 // in `before` and ends in `after`.
-template <class C>
-bool FormsAcross(View<C> before, View<C> after, View<C> leftSide, View<C> pair) {
+template <class C> bool FormsAcross(View<C> before, View<C> after, View<C> leftSide, View<C> pair) {
   // Such an occurrence holds the last code unit before and the first after the cut.
   if (before.empty() || after.empty() || pair.find(before.back()) == View<C>::npos ||
       pair.find(after.front()) == View<C>::npos) {
@@ -300,7 +301,8 @@ bool FormsAcross(View<C> before, View<C> after, View<C> leftSide, View<C> pair) 
 // delimited slice out, and the text before it never changes again. The kept text is compacted
 // to the front of the buffer as the scan goes. As soon as a condition fails the general removal
 // takes over from exactly the text reached so far.
-template <class C> void RemoveSlicesQuickly(Text<C>& text, View<C> leftSide, View<C> rightSide, View<C> pair) {
+template <class C>
+void RemoveSlicesQuickly(Text<C>& text, View<C> leftSide, View<C> rightSide, View<C> pair) {
   std::size_t kept = 0; // text[0, kept) is the text before the current place, already final
   std::size_t read = 0; // text[read, end) is still to be scanned
   bool cutAny = false;
@@ -395,7 +397,8 @@ template <class C> bool CutSingleDelimited(View<C> in, C open, C close, Text<C>&
   std::size_t read = 0;
   while (true) {
     const std::size_t opening = in.find(open, read);
-    const std::size_t closing = opening == View<C>::npos ? View<C>::npos : in.find(close, opening + 1);
+    const std::size_t closing =
+        opening == View<C>::npos ? View<C>::npos : in.find(close, opening + 1);
     if (closing == View<C>::npos) {
       out.append(in.substr(read));
       return true;

@@ -211,7 +211,9 @@ public:
   }
 
 private:
-  void Add(const std::string& file, const std::string& text) { findings.push_back(file + ": " + text); }
+  void Add(const std::string& file, const std::string& text) {
+    findings.push_back(file + ": " + text);
+  }
   void Passage(std::size_t i, const std::string& text) {
     Add(input.storyPath, PassageLabel(table, i) + ": " + text);
   }

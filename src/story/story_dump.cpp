@@ -12,7 +12,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json Text(const std::u16string& text) { return Platform::ToUtf8(text); }
+Json Text(const std::u16string& text) {
+  return Platform::ToUtf8(text);
+}
 
 Json Text(const std::optional<std::u16string>& text) {
   return text ? Json(Platform::ToUtf8(*text)) : Json(nullptr);

@@ -41,10 +41,24 @@ enum Variable : std::uint8_t {
   VariableCount
 };
 
-constexpr std::array<std::string_view, VariableCount> VariableNames = {
-    "money",      "audience",  "rating",   "subscribers", "character", "clothes",
-    "speaking_character", "background", "type",     "info_link",   "timer",     "developer",
-    "designer",   "product",   "office",   "assistant",   "lawyer",    "diamonds"};
+constexpr std::array<std::string_view, VariableCount> VariableNames = {"money",
+                                                                       "audience",
+                                                                       "rating",
+                                                                       "subscribers",
+                                                                       "character",
+                                                                       "clothes",
+                                                                       "speaking_character",
+                                                                       "background",
+                                                                       "type",
+                                                                       "info_link",
+                                                                       "timer",
+                                                                       "developer",
+                                                                       "designer",
+                                                                       "product",
+                                                                       "office",
+                                                                       "assistant",
+                                                                       "lawyer",
+                                                                       "diamonds"};
 
 constexpr std::size_t LongestName = 18; // "speaking_character"
 
@@ -111,7 +125,8 @@ private:
     if (nameEnd == limit) {
       return;
     }
-    const std::optional<Variable> variable = VariableOf(text.substr(nameStart, nameEnd - nameStart));
+    const std::optional<Variable> variable =
+        VariableOf(text.substr(nameStart, nameEnd - nameStart));
     if (!variable) {
       return;
     }
@@ -120,7 +135,8 @@ private:
     Note(*variable, Word, rest, " to ", nameEnd);
     Note(*variable, RightSpaced, rest, "= ", nameEnd);
     Note(*variable, Unspaced, rest, "=", nameEnd);
-    if (rest.size() >= 2 && rest[0] == ' ' && rest[1] == '=' && (rest.size() == 2 || rest[2] != ' ')) {
+    if (rest.size() >= 2 && rest[0] == ' ' && rest[1] == '=' &&
+        (rest.size() == 2 || rest[2] != ' ')) {
       Note(*variable, BlankBeforeOnly, rest, " =", nameEnd);
     }
   }
@@ -191,7 +207,8 @@ public:
   }
 
   // LoadValue for the text variables: the value as written (a view into the text).
-  std::string_view LoadValue(const Assignments& text, Variable variable, std::string_view defaultValue) {
+  std::string_view LoadValue(const Assignments& text, Variable variable,
+                             std::string_view defaultValue) {
     if (const auto value = text.Value(variable, Spaced)) {
       return *value;
     }

@@ -37,8 +37,9 @@ struct StoryProblem {
 
 // The table of `passages` (a Missing node gives an empty table). Never fails: whatever a passage
 // lacks reads as absent or empty.
-std::shared_ptr<const JSON::LevelTable> BuildLevelTable(const Platform::Json::Node& passages,
-                                                        std::vector<StoryProblem>* problems = nullptr);
+std::shared_ptr<const JSON::LevelTable>
+BuildLevelTable(const Platform::Json::Node& passages,
+                std::vector<StoryProblem>* problems = nullptr);
 
 struct StoryParse {
   std::shared_ptr<const JSON::LevelTable> table; // null when the document could not be read

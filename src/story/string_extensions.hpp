@@ -33,9 +33,8 @@ public:
 
   // The text between the first `from` (index 0 when absent) and the nearest `to` after it;
   // absent when either is missing.
-  static std::optional<std::u16string> Slice(std::u16string_view value,
-                                             std::optional<std::u16string_view> from,
-                                             std::u16string_view to);
+  static std::optional<std::u16string>
+  Slice(std::u16string_view value, std::optional<std::u16string_view> from, std::u16string_view to);
   // Removes the first occurrence (anywhere) of the first slice's text, then every empty pair once.
   static std::u16string RemoveSlice(std::u16string_view value, std::u16string_view leftSide,
                                     std::u16string_view rightSide);
@@ -51,9 +50,8 @@ public:
                                                 std::u16string_view start, std::u16string_view end,
                                                 Comparison comparison);
   // As Slice with a `left` that must be present.
-  static std::optional<std::u16string> Substring(std::u16string_view value,
-                                                 std::u16string_view left,
-                                                 std::u16string_view right);
+  static std::optional<std::u16string>
+  Substring(std::u16string_view value, std::u16string_view left, std::u16string_view right);
   // As ConfigureGameText, but only assignment macros go; other parenthesised text stays.
   static std::u16string ConfigureIfLevels(std::u16string_view value);
   // Trailing line feeds, then trailing tabs.

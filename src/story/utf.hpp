@@ -71,8 +71,8 @@ inline void AppendUtf16(std::u16string& out, std::string_view utf8) {
       point = (point << 6) | (read[i] & 0x3F);
     }
     const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (valid && (point < smallest[length] || point > 0x10FFFF ||
-                  (point >= 0xD800 && point <= 0xDFFF))) {
+    if (valid &&
+        (point < smallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))) {
       valid = false;
     }
     if (!valid) {

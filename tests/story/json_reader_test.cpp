@@ -14,8 +14,8 @@ using Orvanel::Platform::Json::ParseError;
 
 TEST(JsonReaderTest, MembersArraysAndStrings) {
   ParseError error;
-  const auto document =
-      Document::Parse(std::string(R"({"a": [1, "two", {"k": "v"}], "s": "x\ny", "n": null})"), error);
+  const auto document = Document::Parse(
+      std::string(R"({"a": [1, "two", {"k": "v"}], "s": "x\ny", "n": null})"), error);
   ASSERT_TRUE(document) << error.Describe();
   const Node root = document->Root();
   EXPECT_EQ(root.kind(), Kind::Object);
@@ -49,7 +49,7 @@ struct BrokenCase {
 TEST(JsonReaderTest, ErrorsCarryLineAndColumn) {
   const std::vector<BrokenCase> cases = {
       {"{\"a\": 1,,}", 1, 9},
-      {"{\n  \"a\": tru\n}", 2, 11}, // where the literal turned out wrong
+      {"{\n  \"a\": tru\n}", 2, 11},   // where the literal turned out wrong
       {"{\"caf\xC3\xA9\": x}", 1, 10}, // columns count characters
       {"[1, 2", 1, 6},
   };

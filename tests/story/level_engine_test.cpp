@@ -33,7 +33,8 @@ protected:
   LevelEngine& levelEngine = engine.Create<LevelEngine>();
 
   std::filesystem::path TempFile(const std::string& name, const std::string& content) {
-    const auto dir = std::filesystem::temp_directory_path() / ("orvanel-story-test-" + std::to_string(::getpid()));
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("orvanel-story-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto path = dir / name;
     std::ofstream(path, std::ios::binary) << content;
@@ -53,9 +54,9 @@ TEST_F(StoryObjectsTest, EachPersistentObjectKeepsItsFirstInstance) {
 }
 
 TEST_F(StoryObjectsTest, SetUpTextInstallsTheParsedTable) {
-  loader.SetText(StoryJson({{u"Start", u"(set: $money = 5)Hello", {{u"Go", u"Next"}}},
-                            {u"Next", u"Bye", {}}}),
-                 "story.json");
+  loader.SetText(
+      StoryJson({{u"Start", u"(set: $money = 5)Hello", {{u"Go", u"Next"}}}, {u"Next", u"Bye", {}}}),
+      "story.json");
   ASSERT_TRUE(levelEngine.SetUpText()) << levelEngine.lastError;
   EXPECT_TRUE(levelEngine.lastError.empty());
   ASSERT_TRUE(saved.levels);

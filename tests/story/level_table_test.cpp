@@ -33,15 +33,15 @@ protected:
 };
 
 TEST_F(NextLevelTest, FindsTheFirstPassageOfANameByExactComparison) {
-  saved.levels = Table({Named(u"Start", u"first"), Named(u"start"), Named(u"Start ", u"blank"),
-                        Named(u"Start", u"second"), Named(std::nullopt, u"unnamed"),
-                        Named(u"", u"empty")});
+  saved.levels =
+      Table({Named(u"Start", u"first"), Named(u"start"), Named(u"Start ", u"blank"),
+             Named(u"Start", u"second"), Named(std::nullopt, u"unnamed"), Named(u"", u"empty")});
   struct Case {
     std::optional<std::u16string> name;
     std::optional<std::string> text; // nothing: no passage
   };
   const std::vector<Case> cases = {
-      {u"Start", "first"},  {u"start", ""},   {u"Start ", "blank"}, {u"START", std::nullopt},
+      {u"Start", "first"},    {u"start", ""}, {u"Start ", "blank"},      {u"START", std::nullopt},
       {u"Sta", std::nullopt}, {u"", "empty"}, {std::nullopt, "unnamed"},
   };
   for (const Case& c : cases) {
@@ -121,10 +121,11 @@ TEST(CellTypeTest, InfoLinksPairWithChoicesByPosition) {
     return result;
   };
   const auto parse = Orvanel::Story::ParseStory(
-      StoryJson({{u"Three", u"(set: $info_link= \"Loft\")", {{u"a", u"A"}, {u"b", u"B"}, {u"c", u"C"}}},
-                 {u"Two",
-                  u"(set: $info_link= \"x\")(set: $info_link= \"y\")(set: $info_link= \"z\")",
-                  {{u"a", u"A"}, {u"b", u"B"}}}}),
+      StoryJson(
+          {{u"Three", u"(set: $info_link= \"Loft\")", {{u"a", u"A"}, {u"b", u"B"}, {u"c", u"C"}}},
+           {u"Two",
+            u"(set: $info_link= \"x\")(set: $info_link= \"y\")(set: $info_link= \"z\")",
+            {{u"a", u"A"}, {u"b", u"B"}}}}),
       "cells.json");
   ASSERT_TRUE(parse.table);
   EXPECT_EQ(kinds(parse.table->at(0)),

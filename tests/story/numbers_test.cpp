@@ -42,7 +42,9 @@ TEST(StoryNumbersTest, IntegersAreSignedDecimalDigitsWithinThe32BitRange) {
       {"\"5\"", std::nullopt},
       {"$money - 100", std::nullopt},
       {"0x10", std::nullopt},
-      {"\xC2\xA0" "5", std::nullopt}, // a no-break space is not white space here
+      {"\xC2\xA0"
+       "5",
+       std::nullopt}, // a no-break space is not white space here
   };
   for (const IntCase& c : cases) {
     EXPECT_EQ(ParseInt32(c.text), c.expected) << "'" << c.text << "'";
@@ -69,7 +71,7 @@ TEST(StoryNumbersTest, DecimalsUseAFullStopAndCommaGroups) {
       {"2,5", 25.0F},
       {"1e3", 1000.0F},
       {"1.5E-2", 0.015F},
-      {"1e-60", 0.0F}, // too small for a float: zero
+      {"1e-60", 0.0F},        // too small for a float: zero
       {"1e39", std::nullopt}, // too large for a float
       {"3.5e38", std::nullopt},
       {"1e", std::nullopt},

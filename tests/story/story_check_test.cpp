@@ -32,7 +32,8 @@ protected:
                                  const std::string& infoBook = "", bool withAssets = false) {
     const auto parse = ParseStory(StoryJson(passages), "story.json", true);
     EXPECT_TRUE(parse.table) << parse.error;
-    CheckInput input{.storyPath = "story.json", .table = parse.table.get(), .problems = &parse.problems};
+    CheckInput input{
+        .storyPath = "story.json", .table = parse.table.get(), .problems = &parse.problems};
     Orvanel::Story::LoadedDocument book;
     if (!infoBook.empty()) {
       bookText = infoBook;
@@ -107,21 +108,30 @@ TEST_F(StoryCheckTest, EachProblemIsOneFindingNamingFileAndPassage) {
       {"duplicate name",
        {start, {u"Start", u"", {}}},
        "story.json: passage \"Start\": another passage (#1) has the same name"},
-      {"unnamed", {start, {std::nullopt, u"", {}}}, "story.json: passage #2 (no name): has no \"name\""},
+      {"unnamed",
+       {start, {std::nullopt, u"", {}}},
+       "story.json: passage #2 (no name): has no \"name\""},
       {"unreachable",
        {start, {u"Island", u"", {}}},
        "story.json: passage \"Island\": cannot be reached from \"Start\""},
       {"too many links",
        {{u"Start",
          u"",
-         {{u"1", u"Start"}, {u"2", u"Start"}, {u"3", u"Start"}, {u"4", u"Start"}, {u"5", u"Start"},
-          {u"6", u"Start"}, {u"7", u"Start"}}}},
+         {{u"1", u"Start"},
+          {u"2", u"Start"},
+          {u"3", u"Start"},
+          {u"4", u"Start"},
+          {u"5", u"Start"},
+          {u"6", u"Start"},
+          {u"7", u"Start"}}}},
        "has 7 choices, but the game has 6 buttons"},
       {"unread number",
        {{u"Start", u"(set: $money = $money - 100)", {}}},
        "$money is set to \"$money - 100\", which is not a whole number within the 32-bit range, so "
        "the game keeps 0"},
-      {"unread rating", {{u"Start", u"(set: $rating = 1e99)", {}}}, "which is not a decimal number"},
+      {"unread rating",
+       {{u"Start", u"(set: $rating = 1e99)", {}}},
+       "which is not a decimal number"},
       {"word form", {{u"Start", u"(set: $money to 5)", {}}}, "(set: $money to 5) is ignored"},
       {"blank before =",
        {{u"Start", u"(set: $money =-100)", {}}},
@@ -143,15 +153,18 @@ TEST_F(StoryCheckTest, EachProblemIsOneFindingNamingFileAndPassage) {
 }
 
 TEST_F(StoryCheckTest, InfoLinksAndInfoPassagesAreCheckedAgainstTheInfoBook) {
-  const auto findings = Check(
-      {{u"Start", u"(set: $info_link= \"Loft\")(set: $info_link= \"Ghost\")", {{u"a", u"Start"}, {u"b", u"Start"}}}},
-      R"json({"passages": [{"name": "Loft", "text": "(set: $Office= Loft)"},
+  const auto findings = Check({{u"Start",
+                                u"(set: $info_link= \"Loft\")(set: $info_link= \"Ghost\")",
+                                {{u"a", u"Start"}, {u"b", u"Start"}}}},
+                              R"json({"passages": [{"name": "Loft", "text": "(set: $Office= Loft)"},
                        {"name": "Empty", "text": "Only prose."}]})json");
-  EXPECT_TRUE(HasFinding(findings, "story.json: passage \"Start\": the info link \"Ghost\" names no "
-                                   "passage of the info book info.json"))
+  EXPECT_TRUE(HasFinding(findings,
+                         "story.json: passage \"Start\": the info link \"Ghost\" names no "
+                         "passage of the info book info.json"))
       << All(findings);
   EXPECT_FALSE(HasFinding(findings, "\"Loft\" names no passage"));
-  EXPECT_TRUE(HasFinding(findings, "info.json: passage \"Empty\": has no assignment")) << All(findings);
+  EXPECT_TRUE(HasFinding(findings, "info.json: passage \"Empty\": has no assignment"))
+      << All(findings);
 }
 
 TEST_F(StoryCheckTest, MissingPicturesAreNamedWithTheFileToAdd) {
@@ -161,17 +174,20 @@ TEST_F(StoryCheckTest, MissingPicturesAreNamedWithTheFileToAdd) {
         u"(set: $background = \"office\")(set: $office = \"office_medium\")(set: $character = "
         u"\"designer\")",
         {{u"a", u"Next"}}},
-       {u"Next", u"(set: $background = \"../etc/passwd\")(set: $character = \"jordan_vance\")", {}}},
+       {u"Next",
+        u"(set: $background = \"../etc/passwd\")(set: $character = \"jordan_vance\")",
+        {}}},
       R"json({"passages": [{"name": "Loft", "text": "(set: $Image= office_loft)"}]})json", true);
   const std::string pictures = (assets / "pictures").string();
   for (const std::string& expected : std::vector<std::string>{
-           "passage \"Start\": office background \"info_start_office_medium\" has no picture: add " +
-            pictures + "/info_start_office_medium.png",
-        "passage \"Start\": portrait of designer \"Teddy Orwin\" has no picture",
-        "passage \"Start\": portrait of designer \"Carla Beaumain\" has no picture",
-        "passage \"Next\": background \"../etc/passwd\" is not a picture name",
-        "passage \"Next\": portrait \"jordan_vance\" has no picture",
-        "info.json: passage \"Loft\": Image \"office_loft\" has no picture"}) {
+           "passage \"Start\": office background \"info_start_office_medium\" has no picture: "
+           "add " +
+               pictures + "/info_start_office_medium.png",
+           "passage \"Start\": portrait of designer \"Teddy Orwin\" has no picture",
+           "passage \"Start\": portrait of designer \"Carla Beaumain\" has no picture",
+           "passage \"Next\": background \"../etc/passwd\" is not a picture name",
+           "passage \"Next\": portrait \"jordan_vance\" has no picture",
+           "info.json: passage \"Loft\": Image \"office_loft\" has no picture"}) {
     EXPECT_TRUE(HasFinding(findings, expected)) << expected << "\n" << All(findings);
   }
   EXPECT_FALSE(HasFinding(findings, "Noreen Valt")) << All(findings);

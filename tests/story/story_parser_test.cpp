@@ -170,9 +170,9 @@ TEST(StoryParserTest, APassageThatSetsNothingHasDefaults) {
   EXPECT_TRUE(level.info_link.empty());
   EXPECT_FALSE(level.pid.has_value());
   for (const std::u16string* text :
-       {&level.character, &level.clothes, &level.speaking_character, &level.background,
-        &level.type, &level.availableIf, &level.developer, &level.designer, &level.product,
-        &level.office, &level.assistant, &level.lawyer}) {
+       {&level.character, &level.clothes, &level.speaking_character, &level.background, &level.type,
+        &level.availableIf, &level.developer, &level.designer, &level.product, &level.office,
+        &level.assistant, &level.lawyer}) {
     EXPECT_TRUE(text->empty());
   }
   EXPECT_EQ(Utf8(level.text), "Just prose.");
@@ -225,10 +225,8 @@ TEST(StoryParserTest, MissingMembersReadAsAbsentOrEmpty) {
 }
 
 TEST(StoryParserTest, PassagesKeepDocumentOrderIncludingRepeatedNames) {
-  const auto parse = ParseStory(StoryJson({{u"A", u"first", {}},
-                                           {u"B", u"", {}},
-                                           {u"A", u"second", {}}}),
-                                "order.json");
+  const auto parse = ParseStory(
+      StoryJson({{u"A", u"first", {}}, {u"B", u"", {}}, {u"A", u"second", {}}}), "order.json");
   ASSERT_TRUE(parse.table);
   ASSERT_EQ(parse.table->size(), 3U);
   EXPECT_EQ(Utf8(parse.table->at(0).text), "first");
@@ -249,7 +247,8 @@ TEST(StoryParserTest, DocumentsThatAreNotStoriesGiveOneErrorNamingTheFile) {
       {"\xEF\xBB\xBF{\"passages\": [{\"name\": \"S\"}]}", "", 1},
       {"\n\n  {\"passages\": [{\"name\": \"S\"}]}", "", 1},
       {"", "story.json: invalid JSON", 0},
-      {"{\"passages\": [\n  {\"name\": \"S\",, }\n]}", "story.json: invalid JSON at line 2, column", 0},
+      {"{\"passages\": [\n  {\"name\": \"S\",, }\n]}", "story.json: invalid JSON at line 2, column",
+       0},
       {"[1, 2]", "story.json: the document is not a JSON object", 0},
       {R"({"passages": "none"})", "story.json: \"passages\" is not a JSON array", 0},
       {"<html><body></body></html>", "published HTML story", 0},
@@ -331,21 +330,52 @@ private:
   }
 
   std::u16string Piece() {
-    static const std::vector<std::u16string> names = {
-        u"money", u"audience", u"rating", u"subscribers", u"character", u"clothes",
-        u"speaking_character", u"background", u"type", u"info_link", u"timer", u"developer",
-        u"designer", u"product", u"office", u"assistant", u"lawyer", u"diamonds", u"type2",
-        u"mone", u"info_link2"};
+    static const std::vector<std::u16string> names = {u"money",
+                                                      u"audience",
+                                                      u"rating",
+                                                      u"subscribers",
+                                                      u"character",
+                                                      u"clothes",
+                                                      u"speaking_character",
+                                                      u"background",
+                                                      u"type",
+                                                      u"info_link",
+                                                      u"timer",
+                                                      u"developer",
+                                                      u"designer",
+                                                      u"product",
+                                                      u"office",
+                                                      u"assistant",
+                                                      u"lawyer",
+                                                      u"diamonds",
+                                                      u"type2",
+                                                      u"mone",
+                                                      u"info_link2"};
     static const std::vector<std::u16string> operators = {u" = ", u" to ", u"= ", u"=",
                                                           u" =",  u"  = ", u" ="};
     static const std::vector<std::u16string> values = {
-        u"5",          u"-100",      u" 30 ",    u"2.5",        u"\"you\"",   u"screenplay",
-        u"\"screenplay\"", u"office_pick", u"\"a\"", u"\"b\"",   u"$money - 1", u"",
-        u"high",       u"1,000.5",   u"\"o\"ffice\"", u"1e3",   u"caf\u00E9", u"\U0001F600"};
-    static const std::vector<std::u16string> prose = {
-        u"Hello ",      u"\n",  u"She smiled (finally). ", u"(if: $x)[Yes]", u"(",  u")",
-        u"[[Go->Next]]", u"[[",  u"]]",  u" = 5", u"screenplay", u"\"",  u"(available if rating= 40)",
-        u"(available if money= 5)", u"(set: $", u"caf\u00E9 ", u"\U0001F600"};
+        u"5",         u"-100",       u" 30 ",           u"2.5",
+        u"\"you\"",   u"screenplay", u"\"screenplay\"", u"office_pick",
+        u"\"a\"",     u"\"b\"",      u"$money - 1",     u"",
+        u"high",      u"1,000.5",    u"\"o\"ffice\"",   u"1e3",
+        u"caf\u00E9", u"\U0001F600"};
+    static const std::vector<std::u16string> prose = {u"Hello ",
+                                                      u"\n",
+                                                      u"She smiled (finally). ",
+                                                      u"(if: $x)[Yes]",
+                                                      u"(",
+                                                      u")",
+                                                      u"[[Go->Next]]",
+                                                      u"[[",
+                                                      u"]]",
+                                                      u" = 5",
+                                                      u"screenplay",
+                                                      u"\"",
+                                                      u"(available if rating= 40)",
+                                                      u"(available if money= 5)",
+                                                      u"(set: $",
+                                                      u"caf\u00E9 ",
+                                                      u"\U0001F600"};
     if (random() % 3 == 0) {
       return Pick(prose);
     }
@@ -356,7 +386,8 @@ private:
   std::mt19937 random;
 };
 
-void ExpectSameRecord(const LevelType& quick, const LevelType& literal, const std::u16string& body) {
+void ExpectSameRecord(const LevelType& quick, const LevelType& literal,
+                      const std::u16string& body) {
   const std::string context = "body: " + Utf8(body);
   EXPECT_EQ(Utf8(quick.text), Utf8(literal.text)) << context;
   EXPECT_EQ(Utf8(quick.character), Utf8(literal.character)) << context;

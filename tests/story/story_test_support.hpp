@@ -18,7 +18,9 @@ namespace StoryTest {
 using Orvanel::Story::JSON::LevelType;
 using Orvanel::Story::JSON::Links;
 
-inline std::string Utf8(std::u16string_view text) { return Orvanel::Platform::ToUtf8(text); }
+inline std::string Utf8(std::u16string_view text) {
+  return Orvanel::Platform::ToUtf8(text);
+}
 
 struct LinkSpec {
   std::u16string name;

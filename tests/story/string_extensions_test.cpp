@@ -137,8 +137,9 @@ TEST(StringExtensionsTest, RemoveSlicesMatchesTheLiteralProcedureOnRandomTexts) 
 TEST(StringExtensionsTest, ConfigureGameTextMatchesTheLiteralProcedureOnRandomTexts) {
   namespace Slicing = Orvanel::Story::Slicing;
   std::mt19937 random(99);
-  const std::vector<std::u16string> pieces = {u"(", u")", u"[", u"]", u"[[", u"]]", u"a", u"b",
-                                              u" ", u"\n", u"(set: $a = 1)", u"[[Go->B]]", u"ab"};
+  const std::vector<std::u16string> pieces = {
+      u"(",         u")", u"[", u"]", u"[[", u"]]", u"a", u"b", u" ", u"\n", u"(set: $a = 1)",
+      u"[[Go->B]]", u"ab"};
   for (int round = 0; round < 30000; ++round) {
     std::u16string text;
     const std::size_t count = random() % 12;

@@ -122,7 +122,8 @@ TEST_F(TwineFixturesTest, RawOutputWithEntitiesAndABrokenLink) {
                                                     .problems = &parse.problems});
   bool broken = false;
   for (const std::string& finding : findings) {
-    broken = broken || finding.find("leads to \"broken\", which no passage is named") != std::string::npos;
+    broken = broken ||
+             finding.find("leads to \"broken\", which no passage is named") != std::string::npos;
   }
   EXPECT_TRUE(broken);
 }
@@ -184,12 +185,14 @@ TEST_F(StoryToolTest, DumpsEveryExportAsJsonWithAllFieldsInOrder) {
     for (const auto& [key, value] : dumped["passages"][0].items()) {
       keys.push_back(key);
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{
-                        "text",       "name",     "pid",       "character",   "clothes",
-                        "speaking_character", "audience", "subscribers", "rating", "money",
-                        "info_link",  "background", "type",    "timer",       "availableIf",
-                        "developer",  "designer", "product",   "office",      "assistant",
-                        "lawyer",     "diamonds", "links"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"text",      "name",        "pid",
+                                              "character", "clothes",     "speaking_character",
+                                              "audience",  "subscribers", "rating",
+                                              "money",     "info_link",   "background",
+                                              "type",      "timer",       "availableIf",
+                                              "developer", "designer",    "product",
+                                              "office",    "assistant",   "lawyer",
+                                              "diamonds",  "links"}));
     EXPECT_TRUE(dumped["passages"][0]["pid"].is_null());
   }
 }
@@ -198,7 +201,8 @@ TEST_F(StoryToolTest, ChecksAndRefusesBadInputWithExitCodes) {
   EXPECT_EQ(RunTool("check " + Quote(Fixtures / "spaced-names.json")).exitCode, 0);
   const ToolRun findings = RunTool("check " + Quote(Fixtures / "twison-test-output.json"));
   EXPECT_EQ(findings.exitCode, 1);
-  EXPECT_NE(findings.out.find("twison-test-output.json: passage \"unattached\""), std::string::npos);
+  EXPECT_NE(findings.out.find("twison-test-output.json: passage \"unattached\""),
+            std::string::npos);
   for (const fs::path& file : FixtureFiles(".html")) {
     EXPECT_EQ(RunTool("check " + Quote(file)).exitCode, 2) << file;
     EXPECT_EQ(RunTool("dump " + Quote(file)).exitCode, 2) << file;
@@ -206,14 +210,16 @@ TEST_F(StoryToolTest, ChecksAndRefusesBadInputWithExitCodes) {
   EXPECT_EQ(RunTool("dump /nonexistent.json").exitCode, 2);
   EXPECT_EQ(RunTool("frobnicate").exitCode, 2);
   EXPECT_EQ(RunTool("").exitCode, 2);
-  EXPECT_EQ(RunTool("check " + Quote(Fixtures / "godot-cat.json") + " --assets /nonexistent").exitCode, 2);
+  EXPECT_EQ(
+      RunTool("check " + Quote(Fixtures / "godot-cat.json") + " --assets /nonexistent").exitCode,
+      2);
 }
 
 TEST_F(StoryToolTest, InfoPrintsTheRowsOfAnInfoPassage) {
-  const fs::path dir = fs::temp_directory_path() / ("orvanel-tool-test-" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("orvanel-tool-test-" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  std::ofstream(dir / "info.json")
-      << R"json({"passages": [{"name": "Caf\u00e9 \ud83d\ude00",
+  std::ofstream(dir / "info.json") << R"json({"passages": [{"name": "Caf\u00e9 \ud83d\ude00",
                         "text": "(set: $Office= Loft \ud83d\ude00)(set: $Price= 900)"}]})json";
   const ToolRun run = RunTool("info " + Quote(dir / "info.json") + " 'Café 😀'");
   EXPECT_EQ(run.exitCode, 0);

@@ -82,9 +82,8 @@ int Check(const std::string& storyPath, const std::optional<std::string>& infoPa
   if (!parse.table) {
     return Fail(parse.error);
   }
-  Story::CheckInput input{.storyPath = storyPath,
-                          .table = parse.table.get(),
-                          .problems = &parse.problems};
+  Story::CheckInput input{
+      .storyPath = storyPath, .table = parse.table.get(), .problems = &parse.problems};
   Document book;
   Story::LoadedDocument loadedBook;
   if (infoPath) {

@@ -12,8 +12,12 @@ namespace Orvanel::Platform {
 
 namespace {
 
-bool IsWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsWhite(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsWhite(text.front())) {
@@ -179,14 +183,18 @@ std::optional<std::int32_t> ParseInt32(std::u16string_view text) {
   return narrow ? ParseInt32(std::string_view(*narrow)) : std::nullopt;
 }
 
-std::optional<float> ParseFloat32(std::string_view text) { return ParseDecimal<float>(text); }
+std::optional<float> ParseFloat32(std::string_view text) {
+  return ParseDecimal<float>(text);
+}
 
 std::optional<float> ParseFloat32(std::u16string_view text) {
   const std::optional<std::string> narrow = Narrow(text);
   return narrow ? ParseFloat32(std::string_view(*narrow)) : std::nullopt;
 }
 
-std::optional<double> ParseFloat64(std::string_view text) { return ParseDecimal<double>(text); }
+std::optional<double> ParseFloat64(std::string_view text) {
+  return ParseDecimal<double>(text);
+}
 
 std::optional<double> ParseFloat64(std::u16string_view text) {
   const std::optional<std::string> narrow = Narrow(text);

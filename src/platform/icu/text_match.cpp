@@ -34,9 +34,9 @@ namespace {
 icu::UnicodeString LiteralPattern(std::u16string_view needle) {
   icu::UnicodeString pattern;
   for (const char16_t unit : needle) {
-    const bool asciiSymbol = unit < 0x80 && !((unit >= u'a' && unit <= u'z') ||
-                                              (unit >= u'A' && unit <= u'Z') ||
-                                              (unit >= u'0' && unit <= u'9'));
+    const bool asciiSymbol =
+        unit < 0x80 && !((unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') ||
+                         (unit >= u'0' && unit <= u'9'));
     if (asciiSymbol) {
       pattern.append(u'\\');
     }

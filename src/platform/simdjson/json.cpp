@@ -92,7 +92,8 @@ void Node::Members(const std::string_view* keys, std::size_t count, Node* out) c
     out[i] = Node();
   }
   dom::object object;
-  if (nodeKind != Kind::Object || Access::Element(*this).get_object().get(object) != simdjson::SUCCESS) {
+  if (nodeKind != Kind::Object ||
+      Access::Element(*this).get_object().get(object) != simdjson::SUCCESS) {
     return;
   }
   std::size_t missing = count;
@@ -144,7 +145,9 @@ Node::Iterator Node::end() const {
   return Access::MakeIterator(array.end());
 }
 
-Node Node::Iterator::operator*() const { return Access::Make(*Access::Raw(*this)); }
+Node Node::Iterator::operator*() const {
+  return Access::Make(*Access::Raw(*this));
+}
 
 Node::Iterator& Node::Iterator::operator++() {
   dom::array::iterator it = Access::Raw(*this);
@@ -211,7 +214,8 @@ public:
   bool end_object() override { return true; }
   bool start_array(std::size_t) override { return true; }
   bool end_array() override { return true; }
-  bool parse_error(std::size_t at, const std::string&, const nlohmann::detail::exception&) override {
+  bool parse_error(std::size_t at, const std::string&,
+                   const nlohmann::detail::exception&) override {
     position = at;
     return false;
   }
@@ -323,6 +327,8 @@ std::unique_ptr<Document> Document::Parse(std::string_view text, ParseError& err
   return std::unique_ptr<Document>(new Document(std::move(impl)));
 }
 
-Node Document::Root() const { return Access::Make(impl->root); }
+Node Document::Root() const {
+  return Access::Make(impl->root);
+}
 
 } // namespace Orvanel::Platform::Json
