@@ -166,7 +166,9 @@ enum class Key : std::uint32_t {
   Tab,
   // Printable keys are their lower-case Unicode scalar value: Key{'1'}, Key{'d'}.
 };
-constexpr Key KeyOf(char32_t c) { return static_cast<Key>(c); }
+constexpr Key KeyOf(char32_t c) {
+  return static_cast<Key>(c);
+}
 std::string KeyName(Key key);
 
 class Button;
@@ -174,9 +176,9 @@ class Button;
 class Engine {
 public:
   struct Services {
-    std::shared_ptr<IAssets> assets;              // required for pictures
-    std::shared_ptr<const IFontMeasure> font;     // default: a fixed-width measure
-    std::shared_ptr<IBrowser> browser;            // default: records the addresses opened
+    std::shared_ptr<IAssets> assets;          // required for pictures
+    std::shared_ptr<const IFontMeasure> font; // default: a fixed-width measure
+    std::shared_ptr<IBrowser> browser;        // default: records the addresses opened
     unsigned workerThreads = 2;
   };
 
@@ -216,8 +218,8 @@ public:
 
   // Runs one frame that advances real time by `realDelta` (game time by realDelta * scale).
   void Step(Ticks realDelta = FixedStep);
-  void RunFrames(int frames);          // fixed 1/60 s steps
-  void RunFor(double seconds);         // fixed steps until that much real time has passed
+  void RunFrames(int frames);  // fixed 1/60 s steps
+  void RunFor(double seconds); // fixed steps until that much real time has passed
   // Fixed steps until `done` holds (checked after each frame) or `maxSeconds` real time passed.
   bool RunUntil(const std::function<bool()>& done, double maxSeconds = 60);
 
@@ -225,9 +227,9 @@ public:
   void QueueKey(Key key);
   void QueuePointer(Vec2 canvasPoint);
   // Immediate forms (scripted play and tests).
-  bool PressKey(Key key);             // a visible button with this shortcut, else the key handlers
-  bool PointerAt(Vec2 canvasPoint);   // clicks the topmost button there, unless something covers it
-  bool Click(Button& button);         // clicks when active in hierarchy and interactable
+  bool PressKey(Key key);           // a visible button with this shortcut, else the key handlers
+  bool PointerAt(Vec2 canvasPoint); // clicks the topmost button there, unless something covers it
+  bool Click(Button& button);       // clicks when active in hierarchy and interactable
   int AddKeyHandler(std::function<bool(Key)> handler); // handlers return true when they used it
   void RemoveKeyHandler(int id);
   // Buttons a player can reach now, in draw order: active, interactable, on the canvas, uncovered.

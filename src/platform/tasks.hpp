@@ -74,12 +74,8 @@ template <class T> struct FutureState {
   }
 };
 
-template <class T> struct Unwrap {
-  using type = T;
-};
-template <class T> struct Unwrap<Future<T>> {
-  using type = T;
-};
+template <class T> struct Unwrap { using type = T; };
+template <class T> struct Unwrap<Future<T>> { using type = T; };
 
 } // namespace Detail
 

@@ -2,10 +2,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include "platform/assets.hpp"
 #include "platform/engine.hpp"
@@ -38,7 +38,9 @@ protected:
            ("orvanel-assets-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(root / "pictures");
-    Write("L\xc3\xa9" "a O'Neil.png", reinterpret_cast<const char*>(TwoPixels), sizeof TwoPixels);
+    Write("L\xc3\xa9"
+          "a O'Neil.png",
+          reinterpret_cast<const char*>(TwoPixels), sizeof TwoPixels);
     Write("broken.png", "not a picture", 13);
     assets = std::make_shared<FileAssets>(root);
   }

@@ -151,10 +151,9 @@ TEST(Tween, DelayCompletionKillAndAwait) {
   Engine engine;
   auto& o = engine.Create<Object>();
   bool completed = false;
-  engine.Tweens()
-      .AnchorY(o.rectTransform(), -2000, 0.5)
-      .SetDelay(2)
-      .OnComplete([&] { completed = true; });
+  engine.Tweens().AnchorY(o.rectTransform(), -2000, 0.5).SetDelay(2).OnComplete([&] {
+    completed = true;
+  });
   engine.RunFrames(120);
   EXPECT_FLOAT_EQ(o.rectTransform().anchoredPosition.y, 0);
   engine.RunFrames(30);
@@ -219,7 +218,7 @@ TEST(Layout, VerticalGroupStacksOnlyWhileEnabledAndLabelsFitTheirText) {
   first.rectTransform().sizeDelta = {0, 100};
   auto& label = group.AddChild<Label>();
   label.fitHeight = true;
-  label.fontSize = 40; // fixed-width measure: 20 per code unit, 50 per line
+  label.fontSize = 40;                   // fixed-width measure: 20 per code unit, 50 per line
   label.text = std::u16string(30, u'x'); // 600 wide at 400: two lines
   engine.Layout();
   EXPECT_FLOAT_EQ(first.rectTransform().rect().y, 460 + 50);

@@ -130,7 +130,9 @@ SequenceRef Object::StartSequence(Sequence sequence) {
   return ownerEngine->Sequences().Start(this, std::move(sequence));
 }
 
-void Object::StopAllSequences() { ownerEngine->Sequences().StopAll(this); }
+void Object::StopAllSequences() {
+  ownerEngine->Sequences().StopAll(this);
+}
 
 // ---- Engine ----
 
@@ -173,10 +175,16 @@ Engine::~Engine() {
   currentEngine = previousCurrent;
 }
 
-Engine& Engine::Current() { return *currentEngine; }
-bool Engine::HasCurrent() { return currentEngine != nullptr; }
+Engine& Engine::Current() {
+  return *currentEngine;
+}
+bool Engine::HasCurrent() {
+  return currentEngine != nullptr;
+}
 
-IAssets& Engine::Assets() { return *services.assets; }
+IAssets& Engine::Assets() {
+  return *services.assets;
+}
 
 void Engine::Register(Object& object) {
   object.serial = nextSerial++;
@@ -240,7 +248,9 @@ void Engine::LoadPendingScene() {
   pendingSceneDone.SetResult(Done{});
 }
 
-void Engine::SetTimeScale(double scale) { timeScale = std::max(0.0, scale); }
+void Engine::SetTimeScale(double scale) {
+  timeScale = std::max(0.0, scale);
+}
 
 void Engine::Step(Ticks realDelta) {
   ++frameCount;
@@ -389,8 +399,12 @@ void Engine::UnlinkAndDelete(Object& object) {
 
 // ---- Input ----
 
-void Engine::QueueKey(Key key) { queuedKeys.push_back(key); }
-void Engine::QueuePointer(Vec2 canvasPoint) { queuedPointers.push_back(canvasPoint); }
+void Engine::QueueKey(Key key) {
+  queuedKeys.push_back(key);
+}
+void Engine::QueuePointer(Vec2 canvasPoint) {
+  queuedPointers.push_back(canvasPoint);
+}
 
 void Engine::HandleInput() {
   std::vector<Key> keys;
@@ -498,7 +512,9 @@ int Engine::AddKeyHandler(std::function<bool(Key)> handler) {
   return id;
 }
 
-void Engine::RemoveKeyHandler(int id) { keyHandlers.erase(id); }
+void Engine::RemoveKeyHandler(int id) {
+  keyHandlers.erase(id);
+}
 
 int Engine::AddVisibilityHandler(std::function<void(bool)> handler) {
   int id = nextHandlerId++;
@@ -506,7 +522,9 @@ int Engine::AddVisibilityHandler(std::function<void(bool)> handler) {
   return id;
 }
 
-void Engine::RemoveVisibilityHandler(int id) { visibilityHandlers.erase(id); }
+void Engine::RemoveVisibilityHandler(int id) {
+  visibilityHandlers.erase(id);
+}
 
 void Engine::NotifyVisibility(bool visible) {
   auto handlers = visibilityHandlers;
@@ -544,11 +562,13 @@ float AnchorSpanX(const RectTransform& r, const Rect& parent) {
 
 TextSize MeasureLabel(const Label& label, const IFontMeasure& font, float wrapWidth) {
   auto& cache = label.measured;
-  if (cache.fontSize != label.fontSize || cache.wrapWidth != wrapWidth || cache.text != label.text) {
-    cache.size = font.Measure(label.text, label.fontSize, wrapWidth);
+  if (cache.fontSize != label.fontSize || cache.wrapWidth != wrapWidth ||
+      cache.bold != label.bold || cache.text != label.text) {
+    cache.size = font.Measure(label.text, label.fontSize, wrapWidth, label.bold);
     cache.text = label.text;
     cache.fontSize = label.fontSize;
     cache.wrapWidth = wrapWidth;
+    cache.bold = label.bold;
   }
   return cache.size;
 }

@@ -18,7 +18,9 @@ std::coroutine_handle<> Sequence::promise_type::FinalAwaiter::await_suspend(
   return std::noop_coroutine();
 }
 
-bool SequenceRef::Running() const { return scheduler != nullptr && scheduler->Running(id); }
+bool SequenceRef::Running() const {
+  return scheduler != nullptr && scheduler->Running(id);
+}
 
 void SequenceRef::Stop() const {
   if (scheduler != nullptr) {
@@ -88,7 +90,9 @@ void Scheduler::StopAll(const Object* host) {
   }
 }
 
-void Scheduler::BeginFrame(std::uint64_t frame) { currentFrame = frame; }
+void Scheduler::BeginFrame(std::uint64_t frame) {
+  currentFrame = frame;
+}
 
 void Scheduler::ResumeDue() {
   std::int64_t now = clock();
@@ -124,7 +128,9 @@ void Scheduler::ResumeNextFrame(std::uint64_t id, std::coroutine_handle<> h) {
   waits.push_back({clock(), currentFrame, id, h});
 }
 
-void Scheduler::Wake(std::uint64_t id, std::coroutine_handle<> h) { ready.emplace_back(id, h); }
+void Scheduler::Wake(std::uint64_t id, std::coroutine_handle<> h) {
+  ready.emplace_back(id, h);
+}
 
 void Scheduler::Join(std::uint64_t target, std::uint64_t waiter, std::coroutine_handle<> h) {
   auto it = records.find(target);

@@ -38,7 +38,9 @@ TaskSystem& TaskSystem::Current() {
   return system != nullptr ? *system : Fallback();
 }
 
-void TaskSystem::SetCurrent(TaskSystem* system) { current.store(system); }
+void TaskSystem::SetCurrent(TaskSystem* system) {
+  current.store(system);
+}
 
 void TaskSystem::RunOnWorker(std::function<void()> job) {
   {
@@ -75,7 +77,9 @@ void TaskSystem::WaitIdle() {
   idle.wait(lock, [this] { return workQueue.empty() && busy == 0; });
 }
 
-bool TaskSystem::IsMainThread() const { return std::this_thread::get_id() == mainThread; }
+bool TaskSystem::IsMainThread() const {
+  return std::this_thread::get_id() == mainThread;
+}
 
 void TaskSystem::WorkerLoop() {
   for (;;) {

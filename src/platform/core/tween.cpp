@@ -143,9 +143,10 @@ void TweenRunner::Advance() {
       t->begun = true;
       t->from = Read(*t->target, t->property);
     }
-    float progress = t->duration <= 0 ? 1.0F
-                                      : static_cast<float>(static_cast<double>(elapsed) /
-                                                           static_cast<double>(t->duration));
+    float progress =
+        t->duration <= 0
+            ? 1.0F
+            : static_cast<float>(static_cast<double>(elapsed) / static_cast<double>(t->duration));
     if (progress >= 1) {
       Write(*t->target, t->property, t->to);
       t->finished = true;

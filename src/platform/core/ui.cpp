@@ -24,7 +24,9 @@ void Button::RemoveClickHandler(int id) {
   std::erase_if(handlers, [id](const auto& h) { return h.first == id; });
 }
 
-void Button::ClearClickHandlers() { handlers.clear(); }
+void Button::ClearClickHandlers() {
+  handlers.clear();
+}
 
 void Button::InvokeClick() {
   auto run = handlers; // a handler may change the list
@@ -72,8 +74,8 @@ void SystemBrowser::OpenURL(const std::string& address) {
   }).detach();
 }
 
-TextSize FixedWidthMeasure::Measure(std::u16string_view text, float fontSize,
-                                    float wrapWidth) const {
+TextSize FixedWidthMeasure::Measure(std::u16string_view text, float fontSize, float wrapWidth,
+                                    bool /*bold*/) const {
   float charWidth = fontSize * 0.5F;
   float lineHeight = fontSize * 1.25F;
   int perLine = wrapWidth > 0 ? std::max(1, static_cast<int>(wrapWidth / charWidth)) : 1 << 30;
