@@ -20,8 +20,10 @@ struct TextSize {
 class IFontMeasure {
 public:
   virtual ~IFontMeasure() = default;
-  // Size of `text` at `fontSize` layout units, wrapped at `wrapWidth` (0 or less: no wrapping).
-  virtual TextSize Measure(std::u16string_view text, float fontSize, float wrapWidth) const = 0;
+  // Size of `text` at `fontSize` layout units, wrapped at `wrapWidth` (0 or less: no wrapping),
+  // in the bold face when `bold` (it is wider than the regular one).
+  virtual TextSize Measure(std::u16string_view text, float fontSize, float wrapWidth,
+                           bool bold = false) const = 0;
 };
 
 } // namespace Orvanel::Platform

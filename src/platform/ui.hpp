@@ -54,11 +54,12 @@ public:
   bool fitWidth = false;
   float fitPadding = 0;
 
-  // The measure of the last layout pass, reused while text, size and width stay the same.
+  // The measure of the last layout pass, reused while text, size, face and width stay the same.
   struct MeasureCache {
     std::u16string text;
     float fontSize = -1;
     float wrapWidth = -1;
+    bool bold = false;
     TextSize size;
   };
   mutable MeasureCache measured;
@@ -117,7 +118,8 @@ public:
 // 0.5 em wide, lines are 1.25 em high.
 class FixedWidthMeasure : public IFontMeasure {
 public:
-  TextSize Measure(std::u16string_view text, float fontSize, float wrapWidth) const override;
+  TextSize Measure(std::u16string_view text, float fontSize, float wrapWidth,
+                   bool bold = false) const override;
 };
 
 } // namespace Orvanel::Platform

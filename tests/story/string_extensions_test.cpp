@@ -251,8 +251,8 @@ TEST(StringExtensionsTest, PhrasesNumberCountsWholeWordsIgnoringCase) {
 
 class FixedMeasure : public Orvanel::Platform::IFontMeasure {
 public:
-  Orvanel::Platform::TextSize Measure(std::u16string_view text, float fontSize,
-                                      float wrapWidth) const override {
+  Orvanel::Platform::TextSize Measure(std::u16string_view text, float fontSize, float wrapWidth,
+                                      bool /*bold*/ = false) const override {
     const float width = static_cast<float>(text.size()) * fontSize / 2;
     const float lines = wrapWidth > 0 ? std::max(1.0F, std::ceil(width / wrapWidth)) : 1.0F;
     return {.width = std::min(width, wrapWidth), .height = lines * fontSize};

@@ -14,7 +14,8 @@ FontFiles FindFonts(const std::filesystem::path& fontFolder) {
   return {pick("DejaVuSans.ttf"), pick("DejaVuSans-Bold.ttf")};
 }
 
-TtfFontMeasure::TtfFontMeasure(std::unique_ptr<FontBook> book) : book(std::move(book)) {}
+TtfFontMeasure::TtfFontMeasure(std::unique_ptr<FontBook> book)
+    : book(std::move(book)), layouts(std::make_unique<LayoutCache>()) {}
 TtfFontMeasure::~TtfFontMeasure() = default;
 
 std::shared_ptr<TtfFontMeasure> TtfFontMeasure::Open(const FontFiles& files, std::string& error) {
@@ -25,17 +26,23 @@ std::shared_ptr<TtfFontMeasure> TtfFontMeasure::Open(const FontFiles& files, std
   return std::shared_ptr<TtfFontMeasure>(new TtfFontMeasure(std::move(book)));
 }
 
-TextSize TtfFontMeasure::Measure(std::u16string_view text, float fontSize, float wrapWidth) const {
-  return LayOutText(*book, text, fontSize, wrapWidth).size;
+TextSize TtfFontMeasure::Measure(std::u16string_view text, float fontSize, float wrapWidth,
+                                 bool bold) const {
+  return Layout(text, fontSize, wrapWidth, bold).size;
 }
 
 std::vector<std::string> TtfFontMeasure::Lines(std::u16string_view text, float fontSize,
-                                               float wrapWidth) const {
-  return LayOutText(*book, text, fontSize, wrapWidth).lines;
+                                               float wrapWidth, bool bold) const {
+  return Layout(text, fontSize, wrapWidth, bold).lines;
 }
 
-float TtfFontMeasure::LineHeight(float fontSize) const {
-  return LayOutText(*book, u"", fontSize, 0).lineHeight;
+float TtfFontMeasure::LineHeight(float fontSize, bool bold) const {
+  return Layout(u"", fontSize, 0, bold).lineHeight;
+}
+
+const TextLayout& TtfFontMeasure::Layout(std::u16string_view text, float fontSize, float wrapWidth,
+                                         bool bold) const {
+  return layouts->Get(*book, text, fontSize, wrapWidth, bold);
 }
 
 } // namespace Orvanel::Platform::Sdl

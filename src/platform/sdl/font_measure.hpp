@@ -12,6 +12,7 @@
 namespace Orvanel::Platform::Sdl {
 
 class FontBook;
+class LayoutCache;
 struct TextLayout;
 
 struct FontFiles {
@@ -28,16 +29,23 @@ public:
   static std::shared_ptr<TtfFontMeasure> Open(const FontFiles& files, std::string& error);
   ~TtfFontMeasure() override;
 
-  TextSize Measure(std::u16string_view text, float fontSize, float wrapWidth) const override;
-  // The lines as they are drawn (UTF-8), for tests and the renderer.
-  std::vector<std::string> Lines(std::u16string_view text, float fontSize, float wrapWidth) const;
-  float LineHeight(float fontSize) const;
+  TextSize Measure(std::u16string_view text, float fontSize, float wrapWidth,
+                   bool bold = false) const override;
+  // The lines as they are drawn (UTF-8), for tests.
+  std::vector<std::string> Lines(std::u16string_view text, float fontSize, float wrapWidth,
+                                 bool bold = false) const;
+  float LineHeight(float fontSize, bool bold = false) const;
+  // The layout the renderer draws: the one the last measure of the same text made, if it is
+  // still cached. Valid until the next call of any of these.
+  const TextLayout& Layout(std::u16string_view text, float fontSize, float wrapWidth,
+                           bool bold) const;
 
   FontBook& Book() const { return *book; }
 
 private:
   explicit TtfFontMeasure(std::unique_ptr<FontBook> book);
   std::unique_ptr<FontBook> book;
+  std::unique_ptr<LayoutCache> layouts;
 };
 
 } // namespace Orvanel::Platform::Sdl

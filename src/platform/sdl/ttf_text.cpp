@@ -218,9 +218,10 @@ std::string FontBook::Displayable(std::u16string_view paragraph) {
   return out;
 }
 
-TextLayout LayOutText(FontBook& book, std::u16string_view text, float fontSize, float wrapWidth) {
+TextLayout LayOutText(FontBook& book, std::u16string_view text, float fontSize, float wrapWidth,
+                      bool bold) {
   TextLayout layout;
-  TTF_Font* font = book.Get(false, PixelSize(fontSize));
+  TTF_Font* font = book.Get(bold, PixelSize(fontSize));
   if (font == nullptr) {
     return layout;
   }
@@ -253,6 +254,27 @@ TextLayout LayOutText(FontBook& book, std::u16string_view text, float fontSize, 
   }
   layout.size = {widest, layout.lineHeight * static_cast<float>(layout.lines.size())};
   return layout;
+}
+
+const TextLayout& LayoutCache::Get(FontBook& book, std::u16string_view text, float fontSize,
+                                   float wrapWidth, bool bold) {
+  for (const Entry& e : entries) {
+    if (e.fontSize == fontSize && e.wrapWidth == wrapWidth && e.bold == bold && e.text == text) {
+      return e.layout;
+    }
+  }
+  if (entries.size() < Capacity) {
+    entries.emplace_back();
+    next = entries.size() - 1;
+  }
+  Entry& e = entries[next];
+  next = (next + 1) % Capacity;
+  e.text.assign(text);
+  e.fontSize = fontSize;
+  e.wrapWidth = wrapWidth;
+  e.bold = bold;
+  e.layout = LayOutText(book, text, fontSize, wrapWidth, bold);
+  return e.layout;
 }
 
 } // namespace Orvanel::Platform::Sdl

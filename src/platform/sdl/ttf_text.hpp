@@ -60,8 +60,31 @@ struct TextLayout {
 };
 
 // Breaks `text` into lines no wider than `wrapWidth` (0 or less: only at line breaks), in the
-// units of `fontSize`. Breaks at spaces; a word wider than the line is broken between characters.
-// Always measured with the regular face: bold text is drawn on the same lines.
-TextLayout LayOutText(FontBook& book, std::u16string_view text, float fontSize, float wrapWidth);
+// units of `fontSize`, measured with the face it is drawn with. Breaks at spaces; a word wider
+// than the line is broken between characters.
+TextLayout LayOutText(FontBook& book, std::u16string_view text, float fontSize, float wrapWidth,
+                      bool bold);
+
+// The last few layouts: the layout pass measures a label and the renderer then draws the same
+// text at the same size, so the lines are broken once. Compared in place, so a hit allocates
+// nothing.
+class LayoutCache {
+public:
+  // Valid until the next call.
+  const TextLayout& Get(FontBook& book, std::u16string_view text, float fontSize, float wrapWidth,
+                        bool bold);
+
+private:
+  struct Entry {
+    std::u16string text;
+    float fontSize = 0;
+    float wrapWidth = 0;
+    bool bold = false;
+    TextLayout layout;
+  };
+  static constexpr std::size_t Capacity = 32;
+  std::vector<Entry> entries; // filled up to Capacity, then replaced round-robin
+  std::size_t next = 0;
+};
 
 } // namespace Orvanel::Platform::Sdl

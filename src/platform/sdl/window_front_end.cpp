@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
-#include <tuple>
-#include <unordered_map>
 
 #include "platform/assets.hpp"
 #include "platform/log.hpp"
+#include "platform/sdl/label_textures.hpp"
+#include "platform/sdl/picture_textures.hpp"
 #include "platform/sdl/ttf_text.hpp"
 #include "platform/ui.hpp"
 
@@ -93,56 +93,22 @@ Key KeyFromSdl(SDL_Keycode sym) {
   return KeyOf(static_cast<char32_t>(u_tolower(static_cast<UChar32>(sym))));
 }
 
-struct LabelKey {
-  std::u16string text;
-  float fontSize;
-  float wrapWidth;
-  bool bold;
-  int pixelSize;
-  bool operator<(const LabelKey& o) const {
-    return std::tie(pixelSize, bold, fontSize, wrapWidth, text) <
-           std::tie(o.pixelSize, o.bold, o.fontSize, o.wrapWidth, o.text);
-  }
-};
-
-struct RasterLine {
-  SDL_Texture* texture = nullptr; // null for an empty line
-  int width = 0;
-  int height = 0;
-  float layoutWidth = 0;
-};
-
-struct RasterText {
-  std::vector<RasterLine> lines;
-  float lineHeight = 0;
-  std::uint64_t usedOnPass = 0;
-};
-
-struct PictureTexture {
-  std::weak_ptr<const Picture> picture;
-  SDL_Texture* texture = nullptr;
-};
-
 } // namespace
 
 struct WindowFrontEnd::Impl {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   std::shared_ptr<TtfFontMeasure> measure;
-  std::map<LabelKey, RasterText> texts;
-  std::unordered_map<const Picture*, PictureTexture> pictures;
+  std::unique_ptr<PictureTextures> pictures;
+  std::unique_ptr<LabelTextures> texts;
   std::uint64_t pass = 0;
   bool visible = true;
   std::optional<Vec2> mousePress;
   std::map<SDL_FingerID, Vec2> fingerPresses;
 
   ~Impl() {
-    for (auto& [key, text] : texts) {
-      DestroyLines(text);
-    }
-    for (auto& [key, entry] : pictures) {
-      SDL_DestroyTexture(entry.texture);
-    }
+    texts.reset();
+    pictures.reset();
     if (renderer != nullptr) {
       SDL_DestroyRenderer(renderer);
     }
@@ -154,15 +120,6 @@ struct WindowFrontEnd::Impl {
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
       SDL_Quit();
     }
-  }
-
-  static void DestroyLines(RasterText& text) {
-    for (auto& line : text.lines) {
-      if (line.texture != nullptr) {
-        SDL_DestroyTexture(line.texture);
-      }
-    }
-    text.lines.clear();
   }
 
   Viewport CurrentViewport() const {
@@ -267,89 +224,51 @@ struct WindowFrontEnd::Impl {
 
   // ---- drawing ----
 
-  SDL_Texture* TextureOf(const std::shared_ptr<const Picture>& picture) {
-    auto found = pictures.find(picture.get());
-    if (found != pictures.end()) {
-      if (found->second.picture.lock() == picture) {
-        return found->second.texture;
-      }
-      SDL_DestroyTexture(found->second.texture); // a new picture at a freed address
-      pictures.erase(found);
+  void DrawFill(const Image& image, const Viewport& view) {
+    const Color& c = image.color;
+    if (c.a == 0) {
+      return;
     }
-    if (picture->width <= 0 || picture->height <= 0 ||
-        picture->rgba.size() < static_cast<std::size_t>(picture->width) * picture->height * 4) {
-      return nullptr;
-    }
-    SDL_Texture* texture =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                          picture->width, picture->height);
-    if (texture == nullptr) {
-      Log::Error("Picture \"" + picture->key + "\" could not be uploaded: " + SDL_GetError());
-      return nullptr;
-    }
-    SDL_UpdateTexture(texture, nullptr, picture->rgba.data(), picture->width * 4);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    pictures[picture.get()] = {picture, texture};
-    return texture;
+    SDL_FRect dst = view.ToPixels(image.rectTransform().drawnRect());
+    SDL_SetRenderDrawBlendMode(renderer, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRectF(renderer, &dst);
   }
 
   void DrawImage(const Image& image, const Viewport& view) {
-    SDL_FRect dst = view.ToPixels(image.rectTransform().drawnRect());
-    const Color& c = image.color;
     if (!image.sprite) {
-      if (c.a == 0) {
-        return;
-      }
-      SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-      SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
-      SDL_RenderFillRectF(renderer, &dst);
+      DrawFill(image, view);
       return;
     }
-    SDL_Texture* texture = TextureOf(image.sprite);
-    if (texture == nullptr || c.a == 0) {
+    const Color& c = image.color;
+    const Picture& picture = *image.sprite;
+    if (c.a == 0 || picture.width <= 0 || picture.height <= 0) {
       return;
     }
-    if (image.preserveAspect && image.sprite->width > 0 && image.sprite->height > 0) {
-      float fit = std::min(dst.w / static_cast<float>(image.sprite->width),
-                           dst.h / static_cast<float>(image.sprite->height));
-      float w = static_cast<float>(image.sprite->width) * fit;
-      float h = static_cast<float>(image.sprite->height) * fit;
+    SDL_FRect dst = view.ToPixels(image.rectTransform().drawnRect());
+    if (image.preserveAspect) {
+      float fit = std::min(dst.w / static_cast<float>(picture.width),
+                           dst.h / static_cast<float>(picture.height));
+      float w = static_cast<float>(picture.width) * fit;
+      float h = static_cast<float>(picture.height) * fit;
       dst = {dst.x + (dst.w - w) / 2, dst.y + (dst.h - h) / 2, w, h};
     }
-    SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(texture, c.a);
-    SDL_RenderCopyF(renderer, texture, nullptr, &dst);
-  }
-
-  RasterText& RasterOf(const LabelKey& key) {
-    auto found = texts.find(key);
-    if (found != texts.end()) {
-      return found->second;
+    // The pixels the renderer covers: it truncates each of x, y, w and h.
+    SDL_Rect covered{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
+                     static_cast<int>(dst.h)};
+    PictureTextures::Drawable drawable = pictures->Get(image.sprite, {covered.w, covered.h}, pass);
+    if (drawable.texture == nullptr) {
+      return;
     }
-    RasterText& raster = texts[key];
-    FontBook& book = measure->Book();
-    TextLayout layout = LayOutText(book, key.text, key.fontSize, key.wrapWidth);
-    raster.lineHeight = layout.lineHeight;
-    TTF_Font* face = book.Get(key.bold, key.pixelSize);
-    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
-      RasterLine line;
-      line.layoutWidth = layout.widths[i];
-      if (face != nullptr && !layout.lines[i].empty()) {
-        SDL_Surface* surface =
-            TTF_RenderUTF8_Blended(face, layout.lines[i].c_str(), SDL_Color{255, 255, 255, 255});
-        if (surface != nullptr) {
-          line.texture = SDL_CreateTextureFromSurface(renderer, surface);
-          line.width = surface->w;
-          line.height = surface->h;
-          SDL_FreeSurface(surface);
-          if (line.texture != nullptr) {
-            SDL_SetTextureBlendMode(line.texture, SDL_BLENDMODE_BLEND);
-          }
-        }
-      }
-      raster.lines.push_back(line);
+    SDL_SetTextureBlendMode(drawable.texture, drawable.opaque && c.a == 255 ? SDL_BLENDMODE_NONE
+                                                                              : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(drawable.texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(drawable.texture, c.a);
+    if (drawable.exact) {
+      SDL_RenderCopy(renderer, drawable.texture, nullptr, &covered);
+    } else {
+      SDL_RenderCopyF(renderer, drawable.texture, nullptr, &dst);
     }
-    return raster;
   }
 
   void DrawLabel(const Label& label, const Viewport& view) {
@@ -362,11 +281,14 @@ struct WindowFrontEnd::Impl {
                                        : (laid.height > 0 ? drawn.height / laid.height : 1);
     float pad = label.fitPadding;
     float box = laid.width - 2 * pad; // the width the layout wrapped at
-    float wrapWidth = label.wrap ? box : 0;
     float pixelScale = view.scale * objectScale;
-    RasterText& raster = RasterOf({label.text, label.fontSize, wrapWidth, label.bold,
-                                   PixelSize(label.fontSize * pixelScale)});
-    raster.usedOnPass = pass;
+    TextRequest request{label.text,
+                        label.fontSize,
+                        label.wrap ? box : 0,
+                        label.bold,
+                        PixelSize(label.fontSize * pixelScale),
+                        label.color};
+    const RasterText& raster = texts->Get(label, request, pass);
     float boxPixels = box * pixelScale;
     float left = view.left + (drawn.x + pad * objectScale) * view.scale;
     float top = view.top + (drawn.y + pad * objectScale) * view.scale;
@@ -376,11 +298,6 @@ struct WindowFrontEnd::Impl {
         continue;
       }
       auto width = static_cast<float>(line.width);
-      // Lines the measure fitted stay inside the box even where the drawn face is wider (bold
-      // text is measured with the regular face).
-      if (line.layoutWidth <= box + 0.5F && width > boxPixels && boxPixels > 0) {
-        width = boxPixels;
-      }
       float x = left;
       if (label.align == TextAlign::Center) {
         x = left + (boxPixels - width) / 2;
@@ -389,7 +306,6 @@ struct WindowFrontEnd::Impl {
       }
       SDL_FRect dst{x, top + static_cast<float>(i) * raster.lineHeight * pixelScale, width,
                     static_cast<float>(line.height)};
-      SDL_SetTextureColorMod(line.texture, label.color.r, label.color.g, label.color.b);
       SDL_SetTextureAlphaMod(line.texture, label.color.a);
       SDL_RenderCopyF(renderer, line.texture, nullptr, &dst);
     }
@@ -415,27 +331,8 @@ struct WindowFrontEnd::Impl {
       }
     });
     SDL_RenderSetClipRect(renderer, nullptr);
-    Sweep();
-  }
-
-  // Drops the textures of texts not drawn this pass and of pictures no one holds any more.
-  void Sweep() {
-    for (auto it = texts.begin(); it != texts.end();) {
-      if (it->second.usedOnPass != pass) {
-        DestroyLines(it->second);
-        it = texts.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    for (auto it = pictures.begin(); it != pictures.end();) {
-      if (it->second.picture.expired()) {
-        SDL_DestroyTexture(it->second.texture);
-        it = pictures.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    texts->Sweep(pass);
+    pictures->Sweep(pass);
   }
 };
 
@@ -511,6 +408,9 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(const WindowOptions& option
   }
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(impl->renderer, &info);
+  impl->pictures = std::make_unique<PictureTextures>(
+      impl->renderer, impl->window, (info.flags & SDL_RENDERER_SOFTWARE) != 0);
+  impl->texts = std::make_unique<LabelTextures>(impl->renderer, impl->measure);
   Log::Info(std::string("Window front end: ") + SDL_GetCurrentVideoDriver() + " video, " +
             info.name + " renderer, " + std::to_string(width) + "x" + std::to_string(height) + ".");
   return std::unique_ptr<WindowFrontEnd>(new WindowFrontEnd(std::move(impl)));
