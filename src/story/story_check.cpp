@@ -99,7 +99,7 @@ std::string Describe(const StoryProblem& problem) {
 // Every picture a key can show. A key that is not a plain name is never turned into a path.
 class PictureCheck {
 public:
-  explicit PictureCheck(std::filesystem::path assets) : pictures(std::move(assets) / "pictures") {}
+  explicit PictureCheck(const std::filesystem::path& assets) : pictures(assets / "pictures") {}
 
   // An empty string when the picture is there.
   std::string Missing(std::string_view what, std::u16string_view key) const {

@@ -36,7 +36,7 @@ protected:
     const auto dir = std::filesystem::temp_directory_path() /
                      ("orvanel-story-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    const auto path = dir / name;
+    auto path = dir / name;
     std::ofstream(path, std::ios::binary) << content;
     return path;
   }

@@ -85,6 +85,7 @@ TEST_F(NextLevelTest, ANewTableReplacesTheOldOneWhole) {
 
 TEST(LevelTableTest, TheIndexKeepsFirstMatchesInLargeTables) {
   std::vector<LevelType> records;
+  records.reserve(100000);
   for (int i = 0; i < 100000; ++i) {
     records.push_back(Named(u"p" + Orvanel::Platform::ToUtf16(std::to_string(i % 60000)),
                             Orvanel::Platform::ToUtf16(std::to_string(i))));
