@@ -1,6 +1,7 @@
 #include "app/script_runner.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -106,6 +107,21 @@ std::vector<Cell*> VisibleChoices(const GameScreen& screen) {
 // Open from the tap that opened it until Back or Pick, sliding included.
 bool PickerUsable(const GameScreen& screen) {
   return screen.screenplay != nullptr && !screen.screenplay->Closing();
+}
+
+// "n", "5", "Enter", "Esc": the key a `key` move names.
+std::optional<Platform::Key> KeyNamed(const std::string& name) {
+  if (name == "Enter" || name == "enter") {
+    return Platform::Key::Enter;
+  }
+  if (name == "Esc" || name == "esc" || name == "Escape" || name == "escape") {
+    return Platform::Key::Escape;
+  }
+  if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])) != 0) {
+    return Platform::KeyOf(
+        static_cast<char32_t>(std::tolower(static_cast<unsigned char>(name[0]))));
+  }
+  return std::nullopt;
 }
 
 std::string Trim(std::string_view text) {
@@ -250,6 +266,13 @@ private:
       }
       return Jump(rest);
     }
+    if (verb == "key") {
+      std::optional<Platform::Key> key = KeyNamed(rest);
+      if (!key) {
+        return Bad("key needs one key: a letter, a digit, Enter or Esc");
+      }
+      return Press(*key, rest);
+    }
     if (verb == "screenshot") {
       if (rest.empty()) {
         return Bad("screenshot needs a file name");
@@ -298,6 +321,28 @@ private:
       return std::nullopt;
     }
     return Bad("unknown move \"" + verb + "\"");
+  }
+
+  // A key as a player presses it: whatever can be tapped with it now (a dialog of the services
+  // on top of the game included), else the screen's key handlers.
+  Result Press(Platform::Key key, const std::string& name) {
+    if (hidden) {
+      return Bad("key " + name + ": the game is hidden; show it first");
+    }
+    if (auto failure = WaitIdle()) {
+      return failure;
+    }
+    // A dialog may still be on its way (a review request answers a few frames later).
+    for (int frame = 0;; ++frame) {
+      engine.Layout();
+      if (engine.PressKey(key)) {
+        return std::nullopt;
+      }
+      if (frame > static_cast<int>(ButtonPatienceSeconds / FrameSeconds)) {
+        return Bad("key " + name + ": nothing on the screen takes it now");
+      }
+      Step();
+    }
   }
 
   Result Choose(long long n) {
@@ -408,7 +453,11 @@ private:
         return failure;
       }
       Result result;
-      if (PickerUsable(*screen)) {
+      engine.Layout();
+      std::vector<Platform::Button*> reachable = engine.ReachableButtons();
+      if (Platform::Button* dialog = CoveringDialogButton(reachable, random)) {
+        result = Tap(dialog, "a button of the dialog over the game");
+      } else if (PickerUsable(*screen)) {
         result = Tap(screen->pickButton, "the picker's pick");
       } else if (!screen->OpenPanels().empty()) {
         result = Close();
@@ -421,8 +470,53 @@ private:
       if (result) {
         return result;
       }
+      Step(); // a player's next tap comes in a later frame
     }
     return std::nullopt;
+  }
+
+  // A dialog that is not part of the game screen (the rating dialog, an ad) covers the choices:
+  // one of its buttons, at random, or null when nothing of the kind is on top.
+  Platform::Button* CoveringDialogButton(const std::vector<Platform::Button*>& reachable,
+                                         std::mt19937_64& random) const {
+    std::vector<Cell*> visible = VisibleChoices(*screen);
+    if (visible.empty() || !screen->OpenPanels().empty() || PickerUsable(*screen)) {
+      return nullptr;
+    }
+    for (Cell* cell : visible) {
+      if (std::find(reachable.begin(), reachable.end(), cell) != reachable.end()) {
+        return nullptr;
+      }
+    }
+    std::vector<Platform::Button*> others;
+    for (Platform::Button* button : reachable) {
+      if (!IsScreenButton(button)) {
+        others.push_back(button);
+      }
+    }
+    if (others.empty()) {
+      return nullptr;
+    }
+    return others[static_cast<std::size_t>(random() % others.size())];
+  }
+
+  bool IsScreenButton(const Platform::Button* button) const {
+    const GameScreen& g = *screen;
+    for (Cell* cell : g.cells) {
+      if (button == cell) {
+        return true;
+      }
+    }
+    for (const Platform::Button* own :
+         {g.diamondsButton, g.menuButton, g.historyButton, g.freeDiamondButton,
+          g.diamondsCloseButton, g.firstLaunchCloseButton, g.restartButton, g.eraseButton,
+          g.termsButton, g.privacyButton, g.menuCloseButton, g.confirmYesButton, g.confirmNoButton,
+          g.historyCloseButton, g.backButton, g.pickButton}) {
+      if (button == own) {
+        return true;
+      }
+    }
+    return false;
   }
 
   // Taps `button` once a player could: when no transition runs and nothing covers it.

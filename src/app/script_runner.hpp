@@ -11,10 +11,13 @@
 //   menu          open the menu;  restart  restart the story, confirmed
 //   wait S        let S seconds pass (frames of 1/60 s)
 //   jump NAME     the developer jump to a passage;  walk  the developer walk, to its end
+//   key K         press a key (a letter, a digit, Enter, Esc): e.g. "key n" answers the rating
+//                 dialog with "Not now"
 //   hide | show   the game hidden and shown again
 //   screenshot F  a picture of the screen (needs a front end that draws)
 //   state         print the state
-//   random N SEED N seeded random taps on what can be tapped (picking in the picker)
+//   random N SEED N seeded random taps on what can be tapped (picking in the picker, any button
+//                 of a dialog that covers the game)
 // A tap first waits until the running transition has ended. A move that cannot be made is an
 // error naming the line: exit 3.
 #include <functional>

@@ -429,7 +429,9 @@ struct HitCandidate {
 std::vector<HitCandidate> RaycastTargets(Engine& engine) {
   std::vector<HitCandidate> out;
   engine.Visit([&](Object& o) {
-    if (auto* image = dynamic_cast<Image*>(&o); image != nullptr && image->raycastTarget) {
+    // An object on its way out (destroyed at the end of this frame) takes no more input.
+    if (auto* image = dynamic_cast<Image*>(&o);
+        image != nullptr && image->raycastTarget && !o.destroyRequested()) {
       out.push_back({&o, dynamic_cast<Button*>(&o)});
     }
   });
