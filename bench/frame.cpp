@@ -4,6 +4,11 @@
 // of the animating frames against the 16.7 ms budget of 60 frames a second (goal: p99 <= 4 ms,
 // a ratio <= 0.24) and the allocations an idle frame makes (goal: none).
 //
+// The window skips a frame that would show what it already shows, so an idle frame draws
+// nothing. The cost of drawing the idle screen is measured apart, with the window asked to draw
+// every frame (as after the desktop uncovered it), against the reference of one full-screen
+// picture drawn the same way.
+//
 // Runs without a display: SDL's dummy video driver unless SDL_VIDEODRIVER says otherwise.
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -176,8 +181,12 @@ struct Game {
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
 
-  // One frame as the run loop does it; returns its CPU time in milliseconds.
-  double Frame() {
+  // One frame as the run loop does it; returns its CPU time in milliseconds. `redrawn`: drawn
+  // whatever the window shows (as after the desktop uncovered it).
+  double Frame(bool redrawn = false) {
+    if (redrawn) {
+      window->RedrawNextFrame();
+    }
     double start = ThreadCpuMs();
     window->PollInput(*engine);
     engine->Step();
@@ -209,8 +218,11 @@ double Percentile(std::vector<double> values, double p) {
 struct Summary {
   double p50 = 0;
   double p99 = 0;
+  double drawnShare = 0; // of the animating frames
   double idleMs = 0;
   double idleAllocations = -1;
+  double idleRedrawnMs = 0;
+  double idleRedrawnAllocations = -1;
   long transitions = 0;
   double referenceMs = 0;
 };
@@ -223,6 +235,7 @@ void BM_FrameWhileAnimating(benchmark::State& state) {
   std::vector<double> cpu;
   cpu.reserve(static_cast<std::size_t>(state.max_iterations));
   long transitions = 0;
+  std::uint64_t drawnBefore = game.window->FramesDrawn();
   for (auto _ : state) {
     if (!game.controller->TransitionRunning()) {
       game.NextTransitionIfIdle();
@@ -232,33 +245,46 @@ void BM_FrameWhileAnimating(benchmark::State& state) {
   }
   summary.p50 = Percentile(cpu, 0.50);
   summary.p99 = Percentile(cpu, 0.99);
+  summary.drawnShare = static_cast<double>(game.window->FramesDrawn() - drawnBefore) /
+                       static_cast<double>(state.iterations());
   summary.transitions = transitions;
   state.counters["p50_ms"] = summary.p50;
   state.counters["p99_ms"] = summary.p99;
   state.counters["p99/budget"] = summary.p99 / FrameBudgetMs;
   state.counters["transitions"] = static_cast<double>(transitions);
+  state.counters["drawn"] = summary.drawnShare;
 }
 BENCHMARK(BM_FrameWhileAnimating)->Iterations(1800)->Unit(benchmark::kMillisecond);
 
-// Frames with nothing to do: the passage is on screen and the player reads it.
-void BM_IdleFrame(benchmark::State& state) {
+// Frames with nothing to do: the passage is on screen and the player reads it. `redrawn`: each
+// one drawn all the same.
+void IdleFrames(benchmark::State& state, bool redrawn, double& ms, double& allocationsPerFrame) {
   Game game;
   for (int i = 0; i < 120; ++i) {
-    game.Frame(); // caches warm: text rendered, textures uploaded
+    game.Frame(true); // caches warm: text rendered, textures uploaded and scaled
   }
   std::vector<double> cpu;
   cpu.reserve(static_cast<std::size_t>(state.max_iterations));
   long before = allocations.load();
   for (auto _ : state) {
-    cpu.push_back(game.Frame());
+    cpu.push_back(game.Frame(redrawn));
   }
   long made = allocations.load() - before;
-  summary.idleMs = Percentile(cpu, 0.5);
-  summary.idleAllocations = static_cast<double>(made) / static_cast<double>(state.iterations());
-  state.counters["p50_ms"] = summary.idleMs;
-  state.counters["allocs/frame"] = summary.idleAllocations;
+  ms = Percentile(cpu, 0.5);
+  allocationsPerFrame = static_cast<double>(made) / static_cast<double>(state.iterations());
+  state.counters["p50_ms"] = ms;
+  state.counters["allocs/frame"] = allocationsPerFrame;
+}
+
+void BM_IdleFrame(benchmark::State& state) {
+  IdleFrames(state, false, summary.idleMs, summary.idleAllocations);
 }
 BENCHMARK(BM_IdleFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+void BM_IdleFrameRedrawn(benchmark::State& state) {
+  IdleFrames(state, true, summary.idleRedrawnMs, summary.idleRedrawnAllocations);
+}
+BENCHMARK(BM_IdleFrameRedrawn)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 // The reference: the window front end drawing one full-screen picture and nothing else.
 void BM_PictureOnlyFrame(benchmark::State& state) {
@@ -273,8 +299,11 @@ void BM_PictureOnlyFrame(benchmark::State& state) {
   }
   std::vector<double> cpu;
   cpu.reserve(static_cast<std::size_t>(state.max_iterations));
+  for (int i = 0; i < 10; ++i) {
+    game.Frame(true);
+  }
   for (auto _ : state) {
-    cpu.push_back(game.Frame());
+    cpu.push_back(game.Frame(true));
   }
   summary.referenceMs = Percentile(cpu, 0.5);
   state.counters["p50_ms"] = summary.referenceMs;
@@ -290,18 +319,23 @@ int main(int argc, char** argv) {
   }
   benchmark::RunSpecifiedBenchmarks();
   double ratio = summary.p99 / FrameBudgetMs;
-  std::printf("animating frame CPU (software renderer, 540x960, %ld transitions): p50 %.2f ms, "
-              "p99 %.2f ms; p99 / 16.7 ms budget = %.3f (goal <= %.2f: p99 <= %.0f ms) %s\n",
-              summary.transitions, summary.p50, summary.p99, ratio, GoalP99Ms / FrameBudgetMs,
-              GoalP99Ms, summary.p99 <= GoalP99Ms ? "ok" : "OVER");
-  if (summary.referenceMs > 0) {
-    std::printf("reference, one full-screen picture and nothing else: p50 %.2f ms; idle game "
-                "screen / reference = %.2f\n",
-                summary.referenceMs, summary.idleMs / summary.referenceMs);
-  }
+  std::printf("animating frame CPU (software renderer, 540x960, %ld transitions, %.0f%% of the "
+              "frames drawn): p50 %.2f ms, p99 %.2f ms; p99 / 16.7 ms budget = %.3f (goal <= "
+              "%.2f: p99 <= %.0f ms) %s\n",
+              summary.transitions, summary.drawnShare * 100, summary.p50, summary.p99, ratio,
+              GoalP99Ms / FrameBudgetMs, GoalP99Ms, summary.p99 <= GoalP99Ms ? "ok" : "OVER");
   if (summary.idleAllocations >= 0) {
     std::printf("idle frame: p50 %.2f ms, %.2f allocations per frame (goal 0) %s\n", summary.idleMs,
                 summary.idleAllocations, summary.idleAllocations == 0 ? "ok" : "OVER");
+  }
+  if (summary.idleRedrawnAllocations >= 0) {
+    std::printf("idle frame drawn all the same: p50 %.2f ms, %.2f allocations per frame\n",
+                summary.idleRedrawnMs, summary.idleRedrawnAllocations);
+  }
+  if (summary.referenceMs > 0) {
+    std::printf("reference, one full-screen picture and nothing else, drawn: p50 %.2f ms; idle "
+                "game screen drawn / reference = %.2f\n",
+                summary.referenceMs, summary.idleRedrawnMs / summary.referenceMs);
   }
   benchmark::Shutdown();
   return 0;

@@ -112,6 +112,58 @@ TEST_F(FontMeasureTest, LabelsLaidOutWithItAreAsTallAsTheirLines) {
                   std::ceil(static_cast<float>(lines.size()) * measure->LineHeight(44)) + 20);
 }
 
+TEST_F(FontMeasureTest, BoldTextIsMeasuredWithTheBoldFace) {
+  const std::u16string text = u"The founder signed the lease with a borrowed pen and a steady hand.";
+  TextSize regular = measure->Measure(text, 40, 0);
+  TextSize bold = measure->Measure(text, 40, 0, true);
+  EXPECT_GT(bold.width, regular.width * 1.05F) << "DejaVu Sans Bold is wider";
+  EXPECT_FLOAT_EQ(measure->Measure(text, 40, 0).width, regular.width) << "the faces kept apart";
+  // Wrapped in the bold face, every line fits the width as drawn in it.
+  for (float wrap : {300.0F, 600.0F}) {
+    SCOPED_TRACE(wrap);
+    auto lines = measure->Lines(text, 40, wrap, true);
+    EXPECT_GE(lines.size(), measure->Lines(text, 40, wrap).size());
+    for (const auto& line : lines) {
+      EXPECT_LE(measure->Measure(ToUtf16(line), 40, 0, true).width, wrap) << line;
+    }
+  }
+}
+
+TEST_F(FontMeasureTest, ManyTextsMeasuredInTurnKeepTheirOwnSizes) {
+  // More texts than the measure keeps laid out: each one's size stays its own.
+  std::vector<std::u16string> texts;
+  std::vector<TextSize> first;
+  for (int i = 0; i < 80; ++i) {
+    texts.push_back(std::u16string(static_cast<std::size_t>(i % 13 + 1), u'w') + u" and " +
+                    ToUtf16(std::to_string(i)));
+    first.push_back(measure->Measure(texts.back(), 40, i % 2 == 0 ? 0 : 120, i % 3 == 0));
+  }
+  for (int i = 79; i >= 0; --i) {
+    TextSize again = measure->Measure(texts[static_cast<std::size_t>(i)], 40,
+                                      i % 2 == 0 ? 0 : 120, i % 3 == 0);
+    EXPECT_FLOAT_EQ(again.width, first[static_cast<std::size_t>(i)].width) << i;
+    EXPECT_FLOAT_EQ(again.height, first[static_cast<std::size_t>(i)].height) << i;
+  }
+}
+
+TEST_F(FontMeasureTest, ALabelMadeBoldIsMeasuredAgain) {
+  Engine::Services services;
+  services.font = measure;
+  services.workerThreads = 1;
+  Engine engine(services);
+  auto& label = engine.Create<Label>();
+  label.text = u"Hire the designer";
+  label.fitWidth = true;
+  label.wrap = false;
+  engine.Layout();
+  float regular = label.rectTransform().rect().width;
+  label.bold = true;
+  engine.Layout();
+  EXPECT_FLOAT_EQ(label.rectTransform().rect().width,
+                  std::ceil(measure->Measure(label.text, label.fontSize, 0, true).width));
+  EXPECT_GT(label.rectTransform().rect().width, regular);
+}
+
 TEST_F(FontMeasureTest, TextTheFontLacksIsShownAsTheReplacementCharacter) {
   struct Case {
     const char* what;

@@ -5,12 +5,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "app/sample_screen.hpp"
 #include "platform/assets.hpp"
 #include "platform/engine.hpp"
 #include "platform/log.hpp"
+#include "platform/sdl/picture_textures.hpp"
 #include "platform/sdl/window_front_end.hpp"
 #include "platform/ui.hpp"
 #include "temp_folder.hpp"
@@ -222,6 +224,108 @@ TEST_F(WindowFrontEndTest, LetterboxesTheCanvasAndDrawsPicturesFillsAndTints) {
     Color got = PixelAt(*shot, static_cast<int>(pixel.x), static_cast<int>(pixel.y));
     EXPECT_TRUE(Near(got, p.expected))
         << p.what << ": " << Describe(got) << " expected " << Describe(p.expected);
+  }
+}
+
+// Smooth gradients, so stretching filters differ little; `alphaRamp`: transparent on the left,
+// opaque on the right.
+std::shared_ptr<const Picture> Gradient(int width, int height, bool alphaRamp) {
+  std::vector<Color> pixels;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      pixels.push_back({static_cast<std::uint8_t>(x * 255 / width),
+                        static_cast<std::uint8_t>(y * 255 / height), 140,
+                        static_cast<std::uint8_t>(alphaRamp ? x * 255 / (width - 1) : 255)});
+    }
+  }
+  return MakePicture(width, height, pixels);
+}
+
+struct Difference {
+  int most = 0;   // the largest difference of a channel
+  int pixels = 0; // pixels that differ at all
+};
+
+Difference Compare(const Picture& a, const Picture& b) {
+  Difference d;
+  for (std::size_t i = 0; i + 3 < std::min(a.rgba.size(), b.rgba.size()); i += 4) {
+    int most = 0;
+    for (std::size_t c = 0; c < 3; ++c) {
+      most = std::max(most, std::abs(a.rgba[i + c] - b.rgba[i + c]));
+    }
+    d.most = std::max(d.most, most);
+    d.pixels += most > 0 ? 1 : 0;
+  }
+  return d;
+}
+
+TEST_F(WindowFrontEndTest, PicturesAtASteadySizeLookAsTheyDidStretched) {
+  // The copies are scaled with the renderer's own filter to the pixels the pictures cover, so
+  // the frame is the same, whether opaque, translucent, tinted, faded or fitted.
+  auto& stage = engine->Create<Image>(); // larger than the canvas on every side
+  stage.sprite = Gradient(90, 160, false);
+  PlaceAt(stage, {-110, -200, 1300, 2320});
+  auto& inside = engine->Create<Image>();
+  inside.sprite = Gradient(50, 30, false);
+  PlaceAt(inside, {101, 303, 499, 333});
+  auto& cutOut = engine->Create<Image>();
+  cutOut.sprite = Gradient(60, 90, true);
+  cutOut.preserveAspect = true;
+  PlaceAt(cutOut, {600, 700, 400, 900});
+  auto& tinted = engine->Create<Image>();
+  tinted.sprite = Gradient(40, 40, false);
+  tinted.color = {255, 200, 120, 255};
+  PlaceAt(tinted, {100, 800, 400, 400});
+  auto& faded = engine->Create<Image>();
+  faded.sprite = Gradient(40, 40, false);
+  faded.color = {255, 255, 255, 128};
+  PlaceAt(faded, {100, 1300, 400, 400});
+  auto stretched = Shot();
+  for (int i = 0; i < Sdl::PictureTextures::StablePasses + 2; ++i) {
+    window->Render(*engine);
+  }
+  auto scaled = Shot();
+  ASSERT_NE(stretched, nullptr);
+  ASSERT_NE(scaled, nullptr);
+  Difference d = Compare(*stretched, *scaled);
+  EXPECT_EQ(d.pixels, 0) << "largest difference " << d.most;
+  // (And they are drawn: the tinted gradient's middle.)
+  Vec2 tintedCentre = Pixel({300, 1000});
+  Color middle = PixelAt(*scaled, static_cast<int>(tintedCentre.x), static_cast<int>(tintedCentre.y));
+  EXPECT_TRUE(Near(middle, {127, 99, 65, 255}, 8)) << Describe(middle);
+}
+
+TEST_F(WindowFrontEndTest, AFrameTheWindowAlreadyShowsIsNotDrawnAgain) {
+  auto& count = engine->Create<Label>();
+  count.text = u"0";
+  count.color = White;
+  PlaceAt(count, {100, 100, 200, 100});
+  auto& box = engine->Create<Image>();
+  box.color = Red;
+  PlaceAt(box, {100, 400, 200, 200});
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool drawn;
+  };
+  const std::vector<Step> steps{
+      {"the first frame", [] {}, true},
+      {"nothing changed", [] {}, false},
+      {"a text as wide as the last", [&] { count.text = u"1"; }, true},
+      {"nothing changed again", [] {}, false},
+      {"a fill moved", [&] { box.rectTransform().anchoredPosition.x += 10; }, true},
+      {"a colour changed", [&] { box.color = Green; }, true},
+      {"a text faded", [&] { count.color.a = 128; }, true},
+      {"the window exposed", [&] { PushWindowEvent(SDL_WINDOWEVENT_EXPOSED); }, true},
+      {"the window hidden", [&] { PushWindowEvent(SDL_WINDOWEVENT_HIDDEN); }, false},
+      {"shown again", [&] { PushWindowEvent(SDL_WINDOWEVENT_SHOWN); }, true},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    Frame();
+    std::uint64_t before = window->FramesDrawn();
+    window->Render(*engine);
+    EXPECT_EQ(window->FramesDrawn() - before, step.drawn ? 1U : 0U) << step.what;
   }
 }
 

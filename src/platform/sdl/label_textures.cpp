@@ -51,6 +51,7 @@ void LabelTextures::Render(Entry& entry, const TextRequest& request) {
     if (face != nullptr && !text.empty()) {
       if (SDL_Surface* surface = TTF_RenderUTF8_Blended(face, text.c_str(), ink)) {
         line.texture = SDL_CreateTextureFromSurface(renderer, surface);
+        ++generation;
         line.width = surface->w;
         line.height = surface->h;
         SDL_FreeSurface(surface);
@@ -67,6 +68,7 @@ void LabelTextures::Destroy(RasterText& raster) {
   for (auto& line : raster.lines) {
     if (line.texture != nullptr) {
       SDL_DestroyTexture(line.texture);
+      ++generation;
     }
   }
   raster.lines.clear();

@@ -46,6 +46,8 @@ public:
   const RasterText& Get(const Label& label, const TextRequest& request, std::uint64_t pass);
   // After a pass: drops the textures of labels not drawn on it.
   void Sweep(std::uint64_t pass);
+  // Counts textures made and destroyed: a new texture may take a destroyed one's address.
+  std::uint64_t Generation() const { return generation; }
 
 private:
   struct Entry {
@@ -61,11 +63,12 @@ private:
   };
 
   void Render(Entry& entry, const TextRequest& request);
-  static void Destroy(RasterText& raster);
+  void Destroy(RasterText& raster);
 
   SDL_Renderer* renderer;
   std::shared_ptr<TtfFontMeasure> measure;
   std::unordered_map<const Label*, Entry> entries;
+  std::uint64_t generation = 0;
 };
 
 } // namespace Orvanel::Platform::Sdl

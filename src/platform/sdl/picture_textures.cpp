@@ -110,9 +110,7 @@ PictureTextures::Source* PictureTextures::SourceOf(const std::shared_ptr<const P
       return &found->second;
     }
     // A new picture at a freed one's address.
-    if (found->second.texture != nullptr) {
-      SDL_DestroyTexture(found->second.texture);
-    }
+    Destroy(found->second.texture);
     sources.erase(found);
     DropScaled(picture.get());
   }
@@ -156,7 +154,15 @@ SDL_Texture* PictureTextures::Upload(const Picture& picture, bool opaque, int wi
     return nullptr;
   }
   SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  ++generation;
   return texture;
+}
+
+void PictureTextures::Destroy(SDL_Texture* texture) {
+  if (texture != nullptr) {
+    SDL_DestroyTexture(texture);
+    ++generation;
+  }
 }
 
 SDL_Texture* PictureTextures::ScaledCopy(const Picture& picture, bool opaque, SDL_Point size) {
@@ -185,9 +191,7 @@ SDL_Texture* PictureTextures::ScaledCopy(const Picture& picture, bool opaque, SD
 void PictureTextures::DropScaled(const Picture* picture) {
   for (auto it = scaled.begin(); it != scaled.end();) {
     if (it->first.picture == picture) {
-      if (it->second.texture != nullptr) {
-        SDL_DestroyTexture(it->second.texture);
-      }
+      Destroy(it->second.texture);
       it = scaled.erase(it);
     } else {
       ++it;
@@ -202,9 +206,7 @@ void PictureTextures::Sweep(std::uint64_t pass) {
     bool stale = copy.usedOnPass != pass && (copy.texture == nullptr ||
                                              copy.usedOnPass + KeepPasses < pass);
     if (stale) {
-      if (copy.texture != nullptr) {
-        SDL_DestroyTexture(copy.texture);
-      }
+      Destroy(copy.texture);
       it = scaled.erase(it);
       continue;
     }
@@ -225,14 +227,12 @@ void PictureTextures::Sweep(std::uint64_t pass) {
       break; // all drawn on this pass
     }
     kept -= static_cast<long long>(oldest->first.width) * oldest->first.height;
-    SDL_DestroyTexture(oldest->second.texture);
+    Destroy(oldest->second.texture);
     scaled.erase(oldest);
   }
   for (auto it = sources.begin(); it != sources.end();) {
     if (it->second.picture.expired()) {
-      if (it->second.texture != nullptr) {
-        SDL_DestroyTexture(it->second.texture);
-      }
+      Destroy(it->second.texture);
       DropScaled(it->first);
       it = sources.erase(it);
     } else {

@@ -34,6 +34,11 @@ public:
   // holds any more.
   void Sweep(std::uint64_t pass);
 
+  // Counts textures made and destroyed: a new texture may take a destroyed one's address.
+  std::uint64_t Generation() const { return generation; }
+  // The format opaque textures are kept in (the renderer's target's, with the software one).
+  Uint32 OpaqueFormat() const { return opaqueFormat; }
+
   // Passes a size must be drawn at in a row before a scaled copy is made: a scale tween changes
   // the size on every frame, and scaling for each would cost more than drawing stretched.
   static constexpr int StablePasses = 3;
@@ -64,6 +69,7 @@ private:
                       const std::uint8_t* rgba);
   SDL_Texture* ScaledCopy(const Picture& picture, bool opaque, SDL_Point size);
   void DropScaled(const Picture* picture);
+  void Destroy(SDL_Texture* texture);
 
   SDL_Renderer* renderer;
   bool software;
@@ -71,6 +77,7 @@ private:
   Uint32 alphaFormat = SDL_PIXELFORMAT_RGBA32;
   std::unordered_map<const Picture*, Source> sources;
   std::unordered_map<ScaledKey, Scaled, ScaledHash> scaled;
+  std::uint64_t generation = 0;
 };
 
 } // namespace Orvanel::Platform::Sdl

@@ -12,6 +12,7 @@
 
 #include "platform/assets.hpp"
 #include "platform/log.hpp"
+#include "platform/sdl/draw_list.hpp"
 #include "platform/sdl/label_textures.hpp"
 #include "platform/sdl/picture_textures.hpp"
 #include "platform/sdl/ttf_text.hpp"
@@ -101,12 +102,15 @@ struct WindowFrontEnd::Impl {
   std::shared_ptr<TtfFontMeasure> measure;
   std::unique_ptr<PictureTextures> pictures;
   std::unique_ptr<LabelTextures> texts;
+  std::unique_ptr<DrawList> frame;
   std::uint64_t pass = 0;
+  std::uint64_t framesDrawn = 0;
   bool visible = true;
   std::optional<Vec2> mousePress;
   std::map<SDL_FingerID, Vec2> fingerPresses;
 
   ~Impl() {
+    frame.reset();
     texts.reset();
     pictures.reset();
     if (renderer != nullptr) {
@@ -170,7 +174,13 @@ struct WindowFrontEnd::Impl {
     case SDL_QUIT:
       engine.Quit();
       break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      frame->Invalidate();
+      break;
     case SDL_WINDOWEVENT:
+      // Exposed, resized, shown again: what the window showed may be gone.
+      frame->Invalidate();
       if (e.window.event == SDL_WINDOWEVENT_HIDDEN || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
         SetVisible(engine, false);
       } else if (e.window.event == SDL_WINDOWEVENT_SHOWN ||
@@ -183,6 +193,7 @@ struct WindowFrontEnd::Impl {
       SetVisible(engine, false);
       break;
     case SDL_APP_DIDENTERFOREGROUND:
+      frame->Invalidate();
       SetVisible(engine, true);
       break;
     case SDL_KEYDOWN:
@@ -229,10 +240,7 @@ struct WindowFrontEnd::Impl {
     if (c.a == 0) {
       return;
     }
-    SDL_FRect dst = view.ToPixels(image.rectTransform().drawnRect());
-    SDL_SetRenderDrawBlendMode(renderer, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
-    SDL_RenderFillRectF(renderer, &dst);
+    frame->Fill(view.ToPixels(image.rectTransform().drawnRect()), c);
   }
 
   void DrawImage(const Image& image, const Viewport& view) {
@@ -257,18 +265,7 @@ struct WindowFrontEnd::Impl {
     SDL_Rect covered{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
                      static_cast<int>(dst.h)};
     PictureTextures::Drawable drawable = pictures->Get(image.sprite, {covered.w, covered.h}, pass);
-    if (drawable.texture == nullptr) {
-      return;
-    }
-    SDL_SetTextureBlendMode(drawable.texture, drawable.opaque && c.a == 255 ? SDL_BLENDMODE_NONE
-                                                                              : SDL_BLENDMODE_BLEND);
-    SDL_SetTextureColorMod(drawable.texture, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(drawable.texture, c.a);
-    if (drawable.exact) {
-      SDL_RenderCopy(renderer, drawable.texture, nullptr, &covered);
-    } else {
-      SDL_RenderCopyF(renderer, drawable.texture, nullptr, &dst);
-    }
+    frame->Copy(drawable.texture, dst, drawable.exact, drawable.opaque, c);
   }
 
   void DrawLabel(const Label& label, const Viewport& view) {
@@ -306,20 +303,16 @@ struct WindowFrontEnd::Impl {
       }
       SDL_FRect dst{x, top + static_cast<float>(i) * raster.lineHeight * pixelScale, width,
                     static_cast<float>(line.height)};
-      SDL_SetTextureAlphaMod(line.texture, label.color.a);
-      SDL_RenderCopyF(renderer, line.texture, nullptr, &dst);
+      // The colour is in the text's pixels.
+      frame->Copy(line.texture, dst, false, false, {255, 255, 255, label.color.a});
     }
   }
 
-  void DrawTree(Engine& engine) {
+  // Records the frame; the caller draws it (or not, when it is what the window shows).
+  void RecordTree(Engine& engine) {
     ++pass;
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderSetClipRect(renderer, nullptr);
-    SDL_RenderClear(renderer);
     Viewport view = CurrentViewport();
-    SDL_Rect canvas = view.CanvasPixels();
-    SDL_RenderSetClipRect(renderer, &canvas);
+    frame->Begin(view.CanvasPixels());
     engine.Visit([&](Object& o) {
       if (!OnCanvas(o.rectTransform().drawnRect())) {
         return;
@@ -330,9 +323,12 @@ struct WindowFrontEnd::Impl {
         DrawImage(*image, view);
       }
     });
-    SDL_RenderSetClipRect(renderer, nullptr);
     texts->Sweep(pass);
     pictures->Sweep(pass);
+  }
+
+  std::uint64_t TextureGeneration() const {
+    return texts->Generation() + pictures->Generation();
   }
 };
 
@@ -411,6 +407,8 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(const WindowOptions& option
   impl->pictures = std::make_unique<PictureTextures>(
       impl->renderer, impl->window, (info.flags & SDL_RENDERER_SOFTWARE) != 0);
   impl->texts = std::make_unique<LabelTextures>(impl->renderer, impl->measure);
+  impl->frame = std::make_unique<DrawList>(impl->renderer, impl->pictures->OpaqueFormat(),
+                                           (info.flags & SDL_RENDERER_SOFTWARE) != 0);
   Log::Info(std::string("Window front end: ") + SDL_GetCurrentVideoDriver() + " video, " +
             info.name + " renderer, " + std::to_string(width) + "x" + std::to_string(height) + ".");
   return std::unique_ptr<WindowFrontEnd>(new WindowFrontEnd(std::move(impl)));
@@ -427,8 +425,20 @@ void WindowFrontEnd::Render(Engine& engine) {
   if (!impl->visible) {
     return;
   }
-  impl->DrawTree(engine);
-  SDL_RenderPresent(impl->renderer);
+  impl->RecordTree(engine);
+  if (impl->frame->Changed(impl->TextureGeneration())) {
+    impl->frame->Draw(impl->TextureGeneration());
+    SDL_RenderPresent(impl->renderer);
+    ++impl->framesDrawn;
+  }
+}
+
+std::uint64_t WindowFrontEnd::FramesDrawn() const {
+  return impl->framesDrawn;
+}
+
+void WindowFrontEnd::RedrawNextFrame() {
+  impl->frame->Invalidate();
 }
 
 std::shared_ptr<const IFontMeasure> WindowFrontEnd::FontMeasure() const {
@@ -440,7 +450,9 @@ Vec2 WindowFrontEnd::WindowToCanvas(Vec2 windowPixel) const {
 }
 
 bool WindowFrontEnd::Screenshot(Engine& engine, const std::filesystem::path& file) {
-  impl->DrawTree(engine);
+  impl->RecordTree(engine);
+  impl->frame->Invalidate(); // the target is read back: draw it whatever the window shows
+  impl->frame->Draw(impl->TextureGeneration());
   int w = 0;
   int h = 0;
   SDL_GetRendererOutputSize(impl->renderer, &w, &h);

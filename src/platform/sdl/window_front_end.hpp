@@ -3,6 +3,7 @@
 // into it; mouse, touch and keys become engine input; pictures, colour fills and labels are drawn
 // with the renderer SDL picks (the software one when SDL_RENDER_DRIVER=software, which makes
 // screenshots deterministic).
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,11 @@ public:
 
   // The canvas point under a window pixel (for tests of the letterbox).
   Vec2 WindowToCanvas(Vec2 windowPixel) const;
+  // Frames Render has drawn and presented: one that would show what the window already shows is
+  // skipped (a player reading a passage costs no drawing).
+  std::uint64_t FramesDrawn() const;
+  // The next Render draws the frame even if the window shows it already.
+  void RedrawNextFrame();
 
   struct Impl;
 
