@@ -106,6 +106,30 @@ TEST_F(TextScreenTest, WrapsToTheColumnsAndStripsControlCharacters) {
                         "    enough to wrap\n");
 }
 
+TEST_F(TextScreenTest, ItemsSideBySideShareALineInTheirPlaces) {
+  // A bar: centred captions over values that start at their cells' left edges, the two rows
+  // close enough to print without a blank line between them.
+  for (auto [text, x] : {std::pair{u"ONE", 0}, {u"TWO", 360}, {u"THREE", 720}}) {
+    AddLabel(engine, text, {static_cast<float>(x), 0, 360, 40}).align = TextAlign::Center;
+  }
+  for (auto [text, x] : {std::pair{u"1", 0}, {u"22", 360}, {u"333", 720}}) {
+    AddLabel(engine, text, {static_cast<float>(x), 50, 360, 60});
+  }
+  // Two buttons on one row, a little out of line with each other.
+  AddButton(engine, u"No", U'b', {540, 320, 540, 100});
+  AddButton(engine, u"Yes", U'a', {0, 300, 540, 100});
+  // A row too wide to keep its places: joined and wrapped.
+  AddLabel(engine, u"A long caption on the left side", {0, 600, 540, 50});
+  AddLabel(engine, u"and another long one on the right", {540, 600, 540, 50});
+  EXPECT_EQ(Screen(), "      ONE          TWO         THREE\n"
+                      "1            22            333\n"
+                      "\n"
+                      "       [A] Yes             [B] No\n"
+                      "\n"
+                      "A long caption on the left side   and\n"
+                      "another long one on the right\n");
+}
+
 TEST(WrapToColumns, CountsWideCharactersAndBreaksLongWords) {
   struct Case {
     std::string text;

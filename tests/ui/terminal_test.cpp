@@ -59,6 +59,15 @@ TEST_F(TextScreenTest, ThePassageReadsAsText) {
   }
   EXPECT_FALSE(Has(text, "Watch an ad")); // hidden panels print nothing
   EXPECT_FALSE(Has(text, "Pick"));        // nor the picker below the screen
+  // It fits a terminal of 80 x 30, the top bar on two lines: the captions, then the values.
+  auto lines = Platform::Terminal::TextScreen(*engine, 80);
+  EXPECT_LE(lines.size(), 30U);
+  for (const auto& line : lines) {
+    EXPECT_LE(Platform::Terminal::WrapToColumns(line, 80).size(), 1U) << line;
+  }
+  ASSERT_GE(lines.size(), 2U);
+  EXPECT_TRUE(Has(lines[0], "MONEY") && Has(lines[0], "RATING")) << lines[0];
+  EXPECT_TRUE(Has(lines[1], "$ 1500") && Has(lines[1], "62.5")) << lines[1];
 }
 
 TEST_F(TextScreenTest, ThePickerAndThePanelsReadAsText) {

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/text.hpp"
 #include "platform/ui.hpp"
@@ -81,13 +82,58 @@ std::vector<Glyph> Glyphs(std::string_view utf8) {
   return out;
 }
 
+int CellsOf(std::string_view utf8) {
+  int cells = 0;
+  for (const Glyph& g : Glyphs(utf8)) {
+    cells += g.cells;
+  }
+  return cells;
+}
+
 struct Item {
-  float top;
-  float left;
+  Rect rect;
   bool isButton;
+  TextAlign align;
   std::string prefix; // "[1] " for buttons
   std::string text;
 };
+
+// Items side by side on the canvas (their rects overlap by half the lower one's height or more)
+// share a line of the terminal.
+struct Row {
+  float top;
+  float bottom;
+  std::vector<const Item*> items;
+
+  bool Takes(const Item& item) const {
+    float overlap = std::min(bottom, item.rect.y + item.rect.height) - std::max(top, item.rect.y);
+    return overlap > 0 && overlap >= 0.5F * std::min(bottom - top, item.rect.height);
+  }
+  bool AllButtons() const {
+    return std::all_of(items.begin(), items.end(), [](const Item* i) { return i->isButton; });
+  }
+};
+
+// Rows this close on the canvas (the captions over the values of a bar) print without a blank
+// line between them.
+constexpr float CloseRows = 24;
+
+std::vector<Row> Rows(const std::vector<Item>& items) {
+  std::vector<Row> rows;
+  for (const Item& item : items) {
+    if (rows.empty() || !rows.back().Takes(item)) {
+      rows.push_back({item.rect.y, item.rect.y + item.rect.height, {}});
+    }
+    Row& row = rows.back();
+    row.items.push_back(&item);
+    row.bottom = std::max(row.bottom, item.rect.y + item.rect.height);
+  }
+  for (Row& row : rows) {
+    std::stable_sort(row.items.begin(), row.items.end(),
+                     [](const Item* a, const Item* b) { return a->rect.x < b->rect.x; });
+  }
+  return rows;
+}
 
 void AppendItem(const Item& item, int columns, std::vector<std::string>& lines) {
   int prefixCells = static_cast<int>(item.prefix.size());
@@ -106,6 +152,58 @@ void AppendItem(const Item& item, int columns, std::vector<std::string>& lines) 
       break;
     }
     start = end + 1;
+  }
+}
+
+std::string OnOneLine(const Item& item) {
+  std::string text = item.prefix + item.text;
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
+int Column(float canvasX, int columns) {
+  auto column = static_cast<int>(std::lround(canvasX / CanvasWidth * static_cast<float>(columns)));
+  return std::clamp(column, 0, columns);
+}
+
+// Where an item's text starts when it keeps its place across the canvas (buttons and centred
+// labels centred on their rect, right-aligned ones ending at its right edge).
+int PlacedColumn(const Item& item, int cells, int columns) {
+  const Rect& r = item.rect;
+  if (item.isButton || item.align == TextAlign::Center) {
+    return Column(r.x + r.width / 2, columns) - cells / 2;
+  }
+  if (item.align == TextAlign::Right) {
+    return Column(r.x + r.width, columns) - cells;
+  }
+  return Column(r.x, columns);
+}
+
+// The items of a row left to right, each near the column its place on the canvas maps to (at
+// least two cells apart). A row too wide for that is joined and wrapped.
+void AppendRow(const Row& row, int columns, std::vector<std::string>& lines) {
+  if (row.items.size() == 1) {
+    AppendItem(*row.items.front(), columns, lines);
+    return;
+  }
+  std::string line;
+  std::string joined;
+  int used = 0;
+  for (const Item* item : row.items) {
+    std::string text = OnOneLine(*item);
+    int cells = CellsOf(text);
+    int start = std::max(PlacedColumn(*item, cells, columns), used == 0 ? 0 : used + 2);
+    line.append(static_cast<std::size_t>(start - used), ' ');
+    line += text;
+    used = start + cells;
+    joined += (joined.empty() ? "" : "   ") + text;
+  }
+  if (used <= columns) {
+    lines.push_back(line);
+    return;
+  }
+  for (const auto& wrapped : WrapToColumns(joined, columns)) {
+    lines.push_back(wrapped);
   }
 }
 
@@ -197,7 +295,7 @@ std::vector<std::string> TextScreen(Engine& engine, int columns) {
       if (caption.empty()) {
         caption = o.name;
       }
-      items.push_back({r.y, r.x, true, prefix, caption});
+      items.push_back({r, true, TextAlign::Center, prefix, caption});
       continue;
     }
     const auto* label = dynamic_cast<const Label*>(&o);
@@ -205,18 +303,24 @@ std::vector<std::string> TextScreen(Engine& engine, int columns) {
         EnclosingButton(*label) != nullptr || covered(index)) {
       continue;
     }
-    items.push_back({r.y, r.x, false, "", PrintableUtf8(label->text)});
+    items.push_back({r, false, label->align, "", PrintableUtf8(label->text)});
   }
   std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-    return a.top != b.top ? a.top < b.top : a.left < b.left;
+    return a.rect.y != b.rect.y ? a.rect.y < b.rect.y : a.rect.x < b.rect.x;
   });
 
   std::vector<std::string> lines;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0 && !(items[i - 1].isButton && items[i].isButton)) {
-      lines.emplace_back(); // a blank line around text; choices stay together
+  std::vector<Row> rows = Rows(items);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    // A blank line around text; choices stay together, and so do rows that nearly touch.
+    if (i > 0) {
+      bool choices = rows[i - 1].AllButtons() && rows[i].AllButtons();
+      bool close = rows[i].top - rows[i - 1].bottom < CloseRows;
+      if (!choices && !close) {
+        lines.emplace_back();
+      }
     }
-    AppendItem(items[i], columns, lines);
+    AppendRow(rows[i], columns, lines);
   }
   return lines;
 }
