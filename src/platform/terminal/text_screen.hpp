@@ -1,9 +1,10 @@
 #pragma once
 // The visible UI tree as text: what the terminal front end prints. Labels and buttons a player
 // can see (active, drawn on the canvas, not covered by a panel on top), from the top of the
-// canvas to the bottom; buttons as "[K] caption" with their shortcut's key name ("[-]" for one
-// that cannot be pressed now, "[ ]" for one with no key). Text is wrapped to `columns` and stripped
-// of control characters, so story text can never send escape sequences to the terminal.
+// canvas to the bottom; items side by side on the canvas on one line, each near the column its
+// place maps to; buttons as "[K] caption" with their shortcut's key name ("[-]" for one that
+// cannot be pressed now, "[ ]" for one with no key). Text is wrapped to `columns` and stripped of
+// control characters, so story text can never send escape sequences to the terminal.
 #include <string>
 #include <string_view>
 #include <vector>
