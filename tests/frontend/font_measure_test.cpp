@@ -113,7 +113,8 @@ TEST_F(FontMeasureTest, LabelsLaidOutWithItAreAsTallAsTheirLines) {
 }
 
 TEST_F(FontMeasureTest, BoldTextIsMeasuredWithTheBoldFace) {
-  const std::u16string text = u"The founder signed the lease with a borrowed pen and a steady hand.";
+  const std::u16string text =
+      u"The founder signed the lease with a borrowed pen and a steady hand.";
   TextSize regular = measure->Measure(text, 40, 0);
   TextSize bold = measure->Measure(text, 40, 0, true);
   EXPECT_GT(bold.width, regular.width * 1.05F) << "DejaVu Sans Bold is wider";
@@ -139,8 +140,8 @@ TEST_F(FontMeasureTest, ManyTextsMeasuredInTurnKeepTheirOwnSizes) {
     first.push_back(measure->Measure(texts.back(), 40, i % 2 == 0 ? 0 : 120, i % 3 == 0));
   }
   for (int i = 79; i >= 0; --i) {
-    TextSize again = measure->Measure(texts[static_cast<std::size_t>(i)], 40,
-                                      i % 2 == 0 ? 0 : 120, i % 3 == 0);
+    TextSize again =
+        measure->Measure(texts[static_cast<std::size_t>(i)], 40, i % 2 == 0 ? 0 : 120, i % 3 == 0);
     EXPECT_FLOAT_EQ(again.width, first[static_cast<std::size_t>(i)].width) << i;
     EXPECT_FLOAT_EQ(again.height, first[static_cast<std::size_t>(i)].height) << i;
   }

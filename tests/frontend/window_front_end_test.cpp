@@ -291,7 +291,8 @@ TEST_F(WindowFrontEndTest, PicturesAtASteadySizeLookAsTheyDidStretched) {
   EXPECT_EQ(d.pixels, 0) << "largest difference " << d.most;
   // (And they are drawn: the tinted gradient's middle.)
   Vec2 tintedCentre = Pixel({300, 1000});
-  Color middle = PixelAt(*scaled, static_cast<int>(tintedCentre.x), static_cast<int>(tintedCentre.y));
+  Color middle =
+      PixelAt(*scaled, static_cast<int>(tintedCentre.x), static_cast<int>(tintedCentre.y));
   EXPECT_TRUE(Near(middle, {127, 99, 65, 255}, 8)) << Describe(middle);
 }
 

@@ -79,11 +79,11 @@ void DrawList::Draw(std::uint64_t textureGeneration) {
     SDL_RenderClear(renderer);
   } else {
     // The letterbox bars; the canvas is cleared only where no picture covers it.
-    const SDL_Rect bars[]{{0, 0, output.w, canvas.y},
-                          {0, canvas.y + canvas.h, output.w, output.h - canvas.y - canvas.h},
-                          {0, canvas.y, canvas.x, canvas.h},
-                          {canvas.x + canvas.w, canvas.y, output.w - canvas.x - canvas.w,
-                           canvas.h}};
+    const SDL_Rect bars[]{
+        {0, 0, output.w, canvas.y},
+        {0, canvas.y + canvas.h, output.w, output.h - canvas.y - canvas.h},
+        {0, canvas.y, canvas.x, canvas.h},
+        {canvas.x + canvas.w, canvas.y, output.w - canvas.x - canvas.w, canvas.h}};
     for (const SDL_Rect& bar : bars) {
       if (bar.w > 0 && bar.h > 0) {
         SDL_RenderFillRect(renderer, &bar);
@@ -193,8 +193,7 @@ SDL_Texture* DrawList::StripOf(Color color, int width) {
   SDL_FreeFormat(format);
   SDL_Texture* texture =
       SDL_CreateTexture(renderer, stripFormat, SDL_TEXTUREACCESS_STATIC, width, StripRows);
-  if (texture == nullptr ||
-      SDL_UpdateTexture(texture, nullptr, pixels.data(), width * 4) != 0) {
+  if (texture == nullptr || SDL_UpdateTexture(texture, nullptr, pixels.data(), width * 4) != 0) {
     if (texture != nullptr) {
       SDL_DestroyTexture(texture);
     }

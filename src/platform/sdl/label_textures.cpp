@@ -17,8 +17,8 @@ bool LabelTextures::Entry::Matches(const TextRequest& r) const {
   // The colour is drawn into the pixels (a tinted copy blends faster than tinting on each
   // frame); the alpha is applied when drawing.
   return pixelSize == r.pixelSize && fontSize == r.fontSize && wrapWidth == r.wrapWidth &&
-         bold == r.bold && color.r == r.color.r && color.g == r.color.g &&
-         color.b == r.color.b && text == r.text;
+         bold == r.bold && color.r == r.color.r && color.g == r.color.g && color.b == r.color.b &&
+         text == r.text;
 }
 
 const RasterText& LabelTextures::Get(const Label& label, const TextRequest& request,

@@ -79,8 +79,8 @@ PictureTextures::Drawable PictureTextures::Get(const std::shared_ptr<const Pictu
   if (source == nullptr || source->texture == nullptr) {
     return {};
   }
-  Drawable drawn{source->texture, source->opaque, size.x == picture->width &&
-                                                      size.y == picture->height};
+  Drawable drawn{source->texture, source->opaque,
+                 size.x == picture->width && size.y == picture->height};
   if (!software || drawn.exact || size.x <= 0 || size.y <= 0 ||
       static_cast<long long>(size.x) * size.y > LargestScaledCopy) {
     return drawn;
@@ -122,8 +122,7 @@ PictureTextures::Source* PictureTextures::SourceOf(const std::shared_ptr<const P
   Source& source = sources[picture.get()];
   source.picture = picture;
   source.opaque = opaque;
-  source.texture =
-      Upload(*picture, opaque, picture->width, picture->height, picture->rgba.data());
+  source.texture = Upload(*picture, opaque, picture->width, picture->height, picture->rgba.data());
   return &source;
 }
 
@@ -203,8 +202,8 @@ void PictureTextures::Sweep(std::uint64_t pass) {
   long long kept = 0;
   for (auto it = scaled.begin(); it != scaled.end();) {
     Scaled& copy = it->second;
-    bool stale = copy.usedOnPass != pass && (copy.texture == nullptr ||
-                                             copy.usedOnPass + KeepPasses < pass);
+    bool stale =
+        copy.usedOnPass != pass && (copy.texture == nullptr || copy.usedOnPass + KeepPasses < pass);
     if (stale) {
       Destroy(copy.texture);
       it = scaled.erase(it);

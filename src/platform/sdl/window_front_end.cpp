@@ -327,9 +327,7 @@ struct WindowFrontEnd::Impl {
     pictures->Sweep(pass);
   }
 
-  std::uint64_t TextureGeneration() const {
-    return texts->Generation() + pictures->Generation();
-  }
+  std::uint64_t TextureGeneration() const { return texts->Generation() + pictures->Generation(); }
 };
 
 WindowFrontEnd::WindowFrontEnd(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}
@@ -404,8 +402,8 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(const WindowOptions& option
   }
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(impl->renderer, &info);
-  impl->pictures = std::make_unique<PictureTextures>(
-      impl->renderer, impl->window, (info.flags & SDL_RENDERER_SOFTWARE) != 0);
+  impl->pictures = std::make_unique<PictureTextures>(impl->renderer, impl->window,
+                                                     (info.flags & SDL_RENDERER_SOFTWARE) != 0);
   impl->texts = std::make_unique<LabelTextures>(impl->renderer, impl->measure);
   impl->frame = std::make_unique<DrawList>(impl->renderer, impl->pictures->OpaqueFormat(),
                                            (info.flags & SDL_RENDERER_SOFTWARE) != 0);
