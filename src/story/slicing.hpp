@@ -142,20 +142,51 @@ template <class C> bool Contains(View<C> value, View<C> needle) {
   return false;
 }
 
+// ReplaceAll with an empty replacement, compacting `text` in place: the kept text never moves
+// past the place still to be searched.
+template <class C> void RemoveAllInPlace(Text<C>& text, View<C> needle) {
+  if (needle.empty()) {
+    return;
+  }
+  std::size_t kept = 0;
+  std::size_t from = 0;
+  for (std::size_t at = text.find(needle.data(), 0, needle.size()); at != Text<C>::npos;
+       at = text.find(needle.data(), from, needle.size())) {
+    std::char_traits<C>::move(text.data() + kept, text.data() + from, at - from);
+    kept += at - from;
+    from = at + needle.size();
+  }
+  if (from == 0) {
+    return;
+  }
+  std::char_traits<C>::move(text.data() + kept, text.data() + from, text.size() - from);
+  text.resize(kept + text.size() - from);
+}
+
+// RemoveSlice into `out`, whose buffer is reused (it must not hold `value`); `pair` is working
+// room for the joined delimiters.
+template <class C>
+void RemoveSliceInto(View<C> value, View<C> leftSide, View<C> rightSide, Text<C>& out,
+                     Text<C>& pair) {
+  const std::optional<View<C>> slice = Slice<C>(value, leftSide, rightSide);
+  out.assign(value);
+  if (!slice) {
+    return;
+  }
+  out.erase(FindFirst<C>(value, *slice), slice->size());
+  pair.assign(leftSide);
+  pair.append(rightSide);
+  if (!pair.empty() && Contains<C>(out, pair)) {
+    RemoveAllInPlace<C>(out, pair);
+  }
+}
+
 // Removes one delimited slice: the first occurrence of the slice's text anywhere in `value`
 // (not necessarily the delimited one), then every empty delimiter pair, once.
 template <class C> Text<C> RemoveSlice(View<C> value, View<C> leftSide, View<C> rightSide) {
-  const std::optional<View<C>> slice = Slice<C>(value, leftSide, rightSide);
-  if (!slice) {
-    return Text<C>(value);
-  }
-  Text<C> result(value);
-  result.erase(FindFirst<C>(value, *slice), slice->size());
-  Text<C> pair(leftSide);
-  pair.append(rightSide);
-  if (!pair.empty() && Contains<C>(result, pair)) {
-    result = ReplaceAll<C>(result, pair, View<C>());
-  }
+  Text<C> result;
+  Text<C> pair;
+  RemoveSliceInto<C>(value, leftSide, rightSide, result, pair);
   return result;
 }
 

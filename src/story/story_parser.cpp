@@ -74,7 +74,9 @@ constexpr std::uint32_t NoValue = 0xFFFFFFFFu;
 
 std::optional<Variable> VariableOf(std::string_view token) {
   for (std::size_t v = 0; v < VariableCount; ++v) {
-    if (VariableNames[v] == token) {
+    // Lengths and first letters first: most names are told apart without a comparison call.
+    const std::string_view name = VariableNames[v];
+    if (name.size() == token.size() && name[0] == token[0] && name == token) {
       return static_cast<Variable>(v);
     }
   }
@@ -130,26 +132,36 @@ private:
     if (!variable) {
       return;
     }
+    // The name ends at a blank or "=", which already tells the spaced forms from the others.
     const std::string_view rest = text.substr(nameEnd);
-    Note(*variable, Spaced, rest, " = ", nameEnd);
-    Note(*variable, Word, rest, " to ", nameEnd);
-    Note(*variable, RightSpaced, rest, "= ", nameEnd);
-    Note(*variable, Unspaced, rest, "=", nameEnd);
-    if (rest.size() >= 2 && rest[0] == ' ' && rest[1] == '=' &&
-        (rest.size() == 2 || rest[2] != ' ')) {
-      Note(*variable, BlankBeforeOnly, rest, " =", nameEnd);
+    const auto at = [&](std::size_t i) { return i < rest.size() ? rest[i] : '\0'; };
+    if (rest[0] == ' ') {
+      if (at(1) == '=' && at(2) == ' ') {
+        Note(*variable, Spaced, nameEnd + 3); // " = "
+      }
+      if (at(1) == 't' && at(2) == 'o' && at(3) == ' ') {
+        Note(*variable, Word, nameEnd + 4); // " to "
+      }
+      if (at(1) == '=' && (rest.size() == 2 || rest[2] != ' ')) {
+        Note(*variable, BlankBeforeOnly, nameEnd + 2); // " =" without a blank after it
+      }
+    } else {
+      if (at(1) == ' ') {
+        Note(*variable, RightSpaced, nameEnd + 2); // "= "
+      }
+      Note(*variable, Unspaced, nameEnd + 1); // "="
     }
   }
 
-  void Note(Variable variable, Form form, std::string_view rest, std::string_view op,
-            std::size_t nameEnd) {
-    if (valueStart[variable][form] == NoValue && rest.substr(0, op.size()) == op) {
-      valueStart[variable][form] = static_cast<std::uint32_t>(nameEnd + op.size());
+  void Note(Variable variable, Form form, std::size_t valueAt) {
+    if (valueStart[variable][form] == NoValue) {
+      valueStart[variable][form] = static_cast<std::uint32_t>(valueAt);
     }
   }
 
   std::string_view text;
-  std::array<std::array<std::uint32_t, FormCount>, VariableCount> valueStart{};
+  // Filled by the constructor; left uninitialised here so that it is written once.
+  std::array<std::array<std::uint32_t, FormCount>, VariableCount> valueStart;
 };
 
 // Reads the values of one passage, noting what the author tool should hear about.
@@ -254,10 +266,20 @@ private:
   std::vector<StoryProblem>* problems;
 };
 
-// A working copy of the body that is only copied once something is removed from it.
+// Buffers reused from passage to passage.
+struct Scratch {
+  std::string working;
+  std::string next;
+  std::string pair;
+  std::string closing;
+  std::string display;
+};
+
+// A working copy of the body that is only copied once something is removed from it. Each removal
+// writes into the other of two buffers, so that neither is allocated again passage after passage.
 class WorkingBody {
 public:
-  WorkingBody(std::string_view body, std::string& buffer) : owned(buffer), view(body) {}
+  WorkingBody(std::string_view body, Scratch& scratch) : scratch(scratch), view(body) {}
 
   std::string_view Text() const { return view; }
 
@@ -266,30 +288,33 @@ public:
     if (!Slicing::Slice<char>(view, leftSide, rightSide)) {
       return false;
     }
-    std::string next = Slicing::RemoveSlice<char>(view, leftSide, rightSide);
-    if (next.size() == view.size()) {
+    Slicing::RemoveSliceInto<char>(view, leftSide, rightSide, scratch.next, scratch.pair);
+    if (scratch.next.size() == view.size()) {
       return false;
     }
-    owned.swap(next);
-    view = owned;
+    scratch.working.swap(scratch.next);
+    view = scratch.working;
     return true;
   }
 
 private:
-  std::string& owned;
+  Scratch& scratch;
   std::string_view view;
 };
 
 constexpr std::size_t MaxInfoLinks = 10;
 
 std::vector<std::u16string> ReadInfoLinks(PassageReader& reader, WorkingBody& working,
-                                          const Assignments*& assignments,
+                                          std::string& closing, const Assignments*& assignments,
                                           std::optional<Assignments>& ofWorking) {
   std::vector<std::u16string> entries;
+  // A copy: the value points into the text that the removal replaces.
   std::string value(reader.LoadValue(*assignments, InfoLink, NoText));
   while (!value.empty()) {
     entries.push_back(Utf::ToUtf16WithoutQuotes(value));
-    if (!working.RemoveSlice("(set: $info_link= ", value + ")")) {
+    closing.assign(value);
+    closing.push_back(')');
+    if (!working.RemoveSlice("(set: $info_link= ", closing)) {
       // The text did not change, so every further read gives this value again.
       if (entries.size() < MaxInfoLinks) {
         reader.Report(StoryProblem::Kind::RepeatedInfoLink, InfoLink, value);
@@ -366,12 +391,6 @@ void NoteIgnoredForms(PassageReader& reader, const Assignments& body) {
   }
 }
 
-// Buffers reused from passage to passage.
-struct Scratch {
-  std::string working;
-  std::string display;
-};
-
 void ReadPassage(const Node& passage, std::size_t index, std::vector<StoryProblem>* problems,
                  Scratch& scratch, LevelType& level) {
   PassageReader reader(index, problems);
@@ -405,7 +424,7 @@ void ReadPassage(const Node& passage, std::size_t index, std::vector<StoryProble
   }
 
   // The first type assignment, in whatever form, leaves the working body.
-  WorkingBody working(body, scratch.working);
+  WorkingBody working(body, scratch);
   std::optional<Assignments> ofWorking;
   const Assignments* fromWorking = &fromBody;
   if (working.RemoveSlice("(set: $type", ")")) {
@@ -418,7 +437,7 @@ void ReadPassage(const Node& passage, std::size_t index, std::vector<StoryProble
   }
   level.type = std::move(type);
 
-  level.info_link = ReadInfoLinks(reader, working, fromWorking, ofWorking);
+  level.info_link = ReadInfoLinks(reader, working, scratch.closing, fromWorking, ofWorking);
   level.timer = reader.LoadValue(*fromWorking, Timer, std::int32_t{0});
   level.developer = Utf::ToUtf16WithoutQuotes(reader.LoadValue(*fromWorking, Developer, NoText));
   level.designer = Utf::ToUtf16WithoutQuotes(reader.LoadValue(*fromWorking, Designer, NoText));

@@ -108,6 +108,34 @@ TEST(StringExtensionsTest, RemoveSlicesRepeatsUntilNoSliceIsLeft) {
   }
 }
 
+// The single removal compacts its copy in place; it must give what cutting a fresh copy and
+// replacing the pairs into a new string gives.
+TEST(StringExtensionsTest, RemoveSliceMatchesACopyingRemovalOnRandomTexts) {
+  namespace Slicing = Orvanel::Story::Slicing;
+  std::mt19937 random(20261222);
+  const std::u16string alphabet = u"()[]ab \n";
+  const std::vector<std::pair<std::u16string, std::u16string>> delimiters = {
+      {u"(", u")"}, {u"[[", u"]]"}, {u"(s", u")"}, {u"ab", u"b"}, {u"(", u"))"}, {u"a", u"a"}};
+  for (int round = 0; round < 20000; ++round) {
+    std::u16string text;
+    const std::size_t length = random() % 24;
+    for (std::size_t i = 0; i < length; ++i) {
+      text.push_back(alphabet[random() % alphabet.size()]);
+    }
+    for (const auto& [left, right] : delimiters) {
+      std::u16string copying = text;
+      if (const auto slice = Slicing::Slice<char16_t>(text, std::u16string_view(left), right)) {
+        copying.erase(text.find(*slice), slice->size());
+        copying = Slicing::ReplaceAll<char16_t>(copying, left + right, u"");
+      }
+      ASSERT_EQ(Orvanel::Platform::ToUtf8(Slicing::RemoveSlice<char16_t>(text, left, right)),
+                Orvanel::Platform::ToUtf8(copying))
+          << "text '" << Orvanel::Platform::ToUtf8(text) << "' with "
+          << Orvanel::Platform::ToUtf8(left) << " " << Orvanel::Platform::ToUtf8(right);
+    }
+  }
+}
+
 // The quick removal only looks where something was cut; it must end where the literal procedure
 // (find the slice, cut the first occurrence of its text, replace pairs until none) ends.
 TEST(StringExtensionsTest, RemoveSlicesMatchesTheLiteralProcedureOnRandomTexts) {
