@@ -207,7 +207,8 @@ Label& Statistic(Object& bar, int column, const char* name, std::u16string capti
   r.sizeDelta = {0, 0};
   auto& title = Text(cell, "caption", std::move(caption), 24, Palette::Muted, TextAlign::Center);
   Place(title, {0.5F, 1}, {0.5F, 1}, {0, -30}, {210, 34});
-  auto& value = Text(cell, "value", u"0", 42, valueColor, TextAlign::Center, true);
+  // 34 units fit "$ 2007200", the money of the richest ending, in the column's 210.
+  auto& value = Text(cell, "value", u"0", 34, valueColor, TextAlign::Center, true);
   Place(value, {0.5F, 1}, {0.5F, 1}, {0, -72}, {210, 56});
   value.wrap = false;
   return value;
