@@ -4,10 +4,29 @@
 #include <cstring>
 
 #include "platform/assets.hpp"
+#include "platform/tasks.hpp"
 
 namespace Orvanel::Platform {
 
+namespace {
+
+// SDL keeps an error text per thread. Pool threads are not SDL's own, so nothing frees it when
+// they end: let it go after each decode (it is made again on the next error).
+struct ThreadStorageRelease {
+  ThreadStorageRelease() = default;
+  ThreadStorageRelease(const ThreadStorageRelease&) = delete;
+  ThreadStorageRelease& operator=(const ThreadStorageRelease&) = delete;
+  ~ThreadStorageRelease() {
+    if (!TaskSystem::Current().IsMainThread()) {
+      SDL_TLSCleanup();
+    }
+  }
+};
+
+} // namespace
+
 PictureLoad DecodePicture(const std::filesystem::path& file, const std::string& key) {
+  ThreadStorageRelease release;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) {
     return {false, nullptr, "Picture \"" + key + "\" not found: " + file.string()};
