@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Remakes the screenshots in docs/ by playing the demo story in a 540x960 window under Xvfb:
+# the start passage, a hire's picker with the hire's card, the diamonds panel and an ending.
+# The window plays in real time, so this takes about a minute.
+# Usage: tools/screenshots.sh [GAME]   (GAME: default build/bin/orvanel)
+# Needs xvfb-run and xauth (apt-get install xvfb xauth).
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+GAME="${1:-$ROOT/build/bin/orvanel}"
+DOCS="$ROOT/docs"
+for tool in xvfb-run xauth; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "$tool is not installed (apt-get install xvfb xauth)" >&2
+    exit 1
+  fi
+done
+[ -x "$GAME" ] || { echo "no game at $GAME: build it first (scripts/play builds it)" >&2; exit 1; }
+
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+mkdir -p "$DOCS"
+
+# The Golden Cage route, with a look around on the way. "wait" lets slides and pictures settle.
+cat >"$WORK/moves.txt" <<EOF
+close
+wait 1
+screenshot $WORK/start.png
+choose 1
+choose 1
+choose 4
+choose 1
+key n
+choose 1
+choose 2
+choose 1
+choose 1
+choose 1
+pick
+choose 1
+choose 2
+wait 1.5
+screenshot $WORK/picker.png
+back
+wait 1
+diamonds
+wait 1
+screenshot $WORK/diamonds.png
+close
+choose 1
+pick
+choose 1
+choose 1
+pick
+choose 1
+choose 1
+pick
+choose 1
+choose 1
+choose 2
+pick
+choose 1
+choose 1
+choose 2
+choose 1
+choose 1
+choose 1
+choose 1
+choose 1
+choose 1
+state
+wait 1
+screenshot $WORK/ending.png
+EOF
+
+SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software \
+  xvfb-run -a -s "-screen 0 1200x2000x24" \
+  "$GAME" --front window --window-size 540x960 --locale en_US --data "$WORK/data" \
+  --assets "$ROOT/assets" --script "$WORK/moves.txt" >"$WORK/states.jsonl"
+
+for picture in start picker diamonds ending; do
+  cp "$WORK/$picture.png" "$DOCS/$picture.png"
+  echo "docs/$picture.png"
+done
