@@ -317,6 +317,10 @@ private:
           return failure;
         }
       }
+      if (!options.step) {
+        SettleLoads();
+        engine.Step(); // what the loads delivered is on the screen
+      }
       Print("state");
       return std::nullopt;
     }
@@ -479,12 +483,26 @@ private:
   // one of its buttons, at random, or null when nothing of the kind is on top.
   Platform::Button* CoveringDialogButton(const std::vector<Platform::Button*>& reachable,
                                          std::mt19937_64& random) const {
-    std::vector<Cell*> visible = VisibleChoices(*screen);
-    if (visible.empty() || !screen->OpenPanels().empty() || PickerUsable(*screen)) {
+    // What the walk would tap on the game screen: Pick, the open panels' controls, the choices.
+    std::vector<Platform::Button*> wanted;
+    if (PickerUsable(*screen)) {
+      wanted.push_back(screen->pickButton);
+    }
+    for (Platform::Button* control :
+         {screen->firstLaunchCloseButton, screen->diamondsCloseButton, screen->menuCloseButton,
+          screen->confirmNoButton, screen->historyCloseButton}) {
+      if (control != nullptr && control->activeInHierarchy()) {
+        wanted.push_back(control);
+      }
+    }
+    for (Cell* cell : VisibleChoices(*screen)) {
+      wanted.push_back(cell);
+    }
+    if (wanted.empty()) {
       return nullptr;
     }
-    for (Cell* cell : visible) {
-      if (std::find(reachable.begin(), reachable.end(), cell) != reachable.end()) {
+    for (Platform::Button* button : wanted) {
+      if (std::find(reachable.begin(), reachable.end(), button) != reachable.end()) {
         return nullptr;
       }
     }
@@ -573,7 +591,20 @@ private:
     if (options.step) {
       options.step();
     } else {
+      SettleLoads();
       engine.Step();
+    }
+  }
+
+  // On the virtual clock a picture would otherwise arrive after however many frames the decode
+  // happened to take: let pending loads land first, with game time standing still, so a headless
+  // run gives the same lines every time.
+  void SettleLoads() {
+    auto began = Clock::now();
+    while (engine.Assets().PendingLoads() > 0 && Clock::now() - began < Patience()) {
+      if (engine.Tasks().DrainMain() == 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
     }
   }
 

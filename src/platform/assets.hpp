@@ -37,6 +37,8 @@ public:
   // Completes on the main thread. A failed load (refused key, missing or broken file) has ok false.
   virtual Future<PictureLoad> LoadPicture(std::u16string_view key) = 0;
   virtual std::filesystem::path Root() const = 0;
+  // Loads asked for and not yet delivered to the main thread.
+  virtual std::size_t PendingLoads() const { return 0; }
 };
 
 // Pictures are `pictures/<key>.png` below the assets folder.
@@ -45,12 +47,14 @@ public:
   explicit FileAssets(std::filesystem::path root);
   Future<PictureLoad> LoadPicture(std::u16string_view key) override;
   std::filesystem::path Root() const override { return root; }
+  std::size_t PendingLoads() const override;
   std::size_t CachedCount() const;
 
 private:
   std::filesystem::path root;
   mutable std::mutex mutex;
   std::map<std::u16string, Future<PictureLoad>> cache; // successful and in-flight loads
+  std::size_t inFlight = 0;
 };
 
 // Decodes a PNG file into RGBA (worker thread safe).

@@ -34,6 +34,11 @@ bool IsValidAssetKey(std::u16string_view key) {
 
 FileAssets::FileAssets(std::filesystem::path root) : root(std::move(root)) {}
 
+std::size_t FileAssets::PendingLoads() const {
+  std::lock_guard lock(mutex);
+  return inFlight;
+}
+
 std::size_t FileAssets::CachedCount() const {
   std::lock_guard lock(mutex);
   return cache.size();
@@ -53,15 +58,21 @@ Future<PictureLoad> FileAssets::LoadPicture(std::u16string_view key) {
   }
   Promise<PictureLoad> promise;
   cache.emplace(owned, promise.GetFuture());
+  ++inFlight;
   std::filesystem::path file = root / "pictures" / std::filesystem::u8path(utf8 + ".png");
   TaskSystem& tasks = TaskSystem::Current();
   tasks.RunOnWorker([this, promise, file, utf8, owned, &tasks]() {
     PictureLoad load = DecodePicture(file, utf8);
     tasks.PostToMain([this, promise, load, owned]() {
+      {
+        std::lock_guard relock(mutex);
+        --inFlight;
+        if (!load.ok) {
+          cache.erase(owned); // a missing file may appear later; only successes stay cached
+        }
+      }
       if (!load.ok) {
         Log::Error(load.error);
-        std::lock_guard relock(mutex);
-        cache.erase(owned); // a missing file may appear later; only successes stay cached
       }
       promise.SetResult(load);
     });
