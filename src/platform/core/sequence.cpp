@@ -66,15 +66,9 @@ bool Scheduler::Running(std::uint64_t id) const {
 }
 
 void Scheduler::Stop(std::uint64_t id) {
-  auto it = records.find(id);
-  if (it == records.end() || it->second->finished) {
-    return;
-  }
-  it->second->finished = true;
-  WakeJoiners(*it->second);
-  finishedIds.push_back(id);
+  Finished(id);
   if (depth == 0) {
-    Collect();
+    Collect(); // not inside a resumption: the frames can go now
   }
 }
 
