@@ -62,7 +62,8 @@ void Cell::SetLevel() {
 void Cell::FitToCaption() {
   auto& rect = rectTransform();
   float width = captionWidth > 0 ? captionWidth : rect.rect().width - 2 * captionPadding;
-  Platform::TextSize size = engine().Font().Measure(cellText->text, cellText->fontSize, width);
+  Platform::TextSize size =
+      engine().Font().Measure(cellText->text, cellText->fontSize, width, cellText->bold);
   rect.sizeDelta.y = std::max(minHeight, std::ceil(size.height) + 2 * captionPadding);
 }
 
