@@ -28,7 +28,7 @@ protected:
     std::ofstream(assets / "pictures" / (key + ".png")) << "png";
   }
 
-  std::vector<std::string> Check(const std::vector<PassageSpec>& passages,
+  std::vector<std::string> Check(const std::vector<PassageInput>& passages,
                                  const std::string& infoBook = "", bool withAssets = false) {
     const auto parse = ParseStory(StoryJson(passages), "story.json", true);
     EXPECT_TRUE(parse.table) << parse.error;
@@ -90,12 +90,12 @@ TEST_F(StoryCheckTest, ACleanStoryHasNoFindings) {
 
 struct FindingCase {
   std::string what;
-  std::vector<PassageSpec> passages;
+  std::vector<PassageInput> passages;
   std::string expected; // a part of one finding
 };
 
 TEST_F(StoryCheckTest, EachProblemIsOneFindingNamingFileAndPassage) {
-  const PassageSpec start{u"Start", u"", {}};
+  const PassageInput start{u"Start", u"", {}};
   const std::vector<FindingCase> cases = {
       {"no Start", {{u"Begin", u"", {}}}, "story.json: passage \"Start\": there is none"},
       {"dangling link",

@@ -413,7 +413,7 @@ void ExpectSameRecord(const LevelType& quick, const LevelType& literal,
 
 TEST(StoryParserTest, ReadsWhatTheLiteralProcedureReadsOnGeneratedBodies) {
   BodyGenerator generator(7);
-  std::vector<PassageSpec> passages;
+  std::vector<PassageInput> passages;
   passages.reserve(5000);
   for (int i = 0; i < 5000; ++i) {
     passages.push_back({u"P", generator.Next(), {}});

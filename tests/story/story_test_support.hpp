@@ -22,25 +22,25 @@ inline std::string Utf8(std::u16string_view text) {
   return Orvanel::Platform::ToUtf8(text);
 }
 
-struct LinkSpec {
+struct LinkInput {
   std::u16string name;
   std::u16string link;
 };
 
-struct PassageSpec {
+struct PassageInput {
   std::optional<std::u16string> name;
   std::u16string text;
-  std::vector<LinkSpec> links;
+  std::vector<LinkInput> links;
 };
 
-inline nlohmann::json PassageJson(const PassageSpec& spec) {
-  nlohmann::json passage = {{"text", Utf8(spec.text)}};
-  if (spec.name) {
-    passage["name"] = Utf8(*spec.name);
+inline nlohmann::json PassageJson(const PassageInput& input) {
+  nlohmann::json passage = {{"text", Utf8(input.text)}};
+  if (input.name) {
+    passage["name"] = Utf8(*input.name);
   }
-  if (!spec.links.empty()) {
+  if (!input.links.empty()) {
     nlohmann::json links = nlohmann::json::array();
-    for (const LinkSpec& link : spec.links) {
+    for (const LinkInput& link : input.links) {
       links.push_back({{"name", Utf8(link.name)}, {"link", Utf8(link.link)}});
     }
     passage["links"] = links;
@@ -48,10 +48,10 @@ inline nlohmann::json PassageJson(const PassageSpec& spec) {
   return passage;
 }
 
-inline std::string StoryJson(const std::vector<PassageSpec>& passages) {
+inline std::string StoryJson(const std::vector<PassageInput>& passages) {
   nlohmann::json list = nlohmann::json::array();
-  for (const PassageSpec& spec : passages) {
-    list.push_back(PassageJson(spec));
+  for (const PassageInput& input : passages) {
+    list.push_back(PassageJson(input));
   }
   return nlohmann::json{{"passages", list}}.dump();
 }

@@ -26,19 +26,19 @@ def C(v):
 
 
 class Person:
-    def __init__(self, spec):
-        self.s = spec
+    def __init__(self, look):
+        self.s = look
         self.c = Canvas(W, H, ss=2)
-        rnd = random.Random(spec.get("seed", 7))
+        rnd = random.Random(look.get("seed", 7))
         self.rnd = rnd
-        self.skin = C(SKIN.get(spec.get("skin", "light"), spec.get("skin", "#e6b08c")))
+        self.skin = C(SKIN.get(look.get("skin", "light"), look.get("skin", "#e6b08c")))
         self.skin_dark = shade(self.skin, -0.22)
         self.skin_deep = shade(self.skin, -0.38)
-        self.hair = C(spec.get("hair_color", "#3b2a20"))
-        self.w = spec.get("face_w", 1.0)        # face width factor
-        self.jw = spec.get("jaw", 1.0)          # jaw width factor
-        self.chin = spec.get("chin", 0)         # chin drop in px
-        self.build = spec.get("build", 1.0) * 0.9     # shoulder width factor
+        self.hair = C(look.get("hair_color", "#3b2a20"))
+        self.w = look.get("face_w", 1.0)        # face width factor
+        self.jw = look.get("jaw", 1.0)          # jaw width factor
+        self.chin = look.get("chin", 0)         # chin drop in px
+        self.build = look.get("build", 1.0) * 0.9     # shoulder width factor
 
     # ------------------------------------------------------------------ geometry
     def face_points(self):
@@ -1015,5 +1015,5 @@ class Person:
                 c.fill(c.line([(CX + sgn * 80, 190), (CX + sgn * 120, 206)], 5), hexc("#c8a850"))
 
 
-def portrait(spec):
-    return Person(spec).draw()
+def portrait(look):
+    return Person(look).draw()
