@@ -6,30 +6,7 @@
 # Ctrl-D leaves the game, which must exit with 0 and have saved the ending.
 # Usage: tmux_route.sh GAME ASSETS. Exit 77 (skipped) when tmux is not installed.
 set -euo pipefail
-GAME="$1"
-ASSETS="$2"
-if ! command -v tmux >/dev/null; then
-  echo "tmux is not installed: skipped"
-  exit 77
-fi
-WORK="$(mktemp -d)"
-SOCK="$WORK/sock"
-cleanup() {
-  tmux -S "$SOCK" kill-server 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-pane() { tmux -S "$SOCK" capture-pane -p 2>/dev/null || true; }
-
-fail() {
-  echo "FAILED: $*"
-  echo "---- the pane ----"
-  pane
-  echo "---- the game's log ----"
-  cat "$WORK/data/orvanel.log" 2>/dev/null || true
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../tmux_session.sh" "$@"
 
 # Polls the pane (up to 30 s: a change of background alone takes 2.5 s) until TEXT is shown.
 wait_for() {

@@ -3,30 +3,7 @@
 # key slides the panel in and out again, Escape ends the game, and the game's status is 0.
 # Usage: tmux_sample.sh GAME ASSETS. Exit 77 (skipped) when tmux is not installed.
 set -euo pipefail
-GAME="$1"
-ASSETS="$2"
-if ! command -v tmux >/dev/null; then
-  echo "tmux is not installed: skipped"
-  exit 77
-fi
-WORK="$(mktemp -d)"
-SOCK="$WORK/sock"
-cleanup() {
-  tmux -S "$SOCK" kill-server 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-pane() { tmux -S "$SOCK" capture-pane -p 2>/dev/null || true; }
-
-fail() {
-  echo "FAILED: $*"
-  echo "---- the pane ----"
-  pane
-  echo "---- the game's log ----"
-  cat "$WORK/data/orvanel.log" 2>/dev/null || true
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../tmux_session.sh" "$@"
 
 # Polls the pane (up to 20 s) until TEXT is shown (or, with "gone", until it is not).
 wait_for() {
