@@ -61,7 +61,12 @@ int ShowEvents(const std::filesystem::path& dataDir, std::ostream& out, std::ost
                           {"time", event.time},
                           {"session", event.session},
                           {"installation", event.installation},
-                          {"source", event.source}}
+                          {"source", event.source},
+                          {"event_id", event.eventId},
+                          {"app_version", event.appVersion},
+                          {"platform", event.platform},
+                          {"backlog", event.backlog},
+                          {"batch", event.batch}}
                .dump()
         << "\n";
   }

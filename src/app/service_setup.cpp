@@ -95,7 +95,10 @@ void LocalServices::ShareUsageData(bool share) {
 LocalServices::~LocalServices() {
   // The session's end event goes into the store before anything else closes.
   if (analytics) {
-    analytics->Shutdown();
+    analytics->Shutdown(); // gives up an upload under way: quitting never waits on the network
+  }
+  if (remote) {
+    remote->LocalConfig().CancelFetches();
   }
   review.reset();
   social.reset();
