@@ -475,7 +475,8 @@ std::string Settings::Display(std::string_view name) const {
         } else if constexpr (std::is_same_v<V, double>) {
           return NumberText(v);
         } else {
-          return Platform::RedactAddresses(v); // an address's user information or query may be a secret
+          return Platform::RedactAddresses(
+              v); // an address's user information or query may be a secret
         }
       },
       entry->value);

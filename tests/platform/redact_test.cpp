@@ -20,7 +20,8 @@ TEST(Redact, AddressesKeepWhereTheyGoAndLoseWhatMayBeACredential) {
       {"file:///home/ann/remote.json", "file:///home/ann/remote.json"},
       // In a line: every address, with the sentence around it left alone.
       {"upload to https://u:p@h/c?k=1. failed", "upload to https://***@h/c?***. failed"},
-      {"from \"http://h/a?b\" and (https://x@y/z)", "from \"http://h/a?***\" and (https://***@y/z)"},
+      {"from \"http://h/a?b\" and (https://x@y/z)",
+       "from \"http://h/a?***\" and (https://***@y/z)"},
       {"two: http://h/?a=1 http://g/?b=2", "two: http://h/?*** http://g/?***"},
       {"no address here, nor ://here", "no address here, nor ://here"},
       {"", ""},

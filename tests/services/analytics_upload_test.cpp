@@ -146,14 +146,18 @@ struct UploadCase {
 TEST_F(AnalyticsUploadTest, EachAnswerOfTheServerLeadsToItsOutcome) {
   const std::vector<UploadCase> cases{
       {"a late 200 after the client gave up is sent again with the same ids",
-       [](int n) { return n == 0 ? Answer{200, 900ms, ""} : Answer{200, 0ms, ""}; }, 300ms, false,
-       "Timeout was reached"},
+       [](int n) {
+         return n == 0 ? Answer{200, 900ms, ""} : Answer{200, 0ms, ""};
+       },
+       300ms, false, "Timeout was reached"},
       {"401 drops that batch and the rest of the queue moves on",
        [](int n) { return n == 0 ? Answer{401} : Answer{200}; }, 2000ms, true,
        "with HTTP 401; the batch is dropped."},
       {"429 waits as long as Retry-After says",
-       [](int n) { return n == 0 ? Answer{429, 0ms, "1"} : Answer{200}; }, 2000ms, false,
-       "sent again in 1.0 s."},
+       [](int n) {
+         return n == 0 ? Answer{429, 0ms, "1"} : Answer{200};
+       },
+       2000ms, false, "sent again in 1.0 s."},
       {"500 then 200 delivers everything once",
        [](int n) { return n == 0 ? Answer{500} : Answer{200}; }, 2000ms, false, "HTTP 500"},
       {"408 is tried again", [](int n) { return n == 0 ? Answer{408} : Answer{200}; }, 2000ms,
@@ -291,8 +295,8 @@ TEST_F(AnalyticsUploadTest, ConsentOffRecordsNothingAndEmptiesTheStore) {
   auto again = Config();
   store->SetRecording(true);
   std::string error;
-  ASSERT_TRUE(store->Append({0, "left over", "2099-01-01T00:00:00.000Z", "s", "i", "analytics"},
-                            error));
+  ASSERT_TRUE(
+      store->Append({0, "left over", "2099-01-01T00:00:00.000Z", "s", "i", "analytics"}, error));
   again.enabled = false;
   LocalAnalyticsClient declined(again);
   declined.SetAutomaticSessionEvents(true);
@@ -319,9 +323,11 @@ TEST_F(AnalyticsUploadTest, TheQueueKeepsTheNewestEventsWithinItsLimits) {
   EXPECT_EQ(names(), (std::vector<std::string>{"third", "fourth", "fifth"}));
   EXPECT_EQ(log.Texts(), std::vector<std::string>{"Analytics: dropped the 2 oldest events (events "
                                                   "are kept at most 30 days, at most 3 of them)."});
-  ASSERT_TRUE(store->Append({0, "too old", "2001-01-01T00:00:00.000Z", "s", "i", "analytics"}, error));
+  ASSERT_TRUE(
+      store->Append({0, "too old", "2001-01-01T00:00:00.000Z", "s", "i", "analytics"}, error));
   EXPECT_EQ(names(), (std::vector<std::string>{"third", "fourth", "fifth"}));
-  ASSERT_TRUE(store->Append({0, "sixth", "2099-01-02T00:00:00.000Z", "s", "i", "analytics"}, error));
+  ASSERT_TRUE(
+      store->Append({0, "sixth", "2099-01-02T00:00:00.000Z", "s", "i", "analytics"}, error));
   EXPECT_EQ(names(), (std::vector<std::string>{"fourth", "fifth", "sixth"}));
 }
 
@@ -340,7 +346,8 @@ TEST_F(AnalyticsUploadTest, EventsFromBeforeTheEndpointAreNotSentUnlessTheBacklo
     client.SetServerUrl(server.Url());
     client.Initialize(Key);
     client.LogEvent("After the endpoint");
-    ASSERT_TRUE(WaitFor([&] { return !server.Accepted().empty() && store->Count() == (uploadBacklog ? 0U : 1U); }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return !server.Accepted().empty() && store->Count() == (uploadBacklog ? 0U : 1U); }));
     client.Shutdown();
     std::vector<std::string> expected{"After the endpoint"};
     if (uploadBacklog) {

@@ -61,9 +61,14 @@ TEST_F(ConfigPrecedenceTest, RemoteValuesBeatTheFileAndLoseToTheEnvironmentAndTh
   const std::vector<Case> cases{
       {"", {}, {}, "ads.duration = 2  (remote configuration)"},
       {"[ads]\nduration = 7\n", {}, {}, "ads.duration = 2  (remote configuration)"},
-      {"", {{"ORVANEL_ADS_DURATION", "8"}}, {}, "ads.duration = 8  (environment ORVANEL_ADS_DURATION)"},
+      {"",
+       {{"ORVANEL_ADS_DURATION", "8"}},
+       {},
+       "ads.duration = 8  (environment ORVANEL_ADS_DURATION)"},
       {"", {}, {"ads.duration=9"}, "ads.duration = 9  (command line)"},
-      {"[ads]\nduration = 7\n", {{"ORVANEL_ADS_DURATION", "8"}}, {"ads.duration=9"},
+      {"[ads]\nduration = 7\n",
+       {{"ORVANEL_ADS_DURATION", "8"}},
+       {"ads.duration=9"},
        "ads.duration = 9  (command line)"},
   };
   Serve(R"({"ads.duration": 2})");
@@ -80,8 +85,9 @@ TEST_F(ConfigPrecedenceTest, RemoteValuesBeatTheFileAndLoseToTheEnvironmentAndTh
     std::string text = out.str();
     EXPECT_NE(text.find(c.shown + "\n"), std::string::npos) << text;
     bool remoteWins = c.shown.find("remote configuration") != std::string::npos;
-    EXPECT_NE(text.find(remoteWins ? "remote ads.duration = 2  (in force above)"
-                                   : "remote ads.duration = 2  (overridden by a higher source above)"),
+    EXPECT_NE(text.find(remoteWins
+                            ? "remote ads.duration = 2  (in force above)"
+                            : "remote ads.duration = 2  (overridden by a higher source above)"),
               std::string::npos)
         << text;
     // The running game follows the same order, at launch and at a new activation.

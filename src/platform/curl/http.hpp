@@ -20,10 +20,10 @@ struct Options {
 };
 
 struct Result {
-  bool ok = false;   // transport worked and the status is 2xx
-  long status = 0;   // 0 when no answer arrived
-  std::string body;  // the answer's body, also for a non-2xx status
-  std::string error; // what went wrong, in words; never contains request headers
+  bool ok = false;        // transport worked and the status is 2xx
+  long status = 0;        // 0 when no answer arrived
+  std::string body;       // the answer's body, also for a non-2xx status
+  std::string error;      // what went wrong, in words; never contains request headers
   bool timedOut = false;  // no complete answer within the timeouts
   bool cancelled = false; // given up through Options::cancel
   std::optional<std::chrono::seconds> retryAfter; // the answer's Retry-After, when it has one

@@ -314,10 +314,10 @@ LocalAnalyticsClient::Upload LocalAnalyticsClient::UploadBatch(std::chrono::mill
   }
   Http::Options http = config.http;
   http.cancel = &cancel;
-  Http::Result answer = Http::Post(endpoint, BatchBody(batch),
-                                   {"Content-Type: application/json", "X-Api-Key: " + apiKey,
-                                    "Idempotency-Key: " + batch.id},
-                                   http);
+  Http::Result answer = Http::Post(
+      endpoint, BatchBody(batch),
+      {"Content-Type: application/json", "X-Api-Key: " + apiKey, "Idempotency-Key: " + batch.id},
+      http);
   if (answer.cancelled) {
     Info("the upload of " + Count(batch.events.size()) +
          " under way was given up; they stay queued.");
@@ -340,9 +340,9 @@ LocalAnalyticsClient::Upload LocalAnalyticsClient::UploadBatch(std::chrono::mill
     return Upload::Dropped;
   }
   if (!answer.ok) {
-    wait = answer.retryAfter ? std::min<std::chrono::milliseconds>(*answer.retryAfter,
-                                                                   config.longestRetryAfter)
-                             : Jittered(retryDelay);
+    wait = answer.retryAfter
+               ? std::min<std::chrono::milliseconds>(*answer.retryAfter, config.longestRetryAfter)
+               : Jittered(retryDelay);
     Log::Error("Analytics: upload of " + Count(batch.events.size()) + " failed (" + answer.error +
                "); they are kept and sent again in " + Seconds(wait) + " s.");
     return Upload::Failed;

@@ -31,8 +31,8 @@ struct AddedColumn {
   const char* definition;
 };
 constexpr AddedColumn AddedColumns[] = {
-    {"event_id", "TEXT NOT NULL DEFAULT ''"},  {"app_version", "TEXT NOT NULL DEFAULT ''"},
-    {"platform", "TEXT NOT NULL DEFAULT ''"},  {"backlog", "INTEGER NOT NULL DEFAULT 1"},
+    {"event_id", "TEXT NOT NULL DEFAULT ''"}, {"app_version", "TEXT NOT NULL DEFAULT ''"},
+    {"platform", "TEXT NOT NULL DEFAULT ''"}, {"backlog", "INTEGER NOT NULL DEFAULT 1"},
     {"batch", "TEXT NOT NULL DEFAULT ''"},
 };
 

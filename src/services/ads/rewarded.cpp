@@ -23,8 +23,7 @@ void PayOneDiamond() {
 Rewarded::Rewarded(RewardedOptions options)
     : _adUnitDiamondId(std::move(options.adUnitId)), ads(std::move(options.ads)),
       onReward(options.onReward ? std::move(options.onReward) : PayOneDiamond),
-      currentAdUnit(std::move(options.currentAdUnit)),
-      self(std::make_shared<Rewarded*>(this)) {
+      currentAdUnit(std::move(options.currentAdUnit)), self(std::make_shared<Rewarded*>(this)) {
   if (instance != nullptr) {
     Destroy(); // a duplicate: the registered controller already keeps an ad ready
     return;
