@@ -89,6 +89,9 @@ void GameLaunch::BuildGame(Platform::Engine& e) {
   options.privacyAddress = PageAddress(settings, "pages.privacy", request.assets);
   options.locale = LocaleFrom(settings);
   options.eraseAllProgress = [this] { EraseAllProgress(); };
+  LocalServices* local = services.get();
+  options.sharingUsageData = [local] { return local->SharingUsageData(); };
+  options.shareUsageData = [local](bool share) { local->ShareUsageData(share); };
   screen = BuildGameScreen(e, options);
   built = true;
   if (Debuger::instance != nullptr) {

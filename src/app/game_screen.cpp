@@ -388,7 +388,7 @@ void BuildHistory(Platform::Engine& engine, GameScreen& screen) {
 
 void BuildMenu(Platform::Engine& engine, GameScreen& screen, const GameScreenOptions& options) {
   auto& menu = NamedRoot<UI::MenuPanel>(engine, "menu");
-  auto& card = ModalCard(menu, {820, 1000});
+  auto& card = ModalCard(menu, {820, 1150});
   CardTitle(card, "title", u"Menu");
   struct Entry {
     const char* name;
@@ -402,6 +402,8 @@ void BuildMenu(Platform::Engine& engine, GameScreen& screen, const GameScreenOpt
       {"erase", u"Erase all progress", Palette::Danger, Platform::KeyOf('e'), &menu.erase},
       {"terms", u"Terms of use", Palette::Quiet, Platform::KeyOf('t'), &menu.terms},
       {"privacy", u"Privacy policy", Palette::Quiet, Platform::KeyOf('p'), &menu.privacy},
+      {"share usage", u"Share anonymous usage data: on", Palette::Quiet, Platform::KeyOf('u'),
+       &menu.shareUsage},
       {"close", u"Close", Palette::Quiet, Key::Escape, &menu.close},
   };
   float y = -170;
@@ -412,6 +414,8 @@ void BuildMenu(Platform::Engine& engine, GameScreen& screen, const GameScreenOpt
     y -= 150;
   }
   menu.eraseAllProgress = options.eraseAllProgress;
+  menu.sharingUsageData = options.sharingUsageData;
+  menu.shareUsageData = options.shareUsageData;
   menu.SetActive(false);
   screen.menu = &menu;
   screen.restartButton = menu.restart;
@@ -419,6 +423,7 @@ void BuildMenu(Platform::Engine& engine, GameScreen& screen, const GameScreenOpt
   screen.termsButton = menu.terms;
   screen.privacyButton = menu.privacy;
   screen.menuCloseButton = menu.close;
+  screen.shareUsageButton = menu.shareUsage;
 }
 
 void BuildConfirmation(Platform::Engine& engine, GameScreen& screen) {

@@ -43,6 +43,9 @@ struct GameScreenOptions {
   std::string locale = "en_US"; // culture of the rating label
   // Erase all progress (the menu's confirmed choice): the app wipes the store and restarts.
   std::function<void()> eraseAllProgress;
+  // The menu's "Share anonymous usage data": whether it is on, and the player's new answer.
+  std::function<bool()> sharingUsageData;
+  std::function<void(bool)> shareUsageData;
 };
 
 inline constexpr std::size_t ChoiceButtonCount = 6;
@@ -87,6 +90,7 @@ struct GameScreen {
   Platform::Button* termsButton = nullptr;
   Platform::Button* privacyButton = nullptr;
   Platform::Button* menuCloseButton = nullptr;
+  Platform::Button* shareUsageButton = nullptr;
   UI::ConfirmationPanel* confirmation = nullptr;
   Platform::Button* confirmYesButton = nullptr;
   Platform::Button* confirmNoButton = nullptr;
