@@ -169,16 +169,23 @@ PlaytestReport Playtest(const StoryGraph& graph, const PlaytestOptions& options)
     route.clear();
     bool deadEnd = false;
 
+    // Every passage a run reaches in a dead end is one, once per run.
     auto arrive = [&](std::uint32_t passage) {
-      if (seenInRun[passage] != run + 1) {
+      const bool first = seenInRun[passage] != run + 1;
+      if (first) {
         seenInRun[passage] = run + 1;
         ++report.passageRuns[passage];
       }
-      if (deadEnd || !InDeadEnd(need, passage, purse)) {
+      if (!InDeadEnd(need, passage, purse)) {
         return;
       }
-      deadEnd = true;
-      ++report.deadEndRuns;
+      if (!deadEnd) {
+        deadEnd = true;
+        ++report.deadEndRuns;
+      }
+      if (!first) {
+        return;
+      }
       std::uint32_t& slot = deadEndSlot[passage];
       if (slot == NoPassage) {
         slot = static_cast<std::uint32_t>(report.deadEnds.size());
