@@ -39,7 +39,8 @@ std::int32_t DiamondsShort(Purse purse, const JSON::LevelType& target) {
   if (sum >= 0) {
     return 0;
   }
-  return static_cast<std::int32_t>(std::min<std::int64_t>(-sum, std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(
+      std::min<std::int64_t>(-sum, std::numeric_limits<std::int32_t>::max()));
 }
 
 float AddedRating(float rating, float count) {

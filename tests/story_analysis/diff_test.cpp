@@ -44,7 +44,8 @@ const std::vector<DiffCase>& Cases() {
       {"Renamed",
        [] {
          auto story = With(OldStory(), 1,
-                           {"Office Search", HuntText + " Again.",
+                           {"Office Search",
+                            HuntText + " Again.",
                             {{"The garage", "Garage"}, {"Give up", "The End"}}});
          story[0].links = {{"Go", "Office Search"}};
          return story;
@@ -68,7 +69,8 @@ const std::vector<DiffCase>& Cases() {
        {}},
       {"CostChanged",
        With(OldStory(), 2,
-            {"Garage", "(set: $money = -600)(set: $diamonds = -1)(set: $background = \"garage\")",
+            {"Garage",
+             "(set: $money = -600)(set: $diamonds = -1)(set: $background = \"garage\")",
              {{"Done", "The End"}}}),
        {},
        {},
@@ -77,7 +79,8 @@ const std::vector<DiffCase>& Cases() {
        {}},
       {"InfoLinkAndPictureGone",
        With(OldStory(), 1,
-            {"Office Hunt", "You walk the streets looking for a place to work.",
+            {"Office Hunt",
+             "You walk the streets looking for a place to work.",
              {{"The garage", "Garage"}, {"Give up", "The End"}}}),
        {},
        {},

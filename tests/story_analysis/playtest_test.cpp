@@ -148,9 +148,10 @@ INSTANTIATE_TEST_SUITE_P(Analysis, Stories, ::testing::ValuesIn(Cases()),
 // Money that grows without end makes the states endless: the search stops at its budget and
 // proves nothing; the playthroughs still end.
 TEST(Search, SaysWhenTheBudgetRanOut) {
-  const ParsedStory story = Parse({{"Start", "", {{"Work", "Work"}}},
-                                   {"Work", "(set: $money = 1)", {{"Again", "Work"}, {"Stop", "End"}}},
-                                   {"End", "", {}}});
+  const ParsedStory story =
+      Parse({{"Start", "", {{"Work", "Work"}}},
+             {"Work", "(set: $money = 1)", {{"Again", "Work"}, {"Stop", "End"}}},
+             {"End", "", {}}});
   const SearchReport searched = Search(story.graph, {.stateBudget = 50});
   EXPECT_FALSE(searched.complete);
   EXPECT_FALSE(searched.Proven());
@@ -195,16 +196,16 @@ TEST(Playtest, TheSameSeedPlaysTheSameGames) {
 // The route to a dead end as moves of the game's script: the first-launch panel, each choice with
 // the picker's Pick, the ads for missing diamonds, the rating dialog after the fourth passage.
 TEST(RouteScript, HasTheMovesThatLeadToTheDeadEnd) {
-  const ParsedStory story = Parse(
-      {{"Start", "", {{"Go", "A"}}},
-       {"A", "", {{"Go", "B"}}},
-       {"B", "", {{"Go", "C"}}},
-       {"C", "(set: $info_link= \"info_office_cheap\")", {{"Look", "Gate"}}},
-       {"Gate", "(set: $diamonds = -12)", {{"Enter", "Trap"}, {"Earn", "Pay Day"}}},
-       {"Pay Day", "(set: $money = 500)", {{"On", "Trap"}}},
-       {"Trap", "", {{"Buy", "Costly"}}},
-       {"Costly", "(set: $money = -100)", {{"Done", "The End"}}},
-       {"The End", "", {}}});
+  const ParsedStory story =
+      Parse({{"Start", "", {{"Go", "A"}}},
+             {"A", "", {{"Go", "B"}}},
+             {"B", "", {{"Go", "C"}}},
+             {"C", "(set: $info_link= \"info_office_cheap\")", {{"Look", "Gate"}}},
+             {"Gate", "(set: $diamonds = -12)", {{"Enter", "Trap"}, {"Earn", "Pay Day"}}},
+             {"Pay Day", "(set: $money = 500)", {{"On", "Trap"}}},
+             {"Trap", "", {{"Buy", "Costly"}}},
+             {"Costly", "(set: $money = -100)", {{"Done", "The End"}}},
+             {"The End", "", {}}});
   const PlaytestReport played = Playtest(story.graph, {.runs = 50});
   ASSERT_EQ(DeadEndNames(story.graph, played.deadEnds), std::vector<std::string>{"Trap"});
   std::istringstream script(Tools::RouteScript(story.graph, played.deadEnds[0]));
@@ -216,10 +217,10 @@ TEST(RouteScript, HasTheMovesThatLeadToTheDeadEnd) {
       moves.push_back(line);
     }
   }
-  EXPECT_EQ(moves, (std::vector<std::string>{"close", "choose 1", "choose 1", "choose 1",
-                                             "choose 1", "pick", "free", "wait 7", "free",
-                                             "wait 7", "close", "choose 1", "pick", "key n",
-                                             "choose 1", "state"}));
+  EXPECT_EQ(moves,
+            (std::vector<std::string>{"close", "choose 1", "choose 1", "choose 1", "choose 1",
+                                      "pick", "free", "wait 7", "free", "wait 7", "close",
+                                      "choose 1", "pick", "key n", "choose 1", "state"}));
 }
 
 // The demo story: every ending and every passage is reached, and there is no dead end.

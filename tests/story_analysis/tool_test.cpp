@@ -115,8 +115,8 @@ TEST_F(ToolTest, PlaytestReportsDeadEndsWithRouteFilesAndFailsOnThem) {
   EXPECT_EQ(explore.exitCode, 1) << explore.out;
   EXPECT_NE(explore.out.find("every reachable state was visited"), std::string::npos);
 
-  const ToolRun clean = RunTool({"explore", Write("clean.json", {{"Start", "", {{"Go", "End"}}},
-                                                                  {"End", "", {}}})});
+  const ToolRun clean =
+      RunTool({"explore", Write("clean.json", {{"Start", "", {{"Go", "End"}}}, {"End", "", {}}})});
   EXPECT_EQ(clean.exitCode, 0) << clean.out;
   EXPECT_NE(clean.out.find("every one of them can reach an ending"), std::string::npos);
 }

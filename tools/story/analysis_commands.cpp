@@ -76,8 +76,8 @@ std::string Percent(std::uint64_t part, std::uint64_t whole) {
 
 std::string SpreadText(const Spread& spread) {
   char buffer[96];
-  std::snprintf(buffer, sizeof buffer, "min %.10g, median %.10g, max %.10g", spread.min, spread.median,
-                spread.max);
+  std::snprintf(buffer, sizeof buffer, "min %.10g, median %.10g, max %.10g", spread.min,
+                spread.median, spread.max);
   return buffer;
 }
 
@@ -111,8 +111,8 @@ bool ReportDeadEnds(const StoryGraph& graph, const std::vector<DeadEnd>& deadEnd
   for (std::size_t i = 0; i < deadEnds.size(); ++i) {
     const DeadEnd& deadEnd = deadEnds[i];
     std::cout << "dead end at " << Quoted(graph.passages[deadEnd.passage].name) << " (money "
-              << deadEnd.money << ", diamonds " << deadEnd.diamonds << "): "
-              << DeadEndReason(deadEnd);
+              << deadEnd.money << ", diamonds " << deadEnd.diamonds
+              << "): " << DeadEndReason(deadEnd);
     if (deadEnd.runs > 0) {
       std::cout << "; " << deadEnd.runs << " runs";
     }
@@ -185,8 +185,8 @@ std::optional<int> AnalysisCommands::Run() const {
   }
 
   if (*map) {
-    const std::string dot = StoryDot(
-        {.graph = &graph, .title = story, .info = book ? &book->loaded : nullptr});
+    const std::string dot =
+        StoryDot({.graph = &graph, .title = story, .info = book ? &book->loaded : nullptr});
     std::string text = dot;
     if (format != "dot") {
       Rendered drawn = RenderMap(dot, format.empty() ? "svg" : format);
@@ -232,8 +232,7 @@ std::optional<int> AnalysisCommands::Run() const {
               << search.endingStates << " of them at an ending\n";
     if (search.complete) {
       std::cout << "every reachable state was visited";
-      std::cout << (search.deadEnds.empty() ? ": every one of them can reach an ending\n"
-                                            : "\n");
+      std::cout << (search.deadEnds.empty() ? ": every one of them can reach an ending\n" : "\n");
     } else {
       std::cout << "the budget of " << budget
                 << " states ran out: the states beyond it were not visited, nothing is proven\n";
@@ -254,9 +253,9 @@ std::optional<int> AnalysisCommands::Run() const {
   std::cout << "playtest of " << story << ": " << report.runs << " runs, seed " << seed
             << ", at most " << steps << " choices each\n";
   std::cout << "ended: " << report.endedRuns << " (" << Percent(report.endedRuns, report.runs)
-            << "), in a dead end: " << report.deadEndRuns << ", stopped at the step limit: "
-            << report.stepLimitRuns << "; " << report.steps << " choices, " << report.adsWatched
-            << " free diamonds from ads\n";
+            << "), in a dead end: " << report.deadEndRuns
+            << ", stopped at the step limit: " << report.stepLimitRuns << "; " << report.steps
+            << " choices, " << report.adsWatched << " free diamonds from ads\n";
   for (const EndingStats& ending : report.endings) {
     std::cout << "ending " << Quoted(graph.passages[ending.passage].name) << ": " << ending.runs
               << " runs (" << Percent(ending.runs, report.runs) << ")";

@@ -373,7 +373,7 @@ std::string DeadEndReason(const DeadEnd& deadEnd) {
     return "no ending can be reached from here, only loops are left";
   }
   return "an ending needs at least " + std::to_string(deadEnd.moneyNeeded) +
-         " money from here, and no choice earns enough";
+         " money from here, and the player has " + std::to_string(deadEnd.money);
 }
 
 namespace {

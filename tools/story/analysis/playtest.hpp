@@ -35,11 +35,11 @@ struct DeadEnd {
   std::uint32_t passage = NoPassage;
   std::int32_t money = 0;
   std::int32_t diamonds = 0;
-  bool stuck = false;              // every choice is refused (or there is none to take)
-  std::int64_t moneyNeeded = 0;    // NoEnding: no ending is linked from here at all
-  std::uint64_t runs = 0;          // playthroughs that reached a dead end here
-  std::vector<RouteStep> route;    // a shortest route from a fresh start that leads here
-  bool routeFromSearch = false;    // the route is a shortest one found by the search
+  bool stuck = false;           // every choice is refused (or there is none to take)
+  std::int64_t moneyNeeded = 0; // NoEnding: no ending is linked from here at all
+  std::uint64_t runs = 0;       // playthroughs that reached a dead end here
+  std::vector<RouteStep> route; // a shortest route from a fresh start that leads here
+  bool routeFromSearch = false; // the route is a shortest one found by the search
 };
 
 struct Spread {

@@ -168,10 +168,10 @@ StoryDiff DiffStories(const LevelTable& before, const LevelTable& after) {
     const LevelType& old = *oldNames.at(vanished[v]);
     for (std::size_t a = 0; a < appeared.size(); ++a) {
       const LevelType& now = *newNames.at(appeared[a]);
-      const double score = 0.3 * Overlap(incomingOf(oldIncoming, vanished[v]),
-                                         incomingOf(newIncoming, appeared[a])) +
-                           0.3 * Overlap(Outgoing(old), Outgoing(now)) +
-                           0.4 * TextSimilarity(old.text, now.text);
+      const double score =
+          0.3 *
+              Overlap(incomingOf(oldIncoming, vanished[v]), incomingOf(newIncoming, appeared[a])) +
+          0.3 * Overlap(Outgoing(old), Outgoing(now)) + 0.4 * TextSimilarity(old.text, now.text);
       if (score >= RenameScore) {
         candidates.push_back({score, v, a});
       }
