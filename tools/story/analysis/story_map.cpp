@@ -113,7 +113,9 @@ std::string StoryDot(const MapInput& input) {
       if (!linked[p]) {
         attributes += ", color=\"#aaaaaa\", fontcolor=\"#888888\"";
       }
-      dot += "  p" + std::to_string(p) + " -> " + to + " [" + attributes + "];\n";
+      dot += "  p" + std::to_string(p) + " -> ";
+      dot += to;
+      dot += " [" + attributes + "];\n";
     }
   }
   for (std::size_t m = 0; m < missing.size(); ++m) {
