@@ -29,7 +29,11 @@ std::string Quote(const std::string& argument) {
 }
 
 ToolRun RunTool(const std::vector<std::string>& arguments) {
-  std::string command = Quote((fs::path(ORVANEL_BINARY_DIR) / "bin" / "orvanel-story").string());
+  // Under LeakSanitizer, what the graph layout library keeps for good is not the tool's leak.
+  const fs::path suppressions =
+      fs::path(ORVANEL_SOURCE_DIR) / "tests" / "story_analysis" / "graphviz_leaks.supp";
+  std::string command = "LSAN_OPTIONS=suppressions=" + Quote(suppressions.string()) + " " +
+                        Quote((fs::path(ORVANEL_BINARY_DIR) / "bin" / "orvanel-story").string());
   for (const std::string& argument : arguments) {
     command += " " + Quote(argument);
   }
