@@ -163,6 +163,34 @@ TEST(Search, SaysWhenTheBudgetRanOut) {
   EXPECT_GT(played.stepLimitRuns, 0U) << "some runs keep working past three choices";
 }
 
+// A loop that pays more than it costs makes up for any price after enough laps; what a passage
+// needs is then what one lap needs.
+TEST(MoneyNeeded, LoopsThatPayMakeUpForAnyPrice) {
+  struct NeedCase {
+    std::vector<PassageText> story;
+    std::vector<std::int64_t> need; // per passage, in story order
+  };
+  const std::vector<NeedCase> cases{
+      {{{"Start", "", {{"Work", "Work"}}},
+        {"Work", "(set: $money = 1)", {{"Again", "Work"}, {"Buy", "Mansion"}}},
+        {"Mansion", "(set: $money = -100000)", {{"Move in", "End"}}},
+        {"End", "", {}}},
+       {0, 0, 0, 0}},
+      {{{"Start", "", {{"Play", "Casino"}}},
+        {"Casino", "(set: $money = -5)", {{"Again", "Win"}}},
+        {"Win", "(set: $money = 10)", {{"Back", "Casino"}, {"Cash in", "Villa"}}},
+        {"Villa", "(set: $money = -1000)", {{"Done", "End"}}},
+        {"End", "", {}}},
+       {5, 0, 5, 0, 0}},
+  };
+  for (const NeedCase& c : cases) {
+    const ParsedStory story = Parse(c.story);
+    EXPECT_EQ(Tools::MoneyNeeded(story.graph), c.need) << c.story[1].name;
+  }
+  const ParsedStory work = Parse(cases[0].story);
+  EXPECT_TRUE(Playtest(work.graph, {.runs = 100, .stepLimit = 20}).deadEnds.empty());
+}
+
 // Ending statistics: the money and rating at the end, and the rating kept within 0 to 100.
 TEST(Playtest, CountsMoneyAndRatingAtEachEnding) {
   const ParsedStory story =

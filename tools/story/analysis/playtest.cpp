@@ -88,9 +88,27 @@ Spread SpreadOf(std::vector<double> values) {
 
 } // namespace
 
+namespace {
+
+// The least money with which a player at the first passage of `cycle` goes once round it without
+// a refusal; cycle[i] leads to cycle[i + 1], the last back to the first.
+std::int64_t LapMoney(const StoryGraph& graph, const std::vector<std::uint32_t>& cycle,
+                      std::size_t from) {
+  std::int64_t sum = 0;
+  std::int64_t lowest = 0;
+  for (std::size_t k = 1; k <= cycle.size(); ++k) {
+    sum += graph.passages[cycle[(from + k) % cycle.size()]].record->money;
+    lowest = std::min(lowest, sum);
+  }
+  return -lowest;
+}
+
+} // namespace
+
 std::vector<std::int64_t> MoneyNeeded(const StoryGraph& graph) {
   const std::size_t count = graph.passages.size();
   std::vector<std::int64_t> need(count, NoEnding);
+  std::vector<std::uint32_t> best(count, NoPassage);     // the choice's target that gives need
   std::vector<std::vector<std::uint32_t>> before(count); // who has a choice that leads here
   std::size_t choices = 0;
   for (std::uint32_t p = 0; p < count; ++p) {
@@ -102,31 +120,71 @@ std::vector<std::int64_t> MoneyNeeded(const StoryGraph& graph) {
     }
   }
   // Backwards from the endings: standing at p, a choice into q needs what q needs less what q
-  // pays (and never less than 0). Gains make this a search with negative steps; the queue
-  // settles because every update lowers a need that cannot go below 0.
+  // pays (and never less than 0). Gains make this a search with negative steps; every update
+  // lowers a need that cannot go below 0, so the queue settles.
   std::deque<std::uint32_t> queue;
   std::vector<bool> queued(count, false);
+  auto lower = [&](std::uint32_t p, std::int64_t value, std::uint32_t via) {
+    if (value >= need[p]) {
+      return false;
+    }
+    need[p] = value;
+    best[p] = via;
+    if (!queued[p]) {
+      queued[p] = true;
+      queue.push_back(p);
+    }
+    return true;
+  };
   for (std::uint32_t p = 0; p < count; ++p) {
     if (graph.passages[p].Ending()) {
-      need[p] = 0;
-      queue.push_back(p);
-      queued[p] = true;
+      lower(p, 0, NoPassage);
     }
   }
-  std::uint64_t updates = 0;
+  // A loop that pays more than it costs would lower the needs on it one lap at a time: once a
+  // passage has been lowered more often than there are passages, the loop is found through the
+  // best choices, and each passage on it needs no more than one lap does (after enough laps the
+  // player has whatever the way out costs).
+  std::vector<std::uint32_t> updates(count, 0);
+  std::vector<std::uint32_t> seen(count, 0);
+  std::uint32_t walk = 0;
+  std::uint64_t total = 0;
   const std::uint64_t patience = (choices + count) * NeedUpdatesPerChoice;
-  while (!queue.empty() && updates < patience) {
+  auto shortenLoop = [&](std::uint32_t from) {
+    ++walk;
+    std::vector<std::uint32_t> path;
+    std::uint32_t at = from;
+    while (at != NoPassage && seen[at] != walk) {
+      seen[at] = walk;
+      path.push_back(at);
+      at = best[at];
+    }
+    if (at == NoPassage) {
+      return;
+    }
+    const std::vector<std::uint32_t> cycle(std::find(path.begin(), path.end(), at), path.end());
+    std::int64_t gain = 0;
+    for (std::uint32_t c : cycle) {
+      gain += graph.passages[c].record->money;
+    }
+    if (gain <= 0) {
+      return;
+    }
+    for (std::size_t i = 0; i < cycle.size(); ++i) {
+      lower(cycle[i], LapMoney(graph, cycle, i), best[cycle[i]]);
+      updates[cycle[i]] = 0;
+    }
+  };
+  while (!queue.empty() && total < patience) {
     const std::uint32_t q = queue.front();
     queue.pop_front();
     queued[q] = false;
     const std::int64_t enter = std::max<std::int64_t>(0, need[q] - graph.passages[q].record->money);
     for (std::uint32_t p : before[q]) {
-      if (enter < need[p]) {
-        need[p] = enter;
-        ++updates;
-        if (!queued[p]) {
-          queued[p] = true;
-          queue.push_back(p);
+      if (lower(p, enter, q)) {
+        ++total;
+        if (++updates[p] > count) {
+          shortenLoop(p);
         }
       }
     }
