@@ -1,5 +1,6 @@
 #include "analysis_commands.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,8 @@ namespace {
 constexpr int Clean = 0;
 constexpr int Findings = 1;
 constexpr int BadInput = 2;
+// A story with more dead ends than this has a fault that the first ones already show.
+constexpr std::size_t ListedDeadEnds = 100;
 
 int Fail(const std::string& message) {
   std::cerr << "orvanel-story: " << message << "\n";
@@ -108,7 +111,8 @@ bool ReportDeadEnds(const StoryGraph& graph, const std::vector<DeadEnd>& deadEnd
     }
   }
   std::cout << "dead ends: " << deadEnds.size() << "\n";
-  for (std::size_t i = 0; i < deadEnds.size(); ++i) {
+  const std::size_t listed = std::min(deadEnds.size(), ListedDeadEnds);
+  for (std::size_t i = 0; i < listed; ++i) {
     const DeadEnd& deadEnd = deadEnds[i];
     std::cout << "dead end at " << Quoted(graph.passages[deadEnd.passage].name) << " (money "
               << deadEnd.money << ", diamonds " << deadEnd.diamonds
@@ -128,6 +132,9 @@ bool ReportDeadEnds(const StoryGraph& graph, const std::vector<DeadEnd>& deadEnd
     } else {
       std::cout << ":\n" << script;
     }
+  }
+  if (listed < deadEnds.size()) {
+    std::cout << "... and " << deadEnds.size() - listed << " more dead ends, not listed\n";
   }
   return true;
 }
