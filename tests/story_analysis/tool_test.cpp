@@ -131,10 +131,14 @@ TEST_F(ToolTest, DiffPrintsJson) {
   updated.erase(updated.begin() + 4); // the orphan goes
   const std::string after = Write("new.json", updated);
   const ToolRun run = RunTool({"diff", before, after, "--format", "json"});
-  ASSERT_EQ(run.exitCode, 0) << run.out;
+  ASSERT_EQ(run.exitCode, 1) << "players saved in the removed passage go back to Start";
   const nlohmann::json json = nlohmann::json::parse(run.out, nullptr, false);
   ASSERT_FALSE(json.is_discarded()) << run.out;
   EXPECT_EQ(json["removed"], nlohmann::json::array({"Orphan"}));
+
+  const ToolRun same = RunTool({"diff", before, before});
+  EXPECT_EQ(same.exitCode, 0) << same.out;
+  EXPECT_EQ(same.out, "no change that matters to saved games\n");
 
   const ToolRun missing = RunTool({"diff", before, (folder / "none.json").string()});
   EXPECT_EQ(missing.exitCode, 2);

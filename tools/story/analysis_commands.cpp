@@ -167,7 +167,9 @@ AnalysisCommands::AnalysisCommands(CLI::App& app) {
   explore->add_option("--routes", routes,
                       "A folder for the routes to the dead ends, as --script files.");
 
-  diff = app.add_subcommand("diff", "What an update of the story does to saved games.");
+  diff = app.add_subcommand(
+      "diff",
+      "What an update of the story does to saved games; exit 1 when some go back to Start.");
   diff->add_option("OLD", story, "The story as players have it (JSON).")->required();
   diff->add_option("NEW", newStory, "The updated story (JSON).")->required();
   diff->add_option("--format", format, "text (the default) or json.")
@@ -225,7 +227,8 @@ std::optional<int> AnalysisCommands::Run() const {
     } else {
       std::cout << DiffText(changes);
     }
-    return Clean;
+    // Saved players are sent back to Start only by a passage that went or changed its name.
+    return changes.removed.empty() && changes.renamed.empty() ? Clean : Findings;
   }
 
   if (graph.start == NoPassage) {
