@@ -8,6 +8,7 @@ PACKAGES=(
   libsimdjson-dev nlohmann-json3-dev libicu-dev libsqlite3-dev libcurl4-openssl-dev
   libcli11-dev libtomlplusplus-dev libspdlog-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libgraphviz-dev
   fonts-dejavu-core xvfb xauth tmux
 )
 

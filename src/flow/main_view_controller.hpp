@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "flow/choice_rules.hpp"
 #include "platform/assets.hpp"
 #include "platform/engine.hpp"
 #include "platform/sequence.hpp"
@@ -22,14 +23,6 @@ class Mediator;
 }
 
 namespace Orvanel::Story::ViewController::MainVC {
-
-// Why a choice was not taken.
-enum class Refusal {
-  Money,    // the target passage costs more money than the player has
-  Diamonds, // the same for diamonds; the diamonds panel opened
-  Missing,  // the target passage does not exist in the story
-};
-const char* RefusalName(Refusal refusal);
 
 class MainViewController : public Platform::Object {
 public:
@@ -112,8 +105,6 @@ private:
   void ShowStoryError();
 
   // Transition.
-  bool TrySetMoney(const std::u16string& levelName);
-  bool TrySetDiamonds(const std::u16string& levelName);
   Platform::Sequence SetLevel();
   void BeginTransition();
   void EndTransition();

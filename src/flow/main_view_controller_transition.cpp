@@ -2,7 +2,6 @@
 // changes the stage and shows the next passage, the five statistic operations, and the review
 // request at the fourth transition of a launch.
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -36,18 +35,6 @@ std::string Quoted(std::u16string_view text) {
 
 } // namespace
 
-const char* RefusalName(Refusal refusal) {
-  switch (refusal) {
-  case Refusal::Money:
-    return "money";
-  case Refusal::Diamonds:
-    return "diamonds";
-  case Refusal::Missing:
-    return "missing";
-  }
-  return "unknown";
-}
-
 const LevelType* MainViewController::Current() const {
   return LevelType::NextLevel(currentLevel);
 }
@@ -65,53 +52,24 @@ void MainViewController::SetLevel(const std::u16string& levelName) {
   if (storyError || transitionRunning || !HasScreen()) {
     return; // one transition at a time: a tap during one is not a choice
   }
-  // A dangling link is refused before it costs anything.
-  if (LevelType::NextLevel(levelName) == nullptr) {
+  // The rules decide; a refusal costs nothing (a dangling link included).
+  const LevelType* target = LevelType::NextLevel(levelName);
+  const ChoiceOutcome outcome = TakeChoice({.money = money, .diamonds = diamonds}, target);
+  if (outcome.refusal == Refusal::Missing) {
     Log::Error("Story: passage " + Quoted(currentLevel) + " links to " + Quoted(levelName) +
                ", which is not in the story; the choice is refused");
-    Refuse(Refusal::Missing, levelName);
+  } else if (outcome.refusal == Refusal::Diamonds) {
+    mediator->OpenDiamondsShop();
+  }
+  if (outcome.refusal) {
+    Refuse(*outcome.refusal, levelName);
     return;
   }
-  std::int32_t moneyBefore = money;
-  if (!TrySetMoney(levelName)) {
-    Refuse(Refusal::Money, levelName);
-    return;
-  }
-  if (!TrySetDiamonds(levelName)) {
-    // A refused choice costs nothing: the money it took is given back.
-    money = moneyBefore;
-    if (mediator != nullptr) {
-      mediator->SetMoney(DecimalText(money));
-    }
-    Refuse(Refusal::Diamonds, levelName);
-    return;
-  }
+  AddMoney(target->money);
+  AddDiamonds(target->diamonds);
   currentLevel = levelName;
   BeginTransition();
   running = StartSequence(SetLevel());
-}
-
-bool MainViewController::TrySetMoney(const std::u16string& levelName) {
-  const LevelType* target = LevelType::NextLevel(levelName);
-  std::int32_t value = target != nullptr ? target->money : 0;
-  if (std::int64_t{money} + value < 0) {
-    return false;
-  }
-  AddMoney(value);
-  return true;
-}
-
-bool MainViewController::TrySetDiamonds(const std::u16string& levelName) {
-  const LevelType* target = LevelType::NextLevel(levelName);
-  std::int32_t value = target != nullptr ? target->diamonds : 0;
-  if (std::int64_t{diamonds} + value < 0) {
-    if (mediator != nullptr) {
-      mediator->OpenDiamondsShop();
-    }
-    return false;
-  }
-  AddDiamonds(value);
-  return true;
 }
 
 void MainViewController::Refuse(Refusal refusal, const std::u16string& levelName) {
@@ -247,21 +205,13 @@ void MainViewController::AddSubscribers(std::int32_t count) {
 }
 
 void MainViewController::AddRating(float count) {
-  rating = rating + count;
-  if (std::isnan(rating)) {
-    rating = 0; // a damaged stored value must not stick on screen as "NaN"
-  }
+  rating = AddedRating(rating, count); // a damaged stored value must not stick as "NaN"
   UI::Rgba colour = UI::RatingColors::Red;
-  if (rating < 0) {
-    rating = 0;
-  } else if (rating < 25) {
+  if (rating < 25) {
     colour = UI::RatingColors::Red;
   } else if (rating < 50) {
     colour = UI::RatingColors::Yellow;
   } else {
-    if (rating > 100) {
-      rating = 100;
-    }
     colour = UI::RatingColors::Green;
   }
   if (mediator != nullptr) {

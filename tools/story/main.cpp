@@ -2,6 +2,7 @@
 //   dump STORY                          the passage table as JSON
 //   info INFOBOOK NAME                  the rows an info passage yields
 //   check STORY [--info F] [--assets D] what to fix; exit 1 when anything is found
+//   map, playtest, explore, diff        story analyses (analysis_commands.cpp)
 // Bad input (a missing file, text that is not a story export) is one message and exit 2.
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "analysis_commands.hpp"
 #include "platform/text.hpp"
 #include "story/info_engine.hpp"
 #include "story/story_check.hpp"
@@ -136,6 +138,8 @@ int main(int argc, char** argv) {
   check->add_option("--info", checkInfo, "The info book export, to check info links against.");
   check->add_option("--assets", checkAssets, "The assets folder, to check pictures against.");
 
+  const Orvanel::Tools::AnalysisCommands analysis(app);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -143,6 +147,9 @@ int main(int argc, char** argv) {
     return code == 0 ? Clean : BadInput;
   }
 
+  if (std::optional<int> code = analysis.Run()) {
+    return *code;
+  }
   if (*dump) {
     return Dump(storyPath);
   }

@@ -1,0 +1,149 @@
+// The author tool's analysis commands, run as an author runs them.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "analysis_support.hpp"
+
+namespace Orvanel::AnalysisTest {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int exitCode = -1;
+  std::string out;
+};
+
+std::string Quote(const std::string& argument) {
+  std::string quoted = "'";
+  for (char c : argument) {
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return quoted + "'";
+}
+
+ToolRun RunTool(const std::vector<std::string>& arguments) {
+  // Under LeakSanitizer, what the graph layout library keeps for good is not the tool's leak.
+  const fs::path suppressions =
+      fs::path(ORVANEL_SOURCE_DIR) / "tests" / "story_analysis" / "graphviz_leaks.supp";
+  std::string command = "LSAN_OPTIONS=suppressions=" + Quote(suppressions.string()) + " " +
+                        Quote((fs::path(ORVANEL_BINARY_DIR) / "bin" / "orvanel-story").string());
+  for (const std::string& argument : arguments) {
+    command += " " + Quote(argument);
+  }
+  ToolRun run;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) {
+    return run;
+  }
+  std::array<char, 4096> buffer{};
+  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
+    run.out.append(buffer.data(), n);
+  }
+  const int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+class ToolTest : public ::testing::Test {
+protected:
+  fs::path folder = fs::temp_directory_path() / ("orvanel-analysis-" + std::to_string(::getpid()));
+  void SetUp() override { fs::create_directories(folder); }
+  void TearDown() override { fs::remove_all(folder); }
+
+  std::string Write(const std::string& name, const std::vector<PassageText>& story) {
+    const fs::path file = folder / name;
+    std::ofstream(file) << StoryJson(story);
+    return file.string();
+  }
+};
+
+const std::vector<PassageText>& Sample() {
+  static const std::vector<PassageText> story{
+      {"Start",
+       "(set: $character = \"you\")(set: $info_link= \"info_office_cheap\")",
+       {{"See the garage", "Garage"}, {"Wander", "Nowhere"}, {"Take the job", "Small Job"}}},
+      {"Garage", "(set: $money = 0)", {{"Done", "The End"}}},
+      {"Small Job", "(set: $money = 50)", {{"Buy the van", "Van"}}},
+      {"Van", "(set: $money = -100)", {{"Drive", "The End"}}},
+      {"Orphan", "", {{"Done", "The End"}}},
+      {"The End", "", {}}};
+  return story;
+}
+
+TEST_F(ToolTest, MapDrawsPassagesChoicesEndingsAndWhatIsWrong) {
+  const std::string story = Write("story.json", Sample());
+  const ToolRun dot = RunTool({"map", story, "--format", "dot"});
+  ASSERT_EQ(dot.exitCode, 0) << dot.out;
+  EXPECT_NE(dot.out.find("digraph story"), std::string::npos);
+  EXPECT_NE(dot.out.find("label=\"Start\\nspeaker: you\""), std::string::npos) << dot.out;
+  EXPECT_NE(dot.out.find("label=\"Small Job\\nmoney +50\""), std::string::npos);
+  EXPECT_NE(dot.out.find("label=\"See the garage\", style=dashed"), std::string::npos)
+      << "a picker choice is dashed";
+  EXPECT_NE(dot.out.find("label=\"Wander\", color=red"), std::string::npos)
+      << "a choice to a missing passage is red";
+  EXPECT_NE(dot.out.find("label=\"missing: Nowhere\""), std::string::npos);
+  EXPECT_NE(dot.out.find("label=\"The End\", peripheries=2"), std::string::npos);
+  EXPECT_NE(dot.out.find("label=\"Orphan\", fillcolor=\"#e0e0e0\""), std::string::npos)
+      << "an unreachable passage is greyed";
+
+  const fs::path svg = folder / "map.svg";
+  const ToolRun drawn = RunTool({"map", story, "-o", svg.string()});
+  ASSERT_EQ(drawn.exitCode, 0) << drawn.out;
+  std::ifstream in(svg);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("<svg"), std::string::npos);
+  EXPECT_NE(text.find(">Small Job</text>"), std::string::npos);
+}
+
+TEST_F(ToolTest, PlaytestReportsDeadEndsWithRouteFilesAndFailsOnThem) {
+  const std::string story = Write("story.json", Sample());
+  const fs::path routes = folder / "routes";
+  const ToolRun run =
+      RunTool({"playtest", story, "--runs", "200", "--seed", "5", "--routes", routes.string()});
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  EXPECT_NE(run.out.find("never reached: \"Orphan\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("dead end at \"Small Job\" (money 50, diamonds 10): every choice is "
+                         "refused"),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(fs::exists(routes / "dead_end_1.txt"));
+
+  const ToolRun explore = RunTool({"explore", story});
+  EXPECT_EQ(explore.exitCode, 1) << explore.out;
+  EXPECT_NE(explore.out.find("every reachable state was visited"), std::string::npos);
+
+  const ToolRun clean =
+      RunTool({"explore", Write("clean.json", {{"Start", "", {{"Go", "End"}}}, {"End", "", {}}})});
+  EXPECT_EQ(clean.exitCode, 0) << clean.out;
+  EXPECT_NE(clean.out.find("every one of them can reach an ending"), std::string::npos);
+}
+
+TEST_F(ToolTest, DiffPrintsJson) {
+  const std::string before = Write("old.json", Sample());
+  std::vector<PassageText> updated = Sample();
+  updated.erase(updated.begin() + 4); // the orphan goes
+  const std::string after = Write("new.json", updated);
+  const ToolRun run = RunTool({"diff", before, after, "--format", "json"});
+  ASSERT_EQ(run.exitCode, 1) << "players saved in the removed passage go back to Start";
+  const nlohmann::json json = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_FALSE(json.is_discarded()) << run.out;
+  EXPECT_EQ(json["removed"], nlohmann::json::array({"Orphan"}));
+
+  const ToolRun same = RunTool({"diff", before, before});
+  EXPECT_EQ(same.exitCode, 0) << same.out;
+  EXPECT_EQ(same.out, "no change that matters to saved games\n");
+
+  const ToolRun missing = RunTool({"diff", before, (folder / "none.json").string()});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_NE(missing.out.find("none.json"), std::string::npos) << missing.out;
+}
+
+} // namespace
+} // namespace Orvanel::AnalysisTest

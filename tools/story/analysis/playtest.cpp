@@ -1,0 +1,497 @@
+#include "playtest.hpp"
+
+#include <algorithm>
+#include <deque>
+#include <optional>
+#include <random>
+#include <unordered_map>
+
+#include "flow/choice_rules.hpp"
+#include "flow/saturating.hpp"
+
+namespace Orvanel::Tools {
+
+namespace {
+
+using Story::ViewController::MainVC::AddedRating;
+using Story::ViewController::MainVC::DiamondsShort;
+using Story::ViewController::MainVC::Purse;
+using Story::ViewController::MainVC::Refusal;
+using Story::ViewController::MainVC::SaturatingAdd;
+using Story::ViewController::MainVC::TakeChoice;
+
+// The value from which the search of money needs gives up on stories whose gains and costs keep
+// outbidding each other: far more updates than any story written by hand needs.
+constexpr std::uint64_t NeedUpdatesPerChoice = 4096;
+
+const Story::JSON::LevelType* Record(const StoryGraph& graph, std::uint32_t passage) {
+  return passage == NoPassage ? nullptr : graph.passages[passage].record;
+}
+
+struct Taken {
+  Purse purse;
+  std::int32_t ads = 0;
+};
+
+// A tap on a choice as the player makes it: refused for diamonds, the panel's ads make up what is
+// missing and the same choice is tapped again.
+std::optional<Taken> Take(const StoryGraph& graph, const GraphChoice& choice, Purse purse) {
+  const Story::JSON::LevelType* target = Record(graph, choice.target);
+  auto outcome = TakeChoice(purse, target);
+  if (outcome.refusal == Refusal::Diamonds) {
+    const std::int32_t ads = DiamondsShort(purse, *target);
+    Purse earned = purse;
+    earned.diamonds = SaturatingAdd(earned.diamonds, ads);
+    outcome = TakeChoice(earned, target);
+    if (!outcome.refusal) {
+      return Taken{.purse = outcome.purse, .ads = ads};
+    }
+  }
+  if (outcome.refusal) {
+    return std::nullopt;
+  }
+  return Taken{.purse = outcome.purse};
+}
+
+bool Stuck(const StoryGraph& graph, std::uint32_t passage, Purse purse) {
+  const GraphPassage& at = graph.passages[passage];
+  if (at.Ending()) {
+    return false;
+  }
+  return std::none_of(at.choices.begin(), at.choices.end(), [&](const GraphChoice& choice) {
+    return Take(graph, choice, purse).has_value();
+  });
+}
+
+bool InDeadEnd(const std::vector<std::int64_t>& need, std::uint32_t passage, Purse purse) {
+  return purse.money < need[passage];
+}
+
+DeadEnd MakeDeadEnd(const StoryGraph& graph, const std::vector<std::int64_t>& need,
+                    std::uint32_t passage, Purse purse) {
+  return DeadEnd{.passage = passage,
+                 .money = purse.money,
+                 .diamonds = purse.diamonds,
+                 .stuck = Stuck(graph, passage, purse),
+                 .moneyNeeded = need[passage]};
+}
+
+Spread SpreadOf(std::vector<double> values) {
+  if (values.empty()) {
+    return {};
+  }
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return {.min = values.front(), .median = median, .max = values.back()};
+}
+
+} // namespace
+
+namespace {
+
+// The least money with which a player at the first passage of `cycle` goes once round it without
+// a refusal; cycle[i] leads to cycle[i + 1], the last back to the first.
+std::int64_t LapMoney(const StoryGraph& graph, const std::vector<std::uint32_t>& cycle,
+                      std::size_t from) {
+  std::int64_t sum = 0;
+  std::int64_t lowest = 0;
+  for (std::size_t k = 1; k <= cycle.size(); ++k) {
+    sum += graph.passages[cycle[(from + k) % cycle.size()]].record->money;
+    lowest = std::min(lowest, sum);
+  }
+  return -lowest;
+}
+
+} // namespace
+
+std::vector<std::int64_t> MoneyNeeded(const StoryGraph& graph) {
+  const std::size_t count = graph.passages.size();
+  std::vector<std::int64_t> need(count, NoEnding);
+  std::vector<std::uint32_t> best(count, NoPassage);     // the choice's target that gives need
+  std::vector<std::vector<std::uint32_t>> before(count); // who has a choice that leads here
+  std::size_t choices = 0;
+  for (std::uint32_t p = 0; p < count; ++p) {
+    for (const GraphChoice& choice : graph.passages[p].choices) {
+      if (choice.target != NoPassage) {
+        before[choice.target].push_back(p);
+        ++choices;
+      }
+    }
+  }
+  // Backwards from the endings: standing at p, a choice into q needs what q needs less what q
+  // pays (and never less than 0). Gains make this a search with negative steps; every update
+  // lowers a need that cannot go below 0, so the queue settles.
+  std::deque<std::uint32_t> queue;
+  std::vector<bool> queued(count, false);
+  auto lower = [&](std::uint32_t p, std::int64_t value, std::uint32_t via) {
+    if (value >= need[p]) {
+      return false;
+    }
+    need[p] = value;
+    best[p] = via;
+    if (!queued[p]) {
+      queued[p] = true;
+      queue.push_back(p);
+    }
+    return true;
+  };
+  for (std::uint32_t p = 0; p < count; ++p) {
+    if (graph.passages[p].Ending()) {
+      lower(p, 0, NoPassage);
+    }
+  }
+  // A loop that pays more than it costs would lower the needs on it one lap at a time: once a
+  // passage has been lowered more often than there are passages, the loop is found through the
+  // best choices, and each passage on it needs no more than one lap does (after enough laps the
+  // player has whatever the way out costs).
+  std::vector<std::uint32_t> updates(count, 0);
+  std::vector<std::uint32_t> seen(count, 0);
+  std::uint32_t walk = 0;
+  std::uint64_t total = 0;
+  const std::uint64_t patience = (choices + count) * NeedUpdatesPerChoice;
+  auto shortenLoop = [&](std::uint32_t from) {
+    ++walk;
+    std::vector<std::uint32_t> path;
+    std::uint32_t at = from;
+    while (at != NoPassage && seen[at] != walk) {
+      seen[at] = walk;
+      path.push_back(at);
+      at = best[at];
+    }
+    if (at == NoPassage) {
+      return;
+    }
+    const std::vector<std::uint32_t> cycle(std::find(path.begin(), path.end(), at), path.end());
+    std::int64_t gain = 0;
+    for (std::uint32_t c : cycle) {
+      gain += graph.passages[c].record->money;
+    }
+    if (gain <= 0) {
+      return;
+    }
+    for (std::size_t i = 0; i < cycle.size(); ++i) {
+      lower(cycle[i], LapMoney(graph, cycle, i), best[cycle[i]]);
+      updates[cycle[i]] = 0;
+    }
+  };
+  while (!queue.empty() && total < patience) {
+    const std::uint32_t q = queue.front();
+    queue.pop_front();
+    queued[q] = false;
+    const std::int64_t enter = std::max<std::int64_t>(0, need[q] - graph.passages[q].record->money);
+    for (std::uint32_t p : before[q]) {
+      if (lower(p, enter, q)) {
+        ++total;
+        if (++updates[p] > count) {
+          shortenLoop(p);
+        }
+      }
+    }
+  }
+  return need;
+}
+
+PlaytestReport Playtest(const StoryGraph& graph, const PlaytestOptions& options) {
+  const std::size_t count = graph.passages.size();
+  PlaytestReport report;
+  report.passageRuns.assign(count, 0);
+  if (graph.start == NoPassage) {
+    return report;
+  }
+  const std::vector<std::int64_t> need = MoneyNeeded(graph);
+
+  std::vector<std::uint32_t> endingSlot(count, NoPassage);
+  struct EndingSamples {
+    std::vector<double> money, rating, steps;
+  };
+  std::vector<EndingSamples> samples;
+  for (std::uint32_t p = 0; p < count; ++p) {
+    if (graph.passages[p].Ending()) {
+      endingSlot[p] = static_cast<std::uint32_t>(report.endings.size());
+      report.endings.push_back({.passage = p});
+      samples.emplace_back();
+    }
+  }
+  std::vector<std::uint32_t> deadEndSlot(count, NoPassage);
+
+  std::mt19937_64 random(options.seed);
+  std::vector<std::uint64_t> seenInRun(count, 0); // run number + 1 of the last run that was there
+  std::vector<RouteStep> route;
+  std::vector<std::uint32_t> order;
+
+  for (std::uint64_t run = 0; run < options.runs; ++run) {
+    std::uint32_t at = graph.start;
+    Purse purse{.money = 0, .diamonds = FirstLaunchDiamonds};
+    float rating = 0; // the start passage is shown without its effects
+    route.clear();
+    bool deadEnd = false;
+
+    // Every passage a run reaches in a dead end is one, once per run.
+    auto arrive = [&](std::uint32_t passage) {
+      const bool first = seenInRun[passage] != run + 1;
+      if (first) {
+        seenInRun[passage] = run + 1;
+        ++report.passageRuns[passage];
+      }
+      if (!InDeadEnd(need, passage, purse)) {
+        return;
+      }
+      if (!deadEnd) {
+        deadEnd = true;
+        ++report.deadEndRuns;
+      }
+      if (!first) {
+        return;
+      }
+      std::uint32_t& slot = deadEndSlot[passage];
+      if (slot == NoPassage) {
+        slot = static_cast<std::uint32_t>(report.deadEnds.size());
+        report.deadEnds.push_back(MakeDeadEnd(graph, need, passage, purse));
+        report.deadEnds.back().route = route;
+      } else if (route.size() < report.deadEnds[slot].route.size()) {
+        DeadEnd& known = report.deadEnds[slot];
+        known.route = route;
+        known.money = purse.money;
+        known.diamonds = purse.diamonds;
+        known.stuck = Stuck(graph, passage, purse);
+      }
+      ++report.deadEnds[slot].runs;
+    };
+
+    arrive(at);
+    for (std::uint32_t step = 0;; ++step) {
+      const GraphPassage& passage = graph.passages[at];
+      if (passage.Ending()) {
+        ++report.endedRuns;
+        EndingSamples& sample = samples[endingSlot[at]];
+        sample.money.push_back(purse.money);
+        sample.rating.push_back(rating);
+        sample.steps.push_back(step);
+        break;
+      }
+      if (step == options.stepLimit) {
+        if (!deadEnd) {
+          ++report.stepLimitRuns;
+        }
+        break;
+      }
+      // The player taps choices in a random order until one is taken.
+      order.resize(passage.choices.size());
+      for (std::uint32_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+      }
+      std::optional<Taken> taken;
+      std::uint32_t chosen = 0;
+      for (std::size_t left = order.size(); left > 0 && !taken; --left) {
+        const std::size_t pick = static_cast<std::size_t>(random() % left);
+        chosen = order[pick];
+        std::swap(order[pick], order[left - 1]);
+        taken = Take(graph, passage.choices[chosen], purse);
+      }
+      if (!taken) {
+        break; // every choice refused: arrive() has counted the dead end
+      }
+      const std::uint32_t to = passage.choices[chosen].target;
+      route.push_back({.from = at, .choice = chosen, .ads = taken->ads, .to = to});
+      report.adsWatched += static_cast<std::uint64_t>(taken->ads);
+      ++report.steps;
+      purse = taken->purse;
+      rating = AddedRating(rating, graph.passages[to].record->rating);
+      at = to;
+      arrive(at);
+    }
+  }
+  report.runs = options.runs;
+
+  for (std::size_t e = 0; e < report.endings.size(); ++e) {
+    report.endings[e].runs = samples[e].money.size();
+    report.endings[e].money = SpreadOf(std::move(samples[e].money));
+    report.endings[e].rating = SpreadOf(std::move(samples[e].rating));
+    report.endings[e].steps = SpreadOf(std::move(samples[e].steps));
+  }
+
+  // A shortest route to each dead end, where the search gets there within its budget.
+  if (!report.deadEnds.empty() && options.stateBudget > 0) {
+    const SearchReport search = Search(graph, {.stateBudget = options.stateBudget});
+    for (const DeadEnd& found : search.deadEnds) {
+      if (deadEndSlot[found.passage] == NoPassage) {
+        continue;
+      }
+      DeadEnd& known = report.deadEnds[deadEndSlot[found.passage]];
+      if (found.route.size() <= known.route.size()) {
+        const std::uint64_t runs = known.runs;
+        known = found;
+        known.runs = runs;
+      }
+    }
+  }
+  std::sort(report.deadEnds.begin(), report.deadEnds.end(),
+            [](const DeadEnd& a, const DeadEnd& b) { return a.passage < b.passage; });
+  return report;
+}
+
+namespace {
+
+struct StateKey {
+  std::uint32_t passage;
+  std::int32_t money;
+  std::int32_t diamonds;
+  bool operator==(const StateKey&) const = default;
+};
+
+struct StateHash {
+  std::size_t operator()(const StateKey& key) const {
+    std::uint64_t h = key.passage;
+    h = h * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint32_t>(key.money);
+    h = h * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint32_t>(key.diamonds);
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
+
+struct StateLink {
+  std::uint32_t parent = NoPassage;
+  std::uint32_t choice = 0;
+  std::int32_t ads = 0;
+};
+
+} // namespace
+
+SearchReport Search(const StoryGraph& graph, const SearchOptions& options) {
+  SearchReport report;
+  report.reached.assign(graph.passages.size(), false);
+  if (graph.start == NoPassage || options.stateBudget == 0) {
+    return report;
+  }
+  const std::vector<std::int64_t> need = MoneyNeeded(graph);
+  std::vector<StateKey> states;
+  std::vector<StateLink> links;
+  std::unordered_map<StateKey, std::uint32_t, StateHash> index;
+  std::vector<std::uint32_t> deadEndSlot(graph.passages.size(), NoPassage);
+
+  auto add = [&](StateKey key, StateLink link) {
+    if (index.contains(key)) {
+      return;
+    }
+    if (states.size() >= options.stateBudget) {
+      report.complete = false;
+      return;
+    }
+    index.emplace(key, static_cast<std::uint32_t>(states.size()));
+    states.push_back(key);
+    links.push_back(link);
+  };
+
+  report.complete = true;
+  add({graph.start, 0, FirstLaunchDiamonds}, {});
+  // States are visited in the order they were found, so the first one found at a passage has a
+  // shortest route.
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    const StateKey key = states[i];
+    report.reached[key.passage] = true;
+    const Purse purse{.money = key.money, .diamonds = key.diamonds};
+    if (InDeadEnd(need, key.passage, purse) && deadEndSlot[key.passage] == NoPassage) {
+      deadEndSlot[key.passage] = static_cast<std::uint32_t>(report.deadEnds.size());
+      DeadEnd deadEnd = MakeDeadEnd(graph, need, key.passage, purse);
+      deadEnd.routeFromSearch = true;
+      for (std::uint32_t s = static_cast<std::uint32_t>(i); links[s].parent != NoPassage;
+           s = links[s].parent) {
+        deadEnd.route.push_back({.from = states[links[s].parent].passage,
+                                 .choice = links[s].choice,
+                                 .ads = links[s].ads,
+                                 .to = states[s].passage});
+      }
+      std::reverse(deadEnd.route.begin(), deadEnd.route.end());
+      report.deadEnds.push_back(std::move(deadEnd));
+    }
+    const GraphPassage& passage = graph.passages[key.passage];
+    if (passage.Ending()) {
+      ++report.endingStates;
+      continue;
+    }
+    for (std::uint32_t c = 0; c < passage.choices.size(); ++c) {
+      const std::optional<Taken> taken = Take(graph, passage.choices[c], purse);
+      if (taken) {
+        add({passage.choices[c].target, taken->purse.money, taken->purse.diamonds},
+            {.parent = static_cast<std::uint32_t>(i), .choice = c, .ads = taken->ads});
+      }
+    }
+  }
+  report.states = states.size();
+  std::sort(report.deadEnds.begin(), report.deadEnds.end(),
+            [](const DeadEnd& a, const DeadEnd& b) { return a.passage < b.passage; });
+  return report;
+}
+
+std::string DeadEndReason(const DeadEnd& deadEnd) {
+  if (deadEnd.stuck) {
+    return "every choice is refused";
+  }
+  if (deadEnd.moneyNeeded == NoEnding) {
+    return "no ending can be reached from here, only loops are left";
+  }
+  return "an ending needs at least " + std::to_string(deadEnd.moneyNeeded) +
+         " money from here, and the player has " + std::to_string(deadEnd.money);
+}
+
+namespace {
+
+// A caption in a comment: on one line.
+std::string OneLine(const std::string& text) {
+  std::string line = text;
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 0x20) {
+      c = ' ';
+    }
+  }
+  return line;
+}
+
+std::string Padded(const std::string& move) {
+  constexpr std::size_t CommentColumn = 21;
+  return move + std::string(move.size() < CommentColumn ? CommentColumn - move.size() : 1, ' ');
+}
+
+} // namespace
+
+std::string RouteScript(const StoryGraph& graph, const DeadEnd& deadEnd) {
+  constexpr int ReviewAtPassage = 4;
+  constexpr int SecondsPerAd = 7; // an ad runs 5 s, the next one loads in 1 s
+  const std::string& where = graph.passages[deadEnd.passage].name;
+  std::string script = "# A dead end at \"" + OneLine(where) + "\": " + DeadEndReason(deadEnd) +
+                       ".\n# Money " + std::to_string(deadEnd.money) + ", diamonds " +
+                       std::to_string(deadEnd.diamonds) + " on arrival; " +
+                       std::to_string(deadEnd.route.size()) +
+                       " choices from a fresh start. Play it on a fresh data folder:\n"
+                       "#   orvanel --story STORY --data \"$(mktemp -d)\" --script THIS_FILE\n";
+  script += Padded("close") + "# the first-launch panel (" + std::to_string(FirstLaunchDiamonds) +
+            " diamonds)\n";
+  int passages = 0;
+  for (const RouteStep& step : deadEnd.route) {
+    const GraphChoice& choice = graph.passages[step.from].choices[step.choice];
+    const std::string choose = "choose " + std::to_string(step.choice + 1);
+    auto tap = [&](const std::string& comment) {
+      script += Padded(choose) + "# " + comment + "\n";
+      if (choice.picker) {
+        script += Padded("pick") + "# the picker's Pick\n";
+      }
+    };
+    if (step.ads > 0) {
+      tap("\"" + OneLine(choice.caption) + "\": short of diamonds, the diamonds panel opens");
+      for (std::int32_t ad = 0; ad < step.ads; ++ad) {
+        script += Padded("free") + "# a rewarded ad: one diamond\n";
+        script += "wait " + std::to_string(SecondsPerAd) + "\n";
+      }
+      script += Padded("close") + "# the diamonds panel\n";
+    }
+    tap(OneLine(graph.passages[step.from].name) + ": \"" + OneLine(choice.caption) + "\" -> " +
+        OneLine(graph.passages[step.to].name));
+    if (++passages == ReviewAtPassage) {
+      script += Padded("key n") + "# the rating dialog: Not now\n";
+    }
+  }
+  script += "state\n";
+  return script;
+}
+
+} // namespace Orvanel::Tools

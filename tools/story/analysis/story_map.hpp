@@ -1,0 +1,30 @@
+#pragma once
+// The story as a graph: a node per passage (name, speaker, background, money and diamonds), an
+// edge per choice (its caption; red when its target is missing, dashed when it opens a picker),
+// endings drawn twice-framed and passages that no chain of choices reaches from "Start" greyed.
+#include <optional>
+#include <string>
+
+#include "story/story_document.hpp"
+#include "story_graph.hpp"
+
+namespace Orvanel::Tools {
+
+struct MapInput {
+  const StoryGraph* graph = nullptr;
+  std::string title;
+  const Story::LoadedDocument* info = nullptr; // when given, pickers without an info passage show
+};
+
+// The graph in the DOT language.
+std::string StoryDot(const MapInput& input);
+
+struct Rendered {
+  std::optional<std::string> data;
+  std::string error;
+};
+
+// The DOT text laid out and drawn by the graph layout library, as "svg" or "png".
+Rendered RenderMap(const std::string& dot, const std::string& format);
+
+} // namespace Orvanel::Tools

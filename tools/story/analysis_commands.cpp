@@ -1,0 +1,313 @@
+#include "analysis_commands.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "analysis/playtest.hpp"
+#include "analysis/story_diff.hpp"
+#include "analysis/story_graph.hpp"
+#include "analysis/story_map.hpp"
+#include "platform/text.hpp"
+#include "story/info_engine.hpp"
+#include "story/story_document.hpp"
+#include "story/story_parser.hpp"
+
+namespace Orvanel::Tools {
+
+namespace {
+
+constexpr int Clean = 0;
+constexpr int Findings = 1;
+constexpr int BadInput = 2;
+// A story with more dead ends than this has a fault that the first ones already show.
+constexpr std::size_t ListedDeadEnds = 100;
+
+int Fail(const std::string& message) {
+  std::cerr << "orvanel-story: " << message << "\n";
+  return BadInput;
+}
+
+struct Parsed {
+  std::shared_ptr<const Story::JSON::LevelTable> table;
+  std::string error;
+};
+
+Parsed ParseFile(const std::string& path) {
+  Story::FileText file = Story::ReadTextFile(path);
+  if (!file.text) {
+    return {.error = file.error};
+  }
+  Story::StoryParse parse = Story::ParseStory(*file.text, path);
+  if (!parse.table) {
+    return {.error = parse.error};
+  }
+  return {.table = parse.table};
+}
+
+struct Book {
+  std::string text;
+  Story::LoadedDocument loaded;
+  std::string error;
+};
+
+std::unique_ptr<Book> ReadBook(const std::string& path) {
+  auto book = std::make_unique<Book>();
+  Story::FileText file = Story::ReadTextFile(path);
+  if (!file.text) {
+    book->error = file.error;
+    return book;
+  }
+  book->text = std::move(*file.text);
+  book->loaded = Story::LoadDocument(book->text, path);
+  book->error = book->loaded.error;
+  return book;
+}
+
+std::string Quoted(const std::string& text) {
+  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string Percent(std::uint64_t part, std::uint64_t whole) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.1f%%",
+                whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole));
+  return buffer;
+}
+
+std::string SpreadText(const Spread& spread) {
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, "min %.10g, median %.10g, max %.10g", spread.min,
+                spread.median, spread.max);
+  return buffer;
+}
+
+bool WriteFile(const std::filesystem::path& path, const std::string& text, std::string& error) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  out.close();
+  if (!out) {
+    error = path.string() + ": cannot write the file";
+    return false;
+  }
+  return true;
+}
+
+// Dead ends with their routes: one script file each when a folder is given, else inline.
+bool ReportDeadEnds(const StoryGraph& graph, const std::vector<DeadEnd>& deadEnds,
+                    const std::optional<std::string>& folder, std::string& error) {
+  if (deadEnds.empty()) {
+    std::cout << "dead ends: none\n";
+    return true;
+  }
+  if (folder) {
+    std::error_code made;
+    std::filesystem::create_directories(*folder, made);
+    if (made) {
+      error = *folder + ": cannot make the folder: " + made.message();
+      return false;
+    }
+  }
+  std::cout << "dead ends: " << deadEnds.size() << "\n";
+  const std::size_t listed = std::min(deadEnds.size(), ListedDeadEnds);
+  for (std::size_t i = 0; i < listed; ++i) {
+    const DeadEnd& deadEnd = deadEnds[i];
+    std::cout << "dead end at " << Quoted(graph.passages[deadEnd.passage].name) << " (money "
+              << deadEnd.money << ", diamonds " << deadEnd.diamonds
+              << "): " << DeadEndReason(deadEnd);
+    if (deadEnd.runs > 0) {
+      std::cout << "; " << deadEnd.runs << " runs";
+    }
+    std::cout << "; a route of " << deadEnd.route.size() << " choices";
+    const std::string script = RouteScript(graph, deadEnd);
+    if (folder) {
+      const std::filesystem::path file =
+          std::filesystem::path(*folder) / ("dead_end_" + std::to_string(i + 1) + ".txt");
+      if (!WriteFile(file, script, error)) {
+        return false;
+      }
+      std::cout << ": " << file.string() << "\n";
+    } else {
+      std::cout << ":\n" << script;
+    }
+  }
+  if (listed < deadEnds.size()) {
+    std::cout << "... and " << deadEnds.size() - listed << " more dead ends, not listed\n";
+  }
+  return true;
+}
+
+} // namespace
+
+AnalysisCommands::AnalysisCommands(CLI::App& app) {
+  map = app.add_subcommand("map", "Draw the story as a graph (SVG, or DOT for other tools).");
+  map->add_option("STORY", story, "The story export (JSON).")->required();
+  map->add_option("--info", info, "The info book: picker choices without an info passage show.");
+  map->add_option("--format", format, "svg (the default), png or dot.")
+      ->check(CLI::IsMember({"svg", "png", "dot"}));
+  map->add_option("--output,-o", output, "The file to write (default: standard output).");
+
+  playtest = app.add_subcommand(
+      "playtest", "Random playthroughs by the game's rules; exit 1 when a dead end is found.");
+  playtest->add_option("STORY", story, "The story export (JSON).")->required();
+  playtest->add_option("--info", info, "The info book, to check the pickers' info passages.");
+  playtest->add_option("--runs", runs, "How many playthroughs.")->check(CLI::PositiveNumber);
+  playtest->add_option("--seed", seed, "The seed of the random choices.");
+  playtest->add_option("--steps", steps, "The most choices of one playthrough.");
+  playtest->add_option("--budget", budget, "States the search for shortest routes may visit.");
+  playtest->add_option("--routes", routes,
+                       "A folder for the routes to the dead ends, as --script files.");
+
+  explore = app.add_subcommand(
+      "explore", "Visit every reachable (passage, money, diamonds) state; exit 1 on a dead end.");
+  explore->add_option("STORY", story, "The story export (JSON).")->required();
+  explore->add_option("--budget", budget, "The most states to visit.");
+  explore->add_option("--routes", routes,
+                      "A folder for the routes to the dead ends, as --script files.");
+
+  diff = app.add_subcommand(
+      "diff",
+      "What an update of the story does to saved games; exit 1 when some go back to Start.");
+  diff->add_option("OLD", story, "The story as players have it (JSON).")->required();
+  diff->add_option("NEW", newStory, "The updated story (JSON).")->required();
+  diff->add_option("--format", format, "text (the default) or json.")
+      ->check(CLI::IsMember({"text", "json"}));
+}
+
+std::optional<int> AnalysisCommands::Run() const {
+  if (!*map && !*playtest && !*explore && !*diff) {
+    return std::nullopt;
+  }
+  const Parsed parsed = ParseFile(story);
+  if (!parsed.table) {
+    return Fail(parsed.error);
+  }
+  const StoryGraph graph = BuildGraph(*parsed.table);
+  std::unique_ptr<Book> book;
+  if (info) {
+    book = ReadBook(*info);
+    if (!book->error.empty()) {
+      return Fail(book->error);
+    }
+  }
+
+  if (*map) {
+    const std::string dot =
+        StoryDot({.graph = &graph, .title = story, .info = book ? &book->loaded : nullptr});
+    std::string text = dot;
+    if (format != "dot") {
+      Rendered drawn = RenderMap(dot, format.empty() ? "svg" : format);
+      if (!drawn.data) {
+        return Fail(story + ": " + drawn.error);
+      }
+      text = std::move(*drawn.data);
+    }
+    if (output) {
+      std::string error;
+      if (!WriteFile(*output, text, error)) {
+        return Fail(error);
+      }
+    } else {
+      std::cout << text;
+    }
+    return Clean;
+  }
+
+  if (*diff) {
+    const Parsed updated = ParseFile(newStory);
+    if (!updated.table) {
+      return Fail(updated.error);
+    }
+    const StoryDiff changes = DiffStories(*parsed.table, *updated.table);
+    if (format == "json") {
+      std::cout << DiffJson(changes).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+                << "\n";
+    } else {
+      std::cout << DiffText(changes);
+    }
+    // Saved players are sent back to Start only by a passage that went or changed its name.
+    return changes.removed.empty() && changes.renamed.empty() ? Clean : Findings;
+  }
+
+  if (graph.start == NoPassage) {
+    return Fail(story + ": the story has no passage named \"Start\", where every game begins");
+  }
+  std::string error;
+
+  if (*explore) {
+    const SearchReport search = Search(graph, {.stateBudget = budget});
+    std::cout << "explore of " << story << ": " << search.states << " states visited, "
+              << search.endingStates << " of them at an ending\n";
+    if (search.complete) {
+      std::cout << "every reachable state was visited";
+      std::cout << (search.deadEnds.empty() ? ": every one of them can reach an ending\n" : "\n");
+    } else {
+      std::cout << "the budget of " << budget
+                << " states ran out: the states beyond it were not visited, nothing is proven\n";
+    }
+    std::size_t reached = 0;
+    for (bool r : search.reached) {
+      reached += r ? 1 : 0;
+    }
+    std::cout << "passages reached: " << reached << " of " << graph.passages.size() << "\n";
+    if (!ReportDeadEnds(graph, search.deadEnds, routes, error)) {
+      return Fail(error);
+    }
+    return search.deadEnds.empty() ? Clean : Findings;
+  }
+
+  const PlaytestReport report =
+      Playtest(graph, {.runs = runs, .seed = seed, .stepLimit = steps, .stateBudget = budget});
+  std::cout << "playtest of " << story << ": " << report.runs << " runs, seed " << seed
+            << ", at most " << steps << " choices each\n";
+  std::cout << "ended: " << report.endedRuns << " (" << Percent(report.endedRuns, report.runs)
+            << "), in a dead end: " << report.deadEndRuns
+            << ", stopped at the step limit: " << report.stepLimitRuns << "; " << report.steps
+            << " choices, " << report.adsWatched << " free diamonds from ads\n";
+  for (const EndingStats& ending : report.endings) {
+    std::cout << "ending " << Quoted(graph.passages[ending.passage].name) << ": " << ending.runs
+              << " runs (" << Percent(ending.runs, report.runs) << ")";
+    if (ending.runs > 0) {
+      std::cout << "; money " << SpreadText(ending.money) << "; rating "
+                << SpreadText(ending.rating) << "; choices " << SpreadText(ending.steps);
+    }
+    std::cout << "\n";
+  }
+  std::size_t reached = 0;
+  for (std::uint64_t r : report.passageRuns) {
+    reached += r > 0 ? 1 : 0;
+  }
+  std::cout << "passages reached: " << reached << " of " << graph.passages.size() << "\n";
+  for (std::size_t p = 0; p < graph.passages.size(); ++p) {
+    if (report.passageRuns[p] == 0) {
+      std::cout << "never reached: " << Quoted(graph.passages[p].name) << "\n";
+    }
+  }
+  if (book) {
+    for (const GraphPassage& passage : graph.passages) {
+      for (const GraphChoice& choice : passage.choices) {
+        if (!choice.picker) {
+          continue;
+        }
+        Story::JSON::Info::InfoEngine rows;
+        rows.SetUpText(Platform::ToUtf16(choice.infoLink), book->loaded);
+        if (rows.Indicator().empty()) {
+          std::cout << "picker without an info passage: " << Quoted(passage.name) << ": "
+                    << Quoted(choice.caption) << " names " << Quoted(choice.infoLink) << "\n";
+        }
+      }
+    }
+  }
+  if (!ReportDeadEnds(graph, report.deadEnds, routes, error)) {
+    return Fail(error);
+  }
+  for (std::size_t p = 0; p < graph.passages.size(); ++p) {
+    std::cout << "reached " << report.passageRuns[p] << " runs: " << Quoted(graph.passages[p].name)
+              << "\n";
+  }
+  return report.deadEnds.empty() ? Clean : Findings;
+}
+
+} // namespace Orvanel::Tools
