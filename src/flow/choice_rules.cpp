@@ -20,18 +20,26 @@ const char* RefusalName(Refusal refusal) {
   return "unknown";
 }
 
+std::optional<std::int32_t> Paid(std::int32_t have, std::int32_t value) {
+  if (std::int64_t{have} + value < 0) {
+    return std::nullopt;
+  }
+  return SaturatingAdd(have, value);
+}
+
 ChoiceOutcome TakeChoice(Purse purse, const JSON::LevelType* target) {
   if (target == nullptr) {
     return {.refusal = Refusal::Missing, .purse = purse};
   }
-  if (std::int64_t{purse.money} + target->money < 0) {
+  std::optional<std::int32_t> money = Paid(purse.money, target->money);
+  if (!money) {
     return {.refusal = Refusal::Money, .purse = purse};
   }
-  if (std::int64_t{purse.diamonds} + target->diamonds < 0) {
+  std::optional<std::int32_t> diamonds = Paid(purse.diamonds, target->diamonds);
+  if (!diamonds) {
     return {.refusal = Refusal::Diamonds, .purse = purse};
   }
-  return {.purse = {.money = SaturatingAdd(purse.money, target->money),
-                    .diamonds = SaturatingAdd(purse.diamonds, target->diamonds)}};
+  return {.purse = {.money = *money, .diamonds = *diamonds}};
 }
 
 std::int32_t DiamondsShort(Purse purse, const JSON::LevelType& target) {

@@ -27,6 +27,10 @@ struct ChoiceOutcome {
   Purse purse;                    // what the player has afterwards: unchanged when refused
 };
 
+// What `have` becomes when a passage's `value` (a price when negative) is paid, or nothing when
+// the player cannot pay it: a sum below 0. Counters stop at the 32-bit limits.
+std::optional<std::int32_t> Paid(std::int32_t have, std::int32_t value);
+
 // A choice that leads to `target` (null when the story has no such passage): the target's money
 // is checked and paid first, then its diamonds; a sum below 0 refuses the choice, a sum of 0 is
 // fine. A refusal costs nothing. Counters stop at the 32-bit limits.

@@ -105,6 +105,8 @@ private:
   void ShowStoryError();
 
   // Transition.
+  bool TrySetMoney(const std::u16string& levelName);
+  bool TrySetDiamonds(const std::u16string& levelName);
   Platform::Sequence SetLevel();
   void BeginTransition();
   void EndTransition();

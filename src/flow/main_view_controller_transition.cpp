@@ -52,24 +52,52 @@ void MainViewController::SetLevel(const std::u16string& levelName) {
   if (storyError || transitionRunning || !HasScreen()) {
     return; // one transition at a time: a tap during one is not a choice
   }
-  // The rules decide; a refusal costs nothing (a dangling link included).
-  const LevelType* target = LevelType::NextLevel(levelName);
-  const ChoiceOutcome outcome = TakeChoice({.money = money, .diamonds = diamonds}, target);
-  if (outcome.refusal == Refusal::Missing) {
+  // A dangling link is refused before it costs anything.
+  if (LevelType::NextLevel(levelName) == nullptr) {
     Log::Error("Story: passage " + Quoted(currentLevel) + " links to " + Quoted(levelName) +
                ", which is not in the story; the choice is refused");
-  } else if (outcome.refusal == Refusal::Diamonds) {
-    mediator->OpenDiamondsShop();
-  }
-  if (outcome.refusal) {
-    Refuse(*outcome.refusal, levelName);
+    Refuse(Refusal::Missing, levelName);
     return;
   }
-  AddMoney(target->money);
-  AddDiamonds(target->diamonds);
+  std::int32_t moneyBefore = money;
+  if (!TrySetMoney(levelName)) {
+    Refuse(Refusal::Money, levelName);
+    return;
+  }
+  if (!TrySetDiamonds(levelName)) {
+    // A refused choice costs nothing: the money it took is given back.
+    money = moneyBefore;
+    mediator->SetMoney(DecimalText(money));
+    Refuse(Refusal::Diamonds, levelName);
+    return;
+  }
   currentLevel = levelName;
   BeginTransition();
   running = StartSequence(SetLevel());
+}
+
+// The checks and payments follow the rules the author tool's playtests use (Paid).
+bool MainViewController::TrySetMoney(const std::u16string& levelName) {
+  const LevelType* target = LevelType::NextLevel(levelName);
+  std::int32_t value = target != nullptr ? target->money : 0;
+  if (!Paid(money, value)) {
+    return false;
+  }
+  AddMoney(value);
+  return true;
+}
+
+bool MainViewController::TrySetDiamonds(const std::u16string& levelName) {
+  const LevelType* target = LevelType::NextLevel(levelName);
+  std::int32_t value = target != nullptr ? target->diamonds : 0;
+  if (!Paid(diamonds, value)) {
+    if (mediator != nullptr) {
+      mediator->OpenDiamondsShop();
+    }
+    return false;
+  }
+  AddDiamonds(value);
+  return true;
 }
 
 void MainViewController::Refuse(Refusal refusal, const std::u16string& levelName) {
