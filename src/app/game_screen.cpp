@@ -171,6 +171,7 @@ void BuildStage(Platform::Engine& engine, GameScreen& screen) {
   picture.rectTransform().Stretch();
   picture.empty = Palette::Stage;
   picture.color = Palette::Stage;
+  picture.backdrop = true;
   background.background = &picture;
 
   auto& character = NamedRoot<Character>(engine, "character");

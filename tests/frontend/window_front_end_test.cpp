@@ -227,6 +227,27 @@ TEST_F(WindowFrontEndTest, LetterboxesTheCanvasAndDrawsPicturesFillsAndTints) {
   }
 }
 
+TEST_F(WindowFrontEndTest, TheScenesPictureFillsTheBarsBesideTheCanvasVeiled) {
+  auto& scene = engine->Create<Image>();
+  scene.sprite = MakePicture(1, 1, {{200, 100, 50, 255}});
+  scene.backdrop = true;
+  scene.rectTransform().Stretch();
+  auto shot = Shot();
+  ASSERT_NE(shot, nullptr);
+  for (int x : {5, 595}) {
+    Color bar = PixelAt(*shot, x, 480);
+    // Darker than the picture, its hue kept.
+    EXPECT_TRUE(Near(bar, {66, 33, 16, 255}, 4)) << x << ": " << Describe(bar);
+  }
+  Vec2 inside = Pixel({540, 960});
+  EXPECT_TRUE(Near(PixelAt(*shot, static_cast<int>(inside.x), static_cast<int>(inside.y)),
+                   {200, 100, 50, 255}));
+
+  scene.sprite.reset(); // no picture: bare bars
+  shot = Shot();
+  EXPECT_TRUE(Near(PixelAt(*shot, 5, 480), Colors::Black));
+}
+
 // Smooth gradients, so stretching filters differ little; `alphaRamp`: transparent on the left,
 // opaque on the right.
 std::shared_ptr<const Picture> Gradient(int width, int height, bool alphaRamp) {

@@ -308,6 +308,20 @@ struct WindowFrontEnd::Impl {
     }
   }
 
+  // The scene's picture over the whole window, veiled so the canvas stands out; only where the
+  // window is wider than the canvas, which leaves bars at its sides.
+  void RecordBackdrop(const Image& image, const Viewport& view) {
+    if (!image.sprite || view.left < 1) {
+      return;
+    }
+    SDL_Point output{0, 0};
+    SDL_GetRendererOutputSize(renderer, &output.x, &output.y);
+    PictureTextures::Drawable drawable = pictures->Veiled(image.sprite, output, pass);
+    frame->Backdrop(drawable.texture,
+                    {0, 0, static_cast<float>(output.x), static_cast<float>(output.y)}, true,
+                    Colors::White);
+  }
+
   // Records the frame; the caller draws it (or not, when it is what the window shows).
   void RecordTree(Engine& engine) {
     ++pass;
@@ -320,6 +334,9 @@ struct WindowFrontEnd::Impl {
       if (const auto* label = dynamic_cast<const Label*>(&o)) {
         DrawLabel(*label, view);
       } else if (const auto* image = dynamic_cast<const Image*>(&o)) {
+        if (image->backdrop) {
+          RecordBackdrop(*image, view);
+        }
         DrawImage(*image, view);
       }
     });
