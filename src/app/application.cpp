@@ -205,6 +205,7 @@ std::unique_ptr<Platform::IFrontEnd> OpenFrontEnd(const FrontEndRequest& request
     options.fonts = Platform::Sdl::FindFonts(request.assets / "fonts");
     options.width = request.windowWidth;
     options.height = request.windowHeight;
+    options.fullscreen = request.fullscreen;
     std::string error;
     if (auto window = Platform::Sdl::WindowFrontEnd::Open(options, error)) {
       return window;
@@ -346,7 +347,8 @@ int Run(int argc, char** argv) {
     front = options.script.empty() ? "window" : "headless";
   }
   std::string notice;
-  FrontEndRequest request{front, assets, options.windowWidth, options.windowHeight};
+  FrontEndRequest request{front, assets, options.windowWidth, options.windowHeight,
+                          settings.GetBool("ui.fullscreen")};
   std::unique_ptr<Platform::IFrontEnd> frontEnd = OpenFrontEnd(request, notice);
   bool terminal = frontEnd->Name() == "terminal";
   sinks->SetConsole(!terminal && options.script.empty());

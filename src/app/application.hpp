@@ -61,6 +61,7 @@ struct FrontEndRequest {
   std::filesystem::path assets;
   int windowWidth = 0;
   int windowHeight = 0;
+  bool fullscreen = false; // the window covers the screen (F11 toggles it)
 };
 
 // The front end asked for. A window that cannot open (no display) falls back to the terminal;

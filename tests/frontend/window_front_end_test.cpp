@@ -129,10 +129,11 @@ protected:
     Push(e);
   }
 
-  void PushKey(SDL_Keycode sym) {
+  void PushKey(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
     e.key.repeat = 0;
     Push(e);
   }
@@ -537,6 +538,23 @@ TEST_F(WindowFrontEndTest, HidingShowingAndClosingTheWindowReachTheEngine) {
   Push(quit);
   Frame();
   EXPECT_TRUE(engine->QuitRequested());
+}
+
+TEST_F(WindowFrontEndTest, ControlQQuitsAndF11IsTheWindowsOwn) {
+  std::vector<Key> handled;
+  engine->AddKeyHandler([&](Key key) {
+    handled.push_back(key);
+    return true;
+  });
+  PushKey(SDLK_F11);
+  PushKey(SDLK_q);
+  Frame();
+  EXPECT_EQ(handled, (std::vector<Key>{KeyOf(U'q')})); // a plain q is the game's
+  EXPECT_FALSE(engine->QuitRequested());
+  PushKey(SDLK_q, KMOD_LCTRL);
+  Frame();
+  EXPECT_TRUE(engine->QuitRequested());
+  EXPECT_EQ(handled.size(), 1U);
 }
 
 TEST_F(WindowFrontEndTest, AScreenshotToAnUnwritablePlaceIsAnErrorNamingTheFile) {

@@ -162,6 +162,15 @@ struct WindowFrontEnd::Impl {
     }
   }
 
+  void ToggleFullscreen() {
+    bool now = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (SDL_SetWindowFullscreen(window, now ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+      Log::Error(std::string("The window could not change to or from fullscreen: ") +
+                 SDL_GetError());
+    }
+    frame->Invalidate();
+  }
+
   void SetVisible(Engine& engine, bool value) {
     if (visible != value) {
       visible = value;
@@ -197,7 +206,13 @@ struct WindowFrontEnd::Impl {
       SetVisible(engine, true);
       break;
     case SDL_KEYDOWN:
-      if (e.key.repeat == 0) {
+      if (e.key.keysym.sym == SDLK_q && (e.key.keysym.mod & KMOD_CTRL) != 0) {
+        engine.Quit();
+      } else if (e.key.keysym.sym == SDLK_F11) {
+        if (e.key.repeat == 0) {
+          ToggleFullscreen();
+        }
+      } else if (e.key.repeat == 0) {
         if (Key key = KeyFromSdl(e.key.keysym.sym); key != Key::None) {
           engine.QueueKey(key);
         }
@@ -403,7 +418,9 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(const WindowOptions& option
   }
   impl->window =
       SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                       height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                       height,
+                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                           (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (impl->window == nullptr) {
     error = std::string("no window could be opened (") + SDL_GetError() + ")";
     return nullptr;
