@@ -1,5 +1,9 @@
 #include "app/game_screen.hpp"
 
+#include <algorithm>
+#include <vector>
+
+#include "flow/main_view_controller.hpp"
 #include "platform/assets.hpp"
 #include "platform/numbers_format.hpp"
 #include "platform/text.hpp"
@@ -87,6 +91,40 @@ public:
 
 private:
   int id;
+};
+
+bool IsWithin(const Object* o, const Object* ancestor) {
+  for (; o != nullptr; o = o->parent()) {
+    if (o == ancestor) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Hurrying a passage change: Space, or a tap on the stage or the passage (not on a panel over
+// them) while one runs.
+class TransitionSkip : public Object {
+public:
+  explicit TransitionSkip(std::vector<const Object*> story)
+      : keys(engine().AddKeyHandler([](Key key) { return key == Platform::KeyOf(' ') && Skip(); })),
+        taps(engine().AddPointerHandler([story = std::move(story)](Vec2, Object* hit) {
+          bool onStory = hit == nullptr || std::any_of(story.begin(), story.end(),
+                                                       [&](auto* o) { return IsWithin(hit, o); });
+          return onStory && Skip();
+        })) {}
+  ~TransitionSkip() override {
+    engine().RemoveKeyHandler(keys);
+    engine().RemovePointerHandler(taps);
+  }
+
+private:
+  static bool Skip() {
+    auto* controller = Story::ViewController::MainVC::MainViewController::instance;
+    return controller != nullptr && controller->SkipTransition();
+  }
+  int keys;
+  int taps;
 };
 
 template <class T> T& Named(Object& parent, const char* name) {
@@ -582,6 +620,8 @@ GameScreen BuildGameScreen(Platform::Engine& engine, const GameScreenOptions& op
   BuildFirstLaunch(engine, screen);
   BuildDebugText(engine, screen, options.devMode);
   BuildKeys(engine, screen);
+  engine.Create<TransitionSkip>(
+      std::vector<const Object*>{screen.background, screen.character, screen.actionPanel});
   WireMediator(engine, screen, options);
   // Last: the controller's Init may already show passages and panels.
   screen.mediator->Register();
