@@ -251,6 +251,17 @@ public:
   void Quit() { quitRequested = true; }
   bool QuitRequested() const { return quitRequested; }
 
+  // What the front end offers beside drawing: a window can cover the screen (the game asks with
+  // SetFullscreen, the window follows; F11 there changes it too), and a touch screen was used
+  // (key hints are for keyboards).
+  struct Display {
+    bool fullscreenAvailable = false;
+    bool fullscreen = false;
+    bool touched = false;
+  };
+  Display& Screen() { return display; }
+  const Display& Screen() const { return display; }
+
   // Facilities.
   Scheduler& Sequences() { return *scheduler; }
   TweenRunner& Tweens() { return *tweens; }
@@ -314,6 +325,7 @@ private:
   Ticks gameRemainder = 0;
   double timeScale = 1;
   double speed = 1;
+  Display display;
   int targetFrameRate = 60;
   std::uint64_t frameCount = 0;
   std::uint64_t nextSerial = 1;

@@ -162,13 +162,23 @@ struct WindowFrontEnd::Impl {
     }
   }
 
-  void ToggleFullscreen() {
-    bool now = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    if (SDL_SetWindowFullscreen(window, now ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
-      Log::Error(std::string("The window could not change to or from fullscreen: ") +
-                 SDL_GetError());
+  bool Fullscreen() const {
+    return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  }
+
+  // The window follows what the game asks for; what it became is what the game reads back.
+  void FollowFullscreen(Engine& engine) {
+    Engine::Display& display = engine.Screen();
+    display.fullscreenAvailable = true;
+    if (display.fullscreen != Fullscreen()) {
+      if (SDL_SetWindowFullscreen(window, display.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) !=
+          0) {
+        Log::Error(std::string("The window could not change to or from fullscreen: ") +
+                   SDL_GetError());
+      }
+      frame->Invalidate();
+      display.fullscreen = Fullscreen();
     }
-    frame->Invalidate();
   }
 
   void SetVisible(Engine& engine, bool value) {
@@ -210,7 +220,8 @@ struct WindowFrontEnd::Impl {
         engine.Quit();
       } else if (e.key.keysym.sym == SDLK_F11) {
         if (e.key.repeat == 0) {
-          ToggleFullscreen();
+          engine.Screen().fullscreen = !Fullscreen();
+          FollowFullscreen(engine);
         }
       } else if (e.key.repeat == 0) {
         if (Key key = KeyFromSdl(e.key.keysym.sym); key != Key::None) {
@@ -232,6 +243,7 @@ struct WindowFrontEnd::Impl {
       }
       break;
     case SDL_FINGERDOWN:
+      engine.Screen().touched = true;
       fingerPresses[e.tfinger.fingerId] = FingerToCanvas(e.tfinger.x, e.tfinger.y);
       break;
     case SDL_FINGERUP: {
@@ -416,11 +428,10 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(const WindowOptions& option
   if (width <= 0 || height <= 0) {
     DefaultWindowSize(width, height);
   }
-  impl->window =
-      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                       height,
-                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                           (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+  impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, width, height,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                      (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (impl->window == nullptr) {
     error = std::string("no window could be opened (") + SDL_GetError() + ")";
     return nullptr;
@@ -447,6 +458,7 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(const WindowOptions& option
 }
 
 void WindowFrontEnd::PollInput(Engine& engine) {
+  impl->FollowFullscreen(engine);
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     impl->Handle(engine, event);
