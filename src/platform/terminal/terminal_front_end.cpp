@@ -236,9 +236,9 @@ void TerminalFrontEnd::NameTheScene(Engine& engine, std::vector<std::string>& li
     bool first = scene.empty() && !sceneSeen;
     scene = key;
     sceneSeen = true;
-    sceneSince = first || key.empty() ? std::optional<Ticks>{} : engine.Now();
+    sceneSince = first || key.empty() ? std::optional<Ticks>{} : engine.RealNow();
   }
-  if (sceneSince && engine.Now() - *sceneSince < SecondsToTicks(NamedForSeconds)) {
+  if (sceneSince && engine.RealNow() - *sceneSince < SecondsToTicks(NamedForSeconds)) {
     lines.emplace_back();
     lines.push_back("~ " + PlaceName(scene) + " ~");
   }
