@@ -61,7 +61,7 @@ BootScreen BuildBootScreen(Platform::Engine& engine, const BootScreenOptions& op
   screen.facebook = &parent.AddChild<Facebook>(options.social);
   screen.review = &parent.AddChild<Review>(options.review);
   screen.rewarded = &parent.AddChild<Ad::Rewarded>(
-      Ad::RewardedOptions{options.ads, options.adUnitId, options.onReward});
+      Ad::RewardedOptions{options.ads, options.adUnitId, options.onReward, options.currentAdUnit});
   if (options.createStoryObjects) {
     options.createStoryObjects(engine, parent);
   }

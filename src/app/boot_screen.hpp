@@ -38,6 +38,8 @@ struct BootScreenOptions {
   std::shared_ptr<Platform::IReviewApi> review;
   AnalyticsConfig analyticsConfig;
   std::string adUnitId; // ads.diamond_unit
+  // The ad unit in force at each load (an activated remote value applies to the next load).
+  std::function<std::string()> currentAdUnit;
   // The saved LaunchFirstTime. Default: the saved-state store's.
   std::function<std::int32_t()> launchFirstTime;
   // Each earned ad reward. Default: the story controller's AdDiamondPaid().

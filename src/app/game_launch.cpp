@@ -98,6 +98,9 @@ void GameLaunch::BuildGame(Platform::Engine& e) {
   options.keepReaderSettings = [this](const UI::ReaderSettings& chosen) {
     return KeepReaderSettings(chosen);
   };
+  LocalServices* local = services.get();
+  options.sharingUsageData = [local] { return local->SharingUsageData(); };
+  options.shareUsageData = [local](bool share) { local->ShareUsageData(share); };
   screen = BuildGameScreen(e, options);
   built = true;
   if (Debuger::instance != nullptr) {

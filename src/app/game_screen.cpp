@@ -513,7 +513,7 @@ void BuildHistory(Platform::Engine& engine, GameScreen& screen) {
 
 void BuildMenu(Platform::Engine& engine, GameScreen& screen, const GameScreenOptions& options) {
   auto& menu = NamedRoot<UI::MenuPanel>(engine, "menu");
-  auto& card = ModalCard(menu, {820, 1150});
+  auto& card = ModalCard(menu, {820, 1300});
   CardTitle(card, "title", u"Menu");
   struct Entry {
     const char* name;
@@ -525,9 +525,11 @@ void BuildMenu(Platform::Engine& engine, GameScreen& screen, const GameScreenOpt
   std::vector<Entry> entries{
       {"restart", u"Restart the story", Palette::Accent, Platform::KeyOf('r'), &menu.restart},
       {"erase", u"Erase all progress", Palette::Danger, Platform::KeyOf('e'), &menu.erase},
+      {"settings", u"Settings", Palette::Accent, Platform::KeyOf('s'), &screen.settingsButton},
+      {"share usage", u"Share anonymous usage data: on", Palette::Quiet, Platform::KeyOf('u'),
+       &menu.shareUsage},
       {"terms", u"Terms of use", Palette::Quiet, Platform::KeyOf('t'), &menu.terms},
       {"privacy", u"Privacy policy", Palette::Quiet, Platform::KeyOf('p'), &menu.privacy},
-      {"settings", u"Settings", Palette::Quiet, Platform::KeyOf('s'), &screen.settingsButton},
       {"close", u"Close", Palette::Quiet, Key::Escape, &menu.close},
   };
   float y = -170;
@@ -538,6 +540,8 @@ void BuildMenu(Platform::Engine& engine, GameScreen& screen, const GameScreenOpt
     y -= 150;
   }
   menu.eraseAllProgress = options.eraseAllProgress;
+  menu.sharingUsageData = options.sharingUsageData;
+  menu.shareUsageData = options.shareUsageData;
   menu.SetActive(false);
   screen.menu = &menu;
   screen.restartButton = menu.restart;
@@ -545,6 +549,7 @@ void BuildMenu(Platform::Engine& engine, GameScreen& screen, const GameScreenOpt
   screen.termsButton = menu.terms;
   screen.privacyButton = menu.privacy;
   screen.menuCloseButton = menu.close;
+  screen.shareUsageButton = menu.shareUsage;
 }
 
 void BuildSettings(Platform::Engine& engine, GameScreen& screen, const GameScreenOptions& options) {

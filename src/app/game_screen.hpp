@@ -49,6 +49,9 @@ struct GameScreenOptions {
   // screen applies text size and key hints itself): "" or why it could not be kept.
   UI::ReaderSettings reader;
   std::function<std::string(const UI::ReaderSettings&)> keepReaderSettings;
+  // The menu's "Share anonymous usage data": whether it is on, and the player's new answer.
+  std::function<bool()> sharingUsageData;
+  std::function<void(bool)> shareUsageData;
 };
 
 inline constexpr std::size_t ChoiceButtonCount = 6;
@@ -93,6 +96,7 @@ struct GameScreen {
   Platform::Button* termsButton = nullptr;
   Platform::Button* privacyButton = nullptr;
   Platform::Button* menuCloseButton = nullptr;
+  Platform::Button* shareUsageButton = nullptr;
   UI::ConfirmationPanel* confirmation = nullptr;
   Platform::Button* confirmYesButton = nullptr;
   Platform::Button* confirmNoButton = nullptr;

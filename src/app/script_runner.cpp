@@ -205,6 +205,7 @@ private:
       if (Clock::now() - began > Patience()) {
         return Failure{ScriptGameFailed, "the game did not start"};
       }
+      SettleBackgroundWork();
       Step();
       screen = findScreen();
     }
@@ -589,6 +590,25 @@ private:
     auto began = Clock::now();
     while (engine.Assets().PendingLoads() > 0 && Clock::now() - began < Patience()) {
       if (engine.Tasks().DrainMain() == 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    }
+  }
+
+  // Boot's work on the workers (the dependency check, the token, the remote configuration) takes
+  // however long the machine takes. Headless, wait for it in real time with game time standing
+  // still, so that the same script reaches its first move at the same game time every run.
+  void SettleBackgroundWork() {
+    if (options.step) {
+      return; // a window keeps real time anyway
+    }
+    auto began = Clock::now();
+    while (Clock::now() - began < Patience()) {
+      std::size_t ran = engine.Tasks().DrainMain();
+      if (engine.Tasks().Idle() && ran == 0) {
+        return;
+      }
+      if (ran == 0) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       }
     }

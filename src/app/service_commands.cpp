@@ -7,6 +7,7 @@
 #include "app/service_setup.hpp"
 #include "platform/local/analytics_store.hpp"
 #include "platform/local/remote_services.hpp"
+#include "platform/redact.hpp"
 
 namespace Orvanel::App {
 
@@ -18,7 +19,7 @@ int ShowConfig(Settings settings, const std::filesystem::path& dataDir,
   out << settings.Describe();
 
   auto info = remote.Info();
-  out << "\n# remote configuration from " << remote.Source() << "\n";
+  out << "\n# remote configuration from " << Platform::RedactAddresses(remote.Source()) << "\n";
   if (info.fetchTime == Platform::Remote::Clock::time_point{}) {
     out << "# last fetch: " << Platform::Remote::LastFetchStatusName(info.lastFetchStatus)
         << ", never successful\n";
@@ -27,14 +28,17 @@ int ShowConfig(Settings settings, const std::filesystem::path& dataDir,
         << ", last success " << Platform::Remote::FormatTime(info.fetchTime) << " UTC\n";
   }
   if (!info.lastFetchError.empty()) {
-    out << "# last error: " << info.lastFetchError << "\n";
+    out << "# last error: " << Platform::RedactAddresses(info.lastFetchError) << "\n";
   }
   std::string activatedAt = remote.ActivatedAt();
   out << "# activated: " << (activatedAt.empty() ? "never" : activatedAt) << "\n";
   for (const auto& [name, value] : active) {
-    bool inForce = name.rfind("ads.", 0) == 0 && settings.Origin(name) == RemoteOrigin;
-    out << "remote " << name << " = " << value
-        << (inForce ? "  (in force above)" : "  (no setting of this name)") << "\n";
+    bool isSetting = name.rfind("ads.", 0) == 0 && !settings.Origin(name).empty();
+    bool inForce = isSetting && settings.Origin(name) == RemoteOrigin;
+    const char* note = inForce     ? "  (in force above)"
+                       : isSetting ? "  (overridden by a higher source above)"
+                                   : "  (no setting of this name)";
+    out << "remote " << name << " = " << Platform::RedactAddresses(value) << note << "\n";
   }
   return 0;
 }
@@ -57,7 +61,12 @@ int ShowEvents(const std::filesystem::path& dataDir, std::ostream& out, std::ost
                           {"time", event.time},
                           {"session", event.session},
                           {"installation", event.installation},
-                          {"source", event.source}}
+                          {"source", event.source},
+                          {"event_id", event.eventId},
+                          {"app_version", event.appVersion},
+                          {"platform", event.platform},
+                          {"backlog", event.backlog},
+                          {"batch", event.batch}}
                .dump()
         << "\n";
   }

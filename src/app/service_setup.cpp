@@ -1,5 +1,6 @@
 #include "app/service_setup.hpp"
 
+#include "app/usage_consent.hpp"
 #include "platform/local/service_files.hpp"
 #include "platform/log.hpp"
 
@@ -26,9 +27,21 @@ Local::RemoteServicesConfig RemoteConfigFrom(const Settings& settings,
   return config;
 }
 
+bool RemoteMayOverride(const Settings& settings, std::string_view name) {
+  if (name.rfind("ads.", 0) != 0) {
+    return false;
+  }
+  std::string origin = settings.Origin(name);
+  if (origin.empty()) {
+    return true; // no such setting: the override says so
+  }
+  // Defaults < settings file < remote configuration < environment < command line.
+  return origin == "default" || origin.rfind("file ", 0) == 0 || origin == RemoteOrigin;
+}
+
 void ApplyRemoteValues(Settings& settings, const Platform::Remote::ConfigValues& values) {
   for (const auto& [name, value] : values) {
-    if (name.rfind("ads.", 0) != 0) {
+    if (!RemoteMayOverride(settings, name)) {
       continue;
     }
     std::string error;
@@ -38,10 +51,54 @@ void ApplyRemoteValues(Settings& settings, const Platform::Remote::ConfigValues&
   }
 }
 
+std::string AppVersion() {
+#ifdef ORVANEL_VERSION
+  return ORVANEL_VERSION;
+#else
+  return "0";
+#endif
+}
+
+std::string PlatformName() {
+#if defined(__EMSCRIPTEN__)
+  return "web";
+#elif defined(__ANDROID__)
+  return "android";
+#elif defined(__linux__)
+  return "linux";
+#elif defined(__APPLE__)
+  return "macos";
+#elif defined(_WIN32)
+  return "windows";
+#else
+  return "other";
+#endif
+}
+
+bool LocalServices::SharingUsageData() const {
+  return analytics && analytics->Enabled();
+}
+
+void LocalServices::ShareUsageData(bool share) {
+  std::string error = WriteUsageConsent(dataFolder, share);
+  if (!error.empty()) {
+    Platform::Log::Error("Analytics: the answer to sharing usage data could not be kept: " + error);
+  }
+  if (share && !analyticsAllowed) {
+    Platform::Log::Info("Analytics: the setting analytics.enabled is false; nothing is shared.");
+  }
+  if (analytics) {
+    analytics->SetEnabled(share && analyticsAllowed);
+  }
+}
+
 LocalServices::~LocalServices() {
   // The session's end event goes into the store before anything else closes.
   if (analytics) {
-    analytics->Shutdown();
+    analytics->Shutdown(); // gives up an upload under way: quitting never waits on the network
+  }
+  if (remote) {
+    remote->LocalConfig().CancelFetches();
   }
   review.reset();
   social.reset();
@@ -86,15 +143,30 @@ std::unique_ptr<LocalServices> MakeLocalServices(Platform::Engine& engine, Setti
         }
       });
 
+  services->dataFolder = request.dataFolder;
+  services->analyticsAllowed = settings.GetBool("analytics.enabled");
   Local::AnalyticsClientConfig analytics;
   analytics.store = services->events;
   analytics.installationId = services->installationId;
   analytics.sessionId = services->sessionId;
+  analytics.appVersion = AppVersion();
+  analytics.platform = PlatformName();
   analytics.batchSize = static_cast<std::size_t>(settings.GetInt("analytics.batch_size"));
+  analytics.enabled =
+      services->analyticsAllowed && ReadUsageConsent(request.dataFolder).value_or(true);
+  analytics.uploadBacklog = settings.GetBool("analytics.upload_backlog");
+  analytics.allowInsecure = settings.GetBool("analytics.allow_insecure");
+  analytics.limits.maxEvents = static_cast<std::size_t>(settings.GetInt("analytics.max_events"));
+  analytics.limits.maxAgeDays = static_cast<int>(settings.GetInt("analytics.max_age_days"));
+  if (services->events) {
+    // Nothing is kept, from the social recorder either, before the player's answer is known.
+    services->events->SetRecording(analytics.enabled);
+  }
   services->analytics = std::make_shared<Local::LocalAnalyticsClient>(analytics);
 
   services->social = std::make_shared<Local::LocalSocialSdk>(
-      engine, Local::SocialConfig{services->events, services->installationId, services->sessionId});
+      engine, Local::SocialConfig{services->events, services->installationId, services->sessionId,
+                                  AppVersion(), PlatformName()});
   services->review = std::make_shared<Local::LocalReviewApi>(
       engine, Local::ReviewConfig{settings.GetBool("review.available"), request.dataFolder});
   return services;
@@ -123,6 +195,9 @@ BootScreenOptions BootOptionsFrom(const LocalServices& services, const Settings&
   options.analyticsConfig = {settings.GetString("analytics.endpoint"),
                              settings.GetString("analytics.api_key")};
   options.adUnitId = settings.GetString("ads.diamond_unit");
+  // Settings outlive the services (MakeLocalServices): an activated remote unit is in them.
+  const Settings* live = &settings;
+  options.currentAdUnit = [live] { return live->GetString("ads.diamond_unit"); };
   return options;
 }
 

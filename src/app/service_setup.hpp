@@ -28,15 +28,26 @@ Platform::Local::RemoteServicesConfig RemoteConfigFrom(const Settings& settings,
                                                        const std::filesystem::path& dataFolder,
                                                        const std::filesystem::path& assets);
 
-// Puts the remote values named like ads.* settings in force in `settings`; a value that does not
-// fit its setting is logged and leaves the setting as it was. Other names are not settings and
-// are left alone.
+// Puts the remote values named like ads.* settings in force in `settings`, where no higher source
+// set them: remote configuration beats the defaults and the settings file, and is beaten by the
+// environment and the command line. A value that does not fit its setting is logged and leaves
+// the setting as it was. Other names are not settings and are left alone.
 void ApplyRemoteValues(Settings& settings, const Platform::Remote::ConfigValues& values);
+// Whether a remote value of this name may replace the setting's present value.
+bool RemoteMayOverride(const Settings& settings, std::string_view name);
 
 struct LocalServices {
   // Destroy before the engine: the ads, social and review backends draw in it.
   ~LocalServices();
 
+  // The menu's "Share anonymous usage data": whether events are recorded now, and the player's
+  // new answer (kept for later launches; off deletes the stored events at once). With the
+  // setting analytics.enabled false nothing is shared whatever the answer.
+  bool SharingUsageData() const;
+  void ShareUsageData(bool share);
+
+  std::filesystem::path dataFolder;
+  bool analyticsAllowed = true; // the setting analytics.enabled
   std::string installationId;
   std::string sessionId;
   std::shared_ptr<Platform::Local::AnalyticsStore> events;
@@ -58,6 +69,10 @@ struct LocalServicesRequest {
 // `settings` must outlive the services: a later activation writes into it.
 std::unique_ptr<LocalServices> MakeLocalServices(Platform::Engine& engine, Settings& settings,
                                                  const LocalServicesRequest& request);
+
+// What events carry as app_version and platform.
+std::string AppVersion();
+std::string PlatformName();
 
 // The address of a page setting (pages.terms, pages.privacy): the setting when set, else the
 // bundled page assets/pages/<terms|privacy>.html as a file: address.

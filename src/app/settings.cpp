@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/log.hpp"
+#include "platform/redact.hpp"
 
 extern char** environ; // POSIX: the process environment
 
@@ -65,6 +66,16 @@ std::vector<SettingDeclaration> MakeDeclarations() {
       Secret(Declare("analytics.api_key", S(""), "key sent with analytics batches")),
       Bounded(Declare("analytics.batch_size", std::int64_t{20}, "events per analytics upload"), 1.0,
               100000.0),
+      Declare("analytics.enabled", true,
+              "record usage events at all (the menu's \"Share anonymous usage data\" too)"),
+      Declare("analytics.upload_backlog", false,
+              "also upload events recorded while no endpoint was set"),
+      Declare("analytics.allow_insecure", false,
+              "accept an http:// endpoint that is not on this machine (the API key goes in clear)"),
+      Bounded(Declare("analytics.max_events", std::int64_t{10000}, "most events kept for upload"),
+              1.0, 10000000.0),
+      Bounded(Declare("analytics.max_age_days", std::int64_t{30}, "days an event is kept at most"),
+              1.0, 3650.0),
       Declare("review.available", true, "whether the in-game rating dialog can be shown"),
       Declare("pages.terms", S(""),
               "terms of use address, empty = bundled assets/pages/terms.html"),
@@ -501,7 +512,8 @@ std::string Settings::Display(std::string_view name) const {
         } else if constexpr (std::is_same_v<V, double>) {
           return NumberText(v);
         } else {
-          return v;
+          return Platform::RedactAddresses(
+              v); // an address's user information or query may be a secret
         }
       },
       entry->value);

@@ -2,8 +2,9 @@
 // The game's settings: each declared once with a dotted name, a type and a default, then taken
 // from, in rising precedence: the built-in default < `orvanel.toml` (the data folder's, or the file
 // `--config FILE` names) < the settings panel's choices (reader_settings.toml in the data
-// folder) < the environment (`ORVANEL_ADS_FILL_RATE` for `ads.fill_rate`) < the
-// command line (`--set ads.fill_rate=0`). Remote configuration may override values later.
+// folder) < the environment (`ORVANEL_ADS_FILL_RATE` for `ads.fill_rate`) < the command line
+// (`--set ads.fill_rate=0`). An activated remote configuration ranks between the panel's choices
+// and the environment (see ApplyRemoteValues).
 //
 // In the file a setting is `[ads] fill_rate = 0.5` (or `ads.fill_rate = 0.5`); a double setting
 // takes an integer too. From the environment and the command line values are text: bools are
@@ -13,7 +14,7 @@
 // with everything else the player runs.
 //
 // `analytics.api_key` is a secret: nothing here prints its value (Display and Describe mask it,
-// error messages never quote it).
+// error messages never quote it). Addresses are shown without user information and query.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -80,7 +81,8 @@ public:
   std::string Origin(std::string_view name) const;
   std::vector<std::string> Names() const;
 
-  // The value as the player would write it; a secret shows as "********" (or "" when empty).
+  // The value as the player would write it; a secret shows as "********" (or "" when empty), an
+  // address without its user information and query.
   std::string Display(std::string_view name) const;
   // "name = value  (origin)" for every setting, one a line, secrets masked.
   std::string Describe() const;

@@ -35,6 +35,8 @@ public:
   std::size_t DrainMain();
   // Blocks until the workers are idle and their queue is empty (tests).
   void WaitIdle();
+  // True while no worker job runs or waits.
+  bool Idle();
   bool IsMainThread() const;
 
 private:

@@ -12,6 +12,9 @@ void MenuPanel::Wire() {
   terms->AddClickHandler([this] { mediator->OpenTerms(); });
   privacy->AddClickHandler([this] { mediator->OpenPrivacy(); });
   close->AddClickHandler([this] { Close(); });
+  if (shareUsage != nullptr) {
+    shareUsage->AddClickHandler([this] { ToggleSharing(); });
+  }
 }
 
 void MenuPanel::Open() {
@@ -19,6 +22,7 @@ void MenuPanel::Open() {
     return;
   }
   SetActive(true);
+  ShowSharing();
   mediator->OpenMenuAnalytic();
 }
 
@@ -52,6 +56,33 @@ void MenuPanel::AskErase() {
                         Platform::Log::Error("Erasing progress is not available here.");
                       }
                     });
+}
+
+} // namespace Orvanel::UI
+
+namespace Orvanel::UI {
+
+void MenuPanel::ToggleSharing() {
+  if (!sharingUsageData || !shareUsageData) {
+    Platform::Log::Error("The usage data switch is not available here.");
+    return;
+  }
+  // Off takes effect at once: nothing more is recorded and what was kept is deleted.
+  shareUsageData(!sharingUsageData());
+  ShowSharing();
+}
+
+void MenuPanel::ShowSharing() {
+  if (shareUsage == nullptr) {
+    return;
+  }
+  bool on = sharingUsageData && sharingUsageData();
+  for (const auto& child : shareUsage->children()) {
+    if (auto* label = dynamic_cast<Platform::Label*>(child.get())) {
+      label->text = on ? u"Share anonymous usage data: on" : u"Share anonymous usage data: off";
+      return;
+    }
+  }
 }
 
 } // namespace Orvanel::UI

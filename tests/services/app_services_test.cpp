@@ -58,8 +58,9 @@ protected:
 };
 
 TEST_F(AppServicesTest, ActivatedValuesOverrideTheAdsSettingsNowAndAtTheNextLaunch) {
+  data.Write("orvanel.toml", "[ads]\nfill_rate = 0.9\n"); // remote values beat the file
   {
-    App::Settings settings = Load(data.path, {"ads.fill_rate=0.9", "ads.load_delay=2"});
+    App::Settings settings = Load(data.path, {"ads.load_delay=2"});
     auto services = App::MakeLocalServices(engine, settings, {data.path, Assets(), {}});
     EXPECT_DOUBLE_EQ(services->ads->Config().fillRate, 0.9);
     FetchAndActivate(*services);
@@ -68,7 +69,7 @@ TEST_F(AppServicesTest, ActivatedValuesOverrideTheAdsSettingsNowAndAtTheNextLaun
     EXPECT_DOUBLE_EQ(services->ads->Config().fillRate, 0.5) << "the provider follows at once";
     EXPECT_DOUBLE_EQ(services->ads->Config().loadDelaySeconds, 2);
   }
-  App::Settings nextLaunch = Load(data.path, {"ads.fill_rate=0.9"});
+  App::Settings nextLaunch = Load(data.path, {});
   auto services = App::MakeLocalServices(engine, nextLaunch, {data.path, Assets(), {}});
   EXPECT_DOUBLE_EQ(services->ads->Config().fillRate, 0.5);
 }

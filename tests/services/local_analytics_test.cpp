@@ -168,6 +168,7 @@ TEST_F(AnalyticsStoreTest, RetriesWaitTwiceAsLongEachTimeUpToTheLongest) {
   auto config = Config();
   config.firstRetry = std::chrono::milliseconds(100);
   config.longestRetry = std::chrono::milliseconds(400);
+  config.jitter = 0; // the waits without their random share
   LocalAnalyticsClient client(config);
   client.SetServerUrl(server.Url("/collect"));
   client.Initialize(Key);
@@ -189,8 +190,10 @@ TEST_F(AnalyticsStoreTest, RetriesWaitTwiceAsLongEachTimeUpToTheLongest) {
 
 TEST_F(AnalyticsStoreTest, EventsLeftFromAnEarlierRunAreSentAtTheNextStart) {
   {
+    // The endpoint was set, but the server could not be reached.
     LocalAnalyticsClient offline(Config());
-    offline.Initialize("");
+    offline.SetServerUrl("http://127.0.0.1:9/collect");
+    offline.Initialize(Key);
     offline.LogEvent("App Launched");
   }
   std::atomic<int> received{0};

@@ -34,6 +34,11 @@ TEST_F(SettingsTest, DefaultsWithoutAnySource) {
   EXPECT_EQ(settings.GetString("analytics.endpoint"), "");
   EXPECT_EQ(settings.GetString("analytics.api_key"), "");
   EXPECT_EQ(settings.GetInt("analytics.batch_size"), 20);
+  EXPECT_TRUE(settings.GetBool("analytics.enabled"));
+  EXPECT_FALSE(settings.GetBool("analytics.upload_backlog"));
+  EXPECT_FALSE(settings.GetBool("analytics.allow_insecure"));
+  EXPECT_EQ(settings.GetInt("analytics.max_events"), 10000);
+  EXPECT_EQ(settings.GetInt("analytics.max_age_days"), 30);
   EXPECT_TRUE(settings.GetBool("review.available"));
   EXPECT_EQ(settings.GetString("pages.terms"), "");
   EXPECT_EQ(settings.GetString("pages.privacy"), "");

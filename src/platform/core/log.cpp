@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "platform/redact.hpp"
+
 namespace Orvanel::Platform {
 namespace {
 
@@ -26,6 +28,12 @@ void Log::Error(std::string_view text) {
 }
 
 void Log::Write(LogLevel level, std::string_view text) {
+  // No line keeps the user information or the query of an address: either may be a credential.
+  std::string redacted;
+  if (text.find("://") != std::string_view::npos) {
+    redacted = RedactAddresses(text);
+    text = redacted;
+  }
   auto& all = TheSinks();
   std::lock_guard lock(all.mutex);
   for (auto& [id, sink] : all.sinks) {

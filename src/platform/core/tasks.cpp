@@ -77,6 +77,11 @@ void TaskSystem::WaitIdle() {
   idle.wait(lock, [this] { return workQueue.empty() && busy == 0; });
 }
 
+bool TaskSystem::Idle() {
+  std::lock_guard lock(mutex);
+  return workQueue.empty() && busy == 0;
+}
+
 bool TaskSystem::IsMainThread() const {
   return std::this_thread::get_id() == mainThread;
 }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/redact.hpp"
+
 namespace Orvanel::Platform::Http {
 
 namespace {
@@ -35,6 +37,46 @@ struct HeaderList {
   curl_slist* list = nullptr;
   ~HeaderList() { curl_slist_free_all(list); }
 };
+
+// The transfer on a multi handle, woken every few milliseconds to look at `cancel`, so that a
+// caller can give up at once instead of waiting for the timeouts.
+CURLcode PerformCancellable(CURL* handle, const std::atomic<bool>* cancel) {
+  if (cancel == nullptr) {
+    return curl_easy_perform(handle);
+  }
+  std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(),
+                                                              curl_multi_cleanup);
+  if (!multi || curl_multi_add_handle(multi.get(), handle) != CURLM_OK) {
+    return CURLE_OUT_OF_MEMORY;
+  }
+  constexpr int PollMs = 20;
+  CURLcode code = CURLE_OK;
+  int running = 1;
+  while (running != 0) {
+    if (cancel->load()) {
+      code = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+      code = CURLE_RECV_ERROR;
+      break;
+    }
+    if (running != 0 && curl_multi_poll(multi.get(), nullptr, 0, PollMs, nullptr) != CURLM_OK) {
+      code = CURLE_RECV_ERROR;
+      break;
+    }
+  }
+  if (running == 0) {
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+      if (message->msg == CURLMSG_DONE && message->easy_handle == handle) {
+        code = message->data.result;
+      }
+    }
+  }
+  curl_multi_remove_handle(multi.get(), handle);
+  return code;
+}
 
 Result Perform(const std::string& url, const std::string* postBody,
                const std::vector<std::string>& headers, const Options& options) {
@@ -76,8 +118,18 @@ Result Perform(const std::string& url, const std::string* postBody,
     curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
                      static_cast<curl_off_t>(postBody->size()));
   }
-  CURLcode code = curl_easy_perform(handle);
+  CURLcode code = PerformCancellable(handle, options.cancel);
+  if (code == CURLE_ABORTED_BY_CALLBACK) {
+    result.cancelled = true;
+    result.error = "given up (" + Redacted(url) + ")";
+    return result;
+  }
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &result.status);
+  curl_off_t retryAfter = 0;
+  if (curl_easy_getinfo(handle, CURLINFO_RETRY_AFTER, &retryAfter) == CURLE_OK && retryAfter > 0) {
+    result.retryAfter = std::chrono::seconds(retryAfter);
+  }
+  result.timedOut = code == CURLE_OPERATION_TIMEDOUT;
   result.body = std::move(sink.body);
   if (sink.overflow) {
     result.error = "the answer from " + Redacted(url) + " is larger than " +
@@ -103,17 +155,7 @@ bool IsHttpUrl(const std::string& url) {
 }
 
 std::string Redacted(const std::string& url) {
-  auto scheme = url.find("://");
-  if (scheme == std::string::npos) {
-    return url;
-  }
-  auto authorityStart = scheme + 3;
-  auto authorityEnd = url.find_first_of("/?#", authorityStart);
-  auto at = url.rfind('@', authorityEnd == std::string::npos ? url.size() : authorityEnd);
-  if (at == std::string::npos || at < authorityStart) {
-    return url;
-  }
-  return url.substr(0, authorityStart) + "***@" + url.substr(at + 1);
+  return RedactedAddress(url);
 }
 
 Result Get(const std::string& url, const Options& options) {

@@ -1,5 +1,6 @@
 #include "platform/local/remote_services.hpp"
 
+#include <atomic>
 #include <charconv>
 #include <mutex>
 
@@ -225,6 +226,7 @@ struct LocalRemoteConfig::State {
   Remote::ConfigInfo info;
   std::string activatedAt;
   std::vector<std::function<void(const ConfigValues&)>> listeners;
+  std::atomic<bool> cancelled{false}; // the game is quitting: a fetch under way is given up
 
   std::filesystem::path File() const { return config.dataFolder / StateFileName; }
 
@@ -292,7 +294,13 @@ LocalRemoteConfig::LocalRemoteConfig(RemoteServicesConfig config)
   state->Load();
 }
 
-LocalRemoteConfig::~LocalRemoteConfig() = default;
+LocalRemoteConfig::~LocalRemoteConfig() {
+  CancelFetches();
+}
+
+void LocalRemoteConfig::CancelFetches() {
+  state->cancelled = true;
+}
 
 Future<Done> LocalRemoteConfig::FetchAsync(std::chrono::seconds cacheExpiration) {
   {
@@ -308,8 +316,14 @@ Future<Done> LocalRemoteConfig::FetchAsync(std::chrono::seconds cacheExpiration)
   TaskSystem::Current().RunOnWorker([s = state, promise] {
     std::string error;
     ConfigValues values;
-    if (auto text = ReadSource(s->config, error)) {
+    RemoteServicesConfig source = s->config;
+    source.http.cancel = &s->cancelled;
+    if (auto text = ReadSource(source, error)) {
       error = ParseConfigDocument(*text, values);
+    }
+    if (s->cancelled) {
+      promise.SetError("the game is quitting"); // what was in force stays, and is not rewritten
+      return;
     }
     {
       std::lock_guard lock(s->mutex);

@@ -44,6 +44,8 @@ public:
   std::string ActivatedAt() const;
   // Where a fetch reads from, as shown to the player.
   std::string Source() const;
+  // Gives up a fetch under way at once (the game is quitting); later fetches fail at once too.
+  void CancelFetches();
   // Called on the main thread after an activation has changed the values in force.
   void AddActivationListener(std::function<void(const Remote::ConfigValues&)> listener);
 

@@ -134,7 +134,10 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std:
 }
 
 std::string IsoTimeNow() {
-  auto now = std::chrono::system_clock::now();
+  return IsoTime(std::chrono::system_clock::now());
+}
+
+std::string IsoTime(std::chrono::system_clock::time_point now) {
   auto millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   std::time_t seconds = std::chrono::system_clock::to_time_t(now);

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers of the local services: random identifiers and whole-file reads and writes that
 // never leave a half-written file behind.
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,5 +24,7 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std:
 
 // The current UTC time as "2024-05-01T12:34:56.789Z".
 std::string IsoTimeNow();
+// A UTC time in the same form.
+std::string IsoTime(std::chrono::system_clock::time_point when);
 
 } // namespace Orvanel::Platform::Local

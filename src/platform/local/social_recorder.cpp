@@ -21,7 +21,7 @@ LocalSocialSdk::~LocalSocialSdk() {
 void LocalSocialSdk::Init(std::function<void()> onInitComplete, std::function<void(bool)> onHide) {
   hideHandler = std::move(onHide);
   initialized = config.store != nullptr;
-  if (initialized && visibilityHandler == 0) {
+  if (visibilityHandler == 0) {
     std::weak_ptr<LocalSocialSdk*> guard = alive;
     visibilityHandler = engine.AddVisibilityHandler([guard](bool visible) {
       auto self = guard.lock();
@@ -50,10 +50,13 @@ void LocalSocialSdk::OnVisibility(bool visible) {
 }
 
 void LocalSocialSdk::Record(const char* name) {
-  if (!config.store) {
+  if (!config.store || !initialized) {
     return;
   }
   StoredEvent event{0, name, IsoTimeNow(), config.sessionId, config.installationId, "social"};
+  event.eventId = RandomUuid();
+  event.appVersion = config.appVersion;
+  event.platform = config.platform;
   std::string error;
   if (!config.store->Append(event, error)) {
     Log::Error("Social: " + error);

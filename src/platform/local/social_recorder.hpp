@@ -1,6 +1,7 @@
 #pragma once
 // The social SDK on the device: records the app's activation and its automatic app events in
-// the event store, and turns the game window being hidden or shown again into the hide handler.
+// the event store, and turns the game window being hidden or shown again into the hide handler
+// (also when the store did not open: pausing the game does not depend on recording anything).
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,8 @@ struct SocialConfig {
   std::shared_ptr<AnalyticsStore> store; // initialisation fails without it
   std::string installationId;
   std::string sessionId;
+  std::string appVersion;
+  std::string platform;
 };
 
 class LocalSocialSdk : public ISocialSdk {

@@ -23,7 +23,7 @@ void PayOneDiamond() {
 Rewarded::Rewarded(RewardedOptions options)
     : _adUnitDiamondId(std::move(options.adUnitId)), ads(std::move(options.ads)),
       onReward(options.onReward ? std::move(options.onReward) : PayOneDiamond),
-      self(std::make_shared<Rewarded*>(this)) {
+      currentAdUnit(std::move(options.currentAdUnit)), self(std::make_shared<Rewarded*>(this)) {
   if (instance != nullptr) {
     Destroy(); // a duplicate: the registered controller already keeps an ad ready
     return;
@@ -57,6 +57,9 @@ void Rewarded::LoadDiamodAd() {
   if (!ads) {
     Log::Error("Rewarded ad failed to load an ad with error : no ads SDK");
     return;
+  }
+  if (currentAdUnit) {
+    _adUnitDiamondId = currentAdUnit();
   }
   std::weak_ptr<Rewarded*> guard = self;
   ads->LoadRewardedAd(

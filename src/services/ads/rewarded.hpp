@@ -15,6 +15,9 @@ struct RewardedOptions {
   std::string adUnitId; // the setting ads.diamond_unit
   // Receives each earned reward. Default: the story controller's AdDiamondPaid().
   std::function<void()> onReward;
+  // The ad unit in force now, asked at every load (a remote configuration may change it while the
+  // game runs). Default: `adUnitId` for the whole run.
+  std::function<std::string()> currentAdUnit;
 };
 
 class Rewarded : public Platform::Object {
@@ -26,7 +29,7 @@ public:
 
   void ShowDiamondAd();
 
-  const std::string _adUnitDiamondId;
+  std::string _adUnitDiamondId; // the unit of the last load
   std::shared_ptr<Platform::Ads::IRewardedAd> _rewardedAdDiamond;
 
 private:
@@ -38,6 +41,7 @@ private:
 
   std::shared_ptr<Platform::Ads::IAdsSdk> ads;
   std::function<void()> onReward;
+  std::function<std::string()> currentAdUnit;
   // Load handlers outlive a destroyed controller: they check this first.
   std::shared_ptr<Rewarded*> self;
 };
