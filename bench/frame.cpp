@@ -2,7 +2,9 @@
 // screen: input, the engine's frame and drawing, while passage transitions animate (the choice
 // panel drops, the background sways, portraits slide), and on an idle frame. Prints p50 and p99
 // of the animating frames against the 16.7 ms budget of 60 frames a second (goal: p99 <= 4 ms,
-// a ratio <= 0.24) and the allocations an idle frame makes (goal: none).
+// a ratio <= 0.24) and the allocations an idle frame makes (goal: none). The animating frames
+// are measured again in a 1920 x 1080 desktop window, where the scene's picture also fills the
+// window beside the game column.
 //
 // The window skips a frame that would show what it already shows, so an idle frame draws
 // nothing. The cost of drawing the idle screen is measured apart, with the window asked to draw
@@ -21,6 +23,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -141,14 +144,21 @@ std::string Story() {
   return story.dump();
 }
 
+struct WindowSize {
+  int width;
+  int height;
+};
+constexpr WindowSize Phone{540, 960};
+constexpr WindowSize Desktop{1920, 1080};
+
 struct Game {
-  Game() {
+  explicit Game(WindowSize size = Phone) {
     ::setenv("SDL_VIDEODRIVER", "dummy", 0);
     ::setenv("SDL_RENDER_DRIVER", "software", 1);
     Platform::Sdl::WindowOptions options;
     options.fonts = Platform::Sdl::FindFonts(ORVANEL_SOURCE_DIR "/assets/fonts");
-    options.width = 540;
-    options.height = 960;
+    options.width = size.width;
+    options.height = size.height;
     std::string error;
     window = Platform::Sdl::WindowFrontEnd::Open(options, error);
     if (window == nullptr) {
@@ -215,23 +225,28 @@ double Percentile(std::vector<double> values, double p) {
   return values[std::min(index, values.size() - 1)];
 }
 
-struct Summary {
+struct Animating {
   double p50 = 0;
   double p99 = 0;
-  double drawnShare = 0; // of the animating frames
+  double drawnShare = 0;
+  long transitions = 0;
+};
+
+struct Summary {
+  Animating phone;
+  Animating desktop;
   double idleMs = 0;
   double idleAllocations = -1;
   double idleRedrawnMs = 0;
   double idleRedrawnAllocations = -1;
-  long transitions = 0;
   double referenceMs = 0;
 };
 Summary summary;
 
 // Frames while transitions run back to back: each click starts the next one as soon as the last
 // has saved, so nearly every frame animates something.
-void BM_FrameWhileAnimating(benchmark::State& state) {
-  Game game;
+void FramesWhileAnimating(benchmark::State& state, WindowSize size, Animating& result) {
+  Game game(size);
   std::vector<double> cpu;
   cpu.reserve(static_cast<std::size_t>(state.max_iterations));
   long transitions = 0;
@@ -243,18 +258,27 @@ void BM_FrameWhileAnimating(benchmark::State& state) {
     }
     cpu.push_back(game.Frame());
   }
-  summary.p50 = Percentile(cpu, 0.50);
-  summary.p99 = Percentile(cpu, 0.99);
-  summary.drawnShare = static_cast<double>(game.window->FramesDrawn() - drawnBefore) /
-                       static_cast<double>(state.iterations());
-  summary.transitions = transitions;
-  state.counters["p50_ms"] = summary.p50;
-  state.counters["p99_ms"] = summary.p99;
-  state.counters["p99/budget"] = summary.p99 / FrameBudgetMs;
+  result.p50 = Percentile(cpu, 0.50);
+  result.p99 = Percentile(cpu, 0.99);
+  result.drawnShare = static_cast<double>(game.window->FramesDrawn() - drawnBefore) /
+                      static_cast<double>(state.iterations());
+  result.transitions = transitions;
+  state.counters["p50_ms"] = result.p50;
+  state.counters["p99_ms"] = result.p99;
+  state.counters["p99/budget"] = result.p99 / FrameBudgetMs;
   state.counters["transitions"] = static_cast<double>(transitions);
-  state.counters["drawn"] = summary.drawnShare;
+  state.counters["drawn"] = result.drawnShare;
+}
+
+void BM_FrameWhileAnimating(benchmark::State& state) {
+  FramesWhileAnimating(state, Phone, summary.phone);
 }
 BENCHMARK(BM_FrameWhileAnimating)->Iterations(1800)->Unit(benchmark::kMillisecond);
+
+void BM_FrameWhileAnimatingDesktop(benchmark::State& state) {
+  FramesWhileAnimating(state, Desktop, summary.desktop);
+}
+BENCHMARK(BM_FrameWhileAnimatingDesktop)->Iterations(1800)->Unit(benchmark::kMillisecond);
 
 // Frames with nothing to do: the passage is on screen and the player reads it. `redrawn`: each
 // one drawn all the same.
@@ -318,12 +342,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   benchmark::RunSpecifiedBenchmarks();
-  double ratio = summary.p99 / FrameBudgetMs;
-  std::printf("animating frame CPU (software renderer, 540x960, %ld transitions, %.0f%% of the "
-              "frames drawn): p50 %.2f ms, p99 %.2f ms; p99 / 16.7 ms budget = %.3f (goal <= "
-              "%.2f: p99 <= %.0f ms) %s\n",
-              summary.transitions, summary.drawnShare * 100, summary.p50, summary.p99, ratio,
-              GoalP99Ms / FrameBudgetMs, GoalP99Ms, summary.p99 <= GoalP99Ms ? "ok" : "OVER");
+  for (auto [name, size, animating] :
+       {std::tuple{"phone", Phone, summary.phone}, std::tuple{"desktop", Desktop, summary.desktop}}) {
+    if (animating.transitions == 0) {
+      continue;
+    }
+    double ratio = animating.p99 / FrameBudgetMs;
+    std::printf("animating frame CPU (software renderer, %s %dx%d, %ld transitions, %.0f%% of the "
+                "frames drawn): p50 %.2f ms, p99 %.2f ms; p99 / 16.7 ms budget = %.3f (goal <= "
+                "%.2f: p99 <= %.0f ms) %s\n",
+                name, size.width, size.height, animating.transitions, animating.drawnShare * 100,
+                animating.p50, animating.p99, ratio, GoalP99Ms / FrameBudgetMs, GoalP99Ms,
+                animating.p99 <= GoalP99Ms ? "ok" : "OVER");
+  }
   if (summary.idleAllocations >= 0) {
     std::printf("idle frame: p50 %.2f ms, %.2f allocations per frame (goal 0) %s\n", summary.idleMs,
                 summary.idleAllocations, summary.idleAllocations == 0 ? "ok" : "OVER");

@@ -122,6 +122,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_flag("--yes", o.yes, "with --erase-progress: do not ask");
   app.add_flag("--show-config", o.showConfig,
                "print every setting in force and where it came from, and stop");
+  app.add_flag("--no-color", o.noColour, "the terminal prints without colour");
   app.add_flag("--show-events", o.showEvents,
                "print the analytics events kept on this device, and stop");
 
@@ -205,6 +206,7 @@ std::unique_ptr<Platform::IFrontEnd> OpenFrontEnd(const FrontEndRequest& request
     options.fonts = Platform::Sdl::FindFonts(request.assets / "fonts");
     options.width = request.windowWidth;
     options.height = request.windowHeight;
+    options.fullscreen = request.fullscreen;
     std::string error;
     if (auto window = Platform::Sdl::WindowFrontEnd::Open(options, error)) {
       return window;
@@ -212,7 +214,9 @@ std::unique_ptr<Platform::IFrontEnd> OpenFrontEnd(const FrontEndRequest& request
     notice = "No window: " + error + "; playing in the terminal.";
     Platform::Log::Info(notice); // said before the terminal front end takes the screen
   }
-  return std::make_unique<Platform::Terminal::TerminalFrontEnd>();
+  Platform::Terminal::TerminalOptions terminal;
+  terminal.colour = request.colour;
+  return std::make_unique<Platform::Terminal::TerminalFrontEnd>(terminal);
 }
 
 // ---- the run loop ----
@@ -346,7 +350,12 @@ int Run(int argc, char** argv) {
     front = options.script.empty() ? "window" : "headless";
   }
   std::string notice;
-  FrontEndRequest request{front, assets, options.windowWidth, options.windowHeight};
+  FrontEndRequest request{front,
+                          assets,
+                          options.windowWidth,
+                          options.windowHeight,
+                          settings.GetBool("ui.fullscreen"),
+                          !options.noColour};
   std::unique_ptr<Platform::IFrontEnd> frontEnd = OpenFrontEnd(request, notice);
   bool terminal = frontEnd->Name() == "terminal";
   sinks->SetConsole(!terminal && options.script.empty());

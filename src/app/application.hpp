@@ -41,6 +41,7 @@ struct Options {
   bool showEvents = false;
   bool eraseProgress = false;
   bool yes = false;
+  bool noColour = false; // the terminal prints without colour (as NO_COLOR does)
 };
 
 struct CommandLine {
@@ -61,6 +62,8 @@ struct FrontEndRequest {
   std::filesystem::path assets;
   int windowWidth = 0;
   int windowHeight = 0;
+  bool fullscreen = false; // the window covers the screen (F11 toggles it)
+  bool colour = true;      // the terminal may print in colour (not with NO_COLOR set)
 };
 
 // The front end asked for. A window that cannot open (no display) falls back to the terminal;

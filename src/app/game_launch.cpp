@@ -1,11 +1,14 @@
 #include "app/game_launch.hpp"
 
+#include <array>
+#include <charconv>
 #include <cstdlib>
 
 #include "app/boot_screen.hpp"
 #include "app/service_setup.hpp"
 #include "flow/debuger.hpp"
 #include "flow/main_view_controller.hpp"
+#include "platform/local/service_files.hpp"
 #include "platform/log.hpp"
 #include "save/saved_data.hpp"
 #include "story/level_engine.hpp"
@@ -56,6 +59,7 @@ GameLaunch::GameLaunch(Platform::Engine& engine, Settings& settings,
   if (this->request.info.empty()) {
     this->request.info = this->request.assets / "info.json";
   }
+  engine.Screen().fullscreen = settings.GetBool("ui.fullscreen");
   services =
       MakeLocalServices(engine, settings, {this->request.dataFolder, this->request.assets, {}});
   BootScreenOptions boot = BootOptionsFrom(*services, settings);
@@ -78,7 +82,8 @@ void GameLaunch::CreateStoryObjects(Platform::Engine& e) {
   e.Create<Story::JSON::Loader>().LoadFile(request.story);
   e.Create<Story::JSON::Info::LoaderInfo>().LoadFile(request.info);
   e.Create<Story::JSON::LevelEngine>();
-  e.Create<MainViewController>();
+  e.Create<MainViewController>().transitionSpeed =
+      Reader().fastTransitions ? UI::FastTransitionSpeed : 1;
   e.Create<Debuger>();
 }
 
@@ -89,6 +94,10 @@ void GameLaunch::BuildGame(Platform::Engine& e) {
   options.privacyAddress = PageAddress(settings, "pages.privacy", request.assets);
   options.locale = LocaleFrom(settings);
   options.eraseAllProgress = [this] { EraseAllProgress(); };
+  options.reader = Reader();
+  options.keepReaderSettings = [this](const UI::ReaderSettings& chosen) {
+    return KeepReaderSettings(chosen);
+  };
   LocalServices* local = services.get();
   options.sharingUsageData = [local] { return local->SharingUsageData(); };
   options.shareUsageData = [local](bool share) { local->ShareUsageData(share); };
@@ -97,6 +106,39 @@ void GameLaunch::BuildGame(Platform::Engine& e) {
   if (Debuger::instance != nullptr) {
     Debuger::instance->Attach(screen.debugText);
   }
+}
+
+UI::ReaderSettings GameLaunch::Reader() const {
+  UI::ReaderSettings reader;
+  reader.textScale = settings.GetDouble("ui.text_scale");
+  reader.fastTransitions = settings.GetBool("ui.fast_transitions");
+  reader.keyHints = settings.GetBool("ui.key_hints");
+  reader.fullscreen = settings.GetBool("ui.fullscreen");
+  return reader;
+}
+
+// A choice of the settings panel: in force at once, and kept in the data folder for the next
+// launch. "" when kept, else why not (the choice still holds for this launch).
+std::string GameLaunch::KeepReaderSettings(const UI::ReaderSettings& chosen) {
+  if (auto* controller = MainViewController::instance) {
+    controller->transitionSpeed = chosen.fastTransitions ? UI::FastTransitionSpeed : 1;
+  }
+  engine.Screen().fullscreen = chosen.fullscreen;
+  std::array<char, 32> scale{};
+  auto written = std::to_chars(scale.data(), scale.data() + scale.size(), chosen.textScale);
+  auto flag = [](bool on) { return on ? "true" : "false"; };
+  std::string text = "# The choices of the settings panel. The game writes this file.\n[ui]\n";
+  text += "text_scale = " + std::string(scale.data(), written.ptr) + "\n";
+  text += std::string("fast_transitions = ") + flag(chosen.fastTransitions) + "\n";
+  text += std::string("key_hints = ") + flag(chosen.keyHints) + "\n";
+  text += std::string("fullscreen = ") + flag(chosen.fullscreen) + "\n";
+  std::filesystem::path file = request.dataFolder / ReaderChoicesFile;
+  std::string error = Platform::Local::WriteFileAtomically(file, text);
+  if (!error.empty()) {
+    Platform::Log::Error("The settings could not be kept in " + file.string() + ": " + error);
+    return "Not kept for the next time: " + error;
+  }
+  return {};
 }
 
 void GameLaunch::EraseAllProgress() {

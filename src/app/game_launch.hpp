@@ -45,6 +45,8 @@ private:
   void CreateStoryObjects(Platform::Engine& engine);
   void BuildGame(Platform::Engine& engine);
   void EraseAllProgress();
+  UI::ReaderSettings Reader() const;
+  std::string KeepReaderSettings(const UI::ReaderSettings& chosen);
 
   Platform::Engine& engine;
   Settings& settings;

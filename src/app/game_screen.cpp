@@ -1,5 +1,9 @@
 #include "app/game_screen.hpp"
 
+#include <algorithm>
+#include <vector>
+
+#include "flow/main_view_controller.hpp"
 #include "platform/assets.hpp"
 #include "platform/numbers_format.hpp"
 #include "platform/text.hpp"
@@ -17,6 +21,7 @@
 #include "ui/scene_actions.hpp"
 #include "ui/screenplay.hpp"
 #include "ui/screenplay_cell.hpp"
+#include "ui/settings_panel.hpp"
 #include "ui/table_view.hpp"
 
 namespace Orvanel::App {
@@ -52,6 +57,7 @@ constexpr Color Go{40, 156, 90, 255};
 constexpr Color Danger{176, 58, 58, 255};
 constexpr Color Accent{58, 96, 190, 255};
 constexpr Color Debug{255, 226, 120, 255};
+constexpr Color Hint{6, 8, 16, 220};
 } // namespace Palette
 
 constexpr float StageWidth = 1300;  // wider than the canvas: the sway never shows an edge
@@ -87,6 +93,40 @@ public:
 
 private:
   int id;
+};
+
+bool IsWithin(const Object* o, const Object* ancestor) {
+  for (; o != nullptr; o = o->parent()) {
+    if (o == ancestor) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Hurrying a passage change: Space, or a tap on the stage or the passage (not on a panel over
+// them) while one runs.
+class TransitionSkip : public Object {
+public:
+  explicit TransitionSkip(std::vector<const Object*> story)
+      : keys(engine().AddKeyHandler([](Key key) { return key == Platform::KeyOf(' ') && Skip(); })),
+        taps(engine().AddPointerHandler([story = std::move(story)](Vec2, Object* hit) {
+          bool onStory = hit == nullptr || std::any_of(story.begin(), story.end(),
+                                                       [&](auto* o) { return IsWithin(hit, o); });
+          return onStory && Skip();
+        })) {}
+  ~TransitionSkip() override {
+    engine().RemoveKeyHandler(keys);
+    engine().RemovePointerHandler(taps);
+  }
+
+private:
+  static bool Skip() {
+    auto* controller = Story::ViewController::MainVC::MainViewController::instance;
+    return controller != nullptr && controller->SkipTransition();
+  }
+  int keys;
+  int taps;
 };
 
 template <class T> T& Named(Object& parent, const char* name) {
@@ -128,6 +168,84 @@ Label& Text(Object& parent, const char* name, std::u16string text, float size, C
   return label;
 }
 
+// What the reader's settings change on the screen: the size of body and caption text (labels
+// registered with their written size), and the key hints on the buttons, shown while hints are on
+// and no touch has been seen.
+class ReaderLook : public Object {
+public:
+  struct Scaled {
+    Label* label;
+    float size;
+  };
+  std::vector<Scaled> texts;
+  std::vector<Object*> hints;
+  UI::Mediator* mediator = nullptr;
+
+  void Apply(const UI::ReaderSettings& settings) {
+    hintsWanted = settings.keyHints;
+    if (scale != settings.textScale) {
+      scale = settings.textScale;
+      for (const Scaled& text : texts) {
+        text.label->fontSize = text.size * static_cast<float>(scale);
+      }
+      StartSequence(Reflow());
+    }
+    Update();
+  }
+
+  void Update() override {
+    bool shown = hintsWanted && !engine().Screen().touched;
+    if (shown != hintsShown) {
+      hintsShown = shown;
+      for (Object* hint : hints) {
+        hint->SetActive(shown);
+      }
+    }
+  }
+
+  void AddText(Label& label) { texts.push_back({&label, label.fontSize}); }
+
+private:
+  // The passage panel fits its new text once it is laid out; a transition under way does so
+  // itself when it shows its passage.
+  Platform::Sequence Reflow() {
+    co_await Platform::NextFrame();
+    auto* controller = Story::ViewController::MainVC::MainViewController::instance;
+    if (mediator != nullptr && (controller == nullptr || !controller->TransitionRunning())) {
+      mediator->SetActionPanelHeight();
+      mediator->SetCharacterNamePanelWidth();
+    }
+  }
+
+  double scale = 1;
+  bool hintsWanted = true;
+  bool hintsShown = true;
+};
+
+ReaderLook* readerLook = nullptr; // the screen being built
+
+// A small badge with the button's key in its top right corner.
+void KeyHint(Button& button) {
+  std::string key = Platform::KeyName(button.shortcut);
+  if (key.empty() || readerLook == nullptr) {
+    return;
+  }
+  auto& badge = Named<Image>(button, "key hint");
+  float width = 20 + 16 * static_cast<float>(key.size());
+  // On the corner, half outside, so that it covers little of a small button's caption.
+  Place(badge, {1, 1}, {0.5F, 0.5F}, {-4, -4}, {width, 36});
+  badge.color = Palette::Hint;
+  auto& text = Named<Label>(badge, "key");
+  text.rectTransform().Stretch();
+  text.text = Platform::ToUtf16(key);
+  text.fontSize = 24;
+  text.bold = true;
+  text.color = Palette::Text;
+  text.align = TextAlign::Center;
+  text.wrap = false;
+  readerLook->hints.push_back(&badge);
+}
+
 Button& MakeButton(Object& parent, const char* name, std::u16string caption, Color color,
                    Key shortcut, float fontSize = 40) {
   auto& button = Named<Button>(parent, name);
@@ -139,6 +257,7 @@ Button& MakeButton(Object& parent, const char* name, std::u16string caption, Col
   r.SetAnchors({0, 0.5F}, {1, 0.5F});
   r.sizeDelta = {-24, 0};
   label.fitHeight = true;
+  KeyHint(button); // after the caption: the caption is the button's first label
   return button;
 }
 
@@ -171,6 +290,7 @@ void BuildStage(Platform::Engine& engine, GameScreen& screen) {
   picture.rectTransform().Stretch();
   picture.empty = Palette::Stage;
   picture.color = Palette::Stage;
+  picture.backdrop = true;
   background.background = &picture;
 
   auto& character = NamedRoot<Character>(engine, "character");
@@ -267,6 +387,7 @@ void BuildPassage(Platform::Engine& engine, GameScreen& screen) {
   auto& top = Spacer(stack, "top space", 56);
   auto& text = Text(stack, "passage text", u"", 40, Palette::Text);
   text.fitHeight = true;
+  readerLook->AddText(text);
   auto& gap = Spacer(stack, "gap", 30);
   auto& choices = Named<Platform::VerticalLayoutGroup>(stack, "choices");
   choices.fitHeight = true;
@@ -280,6 +401,8 @@ void BuildPassage(Platform::Engine& engine, GameScreen& screen) {
     cell.captionPadding = CellPadding;
     cell.captionWidth = captionWidth;
     cell.shortcut = Platform::KeyOf(static_cast<char32_t>(U'1' + i));
+    readerLook->AddText(*cell.cellText);
+    KeyHint(cell);
     cell.SetActive(false);
     actions.cellsButtons.push_back(&cell);
     screen.cells[i] = &cell;
@@ -336,6 +459,8 @@ void BuildPicker(Platform::Engine& engine, GameScreen& screen) {
   auto& first = Named<UI::ScreenplayCell>(rows, "row");
   first.name->color = Palette::Gold;
   first.text->color = Palette::Text;
+  readerLook->AddText(*first.name);
+  readerLook->AddText(*first.text);
   first.MakeTemplate();
 
   auto& back = MakeButton(picker, "back", u"Back", Palette::Quiet, Key::Escape);
@@ -388,7 +513,7 @@ void BuildHistory(Platform::Engine& engine, GameScreen& screen) {
 
 void BuildMenu(Platform::Engine& engine, GameScreen& screen, const GameScreenOptions& options) {
   auto& menu = NamedRoot<UI::MenuPanel>(engine, "menu");
-  auto& card = ModalCard(menu, {820, 1150});
+  auto& card = ModalCard(menu, {820, 1300});
   CardTitle(card, "title", u"Menu");
   struct Entry {
     const char* name;
@@ -400,10 +525,11 @@ void BuildMenu(Platform::Engine& engine, GameScreen& screen, const GameScreenOpt
   std::vector<Entry> entries{
       {"restart", u"Restart the story", Palette::Accent, Platform::KeyOf('r'), &menu.restart},
       {"erase", u"Erase all progress", Palette::Danger, Platform::KeyOf('e'), &menu.erase},
-      {"terms", u"Terms of use", Palette::Quiet, Platform::KeyOf('t'), &menu.terms},
-      {"privacy", u"Privacy policy", Palette::Quiet, Platform::KeyOf('p'), &menu.privacy},
+      {"settings", u"Settings", Palette::Accent, Platform::KeyOf('s'), &screen.settingsButton},
       {"share usage", u"Share anonymous usage data: on", Palette::Quiet, Platform::KeyOf('u'),
        &menu.shareUsage},
+      {"terms", u"Terms of use", Palette::Quiet, Platform::KeyOf('t'), &menu.terms},
+      {"privacy", u"Privacy policy", Palette::Quiet, Platform::KeyOf('p'), &menu.privacy},
       {"close", u"Close", Palette::Quiet, Key::Escape, &menu.close},
   };
   float y = -170;
@@ -426,6 +552,47 @@ void BuildMenu(Platform::Engine& engine, GameScreen& screen, const GameScreenOpt
   screen.shareUsageButton = menu.shareUsage;
 }
 
+void BuildSettings(Platform::Engine& engine, GameScreen& screen, const GameScreenOptions& options) {
+  auto& panel = NamedRoot<UI::SettingsPanel>(engine, "settings");
+  auto& card = ModalCard(panel, {880, 1000});
+  CardTitle(card, "title", u"Settings");
+  struct Entry {
+    const char* name;
+    Key key;
+    Button** field;
+  };
+  const Entry entries[] = {
+      {"text size", Platform::KeyOf('t'), &panel.textSize},
+      {"fast transitions", Platform::KeyOf('f'), &panel.fastTransitions},
+      {"key hints", Platform::KeyOf('k'), &panel.keyHints},
+      {"fullscreen", Platform::KeyOf('w'), &panel.fullscreen},
+  };
+  float y = -170;
+  for (const Entry& entry : entries) {
+    auto& button = MakeButton(card, entry.name, u"", Palette::Accent, entry.key);
+    Place(button, {0.5F, 1}, {0.5F, 1}, {0, y}, {700, 120});
+    *entry.field = &button;
+    y -= 150;
+  }
+  auto& status = Text(card, "status", u"", 30, Palette::Muted, TextAlign::Center);
+  Place(status, {0.5F, 0}, {0.5F, 0}, {0, 190}, {760, 0});
+  status.fitHeight = true;
+  auto& close = MakeButton(card, "close", u"Close", Palette::Quiet, Key::Escape);
+  Place(close, {0.5F, 0}, {0.5F, 0}, {0, 50}, {400, 110});
+  panel.close = &close;
+  panel.status = &status;
+  panel.current = options.reader;
+  ReaderLook* look = readerLook;
+  panel.changed = [look, keep = options.keepReaderSettings](const UI::ReaderSettings& chosen) {
+    look->Apply(chosen);
+    return keep ? keep(chosen) : std::string();
+  };
+  panel.Wire();
+  panel.SetActive(false);
+  screen.settings = &panel;
+  screen.settingsCloseButton = &close;
+}
+
 void BuildConfirmation(Platform::Engine& engine, GameScreen& screen) {
   auto& confirm = NamedRoot<UI::ConfirmationPanel>(engine, "confirmation");
   auto& card = ModalCard(confirm, {880, 600});
@@ -434,6 +601,7 @@ void BuildConfirmation(Platform::Engine& engine, GameScreen& screen) {
   question.rectTransform().SetAnchors({0, 1}, {1, 1});
   question.rectTransform().sizeDelta = {-100, 0};
   question.fitHeight = true;
+  readerLook->AddText(question);
   auto& yes = MakeButton(card, "yes", u"Yes", Palette::Danger, Platform::KeyOf('y'));
   Place(yes, {0.5F, 0}, {0.5F, 0}, {-200, 50}, {340, 120});
   auto& no = MakeButton(card, "no", u"No", Palette::Quiet, Key::Escape);
@@ -484,6 +652,7 @@ void BuildFirstLaunch(Platform::Engine& engine, GameScreen& screen) {
   message.rectTransform().SetAnchors({0, 1}, {1, 1});
   message.rectTransform().sizeDelta = {-120, 0};
   message.fitHeight = true;
+  readerLook->AddText(message);
   auto& gift = Text(card, "gift", u"+10 diamonds", 64, Palette::Diamond, TextAlign::Center, true);
   Place(gift, {0.5F, 0}, {0.5F, 0}, {0, 200}, {700, 90});
   auto& close = MakeButton(card, "close", u"Let's go", Palette::Go, Key::Escape);
@@ -512,6 +681,8 @@ void BuildKeys(Platform::Engine& engine, const GameScreen& screen) {
   auto* history = screen.history;
   auto* diamonds = screen.diamondsPanel;
   auto* confirmation = screen.confirmation;
+  auto* settings = screen.settings;
+  auto* firstLaunch = screen.firstLaunchPanel;
   engine.Create<ScreenKeys>([=](Key key) {
     if (confirmation->activeSelf()) {
       return false;
@@ -526,6 +697,12 @@ void BuildKeys(Platform::Engine& engine, const GameScreen& screen) {
     }
     if (key == Platform::KeyOf('d') && diamonds->activeSelf()) {
       diamonds->Close();
+      return true;
+    }
+    // Settings open over the game or the menu, not under another panel.
+    if (key == Platform::KeyOf('s') && !diamonds->activeSelf() && !history->activeSelf() &&
+        !firstLaunch->activeSelf()) {
+      settings->Toggle();
       return true;
     }
     return false;
@@ -563,6 +740,8 @@ void WireMediator(Platform::Engine& engine, GameScreen& screen, const GameScreen
   auto* history = screen.history;
   screen.menuButton->AddClickHandler([menu] { menu->Open(); });
   screen.historyButton->AddClickHandler([history] { history->Open(); });
+  auto* settings = screen.settings;
+  screen.settingsButton->AddClickHandler([settings] { settings->Open(); });
   screen.diamondsButton->AddClickHandler([&mediator] { mediator.OpenDiamondsShop(); });
   screen.mediator = &mediator;
 }
@@ -574,6 +753,8 @@ GameScreen BuildGameScreen(Platform::Engine& engine, const GameScreenOptions& op
     Platform::SetCurrentLocale(options.locale);
   }
   GameScreen screen;
+  auto& look = NamedRoot<ReaderLook>(engine, "reader look");
+  readerLook = &look;
   // Creation order is drawing order: stage, passage, bars, picker, then the panels on top.
   BuildStage(engine, screen);
   BuildPassage(engine, screen);
@@ -581,12 +762,18 @@ GameScreen BuildGameScreen(Platform::Engine& engine, const GameScreenOptions& op
   BuildPicker(engine, screen);
   BuildHistory(engine, screen);
   BuildMenu(engine, screen, options);
+  BuildSettings(engine, screen, options);
   BuildConfirmation(engine, screen);
   BuildDiamonds(engine, screen);
   BuildFirstLaunch(engine, screen);
   BuildDebugText(engine, screen, options.devMode);
   BuildKeys(engine, screen);
+  engine.Create<TransitionSkip>(
+      std::vector<const Object*>{screen.background, screen.character, screen.actionPanel});
   WireMediator(engine, screen, options);
+  look.mediator = screen.mediator;
+  look.Apply(options.reader);
+  readerLook = nullptr;
   // Last: the controller's Init may already show passages and panels.
   screen.mediator->Register();
   return screen;
@@ -594,18 +781,22 @@ GameScreen BuildGameScreen(Platform::Engine& engine, const GameScreenOptions& op
 
 // --- Reading the screen ----------------------------------------------------------------------
 
+std::vector<GameScreen::Panel> GameScreen::Panels() const {
+  return {
+      {"history", history, historyCloseButton},
+      {"menu", menu, menuCloseButton},
+      {"settings", settings, settingsCloseButton},
+      {"confirmation", confirmation, confirmNoButton},
+      {"diamonds", diamondsPanel, diamondsCloseButton},
+      {"firstLaunch", firstLaunchPanel, firstLaunchCloseButton},
+  };
+}
+
 std::vector<std::string> GameScreen::OpenPanels() const {
   std::vector<std::string> open;
-  const std::pair<const Object*, const char*> panels[] = {
-      {history, "history"},
-      {menu, "menu"},
-      {confirmation, "confirmation"},
-      {diamondsPanel, "diamonds"},
-      {firstLaunchPanel, "firstLaunch"},
-  };
-  for (const auto& [panel, name] : panels) {
-    if (panel != nullptr && panel->activeSelf()) {
-      open.emplace_back(name);
+  for (const Panel& panel : Panels()) {
+    if (panel.panel != nullptr && panel.panel->activeSelf()) {
+      open.emplace_back(panel.name);
     }
   }
   return open;

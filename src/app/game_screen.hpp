@@ -10,6 +10,7 @@
 
 #include "platform/engine.hpp"
 #include "platform/ui.hpp"
+#include "ui/reader_settings.hpp"
 
 namespace Orvanel {
 class Character;
@@ -32,6 +33,7 @@ class MenuPanel;
 class ConfirmationPanel;
 class HistoryPanel;
 class Screenplay;
+class SettingsPanel;
 } // namespace Orvanel::UI
 
 namespace Orvanel::App {
@@ -43,6 +45,10 @@ struct GameScreenOptions {
   std::string locale = "en_US"; // culture of the rating label
   // Erase all progress (the menu's confirmed choice): the app wipes the store and restarts.
   std::function<void()> eraseAllProgress;
+  // How the reader likes it at the start, and what keeps a choice of the settings panel (the
+  // screen applies text size and key hints itself): "" or why it could not be kept.
+  UI::ReaderSettings reader;
+  std::function<std::string(const UI::ReaderSettings&)> keepReaderSettings;
   // The menu's "Share anonymous usage data": whether it is on, and the player's new answer.
   std::function<bool()> sharingUsageData;
   std::function<void(bool)> shareUsageData;
@@ -96,6 +102,9 @@ struct GameScreen {
   Platform::Button* confirmNoButton = nullptr;
   UI::HistoryPanel* history = nullptr;
   Platform::Button* historyCloseButton = nullptr;
+  UI::SettingsPanel* settings = nullptr;
+  Platform::Button* settingsButton = nullptr; // the menu's
+  Platform::Button* settingsCloseButton = nullptr;
 
   // The screenplay picker.
   UI::Screenplay* screenplay = nullptr;
@@ -106,7 +115,14 @@ struct GameScreen {
   Platform::Label* debugText = nullptr;
 
   // What a player sees now, for scripted play and the terminal.
-  // Open panels, bottom to top: "history", "menu", "confirmation", "diamonds", "firstLaunch".
+  // The panels over the game, bottom to top, each with the button that closes it.
+  struct Panel {
+    const char* name; // "history", "menu", "settings", "confirmation", "diamonds", "firstLaunch"
+    Platform::Object* panel;
+    Platform::Button* close;
+  };
+  std::vector<Panel> Panels() const;
+  // The names of the open ones, bottom to top.
   std::vector<std::string> OpenPanels() const;
   bool PickerOpen() const; // slid in (or sliding), not at its closed position
   // The picker's rows (label, text) in display order, while open.

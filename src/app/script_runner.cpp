@@ -39,12 +39,6 @@ using Json = nlohmann::json;
 constexpr double FrameSeconds = 1.0 / 60.0;
 constexpr double ButtonPatienceSeconds = 5; // game time for a panel to slide a button into view
 
-const std::vector<std::string>& PanelNames() {
-  static const std::vector<std::string> names{"firstLaunch", "diamonds", "menu", "confirmation",
-                                              "history"};
-  return names;
-}
-
 Json Text(std::u16string_view text) {
   return Platform::ToUtf8(text);
 }
@@ -379,16 +373,10 @@ private:
     }
     const std::string& top = open.back();
     Platform::Button* button = nullptr;
-    if (top == "firstLaunch") {
-      button = screen->firstLaunchCloseButton;
-    } else if (top == "diamonds") {
-      button = screen->diamondsCloseButton;
-    } else if (top == "menu") {
-      button = screen->menuCloseButton;
-    } else if (top == "confirmation") {
-      button = screen->confirmNoButton;
-    } else if (top == "history") {
-      button = screen->historyCloseButton;
+    for (const App::GameScreen::Panel& panel : screen->Panels()) {
+      if (panel.name == top) {
+        button = panel.close;
+      }
     }
     return Tap(button, "the close control of the " + top + " panel");
   }
@@ -489,11 +477,9 @@ private:
     if (PickerUsable(*screen)) {
       wanted.push_back(screen->pickButton);
     }
-    for (Platform::Button* control :
-         {screen->firstLaunchCloseButton, screen->diamondsCloseButton, screen->menuCloseButton,
-          screen->confirmNoButton, screen->historyCloseButton}) {
-      if (control != nullptr && control->activeInHierarchy()) {
-        wanted.push_back(control);
+    for (const App::GameScreen::Panel& panel : screen->Panels()) {
+      if (panel.close != nullptr && panel.close->activeInHierarchy()) {
+        wanted.push_back(panel.close);
       }
     }
     for (Cell* cell : VisibleChoices(*screen)) {
@@ -697,8 +683,8 @@ Json ScriptState(const GameScreen& screen, const MainViewController& controller,
 
   Json panels = Json::object();
   std::vector<std::string> open = screen.OpenPanels();
-  for (const std::string& panel : PanelNames()) {
-    panels[panel] = std::find(open.begin(), open.end(), panel) != open.end();
+  for (const App::GameScreen::Panel& panel : screen.Panels()) {
+    panels[panel.name] = std::find(open.begin(), open.end(), panel.name) != open.end();
   }
   state["panels"] = panels;
 

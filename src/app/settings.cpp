@@ -84,6 +84,11 @@ std::vector<SettingDeclaration> MakeDeclarations() {
       Declare("locale", S(""),
               "culture of numbers shown to the player, empty = from the environment"),
       Declare("game.dev", false, "developer aids (auto-play, debug text)"),
+      Bounded(Declare("ui.text_scale", 1.0, "size of passage and caption text: 0.9, 1 or 1.25"),
+              0.9, 1.25),
+      Declare("ui.fast_transitions", false, "passage changes play three times as fast"),
+      Declare("ui.key_hints", true, "buttons show their keys (hidden after a touch)"),
+      Declare("ui.fullscreen", false, "the window covers the whole screen (F11 toggles it)"),
   };
 }
 
@@ -360,6 +365,33 @@ Settings Settings::Load(const SettingsSources& sources, std::string& error) {
              });
   }
 
+  // What the player chose in the settings panel: over the file, under the environment and the
+  // command line. The game writes this file; a fault in it is said, and the rest still counts.
+  if (!sources.dataDir.empty()) {
+    Collector choices;
+    std::filesystem::path chosen = sources.dataDir / ReaderChoicesFile;
+    std::string origin = "settings panel " + chosen.string();
+    LoadFile(chosen, false, choices,
+             [&](const std::string& name, const toml::node& node, const std::string& where) {
+               Entry* entry = settings.Find(name);
+               std::optional<SettingValue> read = FromToml(node);
+               if (entry == nullptr || !IsReaderChoice(name) || !read) {
+                 choices.Add(where + ": not a choice of the settings panel: '" + name + "'");
+                 return;
+               }
+               std::optional<SettingValue> fitted = Fit(*entry->declaration, *read);
+               if (!fitted) {
+                 choices.Add(where + ": " + Malformed(*entry->declaration, TomlShown(node), false));
+                 return;
+               }
+               entry->value = *fitted;
+               entry->origin = origin;
+             });
+    for (const std::string& line : choices.errors) {
+      Platform::Log::Error(line + "; ignored");
+    }
+  }
+
   for (const auto& variableAndText : sources.environment) {
     const std::string& variable = variableAndText.first; // named: clang 14 cannot capture bindings
     const std::string& text = variableAndText.second;
@@ -442,6 +474,11 @@ double Settings::GetDouble(std::string_view name) const {
 std::string Settings::GetString(std::string_view name) const {
   const SettingValue* value = Value(name, SettingType::String);
   return value != nullptr ? std::get<std::string>(*value) : std::string();
+}
+
+bool IsReaderChoice(std::string_view name) {
+  return name == "ui.text_scale" || name == "ui.fast_transitions" || name == "ui.key_hints" ||
+         name == "ui.fullscreen";
 }
 
 std::string Settings::Origin(std::string_view name) const {

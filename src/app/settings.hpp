@@ -1,8 +1,9 @@
 #pragma once
 // The game's settings: each declared once with a dotted name, a type and a default, then taken
 // from, in rising precedence: the built-in default < `orvanel.toml` (the data folder's, or the file
-// `--config FILE` names) < the environment (`ORVANEL_ADS_FILL_RATE` for `ads.fill_rate`) < the
-// command line (`--set ads.fill_rate=0`). An activated remote configuration ranks between the file
+// `--config FILE` names) < the settings panel's choices (reader_settings.toml in the data
+// folder) < the environment (`ORVANEL_ADS_FILL_RATE` for `ads.fill_rate`) < the command line
+// (`--set ads.fill_rate=0`). An activated remote configuration ranks between the panel's choices
 // and the environment (see ApplyRemoteValues).
 //
 // In the file a setting is `[ads] fill_rate = 0.5` (or `ads.fill_rate = 0.5`); a double setting
@@ -41,6 +42,11 @@ struct SettingDeclaration {
 
 // Every setting the game has, in a stable order.
 const std::vector<SettingDeclaration>& DeclaredSettings();
+
+// The settings panel keeps the player's choices (the ui.* settings it shows) in this file of the
+// data folder; they count over orvanel.toml and under the environment and the command line.
+inline constexpr std::string_view ReaderChoicesFile = "reader_settings.toml";
+bool IsReaderChoice(std::string_view name);
 
 // "ads.fill_rate" -> "ORVANEL_ADS_FILL_RATE".
 std::string EnvironmentName(std::string_view name);

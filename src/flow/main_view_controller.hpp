@@ -68,6 +68,11 @@ public:
   void AddRating(float count);
   void AdDiamondPaid();
   void ButtonTap();
+  // The player hurries the passage change under way: every wait and tween of it ends at once,
+  // and the same steps run in the same order to the same save. False when none runs.
+  bool SkipTransition();
+  // Passage changes play at this many times their speed (the reader's setting); 1 as written.
+  double transitionSpeed = 1;
 
   // Cast and scenery.
   void SaveLevel();

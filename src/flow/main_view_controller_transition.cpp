@@ -25,6 +25,9 @@ using JSON::SavedData;
 using Platform::Log;
 
 constexpr std::int32_t ReviewAtScene = 4;
+// Fast enough that each wait or tween of a transition ends on the frame it starts: the longest
+// (the background's 2.5 s) in a sixtieth of a second.
+constexpr double SkippedSpeed = 1000;
 
 std::string Quoted(std::u16string_view text) {
   std::string quoted = Platform::ToUtf8(text);
@@ -166,12 +169,22 @@ void MainViewController::CountScene() {
 
 void MainViewController::BeginTransition() {
   transitionRunning = true;
+  engine().SetSpeed(transitionSpeed);
   SetChoicesEnabled(false);
 }
 
 void MainViewController::EndTransition() {
   transitionRunning = false;
+  engine().SetSpeed(1);
   SetChoicesEnabled(true);
+}
+
+bool MainViewController::SkipTransition() {
+  if (!transitionRunning) {
+    return false;
+  }
+  engine().SetSpeed(SkippedSpeed);
+  return true;
 }
 
 void MainViewController::SetMainText() {

@@ -211,6 +211,10 @@ public:
   int TargetFrameRate() const { return targetFrameRate; }
   void SetTimeScale(double scale);
   double TimeScale() const { return timeScale; }
+  // A factor on game time beside the time scale, for playing something faster than written (a
+  // passage change hurried or skipped); 1 normally. Pausing (time scale 0) still stops time.
+  void SetSpeed(double factor);
+  double Speed() const { return speed; }
   Ticks Now() const { return gameTime; } // game time, scaled
   Ticks RealNow() const { return realTime; }
   double TimeSeconds() const { return TicksToSeconds(gameTime); }
@@ -232,6 +236,10 @@ public:
   bool Click(Button& button);       // clicks when active in hierarchy and interactable
   int AddKeyHandler(std::function<bool(Key)> handler); // handlers return true when they used it
   void RemoveKeyHandler(int id);
+  // A tap that no button took: on nothing, on a picture, or on a button that cannot be pressed
+  // now (`hit`: the topmost raycast target there, or null). Handlers return true when they used it.
+  int AddPointerHandler(std::function<bool(Vec2, Object* hit)> handler);
+  void RemovePointerHandler(int id);
   // Buttons a player can reach now, in draw order: active, interactable, on the canvas, uncovered.
   std::vector<Button*> ReachableButtons();
 
@@ -242,6 +250,17 @@ public:
 
   void Quit() { quitRequested = true; }
   bool QuitRequested() const { return quitRequested; }
+
+  // What the front end offers beside drawing: a window can cover the screen (the game asks with
+  // SetFullscreen, the window follows; F11 there changes it too), and a touch screen was used
+  // (key hints are for keyboards).
+  struct Display {
+    bool fullscreenAvailable = false;
+    bool fullscreen = false;
+    bool touched = false;
+  };
+  Display& Screen() { return display; }
+  const Display& Screen() const { return display; }
 
   // Facilities.
   Scheduler& Sequences() { return *scheduler; }
@@ -298,12 +317,15 @@ private:
   std::vector<Key> queuedKeys;
   std::vector<Vec2> queuedPointers;
   std::map<int, std::function<bool(Key)>> keyHandlers;
+  std::map<int, std::function<bool(Vec2, Object*)>> pointerHandlers;
   std::map<int, std::function<void(bool)>> visibilityHandlers;
   int nextHandlerId = 1;
   Ticks gameTime = 0;
   Ticks realTime = 0;
   Ticks gameRemainder = 0;
   double timeScale = 1;
+  double speed = 1;
+  Display display;
   int targetFrameRate = 60;
   std::uint64_t frameCount = 0;
   std::uint64_t nextSerial = 1;

@@ -36,6 +36,9 @@ public:
   Color color = Colors::White;
   bool preserveAspect = false;
   bool raycastTarget = false; // covers what lies beneath it from pointer input
+  // The scene's picture: a window wider than the canvas also shows it, darkened, over the whole
+  // window behind the canvas instead of bare bars at the sides.
+  bool backdrop = false;
 };
 
 enum class TextAlign { Left, Center, Right };

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/assets.hpp"
 #include "platform/engine.hpp"
 #include "platform/terminal/key_decoder.hpp"
 #include "platform/terminal/terminal_front_end.hpp"
@@ -130,6 +131,24 @@ TEST_F(TextScreenTest, ItemsSideBySideShareALineInTheirPlaces) {
                       "another long one on the right\n");
 }
 
+TEST_F(TextScreenTest, StrongHuesAndBoldKeepTheirLookInColourAndThePlacesStay) {
+  auto& rating = AddLabel(engine, u"16.5", {0, 0, 1080, 100});
+  rating.color = {220, 40, 40, 255}; // the rating's red
+  auto& plate = AddLabel(engine, u"You", {0, 200, 1080, 100});
+  plate.bold = true;
+  auto& prose = AddLabel(engine, u"Plain prose.", {0, 400, 1080, 100});
+  prose.color = {236, 236, 242, 255};
+  auto& diamonds = AddLabel(engine, u"10", {0, 600, 1080, 100});
+  diamonds.color = {120, 214, 255, 255};
+  diamonds.bold = true;
+  engine.Layout();
+  EXPECT_EQ(Joined(TextScreen(engine, 40, true)), "\x1b[31m16.5\x1b[0m\n\n"
+                                                  "\x1b[1mYou\x1b[0m\n\n"
+                                                  "Plain prose.\n\n"
+                                                  "\x1b[1;36m10\x1b[0m\n");
+  EXPECT_EQ(Screen(), "16.5\n\nYou\n\nPlain prose.\n\n10\n") << "no colour unless asked";
+}
+
 TEST(WrapToColumns, CountsWideCharactersAndBreaksLongWords) {
   struct Case {
     std::string text;
@@ -241,6 +260,45 @@ TEST_F(TerminalFrontEndTest, RedrawsOnlyWhenTheTextChangesAndTurnsKeysIntoClicks
   Frame();
   EXPECT_EQ(Drain(), "Gone\n\n[G] Go\n\n");
   EXPECT_FALSE(engine.QuitRequested());
+}
+
+TEST_F(TerminalFrontEndTest, TheTitleWhileNothingElseShowsAndEnterPressesAPanelsOnlyButton) {
+  Frame();
+  EXPECT_EQ(Drain(), "Orvanel\n\n");
+  int pressed = 0;
+  auto& ok = AddButton(engine, u"OK", 0, {0, 500, 1080, 100});
+  ok.AddClickHandler([&] { ++pressed; });
+  Frame();
+  Type("\n");
+  Frame();
+  EXPECT_EQ(pressed, 1);
+  AddButton(engine, u"Cancel", 0, {0, 700, 1080, 100});
+  Frame();
+  Type("\n");
+  Frame();
+  EXPECT_EQ(pressed, 1) << "two buttons: Enter is the game's key";
+}
+
+TEST_F(TerminalFrontEndTest, ANewSceneIsNamedForAFewSeconds) {
+  auto picture = [](std::string key) {
+    auto p = std::make_shared<Picture>();
+    p->key = std::move(key);
+    return std::shared_ptr<const Picture>(p);
+  };
+  AddLabel(engine, u"Day one.", {0, 0, 1080, 100});
+  auto& scene = engine.Create<Image>();
+  scene.backdrop = true;
+  scene.sprite = picture("start_apartment");
+  PlaceAt(scene, {0, 0, 1080, 1920});
+  Frame();
+  EXPECT_EQ(Drain(), "Day one.\n\n") << "the first scene is not announced";
+  scene.sprite = picture("office_expensive");
+  Frame();
+  EXPECT_EQ(Drain(), "Day one.\n\n~ office expensive ~\n\n");
+  for (int i = 0; i < 60 * 3; ++i) {
+    Frame();
+  }
+  EXPECT_EQ(Drain(), "Day one.\n\n");
 }
 
 TEST_F(TerminalFrontEndTest, TheEndOfInputEndsTheGame) {

@@ -129,10 +129,11 @@ protected:
     Push(e);
   }
 
-  void PushKey(SDL_Keycode sym) {
+  void PushKey(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
     e.key.repeat = 0;
     Push(e);
   }
@@ -225,6 +226,27 @@ TEST_F(WindowFrontEndTest, LetterboxesTheCanvasAndDrawsPicturesFillsAndTints) {
     EXPECT_TRUE(Near(got, p.expected))
         << p.what << ": " << Describe(got) << " expected " << Describe(p.expected);
   }
+}
+
+TEST_F(WindowFrontEndTest, TheScenesPictureFillsTheBarsBesideTheCanvasVeiled) {
+  auto& scene = engine->Create<Image>();
+  scene.sprite = MakePicture(1, 1, {{200, 100, 50, 255}});
+  scene.backdrop = true;
+  scene.rectTransform().Stretch();
+  auto shot = Shot();
+  ASSERT_NE(shot, nullptr);
+  for (int x : {5, 595}) {
+    Color bar = PixelAt(*shot, x, 480);
+    // Darker than the picture, its hue kept.
+    EXPECT_TRUE(Near(bar, {66, 33, 16, 255}, 4)) << x << ": " << Describe(bar);
+  }
+  Vec2 inside = Pixel({540, 960});
+  EXPECT_TRUE(Near(PixelAt(*shot, static_cast<int>(inside.x), static_cast<int>(inside.y)),
+                   {200, 100, 50, 255}));
+
+  scene.sprite.reset(); // no picture: bare bars
+  shot = Shot();
+  EXPECT_TRUE(Near(PixelAt(*shot, 5, 480), Colors::Black));
 }
 
 // Smooth gradients, so stretching filters differ little; `alphaRamp`: transparent on the left,
@@ -516,6 +538,23 @@ TEST_F(WindowFrontEndTest, HidingShowingAndClosingTheWindowReachTheEngine) {
   Push(quit);
   Frame();
   EXPECT_TRUE(engine->QuitRequested());
+}
+
+TEST_F(WindowFrontEndTest, ControlQQuitsAndF11IsTheWindowsOwn) {
+  std::vector<Key> handled;
+  engine->AddKeyHandler([&](Key key) {
+    handled.push_back(key);
+    return true;
+  });
+  PushKey(SDLK_F11);
+  PushKey(SDLK_q);
+  Frame();
+  EXPECT_EQ(handled, (std::vector<Key>{KeyOf(U'q')})); // a plain q is the game's
+  EXPECT_FALSE(engine->QuitRequested());
+  PushKey(SDLK_q, KMOD_LCTRL);
+  Frame();
+  EXPECT_TRUE(engine->QuitRequested());
+  EXPECT_EQ(handled.size(), 1U);
 }
 
 TEST_F(WindowFrontEndTest, AScreenshotToAnUnwritablePlaceIsAnErrorNamingTheFile) {

@@ -7,6 +7,7 @@
 namespace Orvanel::App {
 namespace {
 
+using Platform::LogCapture;
 using Testing::TempFolder;
 using Testing::WriteWhole;
 
@@ -43,7 +44,11 @@ TEST_F(SettingsTest, DefaultsWithoutAnySource) {
   EXPECT_EQ(settings.GetString("pages.privacy"), "");
   EXPECT_EQ(settings.GetString("locale"), "");
   EXPECT_FALSE(settings.GetBool("game.dev"));
-  EXPECT_EQ(settings.Names().size(), 19U);
+  EXPECT_EQ(settings.GetDouble("ui.text_scale"), 1.0);
+  EXPECT_FALSE(settings.GetBool("ui.fast_transitions"));
+  EXPECT_TRUE(settings.GetBool("ui.key_hints"));
+  EXPECT_FALSE(settings.GetBool("ui.fullscreen"));
+  EXPECT_EQ(settings.Names().size(), DeclaredSettings().size());
   for (const std::string& name : settings.Names()) {
     EXPECT_EQ(settings.Origin(name), "default") << name;
   }
@@ -87,6 +92,27 @@ TEST_F(SettingsTest, PrecedenceIsDefaultThenFileThenEnvironmentThenCommandLine) 
     EXPECT_EQ(settings.GetInt("ads.seed"), c.file ? 7 : 0)
         << c.name << ": others keep their source";
   }
+}
+
+// The settings panel's choices count over the file and under the environment and command line;
+// the file is the game's own, so a fault in it is logged and the rest of it still counts.
+TEST_F(SettingsTest, ThePanelsChoicesSitBetweenTheFileAndTheEnvironment) {
+  WriteWhole(DataFile(), "[ui]\ntext_scale = 0.9\nkey_hints = false\nfast_transitions = true\n");
+  const auto chosen = folder / std::string(ReaderChoicesFile);
+  WriteWhole(chosen, "[ui]\ntext_scale = 1.25\nkey_hints = true\nfullscreen = 7\n"
+                     "[ads]\nfill_rate = 0\n");
+  sources.environment["ORVANEL_UI_KEY_HINTS"] = "false";
+  LogCapture log;
+  Settings settings = Load();
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(settings.GetDouble("ui.text_scale"), 1.25);
+  EXPECT_EQ(settings.Origin("ui.text_scale"), "settings panel " + chosen.string());
+  EXPECT_FALSE(settings.GetBool("ui.key_hints")) << "the environment is over the panel";
+  EXPECT_TRUE(settings.GetBool("ui.fast_transitions")) << "the file's, the panel has none";
+  EXPECT_FALSE(settings.GetBool("ui.fullscreen")) << "a malformed choice is not taken";
+  EXPECT_EQ(settings.GetDouble("ads.fill_rate"), 1.0) << "only the panel's own settings";
+  EXPECT_TRUE(log.Contains("'ui.fullscreen' must be true or false"));
+  EXPECT_TRUE(log.Contains("not a choice of the settings panel: 'ads.fill_rate'"));
 }
 
 TEST_F(SettingsTest, TheFileTakesTablesDottedKeysAndEveryType) {

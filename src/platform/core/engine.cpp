@@ -252,10 +252,15 @@ void Engine::SetTimeScale(double scale) {
   timeScale = std::max(0.0, scale);
 }
 
+void Engine::SetSpeed(double factor) {
+  speed = std::max(0.0, factor);
+}
+
 void Engine::Step(Ticks realDelta) {
   ++frameCount;
   realTime += realDelta;
-  double scaled = static_cast<double>(realDelta) * timeScale + static_cast<double>(gameRemainder);
+  double scaled =
+      static_cast<double>(realDelta) * timeScale * speed + static_cast<double>(gameRemainder);
   auto whole = static_cast<Ticks>(std::floor(scaled));
   gameRemainder = static_cast<Ticks>(scaled - static_cast<double>(whole));
   gameTime += whole;
@@ -453,10 +458,16 @@ bool Engine::PointerAt(Vec2 canvasPoint) {
   auto targets = RaycastTargets(*this);
   Object* hit = TopmostAt(targets, canvasPoint);
   auto* button = dynamic_cast<Button*>(hit);
-  if (button == nullptr) {
-    return false;
+  if (button != nullptr && Click(*button)) {
+    return true;
   }
-  return Click(*button);
+  auto handlers = pointerHandlers; // a handler may remove itself
+  for (auto& [id, handler] : handlers) {
+    if (handler(canvasPoint, hit)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::vector<Button*> Engine::ReachableButtons() {
@@ -516,6 +527,16 @@ int Engine::AddKeyHandler(std::function<bool(Key)> handler) {
 
 void Engine::RemoveKeyHandler(int id) {
   keyHandlers.erase(id);
+}
+
+int Engine::AddPointerHandler(std::function<bool(Vec2, Object*)> handler) {
+  int id = nextHandlerId++;
+  pointerHandlers.emplace(id, std::move(handler));
+  return id;
+}
+
+void Engine::RemovePointerHandler(int id) {
+  pointerHandlers.erase(id);
 }
 
 int Engine::AddVisibilityHandler(std::function<void(bool)> handler) {

@@ -43,6 +43,7 @@ DrawList::~DrawList() {
 
 void DrawList::Begin(SDL_Rect canvasPixels) {
   commands.clear();
+  backdrop = {};
   canvas = canvasPixels;
   output = {0, 0, 0, 0};
   SDL_GetRendererOutputSize(renderer, &output.w, &output.h);
@@ -63,9 +64,15 @@ void DrawList::Copy(SDL_Texture* texture, const SDL_FRect& dst, bool exact, bool
   commands.push_back({texture, dst, exact, !opaque || color.a < 255, color});
 }
 
+void DrawList::Backdrop(SDL_Texture* texture, const SDL_FRect& dst, bool exact, Color color) {
+  if (texture != nullptr) {
+    backdrop = {texture, dst, exact, false, color};
+  }
+}
+
 bool DrawList::Changed(std::uint64_t textureGeneration) const {
   return invalid || textureGeneration != shownGeneration || !SameRect(canvas, shownCanvas) ||
-         !SameRect(output, shownOutput) || commands != shown;
+         !SameRect(output, shownOutput) || !(backdrop == shownBackdrop) || commands != shown;
 }
 
 void DrawList::Draw(std::uint64_t textureGeneration) {
@@ -77,21 +84,10 @@ void DrawList::Draw(std::uint64_t textureGeneration) {
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   if (!software) {
     SDL_RenderClear(renderer);
-  } else {
-    // The letterbox bars; the canvas is cleared only where no picture covers it.
-    const SDL_Rect bars[]{
-        {0, 0, output.w, canvas.y},
-        {0, canvas.y + canvas.h, output.w, output.h - canvas.y - canvas.h},
-        {0, canvas.y, canvas.x, canvas.h},
-        {canvas.x + canvas.w, canvas.y, output.w - canvas.x - canvas.w, canvas.h}};
-    for (const SDL_Rect& bar : bars) {
-      if (bar.w > 0 && bar.h > 0) {
-        SDL_RenderFillRect(renderer, &bar);
-      }
-    }
-    if (!covered) {
-      FillRect(canvas, Colors::Black);
-    }
+  }
+  DrawBars();
+  if (software && !covered) {
+    FillRect(canvas, Colors::Black);
   }
   SDL_RenderSetClipRect(renderer, &canvas);
   for (std::size_t i = first; i < commands.size(); ++i) {
@@ -100,10 +96,33 @@ void DrawList::Draw(std::uint64_t textureGeneration) {
   SDL_RenderSetClipRect(renderer, nullptr);
   DropUnusedStrips();
   shown.swap(commands);
+  shownBackdrop = backdrop;
   shownCanvas = canvas;
   shownOutput = output;
   shownGeneration = textureGeneration;
   invalid = false;
+}
+
+// The letterbox bars around the canvas: the backdrop picture where there is one, else black (a
+// GPU target was cleared to black already).
+void DrawList::DrawBars() {
+  const SDL_Rect bars[]{
+      {0, 0, output.w, canvas.y},
+      {0, canvas.y + canvas.h, output.w, output.h - canvas.y - canvas.h},
+      {0, canvas.y, canvas.x, canvas.h},
+      {canvas.x + canvas.w, canvas.y, output.w - canvas.x - canvas.w, canvas.h}};
+  for (const SDL_Rect& bar : bars) {
+    if (bar.w <= 0 || bar.h <= 0) {
+      continue;
+    }
+    if (backdrop.texture != nullptr) {
+      SDL_RenderSetClipRect(renderer, &bar);
+      Issue(backdrop);
+    } else if (software) {
+      SDL_RenderFillRect(renderer, &bar);
+    }
+  }
+  SDL_RenderSetClipRect(renderer, nullptr);
 }
 
 // The last command that hides everything before it. Only where pixels are whole: a GPU draws

@@ -38,6 +38,9 @@ public:
   void Begin(SDL_Rect canvas);
   void Fill(const SDL_FRect& dst, Color color);
   void Copy(SDL_Texture* texture, const SDL_FRect& dst, bool exact, bool opaque, Color color);
+  // The picture shown outside the canvas, where the window is wider than it (drawn first, in the
+  // bars beside the canvas only: the canvas covers the rest).
+  void Backdrop(SDL_Texture* texture, const SDL_FRect& dst, bool exact, Color color);
 
   // True when the frame recorded is not the one on screen: a command differs, a texture was
   // remade since (`textureGeneration` counts texture changes), or a redraw was asked for.
@@ -59,6 +62,7 @@ private:
   bool Covers(const DrawCommand& c) const;
   void Issue(const DrawCommand& c);
   void FillRect(SDL_Rect rect, Color color);
+  void DrawBars();
   SDL_Texture* StripOf(Color color, int width);
   void DropUnusedStrips();
 
@@ -69,6 +73,8 @@ private:
   SDL_Rect output{};
   std::vector<DrawCommand> commands;
   std::vector<DrawCommand> shown;
+  DrawCommand backdrop; // no texture: bare bars
+  DrawCommand shownBackdrop;
   SDL_Rect shownCanvas{};
   SDL_Rect shownOutput{};
   std::uint64_t shownGeneration = 0;

@@ -33,7 +33,7 @@ std::size_t PictureTextures::ScaledHash::operator()(const ScaledKey& k) const {
   std::size_t h = std::hash<const Picture*>{}(k.picture);
   h ^= std::hash<int>{}(k.width) + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
   h ^= std::hash<int>{}(k.height) + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
-  return h;
+  return h ^ static_cast<std::size_t>(k.veiled);
 }
 
 PictureTextures::PictureTextures(SDL_Renderer* renderer, SDL_Window* window, bool software)
@@ -101,6 +101,23 @@ PictureTextures::Drawable PictureTextures::Get(const std::shared_ptr<const Pictu
     drawn.exact = true;
   }
   return drawn;
+}
+
+PictureTextures::Drawable PictureTextures::Veiled(const std::shared_ptr<const Picture>& picture,
+                                                  SDL_Point size, std::uint64_t pass) {
+  Source* source = SourceOf(picture);
+  if (source == nullptr || size.x <= 0 || size.y <= 0 ||
+      static_cast<long long>(size.x) * size.y > LargestScaledCopy) {
+    return {};
+  }
+  auto [found, made] = scaled.try_emplace(ScaledKey{picture.get(), size.x, size.y, true});
+  Scaled& copy = found->second;
+  copy.usedOnPass = pass;
+  copy.stablePasses = StablePasses;
+  if (made) {
+    copy.texture = VeiledCopy(*picture, size);
+  }
+  return {copy.texture, true, true};
 }
 
 PictureTextures::Source* PictureTextures::SourceOf(const std::shared_ptr<const Picture>& picture) {
@@ -183,6 +200,51 @@ SDL_Texture* PictureTextures::ScaledCopy(const Picture& picture, bool opaque, SD
   }
   if (fitted != nullptr) {
     SDL_FreeSurface(fitted);
+  }
+  return texture;
+}
+
+SDL_Texture* PictureTextures::VeiledCopy(const Picture& picture, SDL_Point size) {
+  // Blurred by scaling down to a few pixels per screen inch and back up with the linear filter;
+  // the up-scaling takes only the part of the small picture that covers the output.
+  constexpr int BlurFactor = 24;
+  constexpr int Darkness = 85; // of 255
+  float cover = std::max(static_cast<float>(size.x) / static_cast<float>(picture.width),
+                         static_cast<float>(size.y) / static_cast<float>(picture.height));
+  int smallW = std::max(1, picture.width / BlurFactor);
+  int smallH = std::max(1, picture.height / BlurFactor);
+  float smallCover = cover * static_cast<float>(BlurFactor);
+  SDL_Rect crop{0, 0, std::max(1, static_cast<int>(static_cast<float>(size.x) / smallCover)),
+                std::max(1, static_cast<int>(static_cast<float>(size.y) / smallCover))};
+  crop.w = std::min(crop.w, smallW);
+  crop.h = std::min(crop.h, smallH);
+  crop.x = (smallW - crop.w) / 2;
+  crop.y = (smallH - crop.h) / 2;
+
+  SDL_Surface* full = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint8_t*>(picture.rgba.data()), picture.width, picture.height, 32,
+      picture.width * 4, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, smallW, smallH, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* veiled =
+      SDL_CreateRGBSurfaceWithFormat(0, size.x, size.y, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Texture* texture = nullptr;
+  if (full != nullptr && small != nullptr && veiled != nullptr && veiled->pitch == size.x * 4 &&
+      SDL_SoftStretchLinear(full, nullptr, small, nullptr) == 0 &&
+      SDL_SoftStretchLinear(small, &crop, veiled, nullptr) == 0) {
+    auto* bytes = static_cast<std::uint8_t*>(veiled->pixels);
+    const std::size_t count = static_cast<std::size_t>(size.x) * size.y * 4;
+    for (std::size_t i = 0; i < count; i += 4) {
+      for (std::size_t c = 0; c < 3; ++c) {
+        bytes[i + c] = static_cast<std::uint8_t>(bytes[i + c] * Darkness / 255);
+      }
+      bytes[i + 3] = 255;
+    }
+    texture = Upload(picture, true, size.x, size.y, bytes);
+  }
+  for (SDL_Surface* surface : {full, small, veiled}) {
+    if (surface != nullptr) {
+      SDL_FreeSurface(surface);
+    }
   }
   return texture;
 }

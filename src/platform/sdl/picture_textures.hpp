@@ -29,6 +29,10 @@ public:
   };
   // The texture to draw `picture` with at `size` pixels on pass `pass`.
   Drawable Get(const std::shared_ptr<const Picture>& picture, SDL_Point size, std::uint64_t pass);
+  // `picture` scaled to cover an output of `size` pixels, centred, blurred and darkened: the
+  // scene behind the canvas in a window wider than it. Made once for each picture and size.
+  Drawable Veiled(const std::shared_ptr<const Picture>& picture, SDL_Point size,
+                  std::uint64_t pass);
 
   // After a pass: drops the scaled copies not drawn lately and the textures of pictures no one
   // holds any more.
@@ -53,6 +57,7 @@ private:
     const Picture* picture;
     int width;
     int height;
+    bool veiled = false;
     bool operator==(const ScaledKey&) const = default;
   };
   struct ScaledHash {
@@ -68,6 +73,7 @@ private:
   SDL_Texture* Upload(const Picture& picture, bool opaque, int width, int height,
                       const std::uint8_t* rgba);
   SDL_Texture* ScaledCopy(const Picture& picture, bool opaque, SDL_Point size);
+  SDL_Texture* VeiledCopy(const Picture& picture, SDL_Point size);
   void DropScaled(const Picture* picture);
   void Destroy(SDL_Texture* texture);
 

@@ -162,6 +162,25 @@ struct WindowFrontEnd::Impl {
     }
   }
 
+  bool Fullscreen() const {
+    return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  }
+
+  // The window follows what the game asks for; what it became is what the game reads back.
+  void FollowFullscreen(Engine& engine) {
+    Engine::Display& display = engine.Screen();
+    display.fullscreenAvailable = true;
+    if (display.fullscreen != Fullscreen()) {
+      if (SDL_SetWindowFullscreen(window, display.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) !=
+          0) {
+        Log::Error(std::string("The window could not change to or from fullscreen: ") +
+                   SDL_GetError());
+      }
+      frame->Invalidate();
+      display.fullscreen = Fullscreen();
+    }
+  }
+
   void SetVisible(Engine& engine, bool value) {
     if (visible != value) {
       visible = value;
@@ -197,7 +216,14 @@ struct WindowFrontEnd::Impl {
       SetVisible(engine, true);
       break;
     case SDL_KEYDOWN:
-      if (e.key.repeat == 0) {
+      if (e.key.keysym.sym == SDLK_q && (e.key.keysym.mod & KMOD_CTRL) != 0) {
+        engine.Quit();
+      } else if (e.key.keysym.sym == SDLK_F11) {
+        if (e.key.repeat == 0) {
+          engine.Screen().fullscreen = !Fullscreen();
+          FollowFullscreen(engine);
+        }
+      } else if (e.key.repeat == 0) {
         if (Key key = KeyFromSdl(e.key.keysym.sym); key != Key::None) {
           engine.QueueKey(key);
         }
@@ -217,6 +243,7 @@ struct WindowFrontEnd::Impl {
       }
       break;
     case SDL_FINGERDOWN:
+      engine.Screen().touched = true;
       fingerPresses[e.tfinger.fingerId] = FingerToCanvas(e.tfinger.x, e.tfinger.y);
       break;
     case SDL_FINGERUP: {
@@ -308,6 +335,20 @@ struct WindowFrontEnd::Impl {
     }
   }
 
+  // The scene's picture over the whole window, veiled so the canvas stands out; only where the
+  // window is wider than the canvas, which leaves bars at its sides.
+  void RecordBackdrop(const Image& image, const Viewport& view) {
+    if (!image.sprite || view.left < 1) {
+      return;
+    }
+    SDL_Point output{0, 0};
+    SDL_GetRendererOutputSize(renderer, &output.x, &output.y);
+    PictureTextures::Drawable drawable = pictures->Veiled(image.sprite, output, pass);
+    frame->Backdrop(drawable.texture,
+                    {0, 0, static_cast<float>(output.x), static_cast<float>(output.y)}, true,
+                    Colors::White);
+  }
+
   // Records the frame; the caller draws it (or not, when it is what the window shows).
   void RecordTree(Engine& engine) {
     ++pass;
@@ -320,6 +361,9 @@ struct WindowFrontEnd::Impl {
       if (const auto* label = dynamic_cast<const Label*>(&o)) {
         DrawLabel(*label, view);
       } else if (const auto* image = dynamic_cast<const Image*>(&o)) {
+        if (image->backdrop) {
+          RecordBackdrop(*image, view);
+        }
         DrawImage(*image, view);
       }
     });
@@ -384,9 +428,10 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(const WindowOptions& option
   if (width <= 0 || height <= 0) {
     DefaultWindowSize(width, height);
   }
-  impl->window =
-      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                       height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, width, height,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                      (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (impl->window == nullptr) {
     error = std::string("no window could be opened (") + SDL_GetError() + ")";
     return nullptr;
@@ -413,6 +458,7 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(const WindowOptions& option
 }
 
 void WindowFrontEnd::PollInput(Engine& engine) {
+  impl->FollowFullscreen(engine);
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     impl->Handle(engine, event);

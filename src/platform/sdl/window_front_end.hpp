@@ -2,7 +2,8 @@
 // The window front end over SDL2: a resizable window with the 1080 x 1920 canvas letterboxed
 // into it; mouse, touch and keys become engine input; pictures, colour fills and labels are drawn
 // with the renderer SDL picks (the software one when SDL_RENDER_DRIVER=software, which makes
-// screenshots deterministic).
+// screenshots deterministic). Keys of the window itself: F11 toggles fullscreen, Ctrl+Q quits as
+// closing the window does.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@ struct WindowOptions {
   std::string title = "Orvanel";
   int width = 0; // window size in pixels; 0: the canvas scaled to fit the display
   int height = 0;
+  bool fullscreen = false; // covers the desktop; F11 toggles it
 };
 
 class WindowFrontEnd : public IFrontEnd {

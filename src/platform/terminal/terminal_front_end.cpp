@@ -6,11 +6,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/assets.hpp"
 #include "platform/log.hpp"
 #include "platform/terminal/text_screen.hpp"
 #include "platform/ui.hpp"
@@ -129,6 +131,8 @@ TerminalFrontEnd::TerminalFrontEnd(TerminalOptions given) : options(given) {
   state.resumed = 0;
   inputIsTerminal = ::isatty(options.inputFd) != 0;
   outputIsTerminal = ::isatty(options.outputFd) != 0;
+  const char* noColour = std::getenv("NO_COLOR");
+  colour = options.colour && outputIsTerminal && (noColour == nullptr || *noColour == '\0');
   state.rawWanted = false;
   if (inputIsTerminal && ::tcgetattr(options.inputFd, &state.saved) == 0) {
     state.raw = state.saved;
@@ -184,13 +188,59 @@ void TerminalFrontEnd::PollInput(Engine& engine) {
     KeyDecoder::Result decoded =
         decoder.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
     for (Key key : decoded.keys) {
-      engine.QueueKey(key);
+      Press(engine, key);
     }
     if (decoded.endOfInput) {
       inputEnded = true;
       engine.Quit();
       break;
     }
+  }
+}
+
+// Enter presses the only button a panel offers ("OK"); every other key goes to the game.
+void TerminalFrontEnd::Press(Engine& engine, Key key) {
+  if (key == Key::Enter) {
+    std::vector<Button*> reachable = engine.ReachableButtons();
+    if (reachable.size() == 1 && reachable.front()->shortcut != Key::Enter) {
+      engine.Click(*reachable.front());
+      return;
+    }
+  }
+  engine.QueueKey(key);
+}
+
+// The picture key of the scene on screen, "" when none is.
+std::string SceneKey(Engine& engine) {
+  std::string key;
+  engine.Visit([&](Object& o) {
+    if (const auto* image = dynamic_cast<const Image*>(&o); image != nullptr && image->backdrop) {
+      key = image->sprite ? image->sprite->key : "";
+    }
+  });
+  return key;
+}
+
+// "start_apartment" reads "start apartment".
+std::string PlaceName(std::string key) {
+  std::replace(key.begin(), key.end(), '_', ' ');
+  return key;
+}
+
+// A new scene is named for a while below the screen: the text of the passage is away while the
+// background changes.
+void TerminalFrontEnd::NameTheScene(Engine& engine, std::vector<std::string>& lines) {
+  constexpr double NamedForSeconds = 3;
+  std::string key = SceneKey(engine);
+  if (key != scene) {
+    bool first = scene.empty() && !sceneSeen;
+    scene = key;
+    sceneSeen = true;
+    sceneSince = first || key.empty() ? std::optional<Ticks>{} : engine.RealNow();
+  }
+  if (sceneSince && engine.RealNow() - *sceneSince < SecondsToTicks(NamedForSeconds)) {
+    lines.emplace_back();
+    lines.push_back("~ " + PlaceName(scene) + " ~");
   }
 }
 
@@ -220,7 +270,11 @@ void TerminalFrontEnd::Write(const std::string& text) const {
 }
 
 void TerminalFrontEnd::Render(Engine& engine) {
-  std::vector<std::string> lines = TextScreen(engine, Columns());
+  std::vector<std::string> lines = TextScreen(engine, Columns(), colour);
+  if (lines.empty()) {
+    lines.push_back(options.title); // the splash has no text: the game's name until the story
+  }
+  NameTheScene(engine, lines);
   if (drawnOnce && lines == shown) {
     return;
   }

@@ -3,6 +3,7 @@
 // changes) and reads keys from the terminal in raw mode without blocking. The terminal is put
 // back as it was on exit and on SIGINT or SIGTERM.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct TerminalOptions {
   int inputFd = 0;
   int outputFd = 1;
   int columns = 0; // 0: the terminal's width (80 when it cannot say)
+  // Colour where the output is a terminal, unless NO_COLOR is set (to anything but "").
+  bool colour = true;
+  std::string title = "Orvanel"; // shown while the screen has no text (the splash)
 };
 
 class TerminalFrontEnd : public IFrontEnd {
@@ -37,14 +41,20 @@ public:
 
 private:
   int Columns() const;
+  void Press(Engine& engine, Key key);
+  void NameTheScene(Engine& engine, std::vector<std::string>& lines);
   void Write(const std::string& text) const;
 
   TerminalOptions options;
   KeyDecoder decoder;
   bool inputIsTerminal = false;
   bool outputIsTerminal = false;
+  bool colour = false;
   bool inputEnded = false;
   std::vector<std::string> shown;
+  std::string scene; // the scene's picture key as last drawn
+  bool sceneSeen = false;
+  std::optional<Ticks> sceneSince; // when it changed, while it is named
   bool drawnOnce = false;
 };
 

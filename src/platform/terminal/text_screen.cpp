@@ -96,7 +96,34 @@ struct Item {
   TextAlign align;
   std::string prefix; // "[1] " for buttons
   std::string text;
+  std::string style; // the parameters of an SGR escape, "" for plain text
+
+  std::string Styled(const std::string& plain) const {
+    return style.empty() ? plain : "\x1b[" + style + "m" + plain + "\x1b[0m";
+  }
 };
+
+// The terminal colour nearest a strong hue, "" for greys and muted colours (the screen's own text
+// and backings): the palette of eight is kept for what the game colours on purpose.
+std::string ColourOf(Color c) {
+  int high = std::max({c.r, c.g, c.b});
+  int low = std::min({c.r, c.g, c.b});
+  if (high - low < 96) {
+    return "";
+  }
+  auto strong = [&](int channel) { return channel - low >= (high - low) / 2; };
+  int code = (strong(c.r) ? 1 : 0) | (strong(c.g) ? 2 : 0) | (strong(c.b) ? 4 : 0);
+  return std::to_string(30 + code);
+}
+
+std::string LabelStyle(const Label& label) {
+  std::string style = label.bold ? "1" : "";
+  std::string colour = ColourOf(label.color);
+  if (!colour.empty()) {
+    style += (style.empty() ? "" : ";") + colour;
+  }
+  return style;
+}
 
 // Items side by side on the canvas (their rects overlap by half the lower one's height or more)
 // share a line of the terminal.
@@ -145,7 +172,7 @@ void AppendItem(const Item& item, int columns, std::vector<std::string>& lines) 
     std::string_view paragraph = std::string_view(item.text).substr(
         start, end == std::string::npos ? std::string::npos : end - start);
     for (const auto& line : WrapToColumns(paragraph, std::max(1, columns - prefixCells))) {
-      lines.push_back((first ? item.prefix : indent) + line);
+      lines.push_back((first ? item.prefix : indent) + item.Styled(line));
       first = false;
     }
     if (end == std::string::npos) {
@@ -194,7 +221,7 @@ void AppendRow(const Row& row, int columns, std::vector<std::string>& lines) {
     int cells = CellsOf(text);
     int start = std::max(PlacedColumn(*item, cells, columns), used == 0 ? 0 : used + 2);
     line.append(static_cast<std::size_t>(start - used), ' ');
-    line += text;
+    line += item->Styled(text);
     used = start + cells;
     joined += (joined.empty() ? "" : "   ") + text;
   }
@@ -258,7 +285,7 @@ std::vector<std::string> WrapToColumns(std::string_view utf8, int columns) {
   return lines;
 }
 
-std::vector<std::string> TextScreen(Engine& engine, int columns) {
+std::vector<std::string> TextScreen(Engine& engine, int columns, bool colour) {
   std::vector<Object*> drawOrder;
   engine.Visit([&](Object& o) { drawOrder.push_back(&o); });
   std::vector<Button*> reachable = engine.ReachableButtons();
@@ -295,7 +322,7 @@ std::vector<std::string> TextScreen(Engine& engine, int columns) {
       if (caption.empty()) {
         caption = o.name;
       }
-      items.push_back({r, true, TextAlign::Center, prefix, caption});
+      items.push_back({r, true, TextAlign::Center, prefix, caption, ""});
       continue;
     }
     const auto* label = dynamic_cast<const Label*>(&o);
@@ -303,7 +330,8 @@ std::vector<std::string> TextScreen(Engine& engine, int columns) {
         EnclosingButton(*label) != nullptr || covered(index)) {
       continue;
     }
-    items.push_back({r, false, label->align, "", PrintableUtf8(label->text)});
+    items.push_back(
+        {r, false, label->align, "", PrintableUtf8(label->text), colour ? LabelStyle(*label) : ""});
   }
   std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
     return a.rect.y != b.rect.y ? a.rect.y < b.rect.y : a.rect.x < b.rect.x;

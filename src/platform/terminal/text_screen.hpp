@@ -5,6 +5,10 @@
 // place maps to; buttons as "[K] caption" with their shortcut's key name ("[-]" for one that
 // cannot be pressed now, "[ ]" for one with no key). Text is wrapped to `columns` and stripped of
 // control characters, so story text can never send escape sequences to the terminal.
+//
+// With `colour`, what the screen shows in colour keeps it in the terminal's eight colours: a label
+// in a strong hue (the rating's red, yellow or green, the diamonds' cyan) in that colour, bold
+// text bold; the line breaks and places are the same as without.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +17,7 @@
 
 namespace Orvanel::Platform::Terminal {
 
-std::vector<std::string> TextScreen(Engine& engine, int columns);
+std::vector<std::string> TextScreen(Engine& engine, int columns, bool colour = false);
 
 // Word-wraps UTF-8 text to `columns` terminal cells (wide characters count two).
 std::vector<std::string> WrapToColumns(std::string_view utf8, int columns);

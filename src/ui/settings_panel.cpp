@@ -1,0 +1,115 @@
+#include "ui/settings_panel.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/log.hpp"
+#include "platform/text.hpp"
+
+namespace Orvanel::UI {
+namespace {
+
+void SetCaption(Platform::Button* button, const std::u16string& text) {
+  if (button == nullptr) {
+    return;
+  }
+  for (const auto& child : button->children()) {
+    if (auto* label = dynamic_cast<Platform::Label*>(child.get())) {
+      label->text = text;
+      return;
+    }
+  }
+}
+
+std::u16string OnOff(bool on) {
+  return on ? u"On" : u"Off";
+}
+
+// The scale after `scale` in the list, round to the first.
+double NextScale(double scale) {
+  auto at = std::find_if(TextScales.begin(), TextScales.end(),
+                         [scale](double s) { return std::fabs(s - scale) < 1e-6; });
+  if (at == TextScales.end() || ++at == TextScales.end()) {
+    return TextScales.front();
+  }
+  return *at;
+}
+
+} // namespace
+
+std::u16string SettingsPanel::TextSizeName(double scale) {
+  if (scale < 1 - 1e-6) {
+    return u"Small";
+  }
+  return scale > 1 + 1e-6 ? u"Large" : u"Normal";
+}
+
+void SettingsPanel::Wire() {
+  textSize->AddClickHandler([this] {
+    ReaderSettings next = current;
+    next.textScale = NextScale(current.textScale);
+    Change(next);
+  });
+  fastTransitions->AddClickHandler([this] {
+    ReaderSettings next = current;
+    next.fastTransitions = !current.fastTransitions;
+    Change(next);
+  });
+  keyHints->AddClickHandler([this] {
+    ReaderSettings next = current;
+    next.keyHints = !current.keyHints;
+    Change(next);
+  });
+  fullscreen->AddClickHandler([this] {
+    ReaderSettings next = current;
+    next.fullscreen = !current.fullscreen;
+    Change(next);
+  });
+  close->AddClickHandler([this] { Close(); });
+}
+
+void SettingsPanel::Open() {
+  SetActive(true);
+  Refresh();
+}
+
+void SettingsPanel::Toggle() {
+  if (activeSelf()) {
+    Close();
+  } else {
+    Open();
+  }
+}
+
+void SettingsPanel::Show(const ReaderSettings& settings) {
+  current = settings;
+  Refresh();
+}
+
+void SettingsPanel::Update() {
+  // The fullscreen switch is there only with a window, and shows what it is now (F11 too).
+  const Platform::Engine::Display& screen = engine().Screen();
+  fullscreen->SetActive(screen.fullscreenAvailable);
+  if (screen.fullscreenAvailable && screen.fullscreen != current.fullscreen) {
+    current.fullscreen = screen.fullscreen;
+    Refresh();
+  }
+}
+
+void SettingsPanel::Change(ReaderSettings next) {
+  current = next;
+  std::string error = changed ? changed(current) : std::string();
+  if (status != nullptr) {
+    status->text = error.empty() ? u"" : Platform::ToUtf16(error);
+  }
+  Refresh();
+}
+
+void SettingsPanel::Refresh() {
+  SetCaption(textSize, u"Text size: " + TextSizeName(current.textScale));
+  SetCaption(fastTransitions, u"Fast transitions: " + OnOff(current.fastTransitions));
+  SetCaption(keyHints, u"Key hints: " + OnOff(current.keyHints));
+  SetCaption(fullscreen, u"Fullscreen: " + OnOff(current.fullscreen));
+}
+
+} // namespace Orvanel::UI

@@ -1,0 +1,44 @@
+#pragma once
+// The settings panel: text size, fast transitions, key hints and (where the front end has it)
+// fullscreen. Each button shows its value and steps to the next one when pressed; every change is
+// handed to `changed` at once, which applies and keeps it. A keeping that failed is said on the
+// panel.
+#include <functional>
+#include <string>
+
+#include "platform/ui.hpp"
+#include "ui/reader_settings.hpp"
+
+namespace Orvanel::UI {
+
+class SettingsPanel : public Platform::Object {
+public:
+  Platform::Button* textSize = nullptr;
+  Platform::Button* fastTransitions = nullptr;
+  Platform::Button* keyHints = nullptr;
+  Platform::Button* fullscreen = nullptr;
+  Platform::Button* close = nullptr;
+  Platform::Label* status = nullptr; // empty, or why a choice could not be kept
+
+  ReaderSettings current;
+  // Applies and keeps a choice; returns "" or why it could not be kept.
+  std::function<std::string(const ReaderSettings&)> changed;
+
+  // Call once the fields are set.
+  void Wire();
+  void Open();
+  void Close() { SetActive(false); }
+  void Toggle();
+  // Shows `settings` without handing them on (they came from elsewhere: F11, the start).
+  void Show(const ReaderSettings& settings);
+
+  void Update() override;
+
+  static std::u16string TextSizeName(double scale);
+
+private:
+  void Change(ReaderSettings next);
+  void Refresh();
+};
+
+} // namespace Orvanel::UI

@@ -1,0 +1,139 @@
+// The settings panel on the game screen: text size reflows the passage, key hints come and go,
+// and every choice is handed on to be kept.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "flow_world.hpp"
+#include "ui/settings_panel.hpp"
+
+namespace Orvanel::FlowTest {
+namespace {
+
+std::string OnePassage() {
+  return StoryJson({{"Start",
+                     "(set: $character = \"you\")A long first passage that wraps over more than "
+                     "one line of the panel, so that its size shows in the panel's height.",
+                     {To("Next"), To("Next")}},
+                    {"Next", "On.", {To("Start")}}});
+}
+
+std::vector<Platform::Object*> KeyHints(Platform::Engine& engine) {
+  std::vector<Platform::Object*> hints;
+  std::function<void(Platform::Object&)> walk = [&](Platform::Object& o) {
+    if (o.name == "key hint") {
+      hints.push_back(&o);
+    }
+    for (const auto& child : o.children()) {
+      walk(*child);
+    }
+  };
+  for (const auto& root : engine.Roots()) {
+    walk(*root);
+  }
+  return hints;
+}
+
+bool AllShown(const std::vector<Platform::Object*>& objects, bool shown) {
+  return std::all_of(objects.begin(), objects.end(),
+                     [shown](const Platform::Object* o) { return o->activeSelf() == shown; });
+}
+
+TEST(ReaderSettings, TextSizeStepsThroughThreeSizesAndThePassageReflows) {
+  Device device;
+  NotFirstLaunch(device);
+  Launch game(device, OnePassage());
+  auto& panel = *game.screen.settings;
+  std::vector<UI::ReaderSettings> kept;
+  auto apply = panel.changed;
+  panel.changed = [&](const UI::ReaderSettings& chosen) {
+    kept.push_back(chosen);
+    return apply(chosen);
+  };
+  ASSERT_TRUE(game.engine.PressKey(Platform::KeyOf('s')));
+  game.Frames(1);
+  ASSERT_TRUE(game.PanelOpen("settings"));
+
+  struct Step {
+    float textSize;
+    const char16_t* caption;
+  };
+  const Step steps[] = {
+      {50, u"Text size: Large"}, {36, u"Text size: Small"}, {40, u"Text size: Normal"}};
+  std::vector<float> heights; // the passage panel's, once it has fitted the text
+  for (const Step& step : steps) {
+    game.engine.Click(*panel.textSize);
+    game.Frames(60);
+    EXPECT_FLOAT_EQ(game.screen.mainText->fontSize, step.textSize);
+    EXPECT_FLOAT_EQ(game.Choice(0).cellText->fontSize, step.textSize);
+    EXPECT_EQ(panel.textSize->Caption(), step.caption);
+    heights.push_back(game.screen.actionPanel->rectTransform().sizeDelta.y);
+  }
+  EXPECT_GT(heights[0], heights[2]) << "large is taller than normal";
+  EXPECT_LT(heights[1], heights[2]) << "small is shorter";
+  ASSERT_EQ(kept.size(), 3U);
+  EXPECT_EQ(kept[0].textScale, 1.25);
+  EXPECT_EQ(kept[1].textScale, 0.9);
+  EXPECT_EQ(kept[2].textScale, 1.0);
+
+  game.engine.PressKey(Platform::Key::Escape);
+  game.Frames(1);
+  EXPECT_FALSE(game.PanelOpen("settings"));
+  game.Choose(0);
+  EXPECT_EQ(game.saves, 1) << "the story goes on as before";
+}
+
+TEST(ReaderSettings, KeyHintsShowUntilTurnedOffOrATouchIsSeen) {
+  Device device;
+  NotFirstLaunch(device);
+  Launch game(device, OnePassage());
+  auto hints = KeyHints(game.engine);
+  ASSERT_GT(hints.size(), 10U) << "choices, top bar and panels";
+  EXPECT_TRUE(AllShown(hints, true));
+
+  game.engine.Click(*game.screen.menuButton);
+  game.Frames(1);
+  game.engine.Click(*game.screen.settingsButton);
+  game.Frames(1);
+  game.engine.Click(*game.screen.settings->keyHints);
+  game.Frames(1);
+  EXPECT_TRUE(AllShown(hints, false));
+  EXPECT_EQ(game.screen.settings->keyHints->Caption(), u"Key hints: Off");
+  game.engine.Click(*game.screen.settings->keyHints);
+  game.Frames(1);
+  EXPECT_TRUE(AllShown(hints, true));
+
+  game.engine.Screen().touched = true; // a finger on a touch screen
+  game.Frames(1);
+  EXPECT_TRUE(AllShown(hints, false));
+}
+
+TEST(ReaderSettings, FastTransitionsAndFullscreenAreHandedOnAndFullscreenNeedsAWindow) {
+  Device device;
+  NotFirstLaunch(device);
+  Launch game(device, OnePassage());
+  auto& panel = *game.screen.settings;
+  std::vector<UI::ReaderSettings> kept;
+  panel.changed = [&](const UI::ReaderSettings& chosen) {
+    kept.push_back(chosen);
+    return std::string("the disk is full");
+  };
+  panel.Open();
+  game.Frames(1);
+  EXPECT_FALSE(panel.fullscreen->activeSelf()) << "no window here";
+  game.engine.Screen().fullscreenAvailable = true;
+  game.Frames(1);
+  EXPECT_TRUE(panel.fullscreen->activeSelf());
+  game.engine.Click(*panel.fastTransitions);
+  game.engine.Click(*panel.fullscreen);
+  ASSERT_EQ(kept.size(), 2U);
+  EXPECT_TRUE(kept[1].fastTransitions);
+  EXPECT_TRUE(kept[1].fullscreen);
+  EXPECT_EQ(panel.status->text, u"the disk is full") << "a choice not kept is said";
+  game.engine.Screen().fullscreen = false; // the window could not, or F11 turned it off
+  game.Frames(1);
+  EXPECT_EQ(panel.fullscreen->Caption(), u"Fullscreen: Off");
+}
+
+} // namespace
+} // namespace Orvanel::FlowTest
