@@ -1,5 +1,6 @@
 #include "app/game_screen.hpp"
 
+#include "app/consequence_views.hpp"
 #include "platform/assets.hpp"
 #include "platform/numbers_format.hpp"
 #include "platform/text.hpp"
@@ -10,6 +11,7 @@
 #include "ui/character_name_panel.hpp"
 #include "ui/confirmation_panel.hpp"
 #include "ui/diamonds_panel.hpp"
+#include "ui/ending_card.hpp"
 #include "ui/first_launch_panel.hpp"
 #include "ui/history_panel.hpp"
 #include "ui/mediator.hpp"
@@ -271,6 +273,7 @@ void BuildPassage(Platform::Engine& engine, GameScreen& screen) {
   auto& choices = Named<Platform::VerticalLayoutGroup>(stack, "choices");
   choices.fitHeight = true;
   choices.spacing = 18;
+  auto& refusal = RefusalLine(stack);
   auto& bottom = Spacer(stack, "bottom space", 48);
 
   auto& actions = Named<UI::SceneActions>(panel, "scene actions");
@@ -285,7 +288,9 @@ void BuildPassage(Platform::Engine& engine, GameScreen& screen) {
     screen.cells[i] = &cell;
   }
   panel.sceneActionChilds = {&top.rectTransform(), &text.rectTransform(), &gap.rectTransform(),
-                             &choices.rectTransform(), &bottom.rectTransform()};
+                             &choices.rectTransform(), &refusal.rectTransform(),
+                             &bottom.rectTransform()};
+  screen.refusalLine = &refusal;
 
   // The name plate sits on the sheet's top edge and travels with it.
   auto& plate = Named<UI::CharacterNamePanel>(panel, "name plate");
@@ -388,7 +393,7 @@ void BuildHistory(Platform::Engine& engine, GameScreen& screen) {
 
 void BuildMenu(Platform::Engine& engine, GameScreen& screen, const GameScreenOptions& options) {
   auto& menu = NamedRoot<UI::MenuPanel>(engine, "menu");
-  auto& card = ModalCard(menu, {820, 1000});
+  auto& card = ModalCard(menu, {820, 1150});
   CardTitle(card, "title", u"Menu");
   struct Entry {
     const char* name;
@@ -399,6 +404,7 @@ void BuildMenu(Platform::Engine& engine, GameScreen& screen, const GameScreenOpt
   };
   std::vector<Entry> entries{
       {"restart", u"Restart the story", Palette::Accent, Platform::KeyOf('r'), &menu.restart},
+      {"endings", u"Endings", Palette::Quiet, Platform::KeyOf('n'), &screen.endingsButton},
       {"erase", u"Erase all progress", Palette::Danger, Platform::KeyOf('e'), &menu.erase},
       {"terms", u"Terms of use", Palette::Quiet, Platform::KeyOf('t'), &menu.terms},
       {"privacy", u"Privacy policy", Palette::Quiet, Platform::KeyOf('p'), &menu.privacy},
@@ -574,6 +580,7 @@ GameScreen BuildGameScreen(Platform::Engine& engine, const GameScreenOptions& op
   BuildPassage(engine, screen);
   BuildTopBar(engine, screen);
   BuildPicker(engine, screen);
+  BuildConsequences(engine, screen, options); // the ending card lies under the panels
   BuildHistory(engine, screen);
   BuildMenu(engine, screen, options);
   BuildConfirmation(engine, screen);
@@ -582,6 +589,7 @@ GameScreen BuildGameScreen(Platform::Engine& engine, const GameScreenOptions& op
   BuildDebugText(engine, screen, options.devMode);
   BuildKeys(engine, screen);
   WireMediator(engine, screen, options);
+  WireConsequences(engine, screen);
   // Last: the controller's Init may already show passages and panels.
   screen.mediator->Register();
   return screen;
@@ -597,6 +605,7 @@ std::vector<std::string> GameScreen::OpenPanels() const {
       {confirmation, "confirmation"},
       {diamondsPanel, "diamonds"},
       {firstLaunchPanel, "firstLaunch"},
+      {endings, "endings"},
   };
   for (const auto& [panel, name] : panels) {
     if (panel != nullptr && panel->activeSelf()) {

@@ -32,6 +32,9 @@ class MenuPanel;
 class ConfirmationPanel;
 class HistoryPanel;
 class Screenplay;
+class Consequences;
+class EndingCard;
+class EndingsPanel;
 } // namespace Orvanel::UI
 
 namespace Orvanel::App {
@@ -41,6 +44,7 @@ struct GameScreenOptions {
   std::string termsAddress = "https://orvanel.example/terms";
   std::string privacyAddress = "https://orvanel.example/privacy";
   std::string locale = "en_US"; // culture of the rating label
+  bool showCosts = true;        // ui.show_costs: the price chips on the choice buttons
   // Erase all progress (the menu's confirmed choice): the app wipes the store and restarts.
   std::function<void()> eraseAllProgress;
 };
@@ -98,11 +102,21 @@ struct GameScreen {
   Platform::Button* backButton = nullptr;
   Platform::Button* pickButton = nullptr;
 
+  // Consequences (consequence_views.cpp): the line under the choices that says why one was
+  // refused, the owner of the price chips and counter changes, the ending card, the endings list.
+  Platform::Label* refusalLine = nullptr;
+  UI::Consequences* consequences = nullptr;
+  UI::EndingCard* endingCard = nullptr;
+  UI::EndingsPanel* endings = nullptr;
+  Platform::Button* endingsButton = nullptr; // the menu's "Endings"
+  Platform::Button* endingsCloseButton = nullptr;
+
   // The developer text area: active only in dev mode; the debug aids write into it.
   Platform::Label* debugText = nullptr;
 
   // What a player sees now, for scripted play and the terminal.
-  // Open panels, bottom to top: "history", "menu", "confirmation", "diamonds", "firstLaunch".
+  // Open panels, bottom to top: "history", "menu", "confirmation", "diamonds", "firstLaunch",
+  // "endings".
   std::vector<std::string> OpenPanels() const;
   bool PickerOpen() const; // slid in (or sliding), not at its closed position
   // The picker's rows (label, text) in display order, while open.

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/consequence_state.hpp"
 #include "app/game_screen.hpp"
 #include "flow/main_view_controller.hpp"
 #include "platform/assets.hpp"
@@ -41,7 +42,7 @@ constexpr double ButtonPatienceSeconds = 5; // game time for a panel to slide a 
 
 const std::vector<std::string>& PanelNames() {
   static const std::vector<std::string> names{"firstLaunch", "diamonds", "menu", "confirmation",
-                                              "history"};
+                                              "history",     "endings"};
   return names;
 }
 
@@ -388,6 +389,8 @@ private:
       button = screen->confirmNoButton;
     } else if (top == "history") {
       button = screen->historyCloseButton;
+    } else if (top == "endings") {
+      button = screen->endingsCloseButton;
     }
     return Tap(button, "the close control of the " + top + " panel");
   }
@@ -697,6 +700,7 @@ Json ScriptState(const GameScreen& screen, const MainViewController& controller,
     state["picker"] = nullptr;
   }
   state["scenesCount"] = controller.scenesCount;
+  AddConsequenceState(state, screen);
   if (controller.StoryError()) {
     state["error"] = *controller.StoryError();
   }

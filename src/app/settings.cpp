@@ -73,6 +73,7 @@ std::vector<SettingDeclaration> MakeDeclarations() {
       Declare("locale", S(""),
               "culture of numbers shown to the player, empty = from the environment"),
       Declare("game.dev", false, "developer aids (auto-play, debug text)"),
+      Declare("ui.show_costs", true, "the price chips on the choice buttons"),
   };
 }
 
