@@ -61,16 +61,16 @@ Json Ending(const UI::EndingCard& card) {
 } // namespace
 
 void AddConsequenceState(Json& state, const GameScreen& screen) {
-  if (screen.consequences != nullptr && state.contains("buttons")) {
-    std::size_t shown = 0;
-    for (std::size_t i = 0; i < screen.cells.size(); ++i) {
-      const auto* cell = screen.cells[i];
-      if (cell == nullptr || !cell->activeInHierarchy() || shown >= state["buttons"].size()) {
-        continue;
-      }
-      state["buttons"][shown++]["costs"] = Costs(*screen.consequences, i);
+  // One entry per entry of "buttons", in the same order.
+  Json costs = Json::array();
+  for (std::size_t i = 0; i < screen.cells.size(); ++i) {
+    const auto* cell = screen.cells[i];
+    if (cell != nullptr && cell->activeInHierarchy()) {
+      costs.push_back(screen.consequences != nullptr ? Costs(*screen.consequences, i)
+                                                     : Json(nullptr));
     }
   }
+  state["costs"] = costs;
   std::optional<std::u16string> refusal =
       screen.consequences != nullptr ? screen.consequences->Refusal() : std::nullopt;
   state["refusal"] = refusal ? Json(Utf8(*refusal)) : Json(nullptr);
