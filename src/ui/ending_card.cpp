@@ -89,6 +89,7 @@ void EndingCard::Show(const EndingSummary& ending) {
   if (choicePanel != nullptr) {
     tweens.Kill(*choicePanel);
     tweens.AnchorY(*choicePanel, Height, SlideSeconds);
+    lifted = true;
   }
 }
 
@@ -103,9 +104,10 @@ void EndingCard::Hide() {
   tweens.Kill(rectTransform());
   rectTransform().anchoredPosition.y = HiddenY;
   SetActive(false);
-  if (choicePanel != nullptr && choicePanel->anchoredPosition.y > 0) {
+  if (choicePanel != nullptr && lifted) {
     tweens.Kill(*choicePanel);
     choicePanel->anchoredPosition.y = 0;
+    lifted = false;
   }
 }
 

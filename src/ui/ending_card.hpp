@@ -74,6 +74,7 @@ private:
   void SetAsking(bool value);
   std::optional<EndingSummary> shown;
   bool asking = false;
+  bool lifted = false; // the choice panel stands above the card
 };
 
 // The menu's "Endings": every ending of the story, found ones by name, the others as "???".
