@@ -32,7 +32,7 @@ choose 1
 wait 1
 screenshot $WORK/cost-chip.png
 choose 3
-wait 0.15
+wait 0.3
 screenshot $WORK/refusal.png
 choose 4
 choose 1

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "flow_world.hpp"
+#include "platform/terminal/text_screen.hpp"
 #include "save/endings_book.hpp"
 #include "ui/consequences.hpp"
 #include "ui/ending_card.hpp"
@@ -309,6 +310,42 @@ TEST(EndingCard, SumsUpTheRunAndCountsTheEndingsFoundAcrossLaunchesAndRestarts) 
     game.engine.Click(*game.screen.endingsButton);
     EXPECT_EQ(CountOf(game.screen.endings->Lines(), u"???"), 2U);
     EXPECT_EQ(game.screen.endings->count->text, u"Endings found: 0 of 2");
+  }
+}
+
+// The terminal prints what the window shows: the price after the caption, the refusal line and
+// the ending card with its two buttons.
+TEST(Terminal, ShowsThePricesTheRefusalAndTheEndingCard) {
+  Device device;
+  NotFirstLaunch(device);
+  device.prefs->SetInt("money", 50);
+  Launch game(device, StoryJson({
+                          {"Start", "Home.", {{"Hire a star director", "Star"}, To("Walk")}},
+                          {"Star", "(set: $money = -2000)Lights.", {}},
+                          {"Walk", "(set: $character = \"judge\")A walk.", {}},
+                      }));
+  auto text = [&game] {
+    game.engine.Layout();
+    return Platform::Terminal::Joined(Platform::Terminal::TextScreen(game.engine, 100));
+  };
+  auto has = [](const std::string& all, const std::string& part) {
+    return all.find(part) != std::string::npos;
+  };
+  std::string shown = text();
+  EXPECT_TRUE(has(shown, "[1] Hire a star director  ($ 2,000)")) << shown;
+  EXPECT_TRUE(has(shown, "[2] Walk\n") || has(shown, "[2] Walk ")) << shown;
+
+  game.engine.PressKey(Platform::KeyOf('1'));
+  game.Frames(30);
+  shown = text();
+  EXPECT_TRUE(has(shown, "You need $ 1,950 more")) << shown;
+
+  game.Choose(1);
+  game.engine.RunFor(1);
+  shown = text();
+  for (const char* part : {"A walk.", "THE END", "Walk", "Passages read: 2", "Money: $ 50",
+                           "Endings found: 1 of 2", "[Enter] Play again", "[B] Backlog"}) {
+    EXPECT_TRUE(has(shown, part)) << part << "\n" << shown;
   }
 }
 
