@@ -8,8 +8,8 @@
 
 #include "app/game_screen.hpp"
 #include "app/settings.hpp"
-#include "platform/engine.hpp"
 #include "platform/endings_store.hpp"
+#include "platform/engine.hpp"
 #include "platform/prefs.hpp"
 
 namespace Orvanel::App {

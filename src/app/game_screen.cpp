@@ -287,9 +287,9 @@ void BuildPassage(Platform::Engine& engine, GameScreen& screen) {
     actions.cellsButtons.push_back(&cell);
     screen.cells[i] = &cell;
   }
-  panel.sceneActionChilds = {&top.rectTransform(), &text.rectTransform(), &gap.rectTransform(),
-                             &choices.rectTransform(), &refusal.rectTransform(),
-                             &bottom.rectTransform()};
+  panel.sceneActionChilds = {&top.rectTransform(),     &text.rectTransform(),
+                             &gap.rectTransform(),     &choices.rectTransform(),
+                             &refusal.rectTransform(), &bottom.rectTransform()};
   screen.refusalLine = &refusal;
 
   // The name plate sits on the sheet's top edge and travels with it.

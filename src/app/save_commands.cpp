@@ -32,7 +32,8 @@ SaveJson ToJson(const SavedValue& value) {
 
 bool Confirmed(const std::filesystem::path& dataDir, std::istream& in, std::ostream& out) {
   out << "Erase all saved progress in " << dataDir.string()
-      << " (position, statistics, hires, diamonds, endings found)? This cannot be undone. Type \"yes\" to erase: "
+      << " (position, statistics, hires, diamonds, endings found)? This cannot be undone. Type "
+         "\"yes\" to erase: "
       << std::flush;
   std::string answer;
   if (!std::getline(in, answer)) {

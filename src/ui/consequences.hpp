@@ -60,15 +60,15 @@ public:
 
   static constexpr double DeltaSeconds = 1.5;
   static constexpr double DeltaFadeSeconds = 0.5; // the last part of it
-  static constexpr float DeltaDrift = 18;          // layout units it sinks while it floats
+  static constexpr float DeltaDrift = 18;         // layout units it sinks while it floats
   static constexpr double ShakeSeconds = 0.36;
 
   // Set by the screen author.
-  std::vector<Cell*> cells;                 // the choice buttons, in display order
-  Platform::Label* refusalLine = nullptr;   // under the choices, hidden while empty
-  ActionPanel* actionPanel = nullptr;       // refitted when the line appears or goes
+  std::vector<Cell*> cells;                            // the choice buttons, in display order
+  Platform::Label* refusalLine = nullptr;              // under the choices, hidden while empty
+  ActionPanel* actionPanel = nullptr;                  // refitted when the line appears or goes
   std::array<Platform::Label*, CounterCount> deltas{}; // beside each counter, by Counter
-  bool showCosts = true;                    // the setting ui.show_costs
+  bool showCosts = true;                               // the setting ui.show_costs
 
   // Makes the chips of every cell. Call once the fields are set.
   void Wire();

@@ -73,12 +73,12 @@ TEST_F(ShopTest, EachButtonShowsItsPriceRedWhileThePlayerCannotPayIt) {
     std::u16string terminal;
   };
   const std::vector<Case> cases{
-      {0, {{u"$ 5,000", Red}}, u"Office  ($ 5,000)"},             // a picker choice too
-      {1, {{u"$ 2,000", Red}}, u"Pricey  ($ 2,000)"},             // money, short
-      {2, {{u"\u25C6 3", Red}}, u"Gems  (\u25C6 3)"},             // diamonds, short
+      {0, {{u"$ 5,000", Red}}, u"Office  ($ 5,000)"}, // a picker choice too
+      {1, {{u"$ 2,000", Red}}, u"Pricey  ($ 2,000)"}, // money, short
+      {2, {{u"\u25C6 3", Red}}, u"Gems  (\u25C6 3)"}, // diamonds, short
       {3, {{u"$ 500", gold}, {u"\u25C6 3", Red}}, u"Both  ($ 500, \u25C6 3)"}, // both
-      {4, {}, u"Gift"},                                           // gains are a surprise
-      {5, {}, u"Nowhere"},                                        // a road to nowhere is free
+      {4, {}, u"Gift"},    // gains are a surprise
+      {5, {}, u"Nowhere"}, // a road to nowhere is free
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.choice);
@@ -87,8 +87,8 @@ TEST_F(ShopTest, EachButtonShowsItsPriceRedWhileThePlayerCannotPayIt) {
   }
   // A diamond earned makes the diamond prices payable at once.
   game.controller->AdDiamondPaid();
-  EXPECT_EQ(Chips(game.Choice(2)), (std::vector<std::pair<std::u16string, Platform::Color>>{
-                                       {u"\u25C6 3", blue}}));
+  EXPECT_EQ(Chips(game.Choice(2)),
+            (std::vector<std::pair<std::u16string, Platform::Color>>{{u"\u25C6 3", blue}}));
   EXPECT_EQ(Chips(game.Choice(1)).front().second, Red);
 }
 
@@ -114,6 +114,8 @@ TEST_F(ShopTest, ARefusedChoiceSaysWhatIsMissingAndShakesItsButton) {
       {3, u"You need \u25C6 1 more", true}, // the money would do: none of it is taken
       {5, u"This road is closed", false},
   };
+  game.engine.RunFor(0.5); // the panel has fitted the passage
+  const float height = game.screen.actionPanel->rectTransform().sizeDelta.y;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.choice);
     Cell& button = game.Choice(c.choice);
@@ -124,6 +126,10 @@ TEST_F(ShopTest, ARefusedChoiceSaysWhatIsMissingAndShakesItsButton) {
     EXPECT_NE(button.cellText->rectTransform().anchoredPosition.x, 0) << "it shakes";
     game.engine.RunFor(0.5);
     EXPECT_EQ(button.cellText->rectTransform().anchoredPosition.x, 0) << "and comes to rest";
+    EXPECT_EQ(game.screen.actionPanel->rectTransform().sizeDelta.y,
+              height + game.screen.refusalLine->rectTransform().sizeDelta.y)
+        << "the panel makes room for the line";
+    EXPECT_GT(game.screen.refusalLine->rectTransform().sizeDelta.y, 0);
     EXPECT_EQ(game.screen.consequences->DeltaShown(Counter::Money), std::nullopt);
     EXPECT_EQ(game.controller->money, 1000);
     EXPECT_EQ(game.controller->diamonds, 2);

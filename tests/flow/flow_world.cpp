@@ -4,8 +4,8 @@
 
 #include "platform/sqlite/sqlite_endings_store.hpp"
 #include "platform/sqlite/sqlite_preferences.hpp"
-#include "save/endings_book.hpp"
 #include "platform/text.hpp"
+#include "save/endings_book.hpp"
 #include "services/analytics.hpp"
 #include "services/review.hpp"
 #include "story/level_engine.hpp"

@@ -27,7 +27,7 @@ TEST_F(EndingsStoreTest, KeepsEndingsInTheOrderFoundAndCountersAcrossReopeningAp
     SqliteEndingsStore store(prefs);
     EXPECT_TRUE(store.AddFound(u"Two Towers"));
     EXPECT_TRUE(store.AddFound(u"The Golden Cage"));
-    EXPECT_TRUE(store.AddFound(u"Two Towers")); // found again: listed once
+    EXPECT_TRUE(store.AddFound(u"Two Towers"));                         // found again: listed once
     EXPECT_TRUE(store.AddFound(u"Caf\u00E9 ' ; DROP TABLE prefs; --")); // a name, never SQL
     EXPECT_TRUE(store.SetCounter("passages", 28));
     EXPECT_TRUE(store.SetCounter("passages", 29));

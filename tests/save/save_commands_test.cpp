@@ -6,8 +6,8 @@
 
 #include "../platform_prefs/temp_folder.hpp"
 #include "app/save_commands.hpp"
-#include "platform/sqlite/sqlite_endings_store.hpp"
 #include "platform/log.hpp"
+#include "platform/sqlite/sqlite_endings_store.hpp"
 #include "save/saved_data.hpp"
 
 namespace Orvanel::App {

@@ -12,11 +12,10 @@ namespace Orvanel::Platform {
 
 namespace {
 
-constexpr const char* CreateTables =
-    "CREATE TABLE IF NOT EXISTS endings_found ("
-    " name TEXT PRIMARY KEY NOT NULL, found INTEGER NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS run_counters ("
-    " name TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);";
+constexpr const char* CreateTables = "CREATE TABLE IF NOT EXISTS endings_found ("
+                                     " name TEXT PRIMARY KEY NOT NULL, found INTEGER NOT NULL);"
+                                     "CREATE TABLE IF NOT EXISTS run_counters ("
+                                     " name TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);";
 
 } // namespace
 
