@@ -183,7 +183,8 @@ void Consequences::ShowRefusal(const std::u16string& line, const std::u16string&
     // Sized now rather than at layout, so that the panel fitting itself one frame later reads
     // the line's height even when it was hidden until this tap.
     float width = refusalLine->rectTransform().rect().width;
-    if (const auto* stack = dynamic_cast<const Platform::VerticalLayoutGroup*>(refusalLine->parent());
+    if (const auto* stack =
+            dynamic_cast<const Platform::VerticalLayoutGroup*>(refusalLine->parent());
         width <= 0 && stack != nullptr) {
       width = stack->rectTransform().rect().width - stack->paddingLeft - stack->paddingRight;
     }
