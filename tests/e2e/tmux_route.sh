@@ -70,8 +70,8 @@ for step in "${ROUTE[@]}"; do
 done
 pane | grep -qF '$ 2007200' || fail "the money of The Golden Cage is not shown"
 pane | grep -qE '^\[[1-6-]\] ' && fail "an ending offers no choices"
-wait_for "Endings found: 1 of 5" # the ending card
-pane | grep -qF "Play again" || fail "the ending card offers no Play again"
+wait_for "Endings found: 1 of 5" # the ending card, sliding in top first
+wait_for "[Enter] Play again"
 
 # An ending offers no choice that could tell when its transition is over; it is saved once the
 # portrait has slid in, a second or so after its text shows.
