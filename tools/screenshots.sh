@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Remakes the screenshots in docs/ by playing the demo story in a 540x960 window under Xvfb:
-# the start passage, a hire's picker with the hire's card, the diamonds panel and an ending.
+# the start passage, a price chip the player cannot pay yet, the line a refused choice leaves, a
+# counter's change in flight, a hire's picker with the hire's card, the diamonds panel and the
+# ending card.
 # The window plays in real time, so this takes about a minute.
 # Usage: tools/screenshots.sh [GAME]   (GAME: default build/bin/orvanel)
 # Needs xvfb-run and xauth (apt-get install xvfb xauth).
@@ -27,12 +29,19 @@ wait 1
 screenshot $WORK/start.png
 choose 1
 choose 1
+wait 1
+screenshot $WORK/cost-chip.png
+choose 3
+wait 0.3
+screenshot $WORK/refusal.png
 choose 4
 choose 1
 key n
 choose 1
 choose 2
 choose 1
+wait 0.4
+screenshot $WORK/delta.png
 choose 1
 choose 1
 pick
@@ -77,7 +86,7 @@ SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software \
   "$GAME" --front window --window-size 540x960 --locale en_US --data "$WORK/data" \
   --assets "$ROOT/assets" --script "$WORK/moves.txt" >"$WORK/states.jsonl"
 
-for picture in start picker diamonds ending; do
+for picture in start cost-chip refusal delta picker diamonds ending; do
   cp "$WORK/$picture.png" "$DOCS/$picture.png"
   echo "docs/$picture.png"
 done

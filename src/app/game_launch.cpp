@@ -10,6 +10,8 @@
 #include "flow/main_view_controller.hpp"
 #include "platform/local/service_files.hpp"
 #include "platform/log.hpp"
+#include "platform/sqlite/sqlite_endings_store.hpp"
+#include "save/endings_book.hpp"
 #include "save/saved_data.hpp"
 #include "story/level_engine.hpp"
 #include "story/loader.hpp"
@@ -35,6 +37,14 @@ std::string CultureOf(const char* value) {
 }
 
 } // namespace
+
+std::shared_ptr<Platform::IEndingsStore>
+EndingsStoreFor(const std::shared_ptr<Platform::IPreferences>& prefs) {
+  if (auto sqlite = std::dynamic_pointer_cast<Platform::SqlitePreferences>(prefs)) {
+    return std::make_shared<Platform::SqliteEndingsStore>(sqlite);
+  }
+  return std::make_shared<Platform::MemoryEndingsStore>();
+}
 
 std::string LocaleFrom(const Settings& settings) {
   std::string chosen = settings.GetString("locale");
@@ -78,6 +88,7 @@ void GameLaunch::Start() {
 
 void GameLaunch::CreateStoryObjects(Platform::Engine& e) {
   e.Create<Story::JSON::SavedData>(prefs);
+  e.Create<Story::JSON::EndingsBook>(EndingsStoreFor(prefs));
   // A story that cannot be read is reported by the controller's error screen, naming the file.
   e.Create<Story::JSON::Loader>().LoadFile(request.story);
   e.Create<Story::JSON::Info::LoaderInfo>().LoadFile(request.info);
@@ -93,6 +104,7 @@ void GameLaunch::BuildGame(Platform::Engine& e) {
   options.termsAddress = PageAddress(settings, "pages.terms", request.assets);
   options.privacyAddress = PageAddress(settings, "pages.privacy", request.assets);
   options.locale = LocaleFrom(settings);
+  options.showCosts = settings.GetBool("ui.show_costs");
   options.eraseAllProgress = [this] { EraseAllProgress(); };
   options.reader = Reader();
   options.keepReaderSettings = [this](const UI::ReaderSettings& chosen) {
@@ -147,7 +159,13 @@ void GameLaunch::EraseAllProgress() {
   if (store == nullptr || controller == nullptr) {
     return;
   }
-  if (!store->RemoveAllData()) {
+  // The endings found belong to the progress: they go in the same transaction.
+  Story::JSON::SavedData::Group group(*store);
+  bool erased = store->RemoveAllData();
+  if (auto* book = Story::JSON::EndingsBook::instance; book != nullptr) {
+    erased = book->Erase() && erased;
+  }
+  if (!erased || !group.Commit()) {
     Platform::Log::Error("The saved progress could not be erased.");
     return;
   }

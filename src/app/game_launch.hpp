@@ -8,6 +8,7 @@
 
 #include "app/game_screen.hpp"
 #include "app/settings.hpp"
+#include "platform/endings_store.hpp"
 #include "platform/engine.hpp"
 #include "platform/prefs.hpp"
 
@@ -25,6 +26,11 @@ struct GameLaunchRequest {
 // The culture of the numbers the player sees: the setting, else the environment's (LC_ALL,
 // LC_NUMERIC, LANG), else en_US.
 std::string LocaleFrom(const Settings& settings);
+
+// The endings found are kept in their own tables of the preferences database (in memory when
+// the preferences are not a database).
+std::shared_ptr<Platform::IEndingsStore>
+EndingsStoreFor(const std::shared_ptr<Platform::IPreferences>& prefs);
 
 class GameLaunch {
 public:

@@ -1,5 +1,6 @@
 #include "app/game_screen.hpp"
 
+#include "app/consequence_views.hpp"
 #include <algorithm>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "ui/character_name_panel.hpp"
 #include "ui/confirmation_panel.hpp"
 #include "ui/diamonds_panel.hpp"
+#include "ui/ending_card.hpp"
 #include "ui/first_launch_panel.hpp"
 #include "ui/history_panel.hpp"
 #include "ui/mediator.hpp"
@@ -392,6 +394,7 @@ void BuildPassage(Platform::Engine& engine, GameScreen& screen) {
   auto& choices = Named<Platform::VerticalLayoutGroup>(stack, "choices");
   choices.fitHeight = true;
   choices.spacing = 18;
+  auto& refusal = RefusalLine(stack);
   auto& bottom = Spacer(stack, "bottom space", 48);
 
   auto& actions = Named<UI::SceneActions>(panel, "scene actions");
@@ -407,8 +410,10 @@ void BuildPassage(Platform::Engine& engine, GameScreen& screen) {
     actions.cellsButtons.push_back(&cell);
     screen.cells[i] = &cell;
   }
-  panel.sceneActionChilds = {&top.rectTransform(), &text.rectTransform(), &gap.rectTransform(),
-                             &choices.rectTransform(), &bottom.rectTransform()};
+  panel.sceneActionChilds = {&top.rectTransform(),     &text.rectTransform(),
+                             &gap.rectTransform(),     &choices.rectTransform(),
+                             &refusal.rectTransform(), &bottom.rectTransform()};
+  screen.refusalLine = &refusal;
 
   // The name plate sits on the sheet's top edge and travels with it.
   auto& plate = Named<UI::CharacterNamePanel>(panel, "name plate");
@@ -513,7 +518,7 @@ void BuildHistory(Platform::Engine& engine, GameScreen& screen) {
 
 void BuildMenu(Platform::Engine& engine, GameScreen& screen, const GameScreenOptions& options) {
   auto& menu = NamedRoot<UI::MenuPanel>(engine, "menu");
-  auto& card = ModalCard(menu, {820, 1300});
+  auto& card = ModalCard(menu, {820, 1450});
   CardTitle(card, "title", u"Menu");
   struct Entry {
     const char* name;
@@ -524,6 +529,7 @@ void BuildMenu(Platform::Engine& engine, GameScreen& screen, const GameScreenOpt
   };
   std::vector<Entry> entries{
       {"restart", u"Restart the story", Palette::Accent, Platform::KeyOf('r'), &menu.restart},
+      {"endings", u"Endings", Palette::Quiet, Platform::KeyOf('n'), &screen.endingsButton},
       {"erase", u"Erase all progress", Palette::Danger, Platform::KeyOf('e'), &menu.erase},
       {"settings", u"Settings", Palette::Accent, Platform::KeyOf('s'), &screen.settingsButton},
       {"share usage", u"Share anonymous usage data: on", Palette::Quiet, Platform::KeyOf('u'),
@@ -760,6 +766,7 @@ GameScreen BuildGameScreen(Platform::Engine& engine, const GameScreenOptions& op
   BuildPassage(engine, screen);
   BuildTopBar(engine, screen);
   BuildPicker(engine, screen);
+  BuildConsequences(engine, screen, options); // the ending card lies under the panels
   BuildHistory(engine, screen);
   BuildMenu(engine, screen, options);
   BuildSettings(engine, screen, options);
@@ -771,6 +778,7 @@ GameScreen BuildGameScreen(Platform::Engine& engine, const GameScreenOptions& op
   engine.Create<TransitionSkip>(
       std::vector<const Object*>{screen.background, screen.character, screen.actionPanel});
   WireMediator(engine, screen, options);
+  WireConsequences(engine, screen);
   look.mediator = screen.mediator;
   look.Apply(options.reader);
   readerLook = nullptr;
@@ -789,6 +797,7 @@ std::vector<GameScreen::Panel> GameScreen::Panels() const {
       {"confirmation", confirmation, confirmNoButton},
       {"diamonds", diamondsPanel, diamondsCloseButton},
       {"firstLaunch", firstLaunchPanel, firstLaunchCloseButton},
+      {"endings", endings, endingsCloseButton},
   };
 }
 

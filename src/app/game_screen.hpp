@@ -34,6 +34,9 @@ class ConfirmationPanel;
 class HistoryPanel;
 class Screenplay;
 class SettingsPanel;
+class Consequences;
+class EndingCard;
+class EndingsPanel;
 } // namespace Orvanel::UI
 
 namespace Orvanel::App {
@@ -43,6 +46,7 @@ struct GameScreenOptions {
   std::string termsAddress = "https://orvanel.example/terms";
   std::string privacyAddress = "https://orvanel.example/privacy";
   std::string locale = "en_US"; // culture of the rating label
+  bool showCosts = true;        // ui.show_costs: the price chips on the choice buttons
   // Erase all progress (the menu's confirmed choice): the app wipes the store and restarts.
   std::function<void()> eraseAllProgress;
   // How the reader likes it at the start, and what keeps a choice of the settings panel (the
@@ -111,13 +115,23 @@ struct GameScreen {
   Platform::Button* backButton = nullptr;
   Platform::Button* pickButton = nullptr;
 
+  // Consequences (consequence_views.cpp): the line under the choices that says why one was
+  // refused, the owner of the price chips and counter changes, the ending card, the endings list.
+  Platform::Label* refusalLine = nullptr;
+  UI::Consequences* consequences = nullptr;
+  UI::EndingCard* endingCard = nullptr;
+  UI::EndingsPanel* endings = nullptr;
+  Platform::Button* endingsButton = nullptr; // the menu's "Endings"
+  Platform::Button* endingsCloseButton = nullptr;
+
   // The developer text area: active only in dev mode; the debug aids write into it.
   Platform::Label* debugText = nullptr;
 
   // What a player sees now, for scripted play and the terminal.
   // The panels over the game, bottom to top, each with the button that closes it.
   struct Panel {
-    const char* name; // "history", "menu", "settings", "confirmation", "diamonds", "firstLaunch"
+    // "history", "menu", "settings", "confirmation", "diamonds", "firstLaunch", "endings"
+    const char* name;
     Platform::Object* panel;
     Platform::Button* close;
   };

@@ -5,6 +5,7 @@
 #include <istream>
 #include <ostream>
 
+#include "platform/sqlite/sqlite_endings_store.hpp"
 #include "platform/text.hpp"
 #include "save/saved_data.hpp"
 
@@ -31,7 +32,8 @@ SaveJson ToJson(const SavedValue& value) {
 
 bool Confirmed(const std::filesystem::path& dataDir, std::istream& in, std::ostream& out) {
   out << "Erase all saved progress in " << dataDir.string()
-      << " (position, statistics, hires, diamonds)? This cannot be undone. Type \"yes\" to erase: "
+      << " (position, statistics, hires, diamonds, endings found)? This cannot be undone. Type "
+         "\"yes\" to erase: "
       << std::flush;
   std::string answer;
   if (!std::getline(in, answer)) {
@@ -89,7 +91,11 @@ int EraseProgress(const std::filesystem::path& dataDir, bool yes, std::istream& 
     return 1;
   }
   SavedData saved(store->prefs);
-  if (!saved.RemoveAllData()) {
+  Platform::SqliteEndingsStore endings(store->prefs);
+  SavedData::Group group(saved);
+  bool erased = saved.RemoveAllData();
+  erased = endings.Clear() && erased;
+  if (!erased || !group.Commit()) {
     err << "orvanel: could not erase the saved progress in " << store->folder->Path().string()
         << "; it is unchanged\n";
     return 2;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/consequence_state.hpp"
 #include "app/game_screen.hpp"
 #include "flow/main_view_controller.hpp"
 #include "platform/assets.hpp"
@@ -703,6 +704,7 @@ Json ScriptState(const GameScreen& screen, const MainViewController& controller,
     state["picker"] = nullptr;
   }
   state["scenesCount"] = controller.scenesCount;
+  AddConsequenceState(state, screen);
   if (controller.StoryError()) {
     state["error"] = *controller.StoryError();
   }

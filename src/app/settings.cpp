@@ -89,6 +89,7 @@ std::vector<SettingDeclaration> MakeDeclarations() {
       Declare("ui.fast_transitions", false, "passage changes play three times as fast"),
       Declare("ui.key_hints", true, "buttons show their keys (hidden after a touch)"),
       Declare("ui.fullscreen", false, "the window covers the whole screen (F11 toggles it)"),
+      Declare("ui.show_costs", true, "the price chips on the choice buttons"),
   };
 }
 

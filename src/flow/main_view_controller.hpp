@@ -20,7 +20,8 @@
 
 namespace Orvanel::UI {
 class Mediator;
-}
+enum class Counter;
+} // namespace Orvanel::UI
 
 namespace Orvanel::Story::ViewController::MainVC {
 
@@ -125,6 +126,15 @@ private:
   void Refuse(Refusal refusal, const std::u16string& levelName);
   const JSON::LevelType* Current() const;
   bool HasScreen() const;
+
+  // What choices cost and did, and the ending card (main_view_controller_consequences.cpp).
+  void ShowCosts();
+  void ShowPurse();
+  void ShowChange(UI::Counter counter, double change);
+  void ShowRefusal(Refusal refusal, const std::u16string& levelName);
+  void ChoiceAccepted();
+  void ReachPassage(bool afterTransition);
+  void RestartRun();
 
   // Cast and scenery.
   std::u16string GetBackgroundKey(const std::u16string& backgroundKey) const;

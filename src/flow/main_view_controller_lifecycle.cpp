@@ -170,6 +170,7 @@ Platform::Sequence MainViewController::LoadLevel() {
   AddRating(0);
   loaded = true;
   EndTransition();
+  ReachPassage(false); // a game left at an ending shows its card again
   if (observer.loaded) {
     observer.loaded();
   }
@@ -189,6 +190,7 @@ void MainViewController::Restart() {
   if (!SavedData::instance->RemoveData()) {
     Log::Error("Story: the saved progress could not be reset; the restart goes on in the game");
   }
+  RestartRun();
   money = 0;
   rating = 0;
   audience = 0;

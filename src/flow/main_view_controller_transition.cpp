@@ -2,6 +2,7 @@
 // changes the stage and shows the next passage, the five statistic operations, and the review
 // request at the fourth transition of a launch.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "platform/text.hpp"
 #include "save/saved_data.hpp"
 #include "services/review.hpp"
+#include "ui/consequences.hpp"
 #include "ui/mediator.hpp"
 #include "ui/rating_format.hpp"
 #include "ui/scene_actions.hpp"
@@ -62,19 +64,24 @@ void MainViewController::SetLevel(const std::u16string& levelName) {
     Refuse(Refusal::Missing, levelName);
     return;
   }
-  std::int32_t moneyBefore = money;
+  // Money is checked first. A refused choice costs nothing, so when the diamonds would refuse it
+  // the money is not taken at all (rather than taken and given back).
+  const LevelType* target = LevelType::NextLevel(levelName);
+  if (Paid(money, target->money) && !Paid(diamonds, target->diamonds)) {
+    TrySetDiamonds(levelName); // refuses, and opens the diamonds panel
+    Refuse(Refusal::Diamonds, levelName);
+    return;
+  }
   if (!TrySetMoney(levelName)) {
     Refuse(Refusal::Money, levelName);
     return;
   }
   if (!TrySetDiamonds(levelName)) {
-    // A refused choice costs nothing: the money it took is given back.
-    money = moneyBefore;
-    mediator->SetMoney(DecimalText(money));
     Refuse(Refusal::Diamonds, levelName);
     return;
   }
   currentLevel = levelName;
+  ChoiceAccepted();
   BeginTransition();
   running = StartSequence(SetLevel());
 }
@@ -104,6 +111,7 @@ bool MainViewController::TrySetDiamonds(const std::u16string& levelName) {
 }
 
 void MainViewController::Refuse(Refusal refusal, const std::u16string& levelName) {
+  ShowRefusal(refusal, levelName);
   if (observer.refused) {
     observer.refused(refusal, levelName);
   }
@@ -148,6 +156,7 @@ Platform::Sequence MainViewController::SetLevel() {
   SaveLevel();
   CountScene();
   EndTransition();
+  ReachPassage(true);
   if (observer.saved) {
     observer.saved();
   }
@@ -197,6 +206,7 @@ void MainViewController::SetCells() {
   if (const LevelType* passage = Current(); passage != nullptr && mediator != nullptr) {
     mediator->SetCells(passage->links, &passage->info_link);
   }
+  ShowCosts();
 }
 
 void MainViewController::SetAudience() {
@@ -218,34 +228,48 @@ void MainViewController::SetRating() {
 }
 
 void MainViewController::AddMoney(std::int32_t count) {
+  std::int32_t before = money;
   money = SaturatingAdd(money, count);
   if (mediator != nullptr) {
     mediator->SetMoney(DecimalText(money));
   }
+  ShowChange(UI::Counter::Money, double(money) - before);
+  ShowPurse();
 }
 
 void MainViewController::AddDiamonds(std::int32_t count) {
+  std::int32_t before = diamonds;
   diamonds = SaturatingAdd(diamonds, count);
   if (mediator != nullptr) {
     mediator->SetDiamonds(DecimalText(diamonds));
   }
+  ShowChange(UI::Counter::Diamonds, double(diamonds) - before);
+  ShowPurse();
 }
 
 void MainViewController::AddAudience(std::int32_t count) {
+  std::int32_t before = audience;
   audience = SaturatingAdd(audience, count);
   if (mediator != nullptr) {
     mediator->SetAudience(DecimalText(audience));
   }
+  ShowChange(UI::Counter::Audience, double(audience) - before);
 }
 
 void MainViewController::AddSubscribers(std::int32_t count) {
+  std::int32_t before = subscribers;
   subscribers = std::max(0, SaturatingAdd(subscribers, count));
   if (mediator != nullptr) {
     mediator->SetSubscribers(DecimalText(subscribers));
   }
+  // A stored value below 0 corrected on screen is no change the player made.
+  if (count != 0) {
+    ShowChange(UI::Counter::Subscribers, double(subscribers) - before);
+  }
 }
 
 void MainViewController::AddRating(float count) {
+  float before = rating;
   rating = AddedRating(rating, count); // a damaged stored value must not stick as "NaN"
   UI::Rgba colour = UI::RatingColors::Red;
   if (rating < 25) {
@@ -257,6 +281,9 @@ void MainViewController::AddRating(float count) {
   }
   if (mediator != nullptr) {
     mediator->SetRating(UI::FormatRating(rating), colour);
+  }
+  if (count != 0 && !std::isnan(before)) {
+    ShowChange(UI::Counter::Rating, double(rating) - double(before));
   }
 }
 

@@ -78,7 +78,7 @@ public:
   void ClearClickHandlers();
   void InvokeClick(); // runs the handlers (Engine::Click checks reachability first)
   // The caption: the text of its first label, for the terminal and scripted play.
-  std::u16string Caption() const;
+  virtual std::u16string Caption() const;
 
 private:
   std::vector<std::pair<int, std::function<void()>>> handlers;

@@ -22,6 +22,8 @@ public:
   std::u16string link;
   std::u16string info_link;
   CellType cellType = CellType::Default;
+  // The price shown after the caption where there are no chips to see (the terminal), or empty.
+  std::u16string costNote;
 
   // Look, set by the screen author. The height follows the caption: at least minHeight, else the
   // wrapped caption plus padding above and below.
@@ -36,6 +38,7 @@ public:
 
   void SetData(const Links& record, const std::u16string& infoLink, CellType type);
   void SetLevel();
+  std::u16string Caption() const override { return cellText->text + costNote; }
 
 private:
   void FitToCaption();

@@ -25,6 +25,8 @@ class SceneActions;
 class IDiamondsShop;
 class Screenplay;
 class HistoryPanel;
+class Consequences;
+class EndingCard;
 
 // A colour as the story controller picks it: red, green, blue and alpha from 0 to 1.
 struct Rgba {
@@ -67,6 +69,9 @@ public:
   IDiamondsShop* diamondsPanel = nullptr;
   // Optional: remembers the passage texts shown, for the history panel.
   HistoryPanel* history = nullptr;
+  // Optional: cost chips, refusal line and counter changes; the ending card.
+  Consequences* consequences = nullptr;
+  EndingCard* endingCard = nullptr;
   // Build settings: the outside pages.
   std::string termsAddress;
   std::string privacyAddress;

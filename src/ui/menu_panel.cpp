@@ -46,8 +46,8 @@ void MenuPanel::AskRestart() {
 }
 
 void MenuPanel::AskErase() {
-  confirmation->Ask(u"Erase all progress? Your place in the story, your statistics and your "
-                    u"diamonds are lost for good.",
+  confirmation->Ask(u"Erase all progress? Your place in the story, your statistics, your "
+                    u"diamonds and the endings you found are lost for good.",
                     [this] {
                       Close();
                       if (eraseAllProgress) {

@@ -108,6 +108,19 @@ void ExpectAtEnding(const Json& state, const Ending& ending) {
   EXPECT_EQ(state["name"], "You"); // every ending is told by the player
   EXPECT_EQ(state["buttons"], Json::array());
   EXPECT_EQ(state["picker"], nullptr);
+  // The ending card: the run's summary and the first ending found on this device.
+  const Json& card = state["ending"];
+  ASSERT_TRUE(card.is_object());
+  EXPECT_EQ(card["title"], ending.passage);
+  EXPECT_EQ(card["money"], ending.money);
+  EXPECT_EQ(card["audience"], ending.audience);
+  EXPECT_EQ(card["subscribers"], ending.subscribers);
+  EXPECT_DOUBLE_EQ(card["rating"].get<double>(), ending.rating);
+  EXPECT_EQ(card["endingsFound"], "Endings found: 1 of 5");
+  EXPECT_GT(card["choicesMade"].get<int>(), 5);
+  EXPECT_EQ(card["passagesRead"].get<int>(), card["choicesMade"].get<int>() + 1)
+      << "every passage after Start was a choice";
+  EXPECT_EQ(state["endingsFound"], Json::array({ending.passage}));
 }
 
 void ExpectSaved(const Json& saved, const Ending& ending) {
@@ -201,6 +214,40 @@ TEST_P(RouteTest, ResumesWhereTheLastLaunchStoppedAndPlaysOn) {
   EXPECT_EQ(resumed, lastSaved) << "the second launch shows the passage the first one saved last";
 
   ExpectSaved(SavedProgress(scratch.Path(), data), ending);
+}
+
+// A second road in the same data folder: restarted from the first ending's card, it finds a
+// second ending; erasing all progress forgets both.
+TEST(Endings, ASecondRouteInTheSameDataFolderFindsTheSecondOfFive) {
+  ScratchFolder scratch;
+  fs::path data = scratch / "data";
+  const Ending& first = Endings()[0];
+  const Ending& second = Endings()[3];
+  ASSERT_EQ(PlayScriptFile(scratch.Path(), data, RouteFile(first.route)).exitCode, 0);
+
+  // The card's own "Play again", confirmed on the card; no first-launch panel and no rating
+  // dialog this time.
+  std::string moves = "key Enter\nkey y\n";
+  for (const std::string& move : RouteMoves(RouteFile(second.route))) {
+    if (move != "close" && move != "key n") {
+      moves += move + "\n";
+    }
+  }
+  GameRun run = PlayMoves(scratch.Path(), data, moves);
+  ASSERT_EQ(run.exitCode, 0) << run.Describe();
+  std::vector<Json> states = run.Events("state");
+  ASSERT_FALSE(states.empty()) << run.Describe();
+  const Json& last = states.back();
+  EXPECT_EQ(last["currentLevel"], second.passage);
+  EXPECT_EQ(last["ending"]["title"], second.passage);
+  EXPECT_EQ(last["ending"]["endingsFound"], "Endings found: 2 of 5");
+  EXPECT_EQ(last["endingsFound"], Json::array({first.passage, second.passage}));
+  EXPECT_EQ(run.lines.front()["ending"]["title"], first.passage) << "resumed at the first card";
+
+  GameRun erased = PlayMoves(scratch.Path(), data, "menu\nkey e\nkey y\nstate\n");
+  ASSERT_EQ(erased.exitCode, 0) << erased.Describe();
+  EXPECT_EQ(erased.Events("state").back()["endingsFound"], Json::array());
+  EXPECT_EQ(erased.Events("state").back()["ending"], nullptr);
 }
 
 std::string EndingName(const ::testing::TestParamInfo<Ending>& info) {

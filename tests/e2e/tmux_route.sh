@@ -22,7 +22,7 @@ wait_for() {
 ROUTE=(
   "Escape|[1] Send it"
   "1|[1] Make a plan"
-  "1|[6] Go office hunting"
+  "1|[3] Hire a star director for the teaser: 2,000  (\$ 2,000)" # its price after the caption
   "4|[1] Go to Larkspur"
   "1|[N] Not now" # the fourth passage of a launch asks for a rating
   "n|[1] I'm here to see Rupert"
@@ -70,6 +70,8 @@ for step in "${ROUTE[@]}"; do
 done
 pane | grep -qF '$ 2007200' || fail "the money of The Golden Cage is not shown"
 pane | grep -qE '^\[[1-6-]\] ' && fail "an ending offers no choices"
+wait_for "Endings found: 1 of 5" # the ending card, sliding in top first
+wait_for "[Enter] Play again"
 
 # An ending offers no choice that could tell when its transition is over; it is saved once the
 # portrait has slid in, a second or so after its text shows.

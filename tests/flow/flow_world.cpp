@@ -2,8 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/sqlite/sqlite_endings_store.hpp"
 #include "platform/sqlite/sqlite_preferences.hpp"
 #include "platform/text.hpp"
+#include "save/endings_book.hpp"
 #include "services/analytics.hpp"
 #include "services/review.hpp"
 #include "story/level_engine.hpp"
@@ -81,7 +83,11 @@ std::shared_ptr<Platform::IReviewManager> RecordingReviewApi::CreateManager() {
   return std::make_shared<RecordingReviewManager>(*this);
 }
 
-Device::Device() : prefs(Platform::SqlitePreferences::OpenInMemory()) {}
+Device::Device() {
+  auto database = Platform::SqlitePreferences::OpenInMemory();
+  prefs = database;
+  endings = std::make_shared<Platform::SqliteEndingsStore>(database);
+}
 
 void NotFirstLaunch(Device& device) {
   device.prefs->SetInt("launchFirstTime", 1);
@@ -92,6 +98,7 @@ Launch::Launch(Device& device, const std::string& storyJson, const std::string& 
     : engine(Platform::Engine::Services{.assets = device.pictures != nullptr ? device.pictures
                                                                              : device.assets}) {
   store = &engine.Create<SavedData>(device.prefs);
+  engine.Create<Story::JSON::EndingsBook>(device.endings);
   engine.Create<Story::JSON::Loader>().SetText(storyJson, storyPath);
   engine.Create<Story::JSON::Info::LoaderInfo>().SetText(infoJson, "info.json");
   engine.Create<Story::JSON::LevelEngine>();
@@ -106,7 +113,7 @@ Launch::Launch(Device& device, const std::string& storyJson, const std::string& 
   controller->observer.refused = [this](Refusal refusal, const std::u16string& link) {
     refusals.emplace_back(refusal, link);
   };
-  screen = App::BuildGameScreen(engine, App::GameScreenOptions{});
+  screen = App::BuildGameScreen(engine, device.screenOptions);
   debuger->Attach(screen.debugText);
   RunUntilIdle();
 }

@@ -19,6 +19,7 @@
 #include "flow/main_view_controller.hpp"
 #include "platform/analytics_client.hpp"
 #include "platform/assets.hpp"
+#include "platform/endings_store.hpp"
 #include "platform/engine.hpp"
 #include "platform/prefs.hpp"
 #include "platform/review.hpp"
@@ -89,6 +90,10 @@ struct Device {
   std::shared_ptr<Platform::IAssets> pictures;
   std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
   std::shared_ptr<RecordingReviewApi> review = std::make_shared<RecordingReviewApi>();
+  // The endings found, in their own tables of the same database.
+  std::shared_ptr<Platform::IEndingsStore> endings;
+  // How each launch authors its game screen.
+  App::GameScreenOptions screenOptions;
 };
 
 // Marks the device as launched before, so that no first-launch bonus or panel gets in the way.

@@ -252,6 +252,7 @@ protected:
 Json Resumable(Json state) {
   state.erase("event");
   state.erase("scenesCount");
+  state.erase("refusal"); // a refusal line is said once, not kept
   return state;
 }
 

@@ -7,6 +7,7 @@
 #include "../platform_prefs/temp_folder.hpp"
 #include "app/save_commands.hpp"
 #include "platform/log.hpp"
+#include "platform/sqlite/sqlite_endings_store.hpp"
 #include "save/saved_data.hpp"
 
 namespace Orvanel::App {
@@ -30,6 +31,21 @@ protected:
     std::ostringstream err;
     EXPECT_EQ(ShowSave(folder.Path(), out, err), 0) << err.str();
     return nlohmann::ordered_json::parse(out.str());
+  }
+
+  // The endings found in the folder, after `change` (if any) has run on them.
+  std::vector<std::u16string> Endings(const std::function<void(Platform::IEndingsStore&)>& change) {
+    std::string error;
+    auto store = OpenSaveStore(folder.Path(), error);
+    EXPECT_TRUE(store) << error;
+    if (!store) {
+      return {};
+    }
+    Platform::SqliteEndingsStore endings(store->prefs);
+    if (change) {
+      change(endings);
+    }
+    return endings.Found();
   }
 
   Testing::TempFolder folder;
@@ -90,6 +106,7 @@ TEST_F(SaveCommandsTest, EraseProgressAsksAndErasesOnlyOnYes) {
       saved.Review(1);
       saved.ChoosingClothes(u"red");
     });
+    Endings([](Platform::IEndingsStore& endings) { endings.AddFound(u"Lights Out"); });
     std::istringstream in(c.answer);
     std::ostringstream out;
     std::ostringstream err;
@@ -101,6 +118,7 @@ TEST_F(SaveCommandsTest, EraseProgressAsksAndErasesOnlyOnYes) {
       EXPECT_EQ(saved.Review(), c.erased ? 0 : 1) << c.name;
       EXPECT_EQ(saved.ChoosingClothes(), u"red") << c.name << ": the full reset leaves it";
     });
+    EXPECT_EQ(Endings({}).empty(), c.erased) << c.name << ": the endings found go with it";
   }
 }
 

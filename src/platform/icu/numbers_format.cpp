@@ -66,6 +66,22 @@ std::u16string FormatSignificant(double value, int significantDigits, std::strin
   return {text.getBuffer(), static_cast<std::size_t>(text.length())};
 }
 
+std::u16string FormatWhole(std::int64_t value, std::string_view locale) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale culture = icu::Locale::createFromName(Normalise(locale).c_str());
+  if (culture.isBogus()) {
+    culture = icu::Locale::getRoot();
+  }
+  icu::UnicodeString text = icu::number::NumberFormatter::withLocale(culture)
+                                .grouping(UNUM_GROUPING_AUTO)
+                                .formatInt(value, status)
+                                .toString(status);
+  if (U_FAILURE(status)) {
+    return u"?";
+  }
+  return {text.getBuffer(), static_cast<std::size_t>(text.length())};
+}
+
 void SetCurrentLocale(std::string_view locale) {
   std::lock_guard lock(localeMutex);
   currentLocale = std::string(locale);

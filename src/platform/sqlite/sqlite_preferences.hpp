@@ -54,6 +54,8 @@ public:
   void RollbackGroup() override;
 
   const std::filesystem::path& File() const { return file; }
+  // The open database, for the game's own tables in the same file (they then share its groups).
+  sqlite3* Database() const { return db; }
   int GroupDepth() const { return groupDepth; }
 
 private:

@@ -1,0 +1,171 @@
+#include "ui/ending_card.hpp"
+
+#include "platform/log.hpp"
+#include "platform/numbers_format.hpp"
+#include "platform/tween.hpp"
+#include "ui/consequences.hpp"
+#include "ui/history_panel.hpp"
+#include "ui/mediator.hpp"
+#include "ui/rating_format.hpp"
+
+namespace Orvanel::UI {
+
+namespace {
+
+std::u16string Whole(std::int64_t value) {
+  return Platform::FormatWhole(value, Platform::CurrentLocale());
+}
+
+std::u16string TwoDigits(std::int64_t value) {
+  std::u16string text = Platform::ToUtf16(std::to_string(value));
+  return value < 10 ? u"0" + text : text;
+}
+
+std::u16string Joined(const std::vector<std::u16string>& lines) {
+  std::u16string text;
+  for (const auto& line : lines) {
+    text += (text.empty() ? u"" : u"\n") + line;
+  }
+  return text;
+}
+
+} // namespace
+
+std::u16string PlayTimeText(std::int64_t milliseconds) {
+  std::int64_t seconds = milliseconds < 0 ? 0 : milliseconds / 1000;
+  std::int64_t hours = seconds / 3600;
+  std::int64_t minutes = seconds / 60 % 60;
+  std::int64_t rest = seconds % 60;
+  auto text = [](std::int64_t v) { return Platform::ToUtf16(std::to_string(v)); };
+  if (hours > 0) {
+    return text(hours) + u" h " + TwoDigits(minutes) + u" min";
+  }
+  if (minutes > 0) {
+    return text(minutes) + u" min " + TwoDigits(rest) + u" s";
+  }
+  return text(rest) + u" s";
+}
+
+std::u16string EndingsFoundText(std::size_t found, std::size_t total) {
+  return u"Endings found: " + Platform::ToUtf16(std::to_string(found)) + u" of " +
+         Platform::ToUtf16(std::to_string(total));
+}
+
+std::vector<std::u16string> SummaryLines(const EndingSummary& s) {
+  return {
+      u"Passages read: " + Whole(s.passages),
+      u"Choices made: " + Whole(s.choices),
+      u"Money: " + MoneyAmount(s.money),
+      u"Audience: " + Whole(s.audience),
+      u"Subscribers: " + Whole(s.subscribers),
+      u"Rating: " + FormatRating(s.rating),
+      u"Time played: " + PlayTimeText(s.milliseconds),
+  };
+}
+
+void EndingCard::Wire() {
+  playAgain->AddClickHandler([this] { AskPlayAgain(); });
+  backlog->AddClickHandler([this] { OpenBacklog(); });
+  yes->AddClickHandler([this] { PlayAgain(); });
+  no->AddClickHandler([this] { CancelPlayAgain(); });
+  rectTransform().anchoredPosition.y = HiddenY;
+  SetAsking(false);
+  SetActive(false);
+}
+
+void EndingCard::Show(const EndingSummary& ending) {
+  shown = ending;
+  title->text = ending.title;
+  summary->text = Joined(SummaryLines(ending));
+  found->text = EndingsFoundText(ending.found, ending.total);
+  SetAsking(false);
+  if (!activeSelf()) {
+    rectTransform().anchoredPosition.y = HiddenY;
+    SetActive(true);
+  }
+  auto& tweens = engine().Tweens();
+  tweens.Kill(rectTransform());
+  tweens.AnchorY(rectTransform(), 0, SlideSeconds).SetEase(Platform::Ease::OutBack);
+  if (choicePanel != nullptr) {
+    tweens.Kill(*choicePanel);
+    tweens.AnchorY(*choicePanel, Height, SlideSeconds);
+    lifted = true;
+  }
+}
+
+// At once: the next passage is on its way and its panel moves as the transition says.
+void EndingCard::Hide() {
+  if (!shown && !activeSelf()) {
+    return;
+  }
+  shown.reset();
+  SetAsking(false);
+  auto& tweens = engine().Tweens();
+  tweens.Kill(rectTransform());
+  rectTransform().anchoredPosition.y = HiddenY;
+  SetActive(false);
+  if (choicePanel != nullptr && lifted) {
+    tweens.Kill(*choicePanel);
+    choicePanel->anchoredPosition.y = 0;
+    lifted = false;
+  }
+}
+
+void EndingCard::AskPlayAgain() {
+  SetAsking(true);
+}
+
+void EndingCard::CancelPlayAgain() {
+  SetAsking(false);
+}
+
+void EndingCard::PlayAgain() {
+  SetAsking(false);
+  if (mediator == nullptr) {
+    Platform::Log::Error("Play again: the card has no game screen to restart.");
+    return;
+  }
+  mediator->RestartGame();
+}
+
+void EndingCard::OpenBacklog() {
+  if (history == nullptr) {
+    Platform::Log::Error("Backlog: there is no history panel on this screen.");
+    return;
+  }
+  history->Open();
+}
+
+void EndingCard::SetAsking(bool value) {
+  asking = value;
+  playAgain->SetActive(!value);
+  backlog->SetActive(!value);
+  found->SetActive(!value);
+  question->SetActive(value);
+  yes->SetActive(value);
+  no->SetActive(value);
+}
+
+void EndingsPanel::Wire() {
+  close->AddClickHandler([this] { Close(); });
+  SetActive(false);
+}
+
+void EndingsPanel::Open() {
+  std::vector<Entry> all = entries ? entries() : std::vector<Entry>{};
+  lines.clear();
+  std::size_t found = 0;
+  for (const Entry& entry : all) {
+    lines.push_back(entry.found ? entry.name : u"???");
+    found += entry.found ? 1 : 0;
+  }
+  std::u16string text;
+  for (const auto& line : lines) {
+    text += (text.empty() ? u"" : u"\n") + line;
+  }
+  list->text = all.empty() ? u"This story has no endings." : text;
+  count->text = EndingsFoundText(found, all.size());
+  SetActive(true);
+}
+
+} // namespace Orvanel::UI
