@@ -201,7 +201,7 @@ void BuildConsequences(Platform::Engine& engine, GameScreen& screen,
                        const GameScreenOptions& options) {
   auto& consequences = engine.Create<UI::Consequences>();
   consequences.name = "consequences";
-  consequences.showCosts = options.showCosts;
+  consequences.showCosts = options.reader.showCosts;
   consequences.cells.assign(screen.cells.begin(), screen.cells.end());
   consequences.refusalLine = screen.refusalLine;
   consequences.actionPanel = screen.actionPanel;

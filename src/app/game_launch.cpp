@@ -104,7 +104,6 @@ void GameLaunch::BuildGame(Platform::Engine& e) {
   options.termsAddress = PageAddress(settings, "pages.terms", request.assets);
   options.privacyAddress = PageAddress(settings, "pages.privacy", request.assets);
   options.locale = LocaleFrom(settings);
-  options.showCosts = settings.GetBool("ui.show_costs");
   options.eraseAllProgress = [this] { EraseAllProgress(); };
   options.reader = Reader();
   options.keepReaderSettings = [this](const UI::ReaderSettings& chosen) {
@@ -126,6 +125,7 @@ UI::ReaderSettings GameLaunch::Reader() const {
   reader.fastTransitions = settings.GetBool("ui.fast_transitions");
   reader.keyHints = settings.GetBool("ui.key_hints");
   reader.fullscreen = settings.GetBool("ui.fullscreen");
+  reader.showCosts = settings.GetBool("ui.show_costs");
   return reader;
 }
 
@@ -144,6 +144,7 @@ std::string GameLaunch::KeepReaderSettings(const UI::ReaderSettings& chosen) {
   text += std::string("fast_transitions = ") + flag(chosen.fastTransitions) + "\n";
   text += std::string("key_hints = ") + flag(chosen.keyHints) + "\n";
   text += std::string("fullscreen = ") + flag(chosen.fullscreen) + "\n";
+  text += std::string("show_costs = ") + flag(chosen.showCosts) + "\n";
   std::filesystem::path file = request.dataFolder / ReaderChoicesFile;
   std::string error = Platform::Local::WriteFileAtomically(file, text);
   if (!error.empty()) {

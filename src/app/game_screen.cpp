@@ -14,6 +14,7 @@
 #include "ui/character.hpp"
 #include "ui/character_name_panel.hpp"
 #include "ui/confirmation_panel.hpp"
+#include "ui/consequences.hpp"
 #include "ui/diamonds_panel.hpp"
 #include "ui/ending_card.hpp"
 #include "ui/first_launch_panel.hpp"
@@ -182,9 +183,13 @@ public:
   std::vector<Scaled> texts;
   std::vector<Object*> hints;
   UI::Mediator* mediator = nullptr;
+  UI::Consequences* consequences = nullptr;
 
   void Apply(const UI::ReaderSettings& settings) {
     hintsWanted = settings.keyHints;
+    if (consequences != nullptr) {
+      consequences->SetShowCosts(settings.showCosts);
+    }
     if (scale != settings.textScale) {
       scale = settings.textScale;
       for (const Scaled& text : texts) {
@@ -560,7 +565,7 @@ void BuildMenu(Platform::Engine& engine, GameScreen& screen, const GameScreenOpt
 
 void BuildSettings(Platform::Engine& engine, GameScreen& screen, const GameScreenOptions& options) {
   auto& panel = NamedRoot<UI::SettingsPanel>(engine, "settings");
-  auto& card = ModalCard(panel, {880, 1000});
+  auto& card = ModalCard(panel, {880, 1150});
   CardTitle(card, "title", u"Settings");
   struct Entry {
     const char* name;
@@ -571,6 +576,7 @@ void BuildSettings(Platform::Engine& engine, GameScreen& screen, const GameScree
       {"text size", Platform::KeyOf('t'), &panel.textSize},
       {"fast transitions", Platform::KeyOf('f'), &panel.fastTransitions},
       {"key hints", Platform::KeyOf('k'), &panel.keyHints},
+      {"prices", Platform::KeyOf('p'), &panel.showCosts},
       {"fullscreen", Platform::KeyOf('w'), &panel.fullscreen},
   };
   float y = -170;
@@ -780,6 +786,7 @@ GameScreen BuildGameScreen(Platform::Engine& engine, const GameScreenOptions& op
   WireMediator(engine, screen, options);
   WireConsequences(engine, screen);
   look.mediator = screen.mediator;
+  look.consequences = screen.consequences;
   look.Apply(options.reader);
   readerLook = nullptr;
   // Last: the controller's Init may already show passages and panels.

@@ -46,7 +46,6 @@ struct GameScreenOptions {
   std::string termsAddress = "https://orvanel.example/terms";
   std::string privacyAddress = "https://orvanel.example/privacy";
   std::string locale = "en_US"; // culture of the rating label
-  bool showCosts = true;        // ui.show_costs: the price chips on the choice buttons
   // Erase all progress (the menu's confirmed choice): the app wipes the store and restarts.
   std::function<void()> eraseAllProgress;
   // How the reader likes it at the start, and what keeps a choice of the settings panel (the

@@ -479,7 +479,7 @@ std::string Settings::GetString(std::string_view name) const {
 
 bool IsReaderChoice(std::string_view name) {
   return name == "ui.text_scale" || name == "ui.fast_transitions" || name == "ui.key_hints" ||
-         name == "ui.fullscreen";
+         name == "ui.fullscreen" || name == "ui.show_costs";
 }
 
 std::string Settings::Origin(std::string_view name) const {

@@ -215,6 +215,9 @@ public:
   // passage change hurried or skipped); 1 normally. Pausing (time scale 0) still stops time.
   void SetSpeed(double factor);
   double Speed() const { return speed; }
+  // Game time as the reader lives it: paused with the time scale, not hurried by the speed (what
+  // floats beside the counters keeps its pace while a transition is skipped).
+  Ticks ReaderNow() const { return readerTime; }
   Ticks Now() const { return gameTime; } // game time, scaled
   Ticks RealNow() const { return realTime; }
   double TimeSeconds() const { return TicksToSeconds(gameTime); }
@@ -321,6 +324,8 @@ private:
   std::map<int, std::function<void(bool)>> visibilityHandlers;
   int nextHandlerId = 1;
   Ticks gameTime = 0;
+  Ticks readerTime = 0;
+  double readerRemainder = 0;
   Ticks realTime = 0;
   Ticks gameRemainder = 0;
   double timeScale = 1;

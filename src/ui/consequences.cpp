@@ -133,6 +133,13 @@ void Consequences::SetPurse(std::int32_t money, std::int32_t diamonds) {
   }
 }
 
+void Consequences::SetShowCosts(bool shown) {
+  showCosts = shown;
+  for (std::size_t i = 0; i < chips.size(); ++i) {
+    ShowChips(i);
+  }
+}
+
 ChoiceCost Consequences::CostAt(std::size_t cell) const {
   return cell < chips.size() ? chips[cell].cost : ChoiceCost{};
 }
@@ -274,7 +281,7 @@ std::optional<std::u16string> Consequences::DeltaShown(Counter counter) const {
 }
 
 void Consequences::Update() {
-  Platform::Ticks now = engine().Now();
+  Platform::Ticks now = engine().ReaderNow(); // a skipped transition does not hurry them
   double step = lastFrame >= 0 ? Platform::TicksToSeconds(now - lastFrame) : 0;
   lastFrame = now;
   for (std::size_t i = 0; i < floating.size(); ++i) {

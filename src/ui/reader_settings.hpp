@@ -1,7 +1,7 @@
 #pragma once
 // How the reader likes the game to read: chosen in the settings panel, kept in the data folder
 // and also settings of their own (ui.text_scale, ui.fast_transitions, ui.key_hints,
-// ui.fullscreen). None of them changes what the story saves.
+// ui.fullscreen, ui.show_costs). None of them changes what the story saves.
 #include <array>
 
 namespace Orvanel::UI {
@@ -11,6 +11,7 @@ struct ReaderSettings {
   bool fastTransitions = false;
   bool keyHints = true;
   bool fullscreen = false;
+  bool showCosts = true; // the price chips on the choices
   bool operator==(const ReaderSettings&) const = default;
 };
 

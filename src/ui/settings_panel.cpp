@@ -65,6 +65,11 @@ void SettingsPanel::Wire() {
     next.fullscreen = !current.fullscreen;
     Change(next);
   });
+  showCosts->AddClickHandler([this] {
+    ReaderSettings next = current;
+    next.showCosts = !current.showCosts;
+    Change(next);
+  });
   close->AddClickHandler([this] { Close(); });
 }
 
@@ -110,6 +115,7 @@ void SettingsPanel::Refresh() {
   SetCaption(fastTransitions, u"Fast transitions: " + OnOff(current.fastTransitions));
   SetCaption(keyHints, u"Key hints: " + OnOff(current.keyHints));
   SetCaption(fullscreen, u"Fullscreen: " + OnOff(current.fullscreen));
+  SetCaption(showCosts, u"Prices on choices: " + OnOff(current.showCosts));
 }
 
 } // namespace Orvanel::UI

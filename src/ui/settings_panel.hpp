@@ -1,8 +1,8 @@
 #pragma once
-// The settings panel: text size, fast transitions, key hints and (where the front end has it)
-// fullscreen. Each button shows its value and steps to the next one when pressed; every change is
-// handed to `changed` at once, which applies and keeps it. A keeping that failed is said on the
-// panel.
+// The settings panel: text size, fast transitions, key hints, prices on the choices and (where
+// the front end has it) fullscreen. Each button shows its value and steps to the next one when
+// pressed; every change is handed to `changed` at once, which applies and keeps it. A keeping that
+// failed is said on the panel.
 #include <functional>
 #include <string>
 
@@ -17,6 +17,7 @@ public:
   Platform::Button* fastTransitions = nullptr;
   Platform::Button* keyHints = nullptr;
   Platform::Button* fullscreen = nullptr;
+  Platform::Button* showCosts = nullptr;
   Platform::Button* close = nullptr;
   Platform::Label* status = nullptr; // empty, or why a choice could not be kept
 

@@ -93,7 +93,7 @@ TEST_F(ShopTest, EachButtonShowsItsPriceRedWhileThePlayerCannotPayIt) {
 }
 
 TEST_F(ShopTest, ThePriceSettingOffHidesTheChipsButNotThePrice) {
-  device.screenOptions.showCosts = false;
+  device.screenOptions.reader.showCosts = false;
   Launch game(device, Shop);
   EXPECT_TRUE(Chips(game.Choice(1)).empty());
   EXPECT_EQ(game.Choice(1).Caption(), u"Pricey");

@@ -114,8 +114,10 @@ TEST(ReaderSettings, FastTransitionsAndFullscreenAreHandedOnAndFullscreenNeedsAW
   Launch game(device, OnePassage());
   auto& panel = *game.screen.settings;
   std::vector<UI::ReaderSettings> kept;
+  auto apply = panel.changed;
   panel.changed = [&](const UI::ReaderSettings& chosen) {
     kept.push_back(chosen);
+    apply(chosen);
     return std::string("the disk is full");
   };
   panel.Open();
@@ -126,9 +128,12 @@ TEST(ReaderSettings, FastTransitionsAndFullscreenAreHandedOnAndFullscreenNeedsAW
   EXPECT_TRUE(panel.fullscreen->activeSelf());
   game.engine.Click(*panel.fastTransitions);
   game.engine.Click(*panel.fullscreen);
-  ASSERT_EQ(kept.size(), 2U);
-  EXPECT_TRUE(kept[1].fastTransitions);
-  EXPECT_TRUE(kept[1].fullscreen);
+  game.engine.Click(*panel.showCosts);
+  ASSERT_EQ(kept.size(), 3U);
+  EXPECT_TRUE(kept[2].fastTransitions);
+  EXPECT_TRUE(kept[2].fullscreen);
+  EXPECT_FALSE(kept[2].showCosts);
+  EXPECT_EQ(panel.showCosts->Caption(), u"Prices on choices: Off");
   EXPECT_EQ(panel.status->text, u"the disk is full") << "a choice not kept is said";
   game.engine.Screen().fullscreen = false; // the window could not, or F11 turned it off
   game.Frames(1);

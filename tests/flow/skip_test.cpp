@@ -7,6 +7,7 @@
 
 #include "flow_world.hpp"
 #include "platform/text.hpp"
+#include "ui/consequences.hpp"
 
 namespace Orvanel::FlowTest {
 namespace {
@@ -39,6 +40,7 @@ struct Played {
   Outcome outcome;
   int frames = 0;
   int saves = 0;
+  std::optional<std::u16string> audienceChange; // floating beside the counter at the end
 };
 
 Played Play(const std::string& story, Hurry hurry) {
@@ -61,7 +63,8 @@ Played Play(const std::string& story, Hurry hurry) {
     ++frames;
   }
   EXPECT_EQ(game.engine.Speed(), 1) << "the speed is back to normal once it has saved";
-  return {Read(game), frames, game.saves};
+  return {Read(game), frames, game.saves,
+          game.screen.consequences->DeltaShown(UI::Counter::Audience)};
 }
 
 struct SkipCase {
@@ -88,6 +91,7 @@ TEST_P(Skipping, EndsInTheSameStateAndSaveAsTheWrittenTransitionOnlySooner) {
     EXPECT_EQ(skipped.outcome, written.outcome);
     EXPECT_EQ(skipped.saves, 1);
     EXPECT_LE(skipped.frames, 12) << "written: " << written.frames << " frames";
+    EXPECT_EQ(skipped.audienceChange, u"+70") << "the change is not hurried away with the rest";
   }
   Played fast = Play(story, Hurry::Fast);
   EXPECT_EQ(fast.outcome, written.outcome);

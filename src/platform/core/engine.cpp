@@ -264,6 +264,10 @@ void Engine::Step(Ticks realDelta) {
   auto whole = static_cast<Ticks>(std::floor(scaled));
   gameRemainder = static_cast<Ticks>(scaled - static_cast<double>(whole));
   gameTime += whole;
+  double paced = static_cast<double>(realDelta) * timeScale + readerRemainder;
+  auto pacedWhole = static_cast<Ticks>(std::floor(paced));
+  readerRemainder = paced - static_cast<double>(pacedWhole);
+  readerTime += pacedWhole;
   TaskSystem::SetCurrent(tasks.get());
   scheduler->BeginFrame(frameCount);
 
