@@ -102,6 +102,11 @@ void GameLaunch::EraseAllProgress() {
   if (store == nullptr || controller == nullptr) {
     return;
   }
+  if (controller->TransitionRunning()) {
+    // Its save would land on top of the erased store: erase once it has saved.
+    controller->AfterTransition([this] { EraseAllProgress(); });
+    return;
+  }
   if (!store->RemoveAllData()) {
     Platform::Log::Error("The saved progress could not be erased.");
     return;

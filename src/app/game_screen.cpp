@@ -319,10 +319,11 @@ void BuildPicker(Platform::Engine& engine, GameScreen& screen) {
   picker.screenplay = &picker.rectTransform();
   Fill(picker, "picker sheet", Palette::Picker, true);
 
-  auto& image = Named<Image>(picker, "option picture");
+  // Shows nothing until its picture has loaded (never a blank card).
+  auto& image = Named<PictureView>(picker, "option picture");
   Place(image, {0.5F, 1}, {0.5F, 1}, {0, -60}, {960, 420});
   image.preserveAspect = true;
-  image.color = Platform::Colors::White;
+  image.color = Platform::Colors::Clear;
   image.SetActive(false);
 
   auto& rows = Named<Platform::VerticalLayoutGroup>(picker, "rows");

@@ -109,6 +109,11 @@ bool PickerUsable(const GameScreen& screen) {
   return screen.screenplay != nullptr && !screen.screenplay->Closing();
 }
 
+// Sliding in after a tap: Pick and Back are taken once it has opened.
+bool PickerOpening(const GameScreen& screen) {
+  return screen.screenplay != nullptr && screen.screenplay->Opening();
+}
+
 // "n", "5", "Enter", "Esc": the key a `key` move names.
 std::optional<Platform::Key> KeyNamed(const std::string& name) {
   if (name == "Enter" || name == "enter") {
@@ -570,7 +575,7 @@ private:
       return Bad("the game is hidden while a passage transition runs; show it first");
     }
     auto began = Clock::now();
-    while (controller->TransitionRunning()) {
+    while (controller->TransitionRunning() || PickerOpening(*screen)) {
       if (Clock::now() - began > Patience()) {
         return Failure{ScriptGameFailed, "a passage transition did not end"};
       }

@@ -173,6 +173,7 @@ Platform::Sequence MainViewController::LoadLevel() {
   if (observer.loaded) {
     observer.loaded();
   }
+  RunAfterTransition();
 }
 
 void MainViewController::Restart() {
@@ -183,8 +184,12 @@ void MainViewController::Restart() {
   if (!HasScreen()) {
     return;
   }
-  // The transition under way gives way: it has not saved yet, and the store is reset below.
-  running.Stop();
+  if (transitionRunning) {
+    // The change under way has been paid for: it is shown and saved first, then the story
+    // starts over.
+    AfterTransition([this] { Restart(); });
+    return;
+  }
   currentLevel = StartPassage;
   if (!SavedData::instance->RemoveData()) {
     Log::Error("Story: the saved progress could not be reset; the restart goes on in the game");
