@@ -103,8 +103,15 @@ void GameLaunch::EraseAllProgress() {
     return;
   }
   if (controller->TransitionRunning()) {
-    // Its save would land on top of the erased store: erase once it has saved.
-    controller->AfterTransition([this] { EraseAllProgress(); });
+    // Its save would land on top of the erased store: erase once it has saved (once, however
+    // often it was confirmed meanwhile).
+    if (!eraseQueued) {
+      eraseQueued = true;
+      controller->AfterTransition([this] {
+        eraseQueued = false;
+        EraseAllProgress();
+      });
+    }
     return;
   }
   if (!store->RemoveAllData()) {

@@ -147,6 +147,7 @@ private:
   Platform::SequenceRef walk;    // the developer walk
   std::optional<std::string> storyError;
   std::vector<std::function<void()>> afterTransition;
+  bool restartQueued = false;
 };
 
 } // namespace Orvanel::Story::ViewController::MainVC

@@ -186,8 +186,14 @@ void MainViewController::Restart() {
   }
   if (transitionRunning) {
     // The change under way has been paid for: it is shown and saved first, then the story
-    // starts over.
-    AfterTransition([this] { Restart(); });
+    // starts over (once, however often it was confirmed meanwhile).
+    if (!restartQueued) {
+      restartQueued = true;
+      AfterTransition([this] {
+        restartQueued = false;
+        Restart();
+      });
+    }
     return;
   }
   currentLevel = StartPassage;

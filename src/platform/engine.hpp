@@ -164,6 +164,8 @@ enum class Key : std::uint32_t {
   Left,
   Right,
   Tab,
+  PageUp,
+  PageDown,
   // Printable keys are their lower-case Unicode scalar value: Key{'1'}, Key{'d'}.
 };
 constexpr Key KeyOf(char32_t c) {

@@ -29,6 +29,7 @@ void Screenplay::Open(const std::u16string& link, const std::u16string& info_lin
   screenplayImage->sprite = nullptr;
   cellsPanel->paddingTop = ClosedPadding;
   this->link = link;
+  openedInfo = info_link;
   closing = false;
   opening = true;
   StartSequence(CreatePanels(info_link));

@@ -21,6 +21,7 @@ public:
   ScreenplayCell* screenplayCell = nullptr; // first row and template of the others
   Platform::Image* screenplayImage = nullptr;
   std::u16string link;
+  std::u16string openedInfo; // the info passage of the opening on screen
   std::vector<ScreenplayCell*> cells;
 
   static constexpr float ShownY = 0;

@@ -65,6 +65,10 @@ std::string KeyName(Key key) {
     return "Right";
   case Key::Tab:
     return "Tab";
+  case Key::PageUp:
+    return "PageUp";
+  case Key::PageDown:
+    return "PageDown";
   }
   auto c = static_cast<char32_t>(key);
   if (c < 0x80) {
