@@ -11,6 +11,7 @@
 #include "story/level_engine.hpp"
 #include "story/loader.hpp"
 #include "ui/mediator.hpp"
+#include "ui/screenplay.hpp"
 
 namespace Orvanel::Story::ViewController::MainVC {
 
@@ -195,6 +196,9 @@ void MainViewController::Restart() {
       });
     }
     return;
+  }
+  if (mediator->screenplay != nullptr) {
+    mediator->screenplay->Dismiss(); // an option of the passage left behind is not offered
   }
   currentLevel = StartPassage;
   if (!SavedData::instance->RemoveData()) {

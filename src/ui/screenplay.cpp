@@ -132,6 +132,14 @@ void Screenplay::Back() {
   Close();
 }
 
+void Screenplay::Dismiss() {
+  if (closing) {
+    return;
+  }
+  opening = false;
+  Close();
+}
+
 void Screenplay::Pick() {
   if (closing || opening || PassageChanging()) {
     return; // once per opening, and not before it has opened

@@ -33,6 +33,9 @@ public:
   Platform::Sequence CreatePanels(std::u16string info_link);
   void Back();
   void Pick();
+  // Closes it without choosing, whether or not it has finished opening: the story starts over
+  // beneath it.
+  void Dismiss();
 
   // Between a Back or Pick and the next Open: a second tap must not close (or choose) twice.
   bool Closing() const { return closing; }
