@@ -32,6 +32,7 @@ class MenuPanel;
 class ConfirmationPanel;
 class HistoryPanel;
 class Screenplay;
+class PassageScroll;
 } // namespace Orvanel::UI
 
 namespace Orvanel::App {
@@ -72,6 +73,7 @@ struct GameScreen {
   UI::CharacterNamePanel* namePlate = nullptr;
   Platform::Label* nameText = nullptr;
   UI::ActionPanel* actionPanel = nullptr;
+  UI::PassageScroll* passageScroll = nullptr; // a long text scrolls inside the panel
   UI::SceneActions* sceneActions = nullptr;
   std::array<Assets::Scripts::Story::ViewController::Cell*, ChoiceButtonCount> cells{};
 

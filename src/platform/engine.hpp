@@ -234,6 +234,11 @@ public:
   bool Click(Button& button);       // clicks when active in hierarchy and interactable
   int AddKeyHandler(std::function<bool(Key)> handler); // handlers return true when they used it
   void RemoveKeyHandler(int id);
+  // A wheel turn or a drag at a canvas point: `delta` canvas units towards later content.
+  void QueueScroll(Vec2 canvasPoint, float delta);
+  bool Scroll(Vec2 canvasPoint, float delta);
+  int AddScrollHandler(std::function<bool(Vec2 point, float delta)> handler);
+  void RemoveScrollHandler(int id);
   // Buttons a player can reach now, in draw order: active, interactable, on the canvas, uncovered.
   std::vector<Button*> ReachableButtons();
 
@@ -300,6 +305,8 @@ private:
   std::vector<Key> queuedKeys;
   std::vector<Vec2> queuedPointers;
   std::map<int, std::function<bool(Key)>> keyHandlers;
+  std::vector<std::pair<Vec2, float>> queuedScrolls;
+  std::map<int, std::function<bool(Vec2, float)>> scrollHandlers;
   std::map<int, std::function<void(bool)>> visibilityHandlers;
   int nextHandlerId = 1;
   Ticks gameTime = 0;

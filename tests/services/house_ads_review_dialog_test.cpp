@@ -360,6 +360,28 @@ TEST_F(ReviewDialogTest, TheDialogCoversTheGameUntilThePlayerRatesAndKeepsTheAns
   EXPECT_EQ(Answer()["answer"], "rated");
 }
 
+// The dialog opens while the player is pressing the choice keys: none of them answers it, and
+// the choice under the cover is not taken either.
+TEST_F(ReviewDialogTest, OpenedWhileAChoiceKeyIsPressedItRecordsNothing) {
+  auto& choice = GameButton(engine);
+  choice.shortcut = Platform::KeyOf('1');
+  int chosen = 0;
+  choice.AddClickHandler([&chosen] { ++chosen; });
+  auto& review = Make(true);
+  review.StartReviewInfo();
+  for (int frame = 0; frame < 10; ++frame) {
+    engine.PressKey(Platform::KeyOf('1'));
+    engine.Step();
+  }
+  ASSERT_NE(ButtonCaptioned(engine, u"Not now"), nullptr);
+  EXPECT_TRUE(Answer().is_null());
+  EXPECT_NE(review._playReviewInfo, nullptr);
+  EXPECT_LE(chosen, 2) << "only before the dialog covered it";
+  int before = chosen;
+  engine.PressKey(Platform::KeyOf('1'));
+  EXPECT_EQ(chosen, before);
+}
+
 TEST_F(ReviewDialogTest, EscIsNotNow) {
   auto& review = Make(true);
   review.StartReviewInfo();

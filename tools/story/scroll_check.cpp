@@ -1,0 +1,38 @@
+#include "scroll_check.hpp"
+
+#include <algorithm>
+
+#include "story/story_check.hpp"
+#include "ui/passage_scroll.hpp"
+
+namespace Orvanel::Story {
+
+std::vector<std::string> ScrollingNotes(const std::string& storyPath,
+                                        const JSON::LevelTable& table,
+                                        const Platform::IFontMeasure& font) {
+  std::vector<std::string> notes;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const JSON::LevelType& passage = table[i];
+    std::vector<std::u16string> captions;
+    std::size_t shown = std::min(passage.links.size(), ChoiceButtons);
+    for (std::size_t c = 0; c < shown; ++c) {
+      captions.push_back(passage.links[c].name);
+    }
+    UI::PassageFit fit = UI::FitPassage(font, passage.text, captions);
+    if (fit.LinesTooMany() == 0) {
+      continue;
+    }
+    std::string label = passage.name ? "passage \"" + Platform::ToUtf8(*passage.name) + "\""
+                                     : "passage #" + std::to_string(i + 1) + " (no name)";
+    int over = fit.LinesTooMany();
+    notes.push_back(storyPath + ": " + label + ": scrolls: its text is " +
+                    std::to_string(fit.textLines) + " lines, " + std::to_string(over) +
+                    (over == 1 ? " line" : " lines") + " too many for a 1080x1920 screen beside " +
+                    std::to_string(captions.size()) +
+                    (captions.size() == 1 ? " choice" : " choices") +
+                    "; the player has to scroll to read it (shorten the text or the captions)");
+  }
+  return notes;
+}
+
+} // namespace Orvanel::Story
