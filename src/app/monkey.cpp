@@ -31,8 +31,8 @@ constexpr double FrameMs = 1000.0 / 60.0;
 constexpr double DoubleTapChance = 0.25;
 constexpr double DoubleTapMostMs = 150;
 constexpr double KeyChance = 0.25;
-constexpr double PlayAim = 0.8;   // of pointer taps: at a play control, when one is there
-constexpr double OtherAim = 0.06; // at another button; the rest anywhere on the stage
+constexpr double PlayAim = 0.8;      // of pointer taps: at a play control, when one is there
+constexpr double OtherAim = 0.06;    // at another button; the rest anywhere on the stage
 constexpr double PauseChance = 0.01; // a player who stops to read
 constexpr std::size_t ObjectSlack = 400;
 
@@ -41,16 +41,16 @@ constexpr std::size_t ObjectSlack = 400;
 const std::vector<Platform::Key>& PlayKeys() {
   using Platform::Key;
   using Platform::KeyOf;
-  static const std::vector<Key> keys{KeyOf('1'), KeyOf('2'), KeyOf('3'),  KeyOf('4'),
-                                     KeyOf('5'), KeyOf('6'), Key::Enter,  Key::Escape,
-                                     Key::Up,    Key::Down,  Key::Left,   Key::Right,
+  static const std::vector<Key> keys{KeyOf('1'),  KeyOf('2'),    KeyOf('3'), KeyOf('4'),
+                                     KeyOf('5'),  KeyOf('6'),    Key::Enter, Key::Escape,
+                                     Key::Up,     Key::Down,     Key::Left,  Key::Right,
                                      Key::PageUp, Key::PageDown, KeyOf('n')};
   return keys;
 }
 const std::vector<Platform::Key>& PanelKeys() {
   using Platform::KeyOf;
-  static const std::vector<Platform::Key> keys{KeyOf('d'), KeyOf('m'), KeyOf('h'),
-                                               KeyOf('y'), KeyOf('f'), KeyOf('r'), KeyOf('e')};
+  static const std::vector<Platform::Key> keys{KeyOf('d'), KeyOf('m'), KeyOf('h'), KeyOf('y'),
+                                               KeyOf('f'), KeyOf('r'), KeyOf('e')};
   return keys;
 }
 constexpr double PanelKeyChance = 0.1;
@@ -393,8 +393,8 @@ private:
 
 } // namespace
 
-MonkeyReport RunMonkey(Platform::Engine& engine, GameScreen& screen,
-                       MainViewController& controller, const MonkeyOptions& options) {
+MonkeyReport RunMonkey(Platform::Engine& engine, GameScreen& screen, MainViewController& controller,
+                       const MonkeyOptions& options) {
   Monkey monkey(engine, screen, controller, options);
   return monkey.Run();
 }

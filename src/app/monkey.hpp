@@ -38,7 +38,7 @@ struct MonkeyReport {
   std::size_t mostObjects = 0;
   long long pickerOpenings = 0;
   std::size_t passagesSeen = 0; // different passages on screen
-  std::string failure; // empty: every rule held after every frame
+  std::string failure;          // empty: every rule held after every frame
 };
 
 MonkeyReport RunMonkey(Platform::Engine& engine, GameScreen& screen,

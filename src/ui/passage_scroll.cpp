@@ -36,8 +36,9 @@ PassageFit FitPassage(const Platform::IFontMeasure& font, std::u16string_view te
   float line = LineHeightOf(font, TextSize);
   PassageFit fit;
   Platform::TextSize size = font.Measure(text, TextSize, TextWidth);
-  fit.textLines =
-      text.empty() || line <= 0 ? 0 : std::max(1, static_cast<int>(std::lround(size.height / line)));
+  fit.textLines = text.empty() || line <= 0
+                      ? 0
+                      : std::max(1, static_cast<int>(std::lround(size.height / line)));
   fit.roomLines = RoomLines(choices, line);
   return fit;
 }
@@ -62,7 +63,8 @@ void PassageScroll::Update() {
     text->firstLine = 0;
     pending = 0;
   }
-  float line = text->lineHeight > 0 ? text->lineHeight : LineHeightOf(engine().Font(), text->fontSize);
+  float line =
+      text->lineHeight > 0 ? text->lineHeight : LineHeightOf(engine().Font(), text->fontSize);
   text->maxLines = RoomLines(choices->sizeDelta.y, line);
   text->firstLine = std::clamp(text->firstLine, 0, std::max(0, text->lineCount - text->maxLines));
   if (more != nullptr) {

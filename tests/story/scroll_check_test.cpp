@@ -57,9 +57,9 @@ std::string Passage(const std::string& name, const std::string& text, int choice
   std::string links;
   std::string markup;
   for (int i = 0; i < choices; ++i) {
-    const std::string target =
-        static_cast<std::size_t>(i) < targets.size() ? targets[static_cast<std::size_t>(i)]
-                                                     : "Start";
+    const std::string target = static_cast<std::size_t>(i) < targets.size()
+                                   ? targets[static_cast<std::size_t>(i)]
+                                   : "Start";
     links += std::string(i ? "," : "") + R"({"name": "Choice )" + std::to_string(i) +
              R"(", "link": ")" + target + R"("})";
     markup += "[[Choice " + std::to_string(i) + "->" + target + "]]";
@@ -72,10 +72,10 @@ TEST(ScrollCheck, NotesEachPassageThatScrollsWithHowManyLinesTooMany) {
   if (!fs::exists(fs::path(ORVANEL_BINARY_DIR) / "bin" / "orvanel-story")) {
     GTEST_SKIP() << "orvanel-story is not built";
   }
-  const Ran ran = Check("{\"passages\": [" +
-                        Passage("Start", "Short.", 3, {"Long", "Crowded", "Fits"}) + "," +
-                        Passage("Long", Words(60), 2) + "," + Passage("Crowded", Words(16), 6) +
-                        "," + Passage("Fits", Words(12), 1) + "]}");
+  const Ran ran =
+      Check("{\"passages\": [" + Passage("Start", "Short.", 3, {"Long", "Crowded", "Fits"}) + "," +
+            Passage("Long", Words(60), 2) + "," + Passage("Crowded", Words(16), 6) + "," +
+            Passage("Fits", Words(12), 1) + "]}");
   // Nothing to fix: scrolling is a note, not an error.
   EXPECT_EQ(ran.exitCode, 0) << ran.out;
   const std::regex note(R"re(: passage "(\w+)": scrolls: its text is (\d+) lines, (\d+) lines? )re"

@@ -10,8 +10,8 @@
 #include "platform/terminal/text_screen.hpp"
 #include "story/level_type.hpp"
 #include "ui/action_panel.hpp"
-#include "ui/character_name_panel.hpp"
 #include "ui/cell.hpp"
+#include "ui/character_name_panel.hpp"
 #include "ui/mediator.hpp"
 #include "ui/passage_scroll.hpp"
 #include "ui_fixture.hpp"
@@ -161,7 +161,9 @@ TEST_F(PassageScrollTest, AShortTextLeavesTheKeysToOthers) {
 
 TEST_F(PassageScrollTest, TheTerminalShowsTheWindowAndSaysWhereMoreIs) {
   Show(Sentences(60), 2);
-  auto shown = [this] { return Platform::Terminal::Joined(Platform::Terminal::TextScreen(engine, 80)); };
+  auto shown = [this] {
+    return Platform::Terminal::Joined(Platform::Terminal::TextScreen(engine, 80));
+  };
   std::string top = shown();
   EXPECT_NE(top.find("Sentence A"), std::string::npos);
   EXPECT_EQ(top.find("more above"), std::string::npos);

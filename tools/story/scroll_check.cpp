@@ -7,8 +7,7 @@
 
 namespace Orvanel::Story {
 
-std::vector<std::string> ScrollingNotes(const std::string& storyPath,
-                                        const JSON::LevelTable& table,
+std::vector<std::string> ScrollingNotes(const std::string& storyPath, const JSON::LevelTable& table,
                                         const Platform::IFontMeasure& font) {
   std::vector<std::string> notes;
   for (std::size_t i = 0; i < table.size(); ++i) {

@@ -10,8 +10,7 @@
 
 namespace Orvanel::Story {
 
-std::vector<std::string> ScrollingNotes(const std::string& storyPath,
-                                        const JSON::LevelTable& table,
+std::vector<std::string> ScrollingNotes(const std::string& storyPath, const JSON::LevelTable& table,
                                         const Platform::IFontMeasure& font);
 
 } // namespace Orvanel::Story

@@ -623,9 +623,10 @@ Rect FitLabel(Label& label, const IFontMeasure& font, const Rect& parent) {
     float height = size.height;
     if (label.maxLines > 0) {
       label.lineHeight = font.Measure(u"Ag", label.fontSize, 0, label.bold).height;
-      label.lineCount = label.lineHeight > 0
-                            ? std::max(1, static_cast<int>(std::lround(size.height / label.lineHeight)))
-                            : 1;
+      label.lineCount =
+          label.lineHeight > 0
+              ? std::max(1, static_cast<int>(std::lround(size.height / label.lineHeight)))
+              : 1;
       if (label.lineCount > label.maxLines) {
         height = static_cast<float>(label.maxLines) * label.lineHeight;
       }
