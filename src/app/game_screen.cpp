@@ -378,6 +378,7 @@ void BuildPicker(Platform::Engine& engine, GameScreen& screen) {
   back.AddClickHandler([&picker] { picker.Back(); });
   pick.AddClickHandler([&picker] { picker.Pick(); });
 
+  picker.controls = {&back, &pick};
   picker.cellsPanel = &rows;
   picker.screenplayCell = &first;
   picker.screenplayImage = &image;

@@ -32,13 +32,23 @@ void Screenplay::Open(const std::u16string& link, const std::u16string& info_lin
   openedInfo = info_link;
   closing = false;
   opening = true;
+  SetControls(false);
   StartSequence(CreatePanels(info_link));
   engine()
       .Tweens()
       .AnchorY(*screenplay, ShownY, SlideSeconds)
       .SetEase(Platform::Ease::OutBack)
       .SetDelay(SlideInDelay)
-      .OnComplete([this] { opening = false; });
+      .OnComplete([this] {
+        opening = false;
+        SetControls(!closing);
+      });
+}
+
+void Screenplay::SetControls(bool pressable) {
+  for (Platform::Button* control : controls) {
+    control->interactable = pressable;
+  }
 }
 
 void Screenplay::Update() {
@@ -154,6 +164,7 @@ void Screenplay::Pick() {
 
 void Screenplay::Close() {
   closing = true;
+  SetControls(false);
   engine()
       .Tweens()
       .AnchorY(*screenplay, ClosedY, SlideSeconds)

@@ -22,6 +22,8 @@ public:
   Platform::Image* screenplayImage = nullptr;
   std::u16string link;
   std::u16string openedInfo; // the info passage of the opening on screen
+  // Optional: the Pick and Back buttons, shown as not pressable until the picker has opened.
+  std::vector<Platform::Button*> controls;
   std::vector<ScreenplayCell*> cells;
 
   static constexpr float ShownY = 0;
@@ -55,6 +57,7 @@ private:
   void AddRow(const std::u16string& label, const std::u16string& value);
 
   void DropLeavingRows();
+  void SetControls(bool pressable);
 
   bool closing = true; // starts closed
   bool opening = false;

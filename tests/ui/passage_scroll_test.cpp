@@ -33,6 +33,7 @@ std::u16string Sentences(int count) {
 
 std::vector<Links> Choices(int count) {
   std::vector<Links> links;
+  links.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     links.push_back({u"Choice " + std::u16string(1, static_cast<char16_t>(u'1' + i)), u"Next"});
   }

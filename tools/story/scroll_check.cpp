@@ -24,12 +24,19 @@ std::vector<std::string> ScrollingNotes(const std::string& storyPath, const JSON
     std::string label = passage.name ? "passage \"" + Platform::ToUtf8(*passage.name) + "\""
                                      : "passage #" + std::to_string(i + 1) + " (no name)";
     int over = fit.LinesTooMany();
-    notes.push_back(storyPath + ": " + label + ": scrolls: its text is " +
-                    std::to_string(fit.textLines) + " lines, " + std::to_string(over) +
-                    (over == 1 ? " line" : " lines") + " too many for a 1080x1920 screen beside " +
-                    std::to_string(captions.size()) +
-                    (captions.size() == 1 ? " choice" : " choices") +
-                    "; the player has to scroll to read it (shorten the text or the captions)");
+    std::string note = storyPath;
+    note += ": ";
+    note += label;
+    note += ": scrolls: its text is ";
+    note += std::to_string(fit.textLines);
+    note += " lines, ";
+    note += std::to_string(over);
+    note += over == 1 ? " line" : " lines";
+    note += " too many for a 1080x1920 screen beside ";
+    note += std::to_string(captions.size());
+    note += captions.size() == 1 ? " choice" : " choices";
+    note += "; the player has to scroll to read it (shorten the text or the captions)";
+    notes.push_back(std::move(note));
   }
   return notes;
 }

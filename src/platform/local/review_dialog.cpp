@@ -38,8 +38,8 @@ const Color FocusedStarColour{255, 128, 0, 255};
 
 // The rating dialog: a dimmed cover over the game with a card of five stars and "Not now".
 // It opens while the player may be pressing the game's keys, so it takes none of them: stars
-// are given with the pointer, or with the arrow keys and then Enter once a star has focus; Esc
-// (or N) is "Not now".
+// are given with the pointer, or with the arrow keys and then Enter once a star has focus; N (or
+// Esc) is "Not now".
 class ReviewDialog : public Image {
 public:
   ReviewDialog(std::shared_ptr<LocalReviewApi::Shared> shared, Promise<Done> ended)
@@ -60,7 +60,7 @@ public:
       star.AddClickHandler([this, i] { Close(i); });
       stars.push_back(&star);
     }
-    auto& later = AddButton(card, u"Not now", {0, -230}, {420, 120}, Key::Escape,
+    auto& later = AddButton(card, u"Not now", {0, -230}, {420, 120}, KeyOf('n'),
                             Color{225, 225, 232, 255}, ink);
     later.AddClickHandler([this] { Close(0); });
   }
@@ -86,8 +86,8 @@ private:
       }
       return true; // without a focused star Enter does nothing here, nor beneath the cover
     }
-    if (key == KeyOf('n')) {
-      Close(0);
+    if (key == Key::Escape) {
+      Close(0); // "Not now", as its N
       return true;
     }
     return false;
