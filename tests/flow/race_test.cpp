@@ -266,6 +266,38 @@ TEST_P(Race, TheGameActsOnceAndShowsWhatItActedOn) {
 INSTANTIATE_TEST_SUITE_P(Taps, Race, ::testing::ValuesIn(RaceCases()),
                          [](const auto& info) { return info.param.name; });
 
+// The rating dialog opens between passage changes: a choice tapped in the very frame the fourth
+// passage saved runs first, and the dialog comes once that change has saved.
+TEST(RaceReview, TheDialogWaitsForAChangeTappedAsTheFourthSaved) {
+  World w;
+  for (int i = 0; i < 3; ++i) {
+    w.game.Choose(i % 2 == 0 ? 2 : 0); // Street, Start, Street
+  }
+  ASSERT_EQ(w.game.saves, 3);
+  bool tapped = false;
+  auto saved = w.game.controller->observer.saved;
+  w.game.controller->observer.saved = [&] {
+    saved();
+    if (!tapped) {
+      tapped = true;
+      w.Tap(2); // on to Street again, at once
+    }
+  };
+  w.game.engine.Click(w.game.Choice(0)); // back to Start: the fourth change
+  for (int frame = 0; frame < 600 && w.game.saves < 4; ++frame) {
+    w.Frames(1);
+  }
+  ASSERT_TRUE(tapped);
+  w.Frames(3);
+  ASSERT_TRUE(w.game.controller->TransitionRunning()) << "the tap started the fifth";
+  EXPECT_EQ(w.device.review->requests, 1);
+  EXPECT_EQ(w.device.review->launches, 0) << "no dialog over a passage change";
+  w.game.RunUntilIdle();
+  w.Frames(2);
+  EXPECT_EQ(w.game.saves, 5);
+  EXPECT_EQ(w.device.review->launches, 1);
+}
+
 std::string AssetFile(const std::string& name) {
   std::ifstream in(std::string(ORVANEL_SOURCE_DIR) + "/assets/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
