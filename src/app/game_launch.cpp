@@ -160,6 +160,18 @@ void GameLaunch::EraseAllProgress() {
   if (store == nullptr || controller == nullptr) {
     return;
   }
+  if (controller->TransitionRunning()) {
+    // Its save would land on top of the erased store: erase once it has saved (once, however
+    // often it was confirmed meanwhile).
+    if (!eraseQueued) {
+      eraseQueued = true;
+      controller->AfterTransition([this] {
+        eraseQueued = false;
+        EraseAllProgress();
+      });
+    }
+    return;
+  }
   // The endings found belong to the progress: they go in the same transaction.
   Story::JSON::SavedData::Group group(*store);
   bool erased = store->RemoveAllData();

@@ -61,6 +61,7 @@ private:
   std::unique_ptr<LocalServices> services;
   GameScreen screen;
   bool built = false;
+  bool eraseQueued = false; // confirmed during a passage change: erased once it has saved
 };
 
 } // namespace Orvanel::App

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "flow/choice_rules.hpp"
 #include "platform/assets.hpp"
@@ -88,6 +89,9 @@ public:
   // A transition (or the start-up display) is under way: choices are not taken until it has
   // saved, so that every step of it reads the passage it started with.
   bool TransitionRunning() const { return transitionRunning; }
+  // Runs `action` now when no passage change runs, else once the one under way has saved (a
+  // restart or an erase confirmed mid-change must not cut it short after its costs were paid).
+  void AfterTransition(std::function<void()> action);
   bool Loaded() const { return loaded; }
   bool WalkRunning() const { return walk.Running(); }
   // Set when the story could not be used (not loaded, or no "Start"): the screen shows it and
@@ -123,6 +127,7 @@ private:
   void SetSubscribers();
   void SetRating();
   void CountScene();
+  void RunAfterTransition();
   void Refuse(Refusal refusal, const std::u16string& levelName);
   const JSON::LevelType* Current() const;
   bool HasScreen() const;
@@ -149,6 +154,8 @@ private:
   Platform::SequenceRef running; // the transition or start-up display under way
   Platform::SequenceRef walk;    // the developer walk
   std::optional<std::string> storyError;
+  std::vector<std::function<void()>> afterTransition;
+  bool restartQueued = false;
 };
 
 } // namespace Orvanel::Story::ViewController::MainVC

@@ -13,7 +13,9 @@
 #include <CLI/CLI.hpp>
 
 #include "analysis_commands.hpp"
+#include "platform/sdl/font_measure.hpp"
 #include "platform/text.hpp"
+#include "scroll_check.hpp"
 #include "story/info_engine.hpp"
 #include "story/story_check.hpp"
 #include "story/story_document.hpp"
@@ -74,6 +76,22 @@ int Info(const std::string& infoPath, const std::string& name) {
   return Clean;
 }
 
+// Passages that scroll on the reference screen, measured in the game's own font.
+void PrintScrollingNotes(const std::string& storyPath, const Story::JSON::LevelTable& table,
+                         const std::optional<std::string>& assets) {
+  std::string error;
+  auto font = Platform::Sdl::TtfFontMeasure::Open(
+      Platform::Sdl::FindFonts(std::filesystem::path(assets.value_or("assets")) / "fonts"), error);
+  if (!font) {
+    std::cerr << "orvanel-story: passages that need scrolling were not looked for: " << error
+              << "\n";
+    return;
+  }
+  for (const std::string& note : Story::ScrollingNotes(storyPath, table, *font)) {
+    std::cout << note << "\n";
+  }
+}
+
 int Check(const std::string& storyPath, const std::optional<std::string>& infoPath,
           const std::optional<std::string>& assets) {
   const Document story = Read(storyPath);
@@ -111,6 +129,7 @@ int Check(const std::string& storyPath, const std::optional<std::string>& infoPa
   for (const std::string& finding : findings) {
     std::cout << finding << "\n";
   }
+  PrintScrollingNotes(storyPath, *parse.table, assets); // notes: they leave the exit code alone
   return findings.empty() ? Clean : Findings;
 }
 
