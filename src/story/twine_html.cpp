@@ -117,8 +117,9 @@ TwineImport ImportTwineHtml(std::string_view page, std::string_view path) {
   }
   if (data == nullptr) {
     story.error = std::string(path) +
-                  ": this HTML page holds no Twine story (no <tw-storydata> element): publish "
-                  "the story from Twine with Build > Publish to File";
+                  ": this HTML page is not a published HTML story of Twine (no <tw-storydata> "
+                  "element): publish "
+                  "it from Twine with Build > Publish to File";
     return story;
   }
   if (const std::string* name = data->Find("name")) {

@@ -67,13 +67,59 @@ TEST_F(TwineFixturesTest, EveryJsonExportLoadsDumpsAndChecks) {
   }
 }
 
-TEST_F(TwineFixturesTest, PublishedHtmlIsRefusedWithTheFileName) {
-  for (const fs::path& file : FixtureFiles(".html")) {
-    const auto parse = ParseFixture(file.filename().string());
-    EXPECT_FALSE(parse.table) << file;
-    EXPECT_EQ(parse.error.rfind(file.filename().string() + ": invalid JSON", 0), 0U) << parse.error;
-    EXPECT_NE(parse.error.find("export the story as JSON"), std::string::npos) << parse.error;
+TEST_F(TwineFixturesTest, EveryPublishedHtmlLoadsDumpsAndChecks) {
+  const auto files = FixtureFiles(".html");
+  ASSERT_GE(files.size(), 4U);
+  for (const fs::path& file : files) {
+    const auto parse = ParseFixture(file.filename().string(), true);
+    ASSERT_TRUE(parse.table) << parse.error;
+    EXPECT_GT(parse.table->size(), 0U) << file;
+    EXPECT_NE(parse.table->Find(u"Start"), nullptr) << file;
+    const auto dumped = nlohmann::json::parse(Orvanel::Story::DumpTable(*parse.table));
+    EXPECT_EQ(dumped["passages"].size(), parse.table->size()) << file;
+    Orvanel::Story::CheckStory({.storyPath = file.filename().string(),
+                                .table = parse.table.get(),
+                                .problems = &parse.problems});
   }
+}
+
+// The dump of a passage table with every run of blanks and line breaks made one blank, for exports whose texts were
+// tidied after publishing.
+nlohmann::json Tidied(const Orvanel::Story::StoryParse& parse) {
+  nlohmann::json dumped = nlohmann::json::parse(Orvanel::Story::DumpTable(*parse.table));
+  for (auto& passage : dumped["passages"]) {
+    std::string text;
+    for (char c : passage["text"].get<std::string>()) {
+      c = c == '\n' ? ' ' : c;
+      if (c != ' ' || (!text.empty() && text.back() != ' ')) {
+        text += c;
+      }
+    }
+    while (!text.empty() && text.back() == ' ') {
+      text.pop_back();
+    }
+    passage["text"] = text;
+  }
+  return dumped;
+}
+
+TEST_F(TwineFixturesTest, HtmlAndJsonExportsOfOneStoryDumpAlike) {
+  const auto html = ParseFixture("twison-test-fixture.html");
+  const auto json = ParseFixture("twison-test-output.json");
+  ASSERT_TRUE(html.table && json.table);
+  EXPECT_EQ(Orvanel::Story::DumpTable(*html.table), Orvanel::Story::DumpTable(*json.table));
+
+  // Twine starts this one at "Road", which the page reading makes "Start"; the JSON export
+  // keeps its names, and its texts were tidied by hand after publishing.
+  const auto page = ParseFixture("adventure-harlowe321.html");
+  const auto exported = ParseFixture("adventure-template.json");
+  ASSERT_TRUE(page.table && exported.table);
+  std::string renamed = Tidied(exported).dump();
+  for (std::size_t at = renamed.find("\"Road\""); at != std::string::npos;
+       at = renamed.find("\"Road\"", at)) {
+    renamed.replace(at, 6, "\"Start\"");
+  }
+  EXPECT_EQ(Tidied(page).dump(), renamed);
 }
 
 TEST_F(TwineFixturesTest, HarloweMacrosLeaveTheDisplayText) {
@@ -204,8 +250,8 @@ TEST_F(StoryToolTest, ChecksAndRefusesBadInputWithExitCodes) {
   EXPECT_NE(findings.out.find("twison-test-output.json: passage \"unattached\""),
             std::string::npos);
   for (const fs::path& file : FixtureFiles(".html")) {
-    EXPECT_EQ(RunTool("check " + Quote(file)).exitCode, 2) << file;
-    EXPECT_EQ(RunTool("dump " + Quote(file)).exitCode, 2) << file;
+    EXPECT_NE(RunTool("check " + Quote(file)).exitCode, 2) << file;
+    EXPECT_EQ(RunTool("dump " + Quote(file)).exitCode, 0) << file;
   }
   EXPECT_EQ(RunTool("dump /nonexistent.json").exitCode, 2);
   EXPECT_EQ(RunTool("frobnicate").exitCode, 2);
