@@ -152,19 +152,13 @@ TwineImport ImportTwineHtml(std::string_view page, std::string_view path) {
     }
   }
 
-  nlohmann::json list = nlohmann::json::array();
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
   story.passages.reserve(passages.size());
   for (std::size_t i = 0; i < passages.size(); ++i) {
     const Platform::Html::Element& passage = *passages[i];
-    nlohmann::json record = nlohmann::json::object();
+    nlohmann::ordered_json record = nlohmann::ordered_json::object();
     record["text"] = passage.text;
-    if (const std::string* name = passage.Find("name")) {
-      record["name"] = story.startRenamed && i == startIndex ? std::string(StartName) : *name;
-    }
-    if (const std::string* pid = passage.Find("pid")) {
-      record["pid"] = *pid;
-    }
-    nlohmann::json links = nlohmann::json::array();
+    nlohmann::ordered_json links = nlohmann::ordered_json::array();
     for (TwineLink& link : ReadTwineLinks(passage.text)) {
       if (story.startRenamed && LoaderTarget(link.link) == oldStart) {
         link.name = std::string(LoaderCaption(link.name));
@@ -173,6 +167,12 @@ TwineImport ImportTwineHtml(std::string_view page, std::string_view path) {
       links.push_back({{"name", std::move(link.name)}, {"link", std::move(link.link)}});
     }
     record["links"] = std::move(links);
+    if (const std::string* name = passage.Find("name")) {
+      record["name"] = story.startRenamed && i == startIndex ? std::string(StartName) : *name;
+    }
+    if (const std::string* pid = passage.Find("pid")) {
+      record["pid"] = *pid;
+    }
     list.push_back(std::move(record));
 
     TextAnchors anchors;
@@ -181,9 +181,15 @@ TwineImport ImportTwineHtml(std::string_view page, std::string_view path) {
     anchors.points.insert(anchors.points.end(), passage.anchors.begin(), passage.anchors.end());
     story.passages.push_back(std::move(anchors));
   }
-  nlohmann::json document = nlohmann::json::object();
+  nlohmann::ordered_json document = nlohmann::ordered_json::object();
   document["passages"] = std::move(list);
-  story.json = document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (!story.storyName.empty()) {
+    document["name"] = story.storyName;
+  }
+  if (!startPid.empty()) {
+    document["startnode"] = std::string(startPid);
+  }
+  story.json = document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   return story;
 }
 
