@@ -247,8 +247,11 @@ TEST_F(StoryToolTest, ChecksAndRefusesBadInputWithExitCodes) {
   EXPECT_EQ(RunTool("check " + Quote(Fixtures / "spaced-names.json")).exitCode, 0);
   const ToolRun findings = RunTool("check " + Quote(Fixtures / "twison-test-output.json"));
   EXPECT_EQ(findings.exitCode, 1);
-  EXPECT_NE(findings.out.find("twison-test-output.json: passage \"unattached\""),
-            std::string::npos);
+  // Each line starts with the file, the line and the column, then the kind.
+  EXPECT_NE(findings.out.find("twison-test-output.json:"), std::string::npos);
+  EXPECT_NE(findings.out.find(": warning: passage \"unattached\": cannot be reached"),
+            std::string::npos)
+      << findings.out;
   for (const fs::path& file : FixtureFiles(".html")) {
     EXPECT_NE(RunTool("check " + Quote(file)).exitCode, 2) << file;
     EXPECT_EQ(RunTool("dump " + Quote(file)).exitCode, 0) << file;
@@ -272,9 +275,10 @@ TEST_F(StoryToolTest, InfoPrintsTheRowsOfAnInfoPassage) {
   const auto rows = nlohmann::json::parse(run.out);
   EXPECT_EQ(rows["Indicator"], (nlohmann::json{"Office", "Price"}));
   EXPECT_EQ(rows["Value"], (nlohmann::json{"Loft 😀", "900"}));
-  EXPECT_EQ(RunTool("info " + Quote(dir / "info.json") + " Nobody").out.find("\"Indicator\": []") !=
-                std::string::npos,
-            true);
+  // A name no info passage has is an error, not an empty list.
+  const ToolRun nobody = RunTool("info " + Quote(dir / "info.json") + " Nobody");
+  EXPECT_EQ(nobody.exitCode, 1);
+  EXPECT_EQ(nobody.out, "");
   fs::remove_all(dir);
 }
 
