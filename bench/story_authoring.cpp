@@ -77,6 +77,31 @@ void BM_SetUpTextHtml(benchmark::State& state) {
 }
 BENCHMARK(BM_SetUpTextHtml)->Unit(benchmark::kMillisecond);
 
+// The author check of a story of 100,000 passages (its table already built), pictures against
+// the demo's assets folder.
+void BM_CheckStory(benchmark::State& state) {
+  static const std::string text = Story::WithReaderPadding(
+      BenchStory::Writer::Json(BenchStory::Writer(7).Passages(CheckedPassages)));
+  const Story::LoadedDocument document = Story::LoadDocument(text, "bench.json");
+  std::vector<Story::StoryProblem> problems;
+  const auto table = Story::BuildLevelTable(document.passages, &problems);
+  std::size_t findings = 0;
+  for (auto _ : state) {
+    const auto found = Story::CheckFindings({.storyPath = "bench.json",
+                                             .table = table.get(),
+                                             .problems = &problems,
+                                             .story = &document,
+                                             .storyText = text,
+                                             .assets = std::filesystem::path(ORVANEL_SOURCE_DIR) /
+                                                       "assets"});
+    findings = found.size();
+    benchmark::DoNotOptimize(found.data());
+  }
+  state.counters["passages"] = static_cast<double>(table->size());
+  state.counters["findings"] = static_cast<double>(findings);
+}
+BENCHMARK(BM_CheckStory)->Unit(benchmark::kMillisecond);
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -122,6 +147,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatio("SetUpText from HTML / from JSON", "BM_SetUpTextHtml", "BM_SetUpTextJson",
                       "goal <= 2");
+  reporter.PrintSeconds("check of 100,000 passages", "BM_CheckStory", "goal <= 0.3 s");
   benchmark::Shutdown();
   return 0;
 }

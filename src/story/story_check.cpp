@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -15,7 +16,6 @@
 #include "story/cast_tables.hpp"
 #include "story/info_engine.hpp"
 #include "story/story_positions.hpp"
-#include "story/string_extensions.hpp"
 
 namespace Orvanel::Story {
 
@@ -353,19 +353,30 @@ std::vector<Assignment> AssignmentsOf(std::string_view body) {
   return found;
 }
 
-// The line of `body` around `at`, with every parenthesised run of it removed, as the display
-// text shows it.
+// The line of `body` around `at` as the display text shows it: every parenthesised run and every
+// link markup of it removed, trailing blanks gone.
 std::string DisplayedLine(std::string_view body, std::size_t at) {
-  const std::size_t start = body.rfind('\n', at == 0 ? 0 : at - 1);
-  const std::size_t lineStart = start == Nowhere || at == 0 ? 0 : start + 1;
+  const std::size_t start = at == 0 ? Nowhere : body.rfind('\n', at - 1);
+  const std::size_t lineStart = start == Nowhere ? 0 : start + 1;
   const std::size_t lineEnd = std::min(body.find('\n', at), body.size());
-  const std::u16string shown = Exception::StringExtensions::ConfigureGameText(
-      ToUtf16(body.substr(lineStart, lineEnd - lineStart)));
-  std::string line = ToUtf8(shown);
-  while (!line.empty() && line.back() == ' ') {
-    line.pop_back();
+  const std::string_view line = body.substr(lineStart, lineEnd - lineStart);
+  std::string shown;
+  shown.reserve(line.size());
+  for (std::size_t i = 0; i < line.size();) {
+    const bool link = line.substr(i, 2) == "[[";
+    if (line[i] == '(' || link) {
+      const std::size_t close = link ? line.find("]]", i + 2) : line.find(')', i + 1);
+      if (close != Nowhere) {
+        i = close + (link ? 2 : 1);
+        continue;
+      }
+    }
+    shown += line[i++];
   }
-  return line;
+  while (!shown.empty() && (shown.back() == ' ' || shown.back() == '\r')) {
+    shown.pop_back();
+  }
+  return shown;
 }
 
 bool IsMacroStart(std::string_view body, std::size_t open) {
@@ -404,13 +415,17 @@ public:
       pictures.emplace(*input.assets);
     }
     if (input.problems != nullptr) {
+      problemsOf.resize(table.size());
       for (const StoryProblem& problem : *input.problems) {
-        problemsOf[problem.passage].push_back(&problem);
+        if (problem.passage < problemsOf.size()) {
+          problemsOf[problem.passage].push_back(&problem);
+        }
       }
     }
   }
 
   std::vector<Finding> Run() {
+    findings.reserve(table.size());
     ResolveTargets();
     const std::vector<bool> reachable = Reachable();
     if (table.IndexOf(StartName) == table.size()) {
@@ -420,7 +435,7 @@ public:
     NoteTwineStart();
     for (std::size_t i = 0; i < table.size(); ++i) {
       CheckName(i);
-      for (const StoryProblem* problem : problemsOf[i]) {
+      for (const StoryProblem* problem : ProblemsOf(i)) {
         const Described described = Describe(*problem);
         Passage(i, described.kind, described.message, described.fault, described.readsAs);
       }
@@ -428,7 +443,7 @@ public:
       CheckLinks(i);
       CheckInfoLinks(i);
       CheckPictures(i);
-      const bool findable = table[i].name && table.IndexOf(*table[i].name) == i;
+      const bool findable = table[i].name && firstOfName[i] == i;
       if (!reachable.empty() && findable && !reachable[i]) {
         Passage(i, Kind::Warning,
                 "cannot be reached from \"Start\" by any choice: link to it or remove it");
@@ -447,14 +462,18 @@ private:
   }
 
   // A finding about passage i; the fault is looked for in its text to place it in the file.
-  void Passage(std::size_t i, Kind kind, const std::string& text, std::string_view fault = {},
+  void Passage(std::size_t i, Kind kind, std::string text, std::string_view fault = {},
                std::string readsAs = {}, std::size_t offset = Nowhere) {
+    if (labelOf != i) {
+      labelOf = i;
+      label = PassageLabel(table, i);
+    }
     Finding finding{.kind = kind,
                     .file = input.storyPath,
-                    .passage = PassageLabel(table, i),
+                    .passage = label,
                     .fault = std::string(fault),
                     .readsAs = std::move(readsAs),
-                    .message = text};
+                    .message = std::move(text)};
     Place(finding, storyPositions, i < bodies.size() ? bodies[i] : std::string_view(), i, fault,
           offset);
     findings.push_back(std::move(finding));
@@ -477,18 +496,39 @@ private:
     finding.column = position.column;
   }
 
+  const std::vector<const StoryProblem*>& ProblemsOf(std::size_t i) const {
+    static const std::vector<const StoryProblem*> none;
+    return i < problemsOf.size() ? problemsOf[i] : none;
+  }
+
   void ResolveTargets() {
-    targets.resize(table.size());
+    firstTarget.reserve(table.size() + 1);
+    firstOfName.resize(table.size(), table.size());
+    std::size_t links = 0;
+    for (const LevelType& level : table) {
+      links += level.links.size();
+    }
+    targets.reserve(links);
     for (std::size_t i = 0; i < table.size(); ++i) {
+      if (table[i].name) {
+        firstOfName[i] = table.IndexOf(*table[i].name);
+      }
+      firstTarget.push_back(targets.size());
       for (const JSON::Links& link : table[i].links) {
         const std::size_t next = table.IndexOf(link.link);
-        targets[i].push_back(next);
+        targets.push_back(next);
         if (next == table.size()) {
           auto& from = dangling[link.link];
           from.push_back(i);
         }
       }
     }
+    firstTarget.push_back(targets.size());
+  }
+
+  // The passages the choices of passage i lead to (size() for none), resolved once.
+  std::span<const std::size_t> TargetsOf(std::size_t i) const {
+    return {targets.data() + firstTarget[i], firstTarget[i + 1] - firstTarget[i]};
   }
 
   // Which passages the choices lead to from "Start", following the game's first-match lookup.
@@ -503,7 +543,7 @@ private:
     while (!queue.empty()) {
       const std::size_t at = queue.front();
       queue.pop_front();
-      for (const std::size_t next : targets[at]) {
+      for (const std::size_t next : TargetsOf(at)) {
         if (next < table.size() && !seen[next]) {
           seen[next] = true;
           queue.push_back(next);
@@ -538,7 +578,7 @@ private:
     const auto& name = table[i].name;
     if (!name) {
       bool explained = false;
-      for (const StoryProblem* problem : problemsOf[i]) {
+      for (const StoryProblem* problem : ProblemsOf(i)) {
         explained = explained || problem->kind == StoryProblem::Kind::NameNotText ||
                     problem->kind == StoryProblem::Kind::NotAnObject;
       }
@@ -547,7 +587,7 @@ private:
       }
       return;
     }
-    const std::size_t first = table.IndexOf(*name);
+    const std::size_t first = firstOfName[i];
     if (first != i) {
       Passage(i, Kind::Error,
               "another passage (#" + std::to_string(first + 1) +
@@ -614,11 +654,11 @@ private:
       if (word.size() < 4) {
         break;
       }
-      std::string lower(word);
-      for (char& c : lower) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      }
-      if (lower != "set:") {
+      const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      };
+      if (lower(word[0]) != 's' || lower(word[1]) != 'e' || lower(word[2]) != 't' ||
+          word[3] != ':') {
         continue;
       }
       const std::size_t close = body.find(')', at);
@@ -660,7 +700,7 @@ private:
       std::erase(value, u'"');
       written.push_back(std::move(value));
     }
-    for (const StoryProblem* problem : problemsOf[i]) {
+    for (const StoryProblem* problem : ProblemsOf(i)) {
       if (problem->kind == StoryProblem::Kind::RepeatedInfoLink) {
         return; // reported on its own
       }
@@ -727,7 +767,7 @@ private:
               {}, std::to_string(ChoiceButtons) + " choices");
     }
     for (std::size_t k = 0; k < level.links.size(); ++k) {
-      if (targets[i][k] < table.size()) {
+      if (TargetsOf(i)[k] < table.size()) {
         continue;
       }
       const JSON::Links& link = level.links[k];
@@ -916,12 +956,16 @@ private:
   std::optional<SourcePositions> infoPositions;
   InfoBook infoBook;
   std::optional<PictureFolder> pictures;
-  std::map<std::size_t, std::vector<const StoryProblem*>> problemsOf;
-  std::vector<std::vector<std::size_t>> targets; // per passage and choice: the target's index
+  std::vector<std::vector<const StoryProblem*>> problemsOf; // by passage
+  std::vector<std::size_t> targets;     // every choice's target index, passage after passage
+  std::vector<std::size_t> firstTarget; // where each passage's choices begin in `targets`
+  std::vector<std::size_t> firstOfName; // per passage: the first passage of its name
   std::unordered_map<std::u16string, std::vector<std::size_t>> dangling;
   std::unordered_set<std::u16string> reportedTargets;
   std::vector<std::u16string> passageNames;
   std::vector<Finding> findings;
+  std::size_t labelOf = Nowhere; // the passage whose label `label` is
+  std::string label;
 };
 
 } // namespace

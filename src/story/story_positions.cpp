@@ -108,16 +108,26 @@ private:
     const std::string_view key = text.substr(start, at - 1 - start);
     return Take(':') ? key : std::string_view();
   }
+  // From an opening quote to after its closing one. Texts are long: their quotes are found with
+  // a byte search, and a quote after an odd run of backslashes is part of the text.
   bool SkipString() {
-    for (++at; at < text.size(); ++at) {
-      if (text[at] == '\\') {
-        ++at;
-      } else if (text[at] == '"') {
-        ++at;
+    std::size_t from = at + 1;
+    while (true) {
+      const std::size_t quote = text.find('"', from);
+      if (quote == Nowhere) {
+        at = text.size();
+        return false;
+      }
+      std::size_t backslashes = 0;
+      while (quote - backslashes > from && text[quote - backslashes - 1] == '\\') {
+        ++backslashes;
+      }
+      if (backslashes % 2 == 0) {
+        at = quote + 1;
         return true;
       }
+      from = quote + 1;
     }
-    return false;
   }
   bool SkipValue() {
     Blanks();
@@ -177,10 +187,6 @@ std::size_t Utf8Length(unsigned codePoint) {
 
 SourcePositions::SourcePositions(std::string_view file, const LoadedDocument& document)
     : file(file), twine(document.twine.get()) {
-  lineStarts.push_back(0);
-  for (std::size_t i = file.find('\n'); i != Nowhere; i = file.find('\n', i + 1)) {
-    lineStarts.push_back(i + 1);
-  }
   if (twine == nullptr) {
     jsonTexts = JsonWalk(file).PassageTexts();
   }
@@ -226,9 +232,22 @@ FilePosition SourcePositions::Of(std::size_t passage, std::size_t offset) const 
 
 FilePosition SourcePositions::OfFileOffset(std::size_t offset) const {
   offset = std::min(offset, file.size());
-  const auto next = std::upper_bound(lineStarts.begin(), lineStarts.end(), offset);
-  const std::size_t line = static_cast<std::size_t>(next - lineStarts.begin());
-  const std::size_t start = lineStarts[line - 1];
+  // Findings come nearly in file order: the line breaks are counted from the last position asked
+  // for, forwards or backwards.
+  const auto breaks = [this](std::size_t from, std::size_t to) {
+    return static_cast<std::size_t>(std::count(file.begin() + static_cast<std::ptrdiff_t>(from),
+                                               file.begin() + static_cast<std::ptrdiff_t>(to),
+                                               '\n'));
+  };
+  if (offset >= cursor.offset) {
+    cursor.line += breaks(cursor.offset, offset);
+  } else {
+    cursor.line -= breaks(offset, cursor.offset);
+  }
+  cursor.offset = offset;
+  const std::size_t line = cursor.line;
+  const std::size_t lastBreak = offset == 0 ? Nowhere : file.rfind('\n', offset - 1);
+  const std::size_t start = lastBreak == Nowhere ? 0 : lastBreak + 1;
   std::size_t column = 1;
   for (std::size_t i = start; i < offset; ++i) {
     if ((static_cast<unsigned char>(file[i]) & 0xC0U) != 0x80U) {

@@ -31,7 +31,11 @@ private:
 
   std::string_view file;
   const TwineImport* twine = nullptr;
-  std::vector<std::size_t> lineStarts;
+  struct Cursor {
+    std::size_t offset = 0;
+    std::size_t line = 1; // the line `offset` stands on
+  };
+  mutable Cursor cursor;
   std::vector<std::size_t> jsonTexts; // the opening quote of each passage's "text", or npos
 };
 
