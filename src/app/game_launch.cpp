@@ -4,6 +4,7 @@
 
 #include "app/boot_screen.hpp"
 #include "app/service_setup.hpp"
+#include "app/story_watch.hpp"
 #include "flow/debuger.hpp"
 #include "flow/main_view_controller.hpp"
 #include "platform/log.hpp"
@@ -80,6 +81,9 @@ void GameLaunch::CreateStoryObjects(Platform::Engine& e) {
   e.Create<Story::JSON::LevelEngine>();
   e.Create<MainViewController>();
   e.Create<Debuger>();
+  if (request.watch) {
+    e.Create<StoryWatch>(request.story, request.info);
+  }
 }
 
 void GameLaunch::BuildGame(Platform::Engine& e) {

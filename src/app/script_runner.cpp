@@ -224,6 +224,11 @@ private:
       Emit(line);
     };
     controller->observer.rewarded = [this] { Print("reward"); };
+    controller->observer.reloaded = [this](const std::string& notice) {
+      Json line = State("reload");
+      line["notice"] = notice.empty() ? Json(nullptr) : Json(notice);
+      Emit(line);
+    };
     Print("start");
     return std::nullopt;
   }
