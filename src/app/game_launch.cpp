@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/boot_screen.hpp"
+#include "app/jump_box.hpp"
 #include "app/service_setup.hpp"
 #include "app/story_watch.hpp"
 #include "flow/debuger.hpp"
@@ -94,6 +95,9 @@ void GameLaunch::BuildGame(Platform::Engine& e) {
   options.locale = LocaleFrom(settings);
   options.eraseAllProgress = [this] { EraseAllProgress(); };
   screen = BuildGameScreen(e, options);
+  if (options.devMode) {
+    e.Create<JumpBox>();
+  }
   built = true;
   if (Debuger::instance != nullptr) {
     Debuger::instance->Attach(screen.debugText);

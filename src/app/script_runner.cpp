@@ -109,8 +109,17 @@ bool PickerUsable(const GameScreen& screen) {
   return screen.screenplay != nullptr && !screen.screenplay->Closing();
 }
 
-// "n", "5", "Enter", "Esc": the key a `key` move names.
+// "n", "5", "Enter", "Esc", "Tab", "Backspace", "Space": the key a `key` move names.
 std::optional<Platform::Key> KeyNamed(const std::string& name) {
+  if (name == "Tab" || name == "tab") {
+    return Platform::Key::Tab;
+  }
+  if (name == "Backspace" || name == "backspace") {
+    return Platform::Key::Backspace;
+  }
+  if (name == "Space" || name == "space") {
+    return Platform::KeyOf(U' ');
+  }
   if (name == "Enter" || name == "enter") {
     return Platform::Key::Enter;
   }

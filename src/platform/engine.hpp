@@ -232,6 +232,9 @@ public:
   bool Click(Button& button);       // clicks when active in hierarchy and interactable
   int AddKeyHandler(std::function<bool(Key)> handler); // handlers return true when they used it
   void RemoveKeyHandler(int id);
+  // While set, every key goes to `grab` before any button or handler (a box being typed in);
+  // an empty function ends it.
+  void SetKeyGrab(std::function<bool(Key)> grab) { keyGrab = std::move(grab); }
   // Buttons a player can reach now, in draw order: active, interactable, on the canvas, uncovered.
   std::vector<Button*> ReachableButtons();
 
@@ -298,6 +301,7 @@ private:
   std::vector<Key> queuedKeys;
   std::vector<Vec2> queuedPointers;
   std::map<int, std::function<bool(Key)>> keyHandlers;
+  std::function<bool(Key)> keyGrab;
   std::map<int, std::function<void(bool)>> visibilityHandlers;
   int nextHandlerId = 1;
   Ticks gameTime = 0;

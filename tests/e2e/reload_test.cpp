@@ -176,3 +176,24 @@ TEST(ReloadTest, EditsWhilePlayingAreShownWithoutApplyingAnythingTwice) {
 
 } // namespace
 } // namespace Orvanel::Testing
+
+namespace Orvanel::Testing {
+namespace {
+
+TEST(JumpBoxTest, CompletesAPassageNameAndGoesThere) {
+  ScratchFolder scratch;
+  // "hire l" fits "Hire Lawyer" first among the demo's passages; Tab takes its exact name.
+  const GameRun run = PlayMoves(scratch.Path(), scratch / "data",
+                                "close\nkey j\nkey h\nkey i\nkey r\nkey e\nkey space\nkey l\n"
+                                "key Tab\nkey Enter\nstate\nkey j\nkey x\nkey Esc\nkey 1\nstate\n",
+                                {"--dev"});
+  ASSERT_EQ(run.exitCode, 0) << run.Describe();
+  const auto states = run.Events("state");
+  ASSERT_EQ(states.size(), 2U) << run.Describe();
+  EXPECT_EQ(states[0]["currentLevel"], "Hire Lawyer");
+  // Esc closed the box: "1" is the first choice again, which opens the lawyer's picker.
+  EXPECT_FALSE(states[1]["picker"].is_null()) << states[1].dump();
+}
+
+} // namespace
+} // namespace Orvanel::Testing
