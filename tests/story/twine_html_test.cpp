@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "story/info_engine.hpp"
 #include "story/story_document.hpp"
 #include "story_test_support.hpp"
 
@@ -146,6 +147,22 @@ TEST(TwineHtmlTest, AnchorsMapTextOffsetsToThePage) {
   EXPECT_EQ(anchors.PageOffset(1), content + 1);
   EXPECT_EQ(anchors.PageOffset(3), content + 7); // "c", after the entity
   EXPECT_EQ(anchors.PageOffset(6), page.find("(set:"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(TwineHtmlTest, AnInfoBookMayBePublishedHtmlToo) {
+  const std::string page =
+      Page({{"info_loft", "(set: $Office= The &quot;Loft&quot;)(set: $Image= card_loft)"}});
+  const auto book = Orvanel::Story::LoadDocument(page, "info.html");
+  ASSERT_TRUE(book.ok()) << book.error;
+  Orvanel::Story::JSON::Info::InfoEngine rows;
+  rows.SetUpText(u"info_loft", book);
+  ASSERT_EQ(rows.Indicator().size(), 2U);
+  EXPECT_EQ(Utf8(rows.Value()[0]), "The \"Loft\"");
+  EXPECT_EQ(Utf8(rows.Value()[1]), "card_loft");
 }
 
 } // namespace
