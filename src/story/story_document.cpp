@@ -43,9 +43,10 @@ FileText ReadTextFile(const std::filesystem::path& path) {
   return result;
 }
 
-LoadedDocument LoadDocument(const std::string& text, std::string_view path) {
+LoadedDocument LoadDocument(const std::string& text, std::string_view path, DocumentKind kind) {
   if (LooksLikeHtml(text)) {
-    auto twine = std::make_shared<TwineImport>(ImportTwineHtml(text, path));
+    auto twine =
+        std::make_shared<TwineImport>(ImportTwineHtml(text, path, kind == DocumentKind::Story));
     if (!twine->error.empty()) {
       LoadedDocument refused;
       refused.error = twine->error;

@@ -96,7 +96,7 @@ bool LooksLikeHtml(std::string_view text) {
   return first != std::string_view::npos && text[first] == '<';
 }
 
-TwineImport ImportTwineHtml(std::string_view page, std::string_view path) {
+TwineImport ImportTwineHtml(std::string_view page, std::string_view path, bool startAsStart) {
   TwineImport story;
   const Platform::Html::Page read = Platform::Html::Collect(page, {"tw-storydata", "tw-passagedata"});
   if (!read.error.empty()) {
@@ -145,7 +145,7 @@ TwineImport ImportTwineHtml(std::string_view page, std::string_view path) {
   if (startIndex < passages.size()) {
     if (const std::string* name = passages[startIndex]->Find("name")) {
       story.startName = *name;
-      story.startRenamed = *name != StartName && byName.count(StartName) == 0;
+      story.startRenamed = startAsStart && *name != StartName && byName.count(StartName) == 0;
       if (story.startRenamed) {
         oldStart = *name;
       }

@@ -41,6 +41,7 @@ struct TwineImport {
 // True when the text starts with markup rather than JSON.
 bool LooksLikeHtml(std::string_view text);
 
-TwineImport ImportTwineHtml(std::string_view page, std::string_view path);
+// `startAsStart`: Twine's start passage is read as "Start" when no passage has that name.
+TwineImport ImportTwineHtml(std::string_view page, std::string_view path, bool startAsStart = true);
 
 } // namespace Orvanel::Story

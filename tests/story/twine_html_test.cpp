@@ -156,7 +156,8 @@ namespace {
 TEST(TwineHtmlTest, AnInfoBookMayBePublishedHtmlToo) {
   const std::string page =
       Page({{"info_loft", "(set: $Office= The &quot;Loft&quot;)(set: $Image= card_loft)"}});
-  const auto book = Orvanel::Story::LoadDocument(page, "info.html");
+  const auto book =
+      Orvanel::Story::LoadDocument(page, "info.html", Orvanel::Story::DocumentKind::InfoBook);
   ASSERT_TRUE(book.ok()) << book.error;
   Orvanel::Story::JSON::Info::InfoEngine rows;
   rows.SetUpText(u"info_loft", book);

@@ -68,7 +68,8 @@ int Info(const std::string& infoPath, const std::string& name) {
   if (book.error) {
     return Fail(*book.error);
   }
-  const Story::LoadedDocument loaded = Story::LoadDocument(book.text, infoPath);
+  const Story::LoadedDocument loaded =
+      Story::LoadDocument(book.text, infoPath, Story::DocumentKind::InfoBook);
   if (!loaded.ok()) {
     return Fail(loaded.error);
   }
@@ -146,7 +147,7 @@ int Check(const std::string& storyPath, const std::optional<std::string>& infoPa
     if (book.error) {
       return Fail(*book.error);
     }
-    loadedBook = Story::LoadDocument(book.text, *infoPath);
+    loadedBook = Story::LoadDocument(book.text, *infoPath, Story::DocumentKind::InfoBook);
     if (!loadedBook.ok()) {
       return Fail(loadedBook.error);
     }
