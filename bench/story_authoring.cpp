@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/engine.hpp"
+#include "platform/html.hpp"
 #include "platform/json.hpp"
 #include "save/saved_data.hpp"
 #include "story/level_engine.hpp"
@@ -102,6 +103,16 @@ void BM_CheckStory(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckStory)->Unit(benchmark::kMillisecond);
 
+// The HTML parser alone on the same page (libxml2's, driven as events, no tree): what the
+// page costs before a single passage is read.
+void BM_HtmlReaderAlone(benchmark::State& state) {
+  for (auto _ : state) {
+    Platform::Html::Page page = Platform::Html::Collect(HtmlText(), {"tw-storydata", "tw-passagedata"});
+    benchmark::DoNotOptimize(page.elements.data());
+  }
+}
+BENCHMARK(BM_HtmlReaderAlone)->Unit(benchmark::kMillisecond);
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -147,6 +158,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatio("SetUpText from HTML / from JSON", "BM_SetUpTextHtml", "BM_SetUpTextJson",
                       "goal <= 2");
+  reporter.PrintRatio("the HTML parser alone / SetUpText from JSON", "BM_HtmlReaderAlone",
+                      "BM_SetUpTextJson", "the floor under the first ratio");
   reporter.PrintSeconds("check of 100,000 passages", "BM_CheckStory", "goal <= 0.3 s");
   benchmark::Shutdown();
   return 0;

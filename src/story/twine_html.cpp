@@ -19,6 +19,10 @@ std::string_view LoaderTarget(std::string_view link) {
   return bar == std::string_view::npos ? link : link.substr(bar + 1);
 }
 
+void AppendString(std::string& out, std::string_view text) {
+  out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 std::string_view LoaderCaption(std::string_view name) {
   return name.substr(0, name.find('|'));
 }
@@ -98,14 +102,14 @@ bool LooksLikeHtml(std::string_view text) {
 
 TwineImport ImportTwineHtml(std::string_view page, std::string_view path, bool startAsStart) {
   TwineImport story;
-  const Platform::Html::Page read = Platform::Html::Collect(page, {"tw-storydata", "tw-passagedata"});
+  Platform::Html::Page read = Platform::Html::Collect(page, {"tw-storydata", "tw-passagedata"});
   if (!read.error.empty()) {
     story.error = std::string(path) + ": " + read.error;
     return story;
   }
   const Platform::Html::Element* data = nullptr;
-  std::vector<const Platform::Html::Element*> passages;
-  for (const Platform::Html::Element& element : read.elements) {
+  std::vector<Platform::Html::Element*> passages;
+  for (Platform::Html::Element& element : read.elements) {
     if (element.tag == "tw-storydata") {
       if (data != nullptr) {
         break; // a page may hold one story only: the first one counts
@@ -152,28 +156,40 @@ TwineImport ImportTwineHtml(std::string_view page, std::string_view path, bool s
     }
   }
 
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  // The document is written piece by piece around its strings, which the JSON writer escapes:
+  // building a whole JSON tree first would cost more than reading the page.
+  std::string& json = story.json;
+  json.reserve(page.size() + page.size() / 4);
+  json += "{\"passages\": [";
   story.passages.reserve(passages.size());
   for (std::size_t i = 0; i < passages.size(); ++i) {
-    const Platform::Html::Element& passage = *passages[i];
-    nlohmann::ordered_json record = nlohmann::ordered_json::object();
-    record["text"] = passage.text;
-    nlohmann::ordered_json links = nlohmann::ordered_json::array();
+    Platform::Html::Element& passage = *passages[i];
+    json += i == 0 ? "\n{\"text\": " : ",\n{\"text\": ";
+    AppendString(json, passage.text);
+    json += ", \"links\": [";
+    bool first = true;
     for (TwineLink& link : ReadTwineLinks(passage.text)) {
       if (story.startRenamed && LoaderTarget(link.link) == oldStart) {
         link.name = std::string(LoaderCaption(link.name));
         link.link = std::string(StartName);
       }
-      links.push_back({{"name", std::move(link.name)}, {"link", std::move(link.link)}});
+      json += first ? "{\"name\": " : ", {\"name\": ";
+      first = false;
+      AppendString(json, link.name);
+      json += ", \"link\": ";
+      AppendString(json, link.link);
+      json += '}';
     }
-    record["links"] = std::move(links);
+    json += ']';
     if (const std::string* name = passage.Find("name")) {
-      record["name"] = story.startRenamed && i == startIndex ? std::string(StartName) : *name;
+      json += ", \"name\": ";
+      AppendString(json, story.startRenamed && i == startIndex ? StartName : *name);
     }
     if (const std::string* pid = passage.Find("pid")) {
-      record["pid"] = *pid;
+      json += ", \"pid\": ";
+      AppendString(json, *pid);
     }
-    list.push_back(std::move(record));
+    json += '}';
 
     TextAnchors anchors;
     anchors.points.reserve(passage.anchors.size() + 1);
@@ -181,15 +197,16 @@ TwineImport ImportTwineHtml(std::string_view page, std::string_view path, bool s
     anchors.points.insert(anchors.points.end(), passage.anchors.begin(), passage.anchors.end());
     story.passages.push_back(std::move(anchors));
   }
-  nlohmann::ordered_json document = nlohmann::ordered_json::object();
-  document["passages"] = std::move(list);
+  json += "\n]";
   if (!story.storyName.empty()) {
-    document["name"] = story.storyName;
+    json += ", \"name\": ";
+    AppendString(json, story.storyName);
   }
   if (!startPid.empty()) {
-    document["startnode"] = std::string(startPid);
+    json += ", \"startnode\": ";
+    AppendString(json, startPid);
   }
-  story.json = document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  json += "}\n";
   return story;
 }
 
