@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -280,6 +281,45 @@ TEST_F(StoryToolTest, InfoPrintsTheRowsOfAnInfoPassage) {
   EXPECT_EQ(nobody.exitCode, 1);
   EXPECT_EQ(nobody.out, "");
   fs::remove_all(dir);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StoryToolTest, ImportWritesTheJsonThatDumpsAsTheHtmlDoes) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("orvanel-import-test-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const fs::path& page : FixtureFiles(".html")) {
+    const ToolRun imported = RunTool("import " + Quote(page));
+    ASSERT_EQ(imported.exitCode, 0) << page;
+    std::ofstream(dir / "story.json") << imported.out;
+    EXPECT_EQ(RunTool("dump " + Quote(dir / "story.json")).out, RunTool("dump " + Quote(page)).out)
+        << page;
+  }
+  EXPECT_EQ(RunTool("import " + Quote(Fixtures / "godot-cat.json")).exitCode, 2);
+  fs::remove_all(dir);
+}
+
+TEST_F(StoryToolTest, CheckPrintsOneJsonObjectPerLineForEditors) {
+  const ToolRun run =
+      RunTool("check --format json " + Quote(Fixtures / "twison-test-fixture.html"));
+  EXPECT_EQ(run.exitCode, 1);
+  std::size_t lines = 0;
+  bool dangling = false;
+  std::istringstream out(run.out);
+  for (std::string line; std::getline(out, line); ++lines) {
+    const auto finding = nlohmann::json::parse(line);
+    if (finding["message"].get<std::string>().find("leads to \"broken\"") != std::string::npos) {
+      dangling = true;
+      EXPECT_EQ(finding["kind"], "error");
+      EXPECT_EQ(finding["passage"], "passage \"unattached\"");
+      EXPECT_EQ(finding["line"], 6);
+    }
+  }
+  EXPECT_GT(lines, 1U);
+  EXPECT_TRUE(dangling) << run.out;
 }
 
 } // namespace
