@@ -88,13 +88,13 @@ void BM_CheckStory(benchmark::State& state) {
   const auto table = Story::BuildLevelTable(document.passages, &problems);
   std::size_t findings = 0;
   for (auto _ : state) {
-    const auto found = Story::CheckFindings({.storyPath = "bench.json",
-                                             .table = table.get(),
-                                             .problems = &problems,
-                                             .story = &document,
-                                             .storyText = text,
-                                             .assets = std::filesystem::path(ORVANEL_SOURCE_DIR) /
-                                                       "assets"});
+    const auto found =
+        Story::CheckFindings({.storyPath = "bench.json",
+                              .table = table.get(),
+                              .problems = &problems,
+                              .story = &document,
+                              .storyText = text,
+                              .assets = std::filesystem::path(ORVANEL_SOURCE_DIR) / "assets"});
     findings = found.size();
     benchmark::DoNotOptimize(found.data());
   }
@@ -107,7 +107,8 @@ BENCHMARK(BM_CheckStory)->Unit(benchmark::kMillisecond);
 // page costs before a single passage is read.
 void BM_HtmlReaderAlone(benchmark::State& state) {
   for (auto _ : state) {
-    Platform::Html::Page page = Platform::Html::Collect(HtmlText(), {"tw-storydata", "tw-passagedata"});
+    Platform::Html::Page page =
+        Platform::Html::Collect(HtmlText(), {"tw-storydata", "tw-passagedata"});
     benchmark::DoNotOptimize(page.elements.data());
   }
 }

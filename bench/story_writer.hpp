@@ -46,13 +46,14 @@ public:
   }
 
   static std::string Html(const std::vector<Passage>& passages) {
-    std::string page = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-                       "<title>Benchmark</title>\n</head>\n<body>\n<tw-story></tw-story>\n"
-                       "<tw-storydata name=\"Benchmark\" startnode=\"1\" creator=\"Twine\" "
-                       "creator-version=\"2.6.2\" format=\"Harlowe\" format-version=\"3.3.7\" "
-                       "options=\"\" hidden><style role=\"stylesheet\" id=\"twine-user-stylesheet\" "
-                       "type=\"text/twine-css\"></style><script role=\"script\" "
-                       "id=\"twine-user-script\" type=\"text/twine-javascript\"></script>";
+    std::string page =
+        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+        "<title>Benchmark</title>\n</head>\n<body>\n<tw-story></tw-story>\n"
+        "<tw-storydata name=\"Benchmark\" startnode=\"1\" creator=\"Twine\" "
+        "creator-version=\"2.6.2\" format=\"Harlowe\" format-version=\"3.3.7\" "
+        "options=\"\" hidden><style role=\"stylesheet\" id=\"twine-user-stylesheet\" "
+        "type=\"text/twine-css\"></style><script role=\"script\" "
+        "id=\"twine-user-script\" type=\"text/twine-javascript\"></script>";
     int pid = 1;
     for (const Passage& passage : passages) {
       page += "<tw-passagedata pid=\"" + std::to_string(pid) + "\" name=\"" +
@@ -72,12 +73,23 @@ private:
     out.reserve(text.size() + text.size() / 8);
     for (const char c : text) {
       switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
       }
     }
     return out;

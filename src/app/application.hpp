@@ -31,7 +31,7 @@ struct Options {
   std::vector<std::string> sets; // "name=value", in the order given
   std::filesystem::path script;
   bool dev = false;
-  bool watch = false; // read the story and the info book again when they change
+  bool watch = false;               // read the story and the info book again when they change
   std::filesystem::path screenshot; // written when the game ends
   std::optional<int> frames;        // run this many frames, each exactly one frame period long
   int windowWidth = 0;              // 0: fit the display

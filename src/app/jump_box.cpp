@@ -149,7 +149,8 @@ void JumpBox::Show() {
     text += u"\n  " + fits[i];
   }
   if (fits.size() > ShownCompletions) {
-    text += u"\n  (" + Platform::ToUtf16(std::to_string(fits.size() - ShownCompletions)) + u" more)";
+    text +=
+        u"\n  (" + Platform::ToUtf16(std::to_string(fits.size() - ShownCompletions)) + u" more)";
   }
   if (fits.empty()) {
     text += u"\n  (no passage fits)";

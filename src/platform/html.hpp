@@ -11,7 +11,7 @@
 namespace Orvanel::Platform::Html {
 
 struct Attribute {
-  std::string name; // lower case
+  std::string name;  // lower case
   std::string value; // UTF-8, entities decoded
 };
 

@@ -74,10 +74,24 @@ bool IsNumberVariable(std::string_view variable) {
          variable == "timer" || variable == "diamonds";
 }
 
-constexpr std::string_view KnownVariables[] = {
-    "money",     "audience", "rating",   "subscribers", "character", "clothes",
-    "speaking_character",    "background", "type",      "info_link", "timer",
-    "developer", "designer", "product",  "office",      "assistant", "lawyer", "diamonds"};
+constexpr std::string_view KnownVariables[] = {"money",
+                                               "audience",
+                                               "rating",
+                                               "subscribers",
+                                               "character",
+                                               "clothes",
+                                               "speaking_character",
+                                               "background",
+                                               "type",
+                                               "info_link",
+                                               "timer",
+                                               "developer",
+                                               "designer",
+                                               "product",
+                                               "office",
+                                               "assistant",
+                                               "lawyer",
+                                               "diamonds"};
 
 bool IsKnownVariable(std::string_view name) {
   return std::find(std::begin(KnownVariables), std::end(KnownVariables), name) !=
@@ -93,23 +107,40 @@ std::string RatingText(float rating) {
 // What the game holds for a variable of the passage after reading it, as an author writes it.
 std::string FieldText(const LevelType& level, std::string_view variable) {
   const auto text = [](const std::u16string& value) { return Quoted(value); };
-  if (variable == "money") return std::to_string(level.money);
-  if (variable == "audience") return std::to_string(level.audience);
-  if (variable == "subscribers") return std::to_string(level.subscribers);
-  if (variable == "timer") return std::to_string(level.timer);
-  if (variable == "diamonds") return std::to_string(level.diamonds);
-  if (variable == "rating") return RatingText(level.rating);
-  if (variable == "character") return text(level.character);
-  if (variable == "clothes") return text(level.clothes);
-  if (variable == "speaking_character") return text(level.speaking_character);
-  if (variable == "background") return text(level.background);
-  if (variable == "type") return text(level.type);
-  if (variable == "developer") return text(level.developer);
-  if (variable == "designer") return text(level.designer);
-  if (variable == "product") return text(level.product);
-  if (variable == "office") return text(level.office);
-  if (variable == "assistant") return text(level.assistant);
-  if (variable == "lawyer") return text(level.lawyer);
+  if (variable == "money")
+    return std::to_string(level.money);
+  if (variable == "audience")
+    return std::to_string(level.audience);
+  if (variable == "subscribers")
+    return std::to_string(level.subscribers);
+  if (variable == "timer")
+    return std::to_string(level.timer);
+  if (variable == "diamonds")
+    return std::to_string(level.diamonds);
+  if (variable == "rating")
+    return RatingText(level.rating);
+  if (variable == "character")
+    return text(level.character);
+  if (variable == "clothes")
+    return text(level.clothes);
+  if (variable == "speaking_character")
+    return text(level.speaking_character);
+  if (variable == "background")
+    return text(level.background);
+  if (variable == "type")
+    return text(level.type);
+  if (variable == "developer")
+    return text(level.developer);
+  if (variable == "designer")
+    return text(level.designer);
+  if (variable == "product")
+    return text(level.product);
+  if (variable == "office")
+    return text(level.office);
+  if (variable == "assistant")
+    return text(level.assistant);
+  if (variable == "lawyer")
+    return text(level.lawyer);
   if (variable == "info_link") {
     std::string list = "[";
     for (std::size_t i = 0; i < level.info_link.size(); ++i) {
@@ -153,7 +184,8 @@ Described Describe(const StoryProblem& problem) {
                 ") is ignored by the game, and so is any later right-spaced or unspaced "
                 "assignment of " +
                 variable + ": write (set: " + variable + " = " + raw + ")",
-            "(set: " + variable + " to " + raw + ")", "nothing: " + variable + " keeps its default"};
+            "(set: " + variable + " to " + raw + ")",
+            "nothing: " + variable + " keeps its default"};
   case ProblemKind::BlankBeforeEquals:
     return {Kind::Warning,
             "(set: " + variable + " =" + raw +
@@ -287,8 +319,8 @@ std::vector<std::pair<std::string, std::u16string>> PicturesOf(const LevelType& 
 }
 
 struct InfoBook {
-  std::vector<std::u16string> names; // distinct, in document order
-  std::vector<std::size_t> firstIndex; // where each name first stands in the book
+  std::vector<std::u16string> names;    // distinct, in document order
+  std::vector<std::size_t> firstIndex;  // where each name first stands in the book
   std::vector<std::string_view> bodies; // every passage's text, in document order
   std::unordered_set<std::u16string> known;
 };
@@ -328,8 +360,8 @@ std::vector<Assignment> AssignmentsOf(std::string_view body) {
     a.at = at;
     std::size_t i = at + 7;
     const std::size_t nameStart = i;
-    while (i < body.size() && (std::isalnum(static_cast<unsigned char>(body[i])) != 0 ||
-                               body[i] == '_')) {
+    while (i < body.size() &&
+           (std::isalnum(static_cast<unsigned char>(body[i])) != 0 || body[i] == '_')) {
       ++i;
     }
     a.variable = body.substr(nameStart, i - nameStart);
@@ -458,7 +490,8 @@ public:
 private:
   // A finding about the start passage that the story lacks or names otherwise.
   void Add(Kind kind, const std::string& file, const std::string& text) {
-    findings.push_back({.kind = kind, .file = file, .passage = "passage \"Start\"", .message = text});
+    findings.push_back(
+        {.kind = kind, .file = file, .passage = "passage \"Start\"", .message = text});
   }
 
   // A finding about passage i; the fault is looked for in its text to place it in the file.
@@ -567,8 +600,7 @@ private:
               {}, "the name \"Start\"");
     } else if (!twine.startRenamed && twine.startName != "Start") {
       Add(Kind::Warning, input.storyPath,
-          "Twine starts the story at " +
-              Quoted(std::string_view(twine.startName)) +
+          "Twine starts the story at " + Quoted(std::string_view(twine.startName)) +
               ", but the game begins at \"Start\": make \"Start\" the start passage in Twine, or "
               "rename the passages");
     }
@@ -692,8 +724,8 @@ private:
       if (!a.equals) {
         return; // the word form: reported on its own
       }
-      std::u16string value = ToUtf16(a.between.empty() ? a.value.substr(a.value.starts_with(' ') ? 1 : 0)
-                                                       : Trimmed(a.value));
+      std::u16string value = ToUtf16(
+          a.between.empty() ? a.value.substr(a.value.starts_with(' ') ? 1 : 0) : Trimmed(a.value));
       if (!a.between.empty() || !a.value.starts_with(' ')) {
         odd = odd != nullptr ? odd : &a;
       }
@@ -863,8 +895,8 @@ private:
     }
   }
 
-  void InfoPassage(std::size_t index, std::u16string_view name, Kind kind,
-                   const std::string& text, std::string_view fault = {}, std::string readsAs = {},
+  void InfoPassage(std::size_t index, std::u16string_view name, Kind kind, const std::string& text,
+                   std::string_view fault = {}, std::string readsAs = {},
                    std::size_t offset = Nowhere) {
     Finding finding{.kind = kind,
                     .file = input.infoPath,
@@ -1002,7 +1034,8 @@ std::string Finding::Text() const {
 
 std::string Finding::Json() const {
   nlohmann::ordered_json object = {{"kind", KindName(kind)}, {"file", file}};
-  object["passage"] = passage.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(passage);
+  object["passage"] =
+      passage.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(passage);
   object["line"] = line == 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(line);
   object["column"] = column == 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(column);
   object["fault"] = fault;

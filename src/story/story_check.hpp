@@ -38,8 +38,8 @@ struct Finding {
   enum class Kind { Error, Warning, Note };
   Kind kind = Kind::Error;
   std::string file;
-  std::string passage; // the passage's label ("passage \"Start\"", "passage #2 (no name)"), or ""
-  std::size_t line = 0;   // 1-based; 0 when the finding has no place in the file
+  std::string passage;  // the passage's label ("passage \"Start\"", "passage #2 (no name)"), or ""
+  std::size_t line = 0; // 1-based; 0 when the finding has no place in the file
   std::size_t column = 0; // 1-based, in characters
   std::string fault;      // the text at fault, as written
   std::string readsAs;    // what the game reads instead, when it reads something

@@ -34,9 +34,10 @@ struct LoadedDocument {
   bool ok() const { return error.empty(); }
 };
 
-// Reads Twine's published HTML as the JSON export it stands for. Refuses text that is not JSON, a root that is not an object and "passages" that is not an array.
-// A story begins at "Start": Twine's start passage is read under that name when no passage has it.
-// An info book has no start, and its passages keep their names.
+// Reads Twine's published HTML as the JSON export it stands for. Refuses text that is not JSON, a
+// root that is not an object and "passages" that is not an array. A story begins at "Start":
+// Twine's start passage is read under that name when no passage has it. An info book has no start,
+// and its passages keep their names.
 enum class DocumentKind { Story, InfoBook };
 LoadedDocument LoadDocument(const std::string& text, std::string_view path,
                             DocumentKind kind = DocumentKind::Story);

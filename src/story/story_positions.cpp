@@ -82,8 +82,8 @@ private:
 
   char Peek() const { return at < text.size() ? text[at] : '\0'; }
   void Blanks() {
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\n' || text[at] == '\r' ||
-                                text[at] == '\t')) {
+    while (at < text.size() &&
+           (text[at] == ' ' || text[at] == '\n' || text[at] == '\r' || text[at] == '\t')) {
       ++at;
     }
   }

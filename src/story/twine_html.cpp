@@ -80,11 +80,9 @@ std::vector<TwineLink> ReadTwineLinks(std::string_view text) {
 }
 
 std::size_t TextAnchors::PageOffset(std::size_t offset) const {
-  const auto after = std::lower_bound(
-      points.begin(), points.end(), offset,
-      [](const std::pair<std::size_t, std::size_t>& point, std::size_t value) {
-        return point.first < value;
-      });
+  const auto after = std::lower_bound(points.begin(), points.end(), offset,
+                                      [](const std::pair<std::size_t, std::size_t>& point,
+                                         std::size_t value) { return point.first < value; });
   if (after == points.end()) {
     return points.empty() ? 0 : points.back().second;
   }

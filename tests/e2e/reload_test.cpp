@@ -110,17 +110,19 @@ const Json* Reload(const std::vector<Json>& lines) {
 TEST(ReloadTest, EditsWhilePlayingAreShownWithoutApplyingAnythingTwice) {
   ScratchFolder scratch;
   const auto story = scratch / "story.json";
-  const std::string next = R"json({"name": "Next", "text": "(set: $money = 5)(set: $audience = 10)The next one. [[Back->Start]]", "links": [{"name": "Back", "link": "Start"}]})json";
+  const std::string next =
+      R"json({"name": "Next", "text": "(set: $money = 5)(set: $audience = 10)The next one. [[Back->Start]]", "links": [{"name": "Back", "link": "Start"}]})json";
   const auto write = [&](const std::string& text) { std::ofstream(story) << text; };
   const auto storyWith = [](const std::string& second) {
     return R"json({"passages": [
 {"name": "Start", "text": "(set: $character = \"you\")Hello. [[Go->Next]]", "links": [{"name": "Go", "link": "Next"}]},
-)json" + second + "\n]}\n";
+)json" + second +
+           "\n]}\n";
   };
   write(storyWith(next));
-  LiveGame game({GameBinary().string(), "--front", "headless", "--data", (scratch / "data").string(),
-                 "--assets", AssetsFolder().string(), "--locale", "en_US", "--story",
-                 story.string(), "--watch", "--script", "-"});
+  LiveGame game({GameBinary().string(), "--front", "headless", "--data",
+                 (scratch / "data").string(), "--assets", AssetsFolder().string(), "--locale",
+                 "en_US", "--story", story.string(), "--watch", "--script", "-"});
   ASSERT_FALSE(game.Until("start").empty());
   game.Send("close");
   game.Send("choose 1");
@@ -165,7 +167,8 @@ TEST(ReloadTest, EditsWhilePlayingAreShownWithoutApplyingAnythingTwice) {
   lines = game.Until("state");
   reload = Reload(lines);
   ASSERT_NE(reload, nullptr) << "no reload after mending the file";
-  EXPECT_EQ((*reload)["notice"], "The passage \"Next\" is no longer in the story: back at \"Start\".");
+  EXPECT_EQ((*reload)["notice"],
+            "The passage \"Next\" is no longer in the story: back at \"Start\".");
   EXPECT_EQ(lines.back()["currentLevel"], "Start");
   EXPECT_FALSE(lines.back().contains("error"));
   EXPECT_EQ(lines.back()["text"], "Hello. ");

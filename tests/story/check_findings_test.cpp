@@ -104,8 +104,7 @@ const Finding* FindingWith(const std::vector<Finding>& findings, const std::stri
 
 // Start links to every other passage, so that nothing is unreachable.
 std::vector<Passage> Story(const std::string& text, std::size_t links = 1) {
-  Passage start{"Start", "(set: $background = \"start_apartment\")(set: $character = \"you\")",
-                {}};
+  Passage start{"Start", "(set: $background = \"start_apartment\")(set: $character = \"you\")", {}};
   for (std::size_t i = 0; i < links; ++i) {
     start.links.emplace_back("Go", "Start");
   }
@@ -146,8 +145,8 @@ TEST_F(CheckFindingsTest, EachSilentMisreadingIsAFindingWithWhatTheGameReads) {
        Kind::Warning, "passage \"Second\"", "story.json", 3, "$diamonds = 0"},
       {"other letter case", Story("(Set: $timer = 1)"), "", "in lower case only", Kind::Warning,
        "passage \"Second\"", "story.json", 3, "nothing"},
-      {"no blank after the colon", Story("(set:$money = 5)"), "", "one blank after",
-       Kind::Warning, "passage \"Second\"", "story.json", 3, "nothing"},
+      {"no blank after the colon", Story("(set:$money = 5)"), "", "one blank after", Kind::Warning,
+       "passage \"Second\"", "story.json", 3, "nothing"},
       {"mixed info link forms",
        withLinks(Story("(set: $info_link= \"Loft\")(set: $info_link = \"Bad\")"), 1,
                  {{"b", "Start"}}),
@@ -177,11 +176,12 @@ TEST_F(CheckFindingsTest, EachSilentMisreadingIsAFindingWithWhatTheGameReads) {
        "story.json", 3, ""},
       {"more links than buttons", tooMany, "", "has 7 choices, but the game has 6 buttons",
        Kind::Warning, "passage \"Start\"", "story.json", 2, "6 choices"},
-      {"dangling target one letter off",
-       withLinks(links, 1, {{"On", "Thrid"}}), "", "leads to \"Thrid\", which no passage is "
-       "named: did you mean \"Third\"?", Kind::Error, "passage \"Second\"", "story.json", 3, ""},
-      {"word form", Story("(set: $money to 5)"), "", "(set: $money to 5) is ignored",
-       Kind::Warning, "passage \"Second\"", "story.json", 3, "nothing: $money keeps its default"},
+      {"dangling target one letter off", withLinks(links, 1, {{"On", "Thrid"}}), "",
+       "leads to \"Thrid\", which no passage is "
+       "named: did you mean \"Third\"?",
+       Kind::Error, "passage \"Second\"", "story.json", 3, ""},
+      {"word form", Story("(set: $money to 5)"), "", "(set: $money to 5) is ignored", Kind::Warning,
+       "passage \"Second\"", "story.json", 3, "nothing: $money keeps its default"},
       {"unreachable", Story(""), "", "cannot be reached", Kind::Warning, "passage \"Second\"",
        "story.json", 3, ""},
   };

@@ -84,8 +84,8 @@ TEST_F(TwineFixturesTest, EveryPublishedHtmlLoadsDumpsAndChecks) {
   }
 }
 
-// The dump of a passage table with every run of blanks and line breaks made one blank, for exports whose texts were
-// tidied after publishing.
+// The dump of a passage table with every run of blanks and line breaks made one blank, for exports
+// whose texts were tidied after publishing.
 nlohmann::json Tidied(const Orvanel::Story::StoryParse& parse) {
   nlohmann::json dumped = nlohmann::json::parse(Orvanel::Story::DumpTable(*parse.table));
   for (auto& passage : dumped["passages"]) {

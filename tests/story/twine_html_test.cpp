@@ -18,11 +18,12 @@ std::string Page(const std::vector<std::pair<std::string, std::string>>& passage
                  const std::string& startnode = "1") {
   std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>T</title></head>"
                      "<body>\n<tw-story></tw-story>\n<tw-storydata name=\"T\" startnode=\"" +
-                     startnode + "\" creator=\"Twine\" format=\"Harlowe\" hidden>"
-                                 "<style role=\"stylesheet\" id=\"twine-user-stylesheet\" "
-                                 "type=\"text/twine-css\">a > b {}</style>"
-                                 "<script role=\"script\" type=\"text/twine-javascript\">if (a < b "
-                                 "&& c) {}</script>";
+                     startnode +
+                     "\" creator=\"Twine\" format=\"Harlowe\" hidden>"
+                     "<style role=\"stylesheet\" id=\"twine-user-stylesheet\" "
+                     "type=\"text/twine-css\">a > b {}</style>"
+                     "<script role=\"script\" type=\"text/twine-javascript\">if (a < b "
+                     "&& c) {}</script>";
   int pid = 1;
   for (const auto& [name, text] : passages) {
     page += "<tw-passagedata pid=\"" + std::to_string(pid++) + "\" name=\"" + name +
@@ -42,16 +43,16 @@ TEST(TwineHtmlTest, LinkSpellingsReadAsTwineReadsThem) {
       {"[[Next<-Go on]]", "Go on", "Next"},
       {"[[Go on|Next]]", "Go on", "Next"},
       {"[[Next]]", "Next", "Next"},
-      {"[[a->b->Next]]", "a->b", "Next"},       // the rightmost arrow
-      {"[[Next<-a<-b]]", "a<-b", "Next"},       // the leftmost back arrow
+      {"[[a->b->Next]]", "a->b", "Next"},            // the rightmost arrow
+      {"[[Next<-a<-b]]", "a<-b", "Next"},            // the leftmost back arrow
       {"[[Go on->Next][$x to 1]]", "Go on", "Next"}, // a setter is not part of the link
-      {"[[Go on-&gt;Next]]", "Go on", "Next"},  // Twine writes the arrow as an entity
+      {"[[Go on-&gt;Next]]", "Go on", "Next"},       // Twine writes the arrow as an entity
       {"[[Next&lt;-Go on]]", "Go on", "Next"},
       {"[[Caf&eacute; &amp; more|Next]]", "Café & more", "Next"},
   };
   for (const Case& c : cases) {
-    const auto parse = ParseStory(Page({{"Start", "Text " + c.written + " more"}, {"Next", ""}}),
-                                  "story.html");
+    const auto parse =
+        ParseStory(Page({{"Start", "Text " + c.written + " more"}, {"Next", ""}}), "story.html");
     ASSERT_TRUE(parse.table) << parse.error;
     const LevelType& start = parse.table->at(0);
     ASSERT_EQ(start.links.size(), 1U) << c.written;
@@ -98,9 +99,8 @@ TEST(TwineHtmlTest, EntitiesAreDecodedInTextsAndNames) {
 }
 
 TEST(TwineHtmlTest, TheStartPassageIsReadAsStartWhenNoPassageHasThatName) {
-  const std::string page = Page({{"Home", "[[Away]]"}, {"Away", "[[Back->Intro]] [[Intro]]"},
-                                 {"Intro", "[[Home]]"}},
-                                "3");
+  const std::string page = Page(
+      {{"Home", "[[Away]]"}, {"Away", "[[Back->Intro]] [[Intro]]"}, {"Intro", "[[Home]]"}}, "3");
   const auto parse = ParseStory(page, "story.html");
   ASSERT_TRUE(parse.table) << parse.error;
   EXPECT_EQ(Utf8(parse.table->at(2).name.value_or(u"")), "Start");

@@ -201,14 +201,17 @@ int main(int argc, char** argv) {
   std::string pagePath;
 
   CLI::App* dump = app.add_subcommand("dump", "Print the passage table as JSON.");
-  dump->add_option("STORY", storyPath, "The story: a JSON export or Twine's published HTML.")->required();
+  dump->add_option("STORY", storyPath, "The story: a JSON export or Twine's published HTML.")
+      ->required();
 
   CLI::App* info = app.add_subcommand("info", "Print the rows an info passage yields.");
-  info->add_option("INFOBOOK", infoPath, "The info book: a JSON export or Twine's HTML.")->required();
+  info->add_option("INFOBOOK", infoPath, "The info book: a JSON export or Twine's HTML.")
+      ->required();
   info->add_option("NAME", infoName, "The name of the info passage.")->required();
 
   CLI::App* check = app.add_subcommand("check", "List what an author must fix; exit 1 if any.");
-  check->add_option("STORY", storyPath, "The story: a JSON export or Twine's published HTML.")->required();
+  check->add_option("STORY", storyPath, "The story: a JSON export or Twine's published HTML.")
+      ->required();
   check->add_option("--info", checkInfo, "The info book export, to check info links against.");
   check->add_option("--assets", checkAssets,
                     "The assets folder, to check pictures against (default: the game's).");

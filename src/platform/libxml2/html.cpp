@@ -47,7 +47,8 @@ struct Reader {
 };
 
 std::string_view View(const xmlChar* text) {
-  return text == nullptr ? std::string_view() : std::string_view(reinterpret_cast<const char*>(text));
+  return text == nullptr ? std::string_view()
+                         : std::string_view(reinterpret_cast<const char*>(text));
 }
 
 void OnStart(void* user, const xmlChar* name, const xmlChar** attributes) {
@@ -89,7 +90,8 @@ void OnText(void* user, const xmlChar* text, int length) {
   if (length <= 0) {
     return;
   }
-  const std::string_view piece(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+  const std::string_view piece(reinterpret_cast<const char*>(text),
+                               static_cast<std::size_t>(length));
   const std::size_t reached = reader.Offset();
   for (const std::size_t index : reader.open) {
     Element& element = reader.result.elements[index];
