@@ -30,6 +30,7 @@ public:
       ::close(in[1]);
       ::close(out[0]);
       std::vector<char*> argv;
+      argv.reserve(arguments.size() + 1);
       for (const std::string& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
       }

@@ -26,8 +26,11 @@ std::string Page(const std::vector<std::pair<std::string, std::string>>& passage
                      "&& c) {}</script>";
   int pid = 1;
   for (const auto& [name, text] : passages) {
-    page += "<tw-passagedata pid=\"" + std::to_string(pid++) + "\" name=\"" + name +
-            "\" tags=\"\" position=\"100,100\" size=\"100,100\">" + text + "</tw-passagedata>";
+    page += "<tw-passagedata pid=\"" + std::to_string(pid++) + "\" name=\"";
+    page += name;
+    page += "\" tags=\"\" position=\"100,100\" size=\"100,100\">";
+    page += text;
+    page += "</tw-passagedata>";
   }
   return page + "</tw-storydata>\n<script>/* the story format */</script>\n</body></html>\n";
 }
