@@ -119,6 +119,7 @@ private:
   void FirstStart();
   void ShowStoryError();
   Platform::Sequence ShowAgain(std::string notice);
+  Platform::Sequence ShowFirstTime(std::string notice);
   void Reloaded(const std::string& notice);
 
   // Transition.

@@ -57,8 +57,7 @@ bool MainViewController::ReloadStory() {
     FirstStart();
     isReview = JSON::SavedData::instance->Review() == 1;
     BeginTransition();
-    running = StartSequence(LoadLevel());
-    Reloaded(notice);
+    running = StartSequence(ShowFirstTime(std::move(notice)));
     return true;
   }
   BeginTransition();
@@ -85,6 +84,12 @@ Platform::Sequence MainViewController::ShowAgain(std::string notice) {
   Platform::Sequence showCharacter = SettingCharacter(characterKey);
   co_await showCharacter;
   EndTransition();
+  Reloaded(notice);
+}
+
+Platform::Sequence MainViewController::ShowFirstTime(std::string notice) {
+  Platform::Sequence show = LoadLevel();
+  co_await show;
   Reloaded(notice);
 }
 

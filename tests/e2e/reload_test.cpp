@@ -178,6 +178,28 @@ TEST(ReloadTest, EditsWhilePlayingAreShownWithoutApplyingAnythingTwice) {
   EXPECT_EQ(game.Finish(), 0);
 }
 
+TEST(ReloadTest, AStoryBrokenFromTheStartBeginsOnceMended) {
+  ScratchFolder scratch;
+  const auto story = scratch / "story.json";
+  std::ofstream(story) << "{ broken";
+  LiveGame game({GameBinary().string(), "--front", "headless", "--data",
+                 (scratch / "data").string(), "--assets", AssetsFolder().string(), "--locale",
+                 "en_US", "--story", story.string(), "--watch", "--script", "-"});
+  auto lines = game.Until("start");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.back().contains("error"));
+  std::ofstream(story) << R"json({"passages": [{"name": "Start", "text": "Hello."}]})json";
+  game.Send("wait 1");
+  game.Send("state");
+  lines = game.Until("state");
+  const Json* reload = Reload(lines);
+  ASSERT_NE(reload, nullptr);
+  EXPECT_EQ((*reload)["text"], "Hello.");
+  EXPECT_FALSE(lines.back().contains("error"));
+  EXPECT_EQ(lines.back()["diamonds"], 10); // the first-launch bonus, granted now and once
+  EXPECT_EQ(game.Finish(), 0);
+}
+
 } // namespace
 } // namespace Orvanel::Testing
 
