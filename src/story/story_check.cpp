@@ -28,6 +28,7 @@ using Platform::ToUtf16;
 using Platform::ToUtf8;
 
 constexpr std::u16string_view StartName = u"Start";
+constexpr std::string_view StartNameUtf8 = "Start";
 constexpr std::size_t Nowhere = std::string_view::npos;
 
 // Built by appending: the prefix form ("\"" + text) trips a false overlap warning of GCC 12 at -O3.
@@ -490,8 +491,11 @@ public:
 private:
   // A finding about the start passage that the story lacks or names otherwise.
   void Add(Kind kind, const std::string& file, const std::string& text) {
-    findings.push_back(
-        {.kind = kind, .file = file, .passage = "passage \"Start\"", .message = text});
+    findings.push_back({.kind = kind,
+                        .file = file,
+                        .passage = "passage \"Start\"",
+                        .passageName = std::string(StartNameUtf8),
+                        .message = text});
   }
 
   // A finding about passage i; the fault is looked for in its text to place it in the file.
@@ -500,10 +504,12 @@ private:
     if (labelOf != i) {
       labelOf = i;
       label = PassageLabel(table, i);
+      labelName = table[i].name ? std::optional<std::string>(ToUtf8(*table[i].name)) : std::nullopt;
     }
     Finding finding{.kind = kind,
                     .file = input.storyPath,
                     .passage = label,
+                    .passageName = labelName,
                     .fault = std::string(fault),
                     .readsAs = std::move(readsAs),
                     .message = std::move(text)};
@@ -901,6 +907,7 @@ private:
     Finding finding{.kind = kind,
                     .file = input.infoPath,
                     .passage = "passage " + Quoted(name),
+                    .passageName = ToUtf8(name),
                     .fault = std::string(fault),
                     .readsAs = std::move(readsAs),
                     .message = text};
@@ -998,6 +1005,7 @@ private:
   std::vector<Finding> findings;
   std::size_t labelOf = Nowhere; // the passage whose label `label` is
   std::string label;
+  std::optional<std::string> labelName;
 };
 
 } // namespace
@@ -1035,7 +1043,7 @@ std::string Finding::Text() const {
 std::string Finding::Json() const {
   nlohmann::ordered_json object = {{"kind", KindName(kind)}, {"file", file}};
   object["passage"] =
-      passage.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(passage);
+      passageName ? nlohmann::ordered_json(*passageName) : nlohmann::ordered_json(nullptr);
   object["line"] = line == 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(line);
   object["column"] = column == 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(column);
   object["fault"] = fault;

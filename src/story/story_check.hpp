@@ -38,12 +38,13 @@ struct Finding {
   enum class Kind { Error, Warning, Note };
   Kind kind = Kind::Error;
   std::string file;
-  std::string passage;  // the passage's label ("passage \"Start\"", "passage #2 (no name)"), or ""
-  std::size_t line = 0; // 1-based; 0 when the finding has no place in the file
-  std::size_t column = 0; // 1-based, in characters
-  std::string fault;      // the text at fault, as written
-  std::string readsAs;    // what the game reads instead, when it reads something
-  std::string message;    // what is wrong and how to fix it
+  std::string passage; // the passage's label ("passage \"Start\"", "passage #2 (no name)"), or ""
+  std::optional<std::string> passageName; // its name as written, when it has one
+  std::size_t line = 0;                   // 1-based; 0 when the finding has no place in the file
+  std::size_t column = 0;                 // 1-based, in characters
+  std::string fault;                      // the text at fault, as written
+  std::string readsAs;                    // what the game reads instead, when it reads something
+  std::string message;                    // what is wrong and how to fix it
 
   static const char* KindName(Kind kind);
   // "file: passage \"X\": message"

@@ -314,7 +314,7 @@ TEST_F(StoryToolTest, CheckPrintsOneJsonObjectPerLineForEditors) {
     if (finding["message"].get<std::string>().find("leads to \"broken\"") != std::string::npos) {
       dangling = true;
       EXPECT_EQ(finding["kind"], "error");
-      EXPECT_EQ(finding["passage"], "passage \"unattached\"");
+      EXPECT_EQ(finding["passage"], "unattached");
       EXPECT_EQ(finding["line"], 6);
     }
   }
