@@ -37,7 +37,8 @@ struct Page {
 };
 
 // The elements whose tag is one of `tags` (lower case). An element of a wanted kind inside
-// another one is handed back on its own, and its text counts for the outer one too.
+// another one is handed back on its own, and its text belongs to it alone (a story's passages
+// are not also the text of the story element around them).
 Page Collect(std::string_view html, const std::vector<std::string_view>& tags);
 
 } // namespace Orvanel::Platform::Html

@@ -92,12 +92,12 @@ void OnText(void* user, const xmlChar* text, int length) {
   }
   const std::string_view piece(reinterpret_cast<const char*>(text),
                                static_cast<std::size_t>(length));
-  const std::size_t reached = reader.Offset();
-  for (const std::size_t index : reader.open) {
-    Element& element = reader.result.elements[index];
-    element.text.append(piece);
-    element.anchors.emplace_back(element.text.size(), reached);
+  if (reader.open.empty()) {
+    return;
   }
+  Element& element = reader.result.elements[reader.open.back()];
+  element.text.append(piece);
+  element.anchors.emplace_back(element.text.size(), reader.Offset());
 }
 
 } // namespace
