@@ -25,7 +25,6 @@
 namespace {
 
 using namespace Orvanel;
-using Bench::StoryWriter;
 using Story::JSON::LevelEngine;
 using Story::JSON::LevelTable;
 using Story::JSON::LevelType;
@@ -36,7 +35,7 @@ constexpr int StoryPassages = 20000;
 
 const std::string& StoryText() {
   static const std::string text = [] {
-    std::string document = StoryWriter(42).Document(StoryPassages);
+    std::string document = BenchStory::Writer::Json(BenchStory::Writer(42).Passages(StoryPassages));
     document.reserve(document.size() + Platform::Json::Padding);
     return document;
   }();

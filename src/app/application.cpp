@@ -111,6 +111,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_option("--set", o.sets, "a setting, name=value (repeatable)")->allow_extra_args(false);
   app.add_option("--script", script, "play the moves in this file and print the states");
   app.add_flag("--dev", o.dev, "developer aids");
+  app.add_flag("--watch", o.watch, "read the story and the info book again when they change");
   app.add_flag("--sample", o.sample,
                "show the engine's sample screen (a picture, a text, a sliding panel) instead");
   app.add_option("--screenshot", screenshot, "write a picture of the last frame to this file");
@@ -372,7 +373,7 @@ int Run(int argc, char** argv) {
   {
     Platform::Engine engine(services);
     GameLaunch launch(engine, settings, store->prefs,
-                      {store->folder->Path(), assets, options.story, options.info});
+                      {store->folder->Path(), assets, options.story, options.info, options.watch});
     if (options.sample) {
       engine.AddScene("Sample", [](Platform::Engine& e) { e.Create<SampleScreen>(); });
       engine.LoadScene("Sample");

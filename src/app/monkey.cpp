@@ -16,8 +16,8 @@
 #include "platform/ui.hpp"
 #include "story/info_engine.hpp"
 #include "story/level_type.hpp"
-#include "ui/ending_card.hpp"
 #include "ui/cell.hpp"
+#include "ui/ending_card.hpp"
 #include "ui/screenplay.hpp"
 #include "ui/screenplay_cell.hpp"
 

@@ -110,8 +110,17 @@ bool PickerOpening(const GameScreen& screen) {
   return screen.screenplay != nullptr && screen.screenplay->Opening();
 }
 
-// "n", "5", "Enter", "Esc": the key a `key` move names.
+// "n", "5", "Enter", "Esc", "Tab", "Backspace", "Space": the key a `key` move names.
 std::optional<Platform::Key> KeyNamed(const std::string& name) {
+  if (name == "Tab" || name == "tab") {
+    return Platform::Key::Tab;
+  }
+  if (name == "Backspace" || name == "backspace") {
+    return Platform::Key::Backspace;
+  }
+  if (name == "Space" || name == "space") {
+    return Platform::KeyOf(U' ');
+  }
   if (name == "Enter" || name == "enter") {
     return Platform::Key::Enter;
   }
@@ -235,6 +244,11 @@ private:
       Emit(line);
     };
     controller->observer.rewarded = [this] { Print("reward"); };
+    controller->observer.reloaded = [this](const std::string& notice) {
+      Json line = State("reload");
+      line["notice"] = notice.empty() ? Json(nullptr) : Json(notice);
+      Emit(line);
+    };
     Print("start");
     return std::nullopt;
   }

@@ -60,6 +60,11 @@ public:
   void Init();
   Platform::Sequence LoadLevel();
   void Restart();
+  // Live reload for authors: reads the story again (its text already replaced in the Loader) and
+  // shows the passage on screen again from the new text, applying nothing; a passage the story no
+  // longer has goes back to "Start", a story that no longer loads shows its error until it does.
+  // False while a transition runs: it is not interrupted, so ask again after it.
+  bool ReloadStory();
 
   // Transition and statistics.
   void SetLevel(const std::u16string& levelName);
@@ -104,6 +109,9 @@ public:
     std::function<void()> saved;                                 // a transition has saved
     std::function<void(Refusal, const std::u16string&)> refused; // a choice was not taken
     std::function<void()> rewarded;                              // AdDiamondPaid
+    // The story was read again and is on screen (or its error is); the notice says what became
+    // of the passage on screen, empty when it is still there.
+    std::function<void(const std::string& notice)> reloaded;
   };
   Observer observer;
 
@@ -113,6 +121,9 @@ private:
   void ReadSavedPosition();
   void FirstStart();
   void ShowStoryError();
+  Platform::Sequence ShowAgain(std::string notice);
+  Platform::Sequence ShowFirstTime(std::string notice);
+  void Reloaded(const std::string& notice);
 
   // Transition.
   bool TrySetMoney(const std::u16string& levelName);

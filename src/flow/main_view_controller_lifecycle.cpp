@@ -224,7 +224,10 @@ void MainViewController::ShowStoryError() {
     return;
   }
   mediator->SetName(u"Error");
-  mediator->SetMainText(u"The story could not be started.\n\n" + Platform::ToUtf16(*storyError) +
+  // Once the story has been on screen, the error comes from reading it again (--watch).
+  const std::u16string headline =
+      loaded ? u"The story could not be read again." : u"The story could not be started.";
+  mediator->SetMainText(headline + u"\n\n" + Platform::ToUtf16(*storyError) +
                         u"\n\nYour saved progress is untouched.");
   mediator->SetCells({}, nullptr);
   mediator->SetActionPanelHeight();

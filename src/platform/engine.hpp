@@ -250,6 +250,9 @@ public:
   bool Scroll(Vec2 canvasPoint, float delta);
   int AddScrollHandler(std::function<bool(Vec2 point, float delta)> handler);
   void RemoveScrollHandler(int id);
+  // While set, every key goes to `grab` before any button or handler (a box being typed in);
+  // an empty function ends it.
+  void SetKeyGrab(std::function<bool(Key)> grab) { keyGrab = std::move(grab); }
   // Buttons a player can reach now, in draw order: active, interactable, on the canvas, uncovered.
   std::vector<Button*> ReachableButtons();
 
@@ -330,6 +333,7 @@ private:
   std::map<int, std::function<bool(Vec2, Object*)>> pointerHandlers;
   std::vector<std::pair<Vec2, float>> queuedScrolls;
   std::map<int, std::function<bool(Vec2, float)>> scrollHandlers;
+  std::function<bool(Key)> keyGrab;
   std::map<int, std::function<void(bool)>> visibilityHandlers;
   int nextHandlerId = 1;
   Ticks gameTime = 0;

@@ -43,25 +43,26 @@ FileText ReadTextFile(const std::filesystem::path& path) {
   return result;
 }
 
-namespace {
-
-bool LooksLikeMarkup(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t\r\n");
-  return first != std::string_view::npos && text[first] == '<';
-}
-
-} // namespace
-
-LoadedDocument LoadDocument(const std::string& text, std::string_view path) {
+LoadedDocument LoadDocument(const std::string& text, std::string_view path, DocumentKind kind) {
+  if (LooksLikeHtml(text)) {
+    auto twine =
+        std::make_shared<TwineImport>(ImportTwineHtml(text, path, kind == DocumentKind::Story));
+    if (!twine->error.empty()) {
+      LoadedDocument refused;
+      refused.error = twine->error;
+      return refused;
+    }
+    twine->json = WithReaderPadding(std::move(twine->json));
+    LoadedDocument loaded = LoadDocument(twine->json, path);
+    loaded.twine = std::move(twine);
+    return loaded;
+  }
   LoadedDocument loaded;
   Platform::Json::ParseError parseError;
   std::unique_ptr<Platform::Json::Document> document =
       Platform::Json::Document::Parse(text, parseError);
   if (!document) {
     loaded.error = std::string(path) + ": " + parseError.Describe();
-    if (LooksLikeMarkup(text)) {
-      loaded.error += " (this looks like a published HTML story; export the story as JSON)";
-    }
     return loaded;
   }
   const Platform::Json::Node root = document->Root();

@@ -7,9 +7,9 @@
 
 namespace Orvanel::Story {
 
-std::vector<std::string> ScrollingNotes(const std::string& storyPath, const JSON::LevelTable& table,
-                                        const Platform::IFontMeasure& font) {
-  std::vector<std::string> notes;
+std::vector<Finding> ScrollingNotes(const std::string& storyPath, const JSON::LevelTable& table,
+                                    const Platform::IFontMeasure& font) {
+  std::vector<Finding> notes;
   for (std::size_t i = 0; i < table.size(); ++i) {
     const JSON::LevelType& passage = table[i];
     std::vector<std::u16string> captions;
@@ -24,10 +24,7 @@ std::vector<std::string> ScrollingNotes(const std::string& storyPath, const JSON
     std::string label = passage.name ? "passage \"" + Platform::ToUtf8(*passage.name) + "\""
                                      : "passage #" + std::to_string(i + 1) + " (no name)";
     int over = fit.LinesTooMany();
-    std::string note = storyPath;
-    note += ": ";
-    note += label;
-    note += ": scrolls: its text is ";
+    std::string note = "scrolls: its text is ";
     note += std::to_string(fit.textLines);
     note += " lines, ";
     note += std::to_string(over);
@@ -36,7 +33,12 @@ std::vector<std::string> ScrollingNotes(const std::string& storyPath, const JSON
     note += std::to_string(captions.size());
     note += captions.size() == 1 ? " choice" : " choices";
     note += "; the player has to scroll to read it (shorten the text or the captions)";
-    notes.push_back(std::move(note));
+    notes.push_back({.kind = Finding::Kind::Note,
+                     .file = storyPath,
+                     .passage = label,
+                     .passageName = passage.name ? std::optional(Platform::ToUtf8(*passage.name))
+                                                 : std::nullopt,
+                     .message = std::move(note)});
   }
   return notes;
 }

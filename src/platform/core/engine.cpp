@@ -541,6 +541,12 @@ bool Engine::PressKey(Key key) {
   if (key == Key::None) {
     return false;
   }
+  if (keyGrab) {
+    auto grab = keyGrab; // the grab may end itself
+    if (grab(key)) {
+      return true;
+    }
+  }
   auto buttons = ReachableButtons();
   for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
     if ((*it)->shortcut == key) {
