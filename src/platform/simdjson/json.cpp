@@ -187,7 +187,14 @@ std::unique_ptr<dom::parser> TakeParser() {
   return std::make_unique<dom::parser>();
 }
 
+// A reader that grew for a large document (the story) is let go: kept, it would hold several
+// times the document's size for the rest of the run to spare the small documents an allocation.
+constexpr std::size_t LargestSpareDocument = std::size_t{1} << 20;
+
 void ReturnParser(std::unique_ptr<dom::parser> parser) {
+  if (parser->capacity() > LargestSpareDocument) {
+    return;
+  }
   SpareParser& spare = Spare();
   const std::lock_guard lock(spare.mutex);
   if (!spare.parser) {
