@@ -343,19 +343,28 @@ std::string_view Target(std::string_view link) {
   return bar == Nowhere ? link : link.substr(bar + 1);
 }
 
-std::vector<Links> LoadLinks(const Node& obj) {
+std::vector<Links> LoadLinks(const std::vector<RawLink>& raw) {
   std::vector<Links> links;
+  links.reserve(raw.size());
+  for (const RawLink& link : raw) {
+    links.push_back(
+        {.name = Utf::ToUtf16(Label(link.name)), .link = Utf::ToUtf16(Target(link.link))});
+  }
+  return links;
+}
+
+// A missing or non-string caption or target reads as empty; "links" that is not an array as none.
+void RawLinksOf(const Node& obj, std::vector<RawLink>& links) {
+  links.clear();
   if (!obj.IsArray()) {
-    return links;
+    return;
   }
   links.reserve(obj.Size());
   static constexpr std::string_view Keys[] = {"name", "link"};
   for (const Node link : obj) {
-    const std::string_view name = link.Member(Keys[0]).String().value_or(std::string_view());
-    const std::string_view target = link.Member(Keys[1]).String().value_or(std::string_view());
-    links.push_back({.name = Utf::ToUtf16(Label(name)), .link = Utf::ToUtf16(Target(target))});
+    links.push_back({.name = link.Member(Keys[0]).String().value_or(std::string_view()),
+                     .link = link.Member(Keys[1]).String().value_or(std::string_view())});
   }
-  return links;
 }
 
 // An opening "(" that has no ")" of its own is closed by the next ")" after it, and the display
@@ -391,21 +400,28 @@ void NoteIgnoredForms(PassageReader& reader, const Assignments& body) {
   }
 }
 
-void ReadPassage(const Node& passage, std::size_t index, std::vector<StoryProblem>* problems,
-                 Scratch& scratch, LevelType& level) {
-  PassageReader reader(index, problems);
+// What a passage's JSON object holds for the parser; the views point into the document.
+RawPassage& RawPassageOf(const Node& passage, PassageReader& reader, RawPassage& raw) {
   if (!passage.IsObject()) {
     reader.Report(StoryProblem::Kind::NotAnObject, std::string_view(), std::string_view());
   }
   static constexpr std::string_view Keys[] = {"text", "name", "links"};
   Node members[3];
   passage.Members(Keys, 3, members);
-  const std::string_view body = members[0].String().value_or(std::string_view());
+  raw.text = members[0].String().value_or(std::string_view());
   const Node& nameNode = members[1];
-  if (const auto name = nameNode.String()) {
-    level.name = Utf::ToUtf16(*name);
-  } else if (!nameNode.IsMissing()) {
+  raw.name = nameNode.String();
+  if (!raw.name && !nameNode.IsMissing()) {
     reader.Report(StoryProblem::Kind::NameNotText, std::string_view(), std::string_view());
+  }
+  RawLinksOf(members[2], raw.links);
+  return raw;
+}
+
+void ReadPassage(const RawPassage& raw, PassageReader& reader, Scratch& scratch, LevelType& level) {
+  const std::string_view body = raw.text;
+  if (raw.name) {
+    level.name = Utf::ToUtf16(*raw.name);
   }
 
   const Assignments fromBody(body);
@@ -459,7 +475,7 @@ void ReadPassage(const Node& passage, std::size_t index, std::vector<StoryProble
   }
   Slicing::ConfigureGameText<char>(text, scratch.display);
   level.text = Utf::ToUtf16(scratch.display);
-  level.links = LoadLinks(members[2]);
+  level.links = LoadLinks(raw.links);
 }
 
 } // namespace
@@ -469,9 +485,22 @@ std::shared_ptr<const JSON::LevelTable> BuildLevelTable(const Node& passages,
   std::vector<LevelType> records;
   records.reserve(passages.Size());
   Scratch scratch;
+  RawPassage raw;
   for (const Node passage : passages) {
-    const std::size_t index = records.size();
-    ReadPassage(passage, index, problems, scratch, records.emplace_back());
+    PassageReader reader(records.size(), problems);
+    ReadPassage(RawPassageOf(passage, reader, raw), reader, scratch, records.emplace_back());
+  }
+  return std::make_shared<const JSON::LevelTable>(std::move(records));
+}
+
+std::shared_ptr<const JSON::LevelTable> BuildLevelTable(const std::vector<RawPassage>& passages,
+                                                        std::vector<StoryProblem>* problems) {
+  std::vector<LevelType> records;
+  records.reserve(passages.size());
+  Scratch scratch;
+  for (const RawPassage& raw : passages) {
+    PassageReader reader(records.size(), problems);
+    ReadPassage(raw, reader, scratch, records.emplace_back());
   }
   return std::make_shared<const JSON::LevelTable>(std::move(records));
 }

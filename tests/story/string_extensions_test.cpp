@@ -189,9 +189,15 @@ TEST(StringExtensionsTest, ConfigureGameTextMatchesTheLiteralProcedureOnRandomTe
 TEST(StringExtensionsTest, ConfigureGameTextOfLongBodiesMatchesTheLiteralProcedure) {
   namespace Slicing = Orvanel::Story::Slicing;
   std::mt19937 random(5);
-  const std::vector<std::u16string> plain = {
-      u"The office smells of paint. ", u"(set: $money = 100)", u"(again)", u"[[Go->B]]",
-      u"(x)", u"(\u00E9t\u00E9)", u"\n", u"(set: $type = dialog)", u"(if: $a > 1)[yes]"};
+  const std::vector<std::u16string> plain = {u"The office smells of paint. ",
+                                             u"(set: $money = 100)",
+                                             u"(again)",
+                                             u"[[Go->B]]",
+                                             u"(x)",
+                                             u"(\u00E9t\u00E9)",
+                                             u"\n",
+                                             u"(set: $type = dialog)",
+                                             u"(if: $a > 1)[yes]"};
   // Prose that holds the text of a later slice: that slice is then no longer the one cut.
   const std::vector<std::u16string> rare = {u" again ", u"Go->B ", u" x ", u"\u00E9t\u00E9 ",
                                             u"set: $money = 1"};
