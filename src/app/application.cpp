@@ -352,7 +352,8 @@ int Run(int argc, char** argv) {
   sinks->SetConsole(!terminal && options.script.empty());
 
   Platform::Engine::Services services;
-  services.assets = std::make_shared<Platform::FileAssets>(assets);
+  services.assets = std::make_shared<Platform::FileAssets>(
+      assets, static_cast<std::size_t>(settings.GetInt("assets.picture_cache_mib")) << 20);
   services.font = frontEnd->FontMeasure();
   if (frontEnd->Name() == "headless") {
     services.browser = std::make_shared<Platform::RecordingBrowser>();

@@ -73,6 +73,9 @@ std::vector<SettingDeclaration> MakeDeclarations() {
       Declare("locale", S(""),
               "culture of numbers shown to the player, empty = from the environment"),
       Declare("game.dev", false, "developer aids (auto-play, debug text)"),
+      Bounded(Declare("assets.picture_cache_mib", std::int64_t{96},
+                      "MiB of decoded pictures kept for reuse; pictures on screen always stay"),
+              0.0, 65536.0),
   };
 }
 
