@@ -19,6 +19,7 @@ Loader::~Loader() {
 
 bool Loader::LoadFile(const std::filesystem::path& path) {
   storyPath = path.string();
+  storyFile = path;
   FileText file = ReadTextFile(path);
   storyText = std::move(file.text);
   readError = std::move(file.error);
@@ -28,10 +29,22 @@ bool Loader::LoadFile(const std::filesystem::path& path) {
 void Loader::SetText(std::string text, std::string path) {
   storyText = WithReaderPadding(std::move(text));
   storyPath = std::move(path);
+  storyFile.reset();
   readError.clear();
 }
 
-LoadedDocument Loader::Load() const {
+void Loader::ReleaseText() {
+  if (storyFile) {
+    storyText.reset();
+  }
+}
+
+LoadedDocument Loader::Load() {
+  if (!storyText && storyFile && readError.empty()) {
+    FileText file = ReadTextFile(*storyFile);
+    storyText = std::move(file.text);
+    readError = std::move(file.error);
+  }
   if (!storyText) {
     LoadedDocument missing;
     missing.error = !readError.empty() ? readError : storyPath + ": no story document is assigned";

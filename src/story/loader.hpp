@@ -25,11 +25,17 @@ public:
   bool LoadFile(const std::filesystem::path& path);
   void SetText(std::string text, std::string path);
 
-  // The parsed document and its "passages", or the error that names the file.
-  LoadedDocument Load() const;
+  // The parsed document and its "passages", or the error that names the file. A text let go of
+  // by ReleaseText is read from its file again.
+  LoadedDocument Load();
+
+  // Lets go of a text read from a file once the passages are built from it: at 100,000 passages
+  // it is as large as the passage table. Text given by SetText stays.
+  void ReleaseText();
 
 private:
   std::string readError;
+  std::optional<std::filesystem::path> storyFile; // the file the text came from
 };
 
 } // namespace Orvanel::Story::JSON

@@ -53,7 +53,11 @@ int Dump(const std::string& storyPath) {
   if (!parse.table) {
     return Fail(parse.error);
   }
-  std::cout << Story::DumpTable(*parse.table);
+  Story::WriteTable(*parse.table, std::cout);
+  std::cout.flush();
+  if (!std::cout) {
+    return Fail(storyPath + ": the dump could not be written in full");
+  }
   return Clean;
 }
 
