@@ -2,10 +2,12 @@
 // The story document: the one Loader holds the text of the story export and names its file in
 // every message about it.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/engine.hpp"
+#include "platform/mapped_file.hpp"
 #include "story/story_document.hpp"
 
 namespace Orvanel::Story::JSON {
@@ -17,7 +19,8 @@ public:
   Loader();
   ~Loader() override;
 
-  // The story export; absent while none is assigned or when its file could not be read.
+  // The story export given by SetText, or read from a file that could not be mapped; absent
+  // while none is assigned, when the file could not be read, and while the file is mapped.
   std::optional<std::string> storyText;
   std::string storyPath = "story"; // names the document in messages
 
@@ -36,6 +39,8 @@ public:
 private:
   std::string readError;
   std::optional<std::filesystem::path> storyFile; // the file the text came from
+  std::unique_ptr<Platform::MappedFile> storyMap; // the file's bytes, when they could be mapped
+  void ReadFile();
 };
 
 } // namespace Orvanel::Story::JSON

@@ -52,11 +52,12 @@ bool LooksLikeMarkup(std::string_view text) {
 
 } // namespace
 
-LoadedDocument LoadDocument(const std::string& text, std::string_view path) {
+namespace {
+
+LoadedDocument Checked(std::unique_ptr<Platform::Json::Document> document,
+                       const Platform::Json::ParseError& parseError, std::string_view text,
+                       std::string_view path) {
   LoadedDocument loaded;
-  Platform::Json::ParseError parseError;
-  std::unique_ptr<Platform::Json::Document> document =
-      Platform::Json::Document::Parse(text, parseError);
   if (!document) {
     loaded.error = std::string(path) + ": " + parseError.Describe();
     if (LooksLikeMarkup(text)) {
@@ -79,6 +80,20 @@ LoadedDocument LoadDocument(const std::string& text, std::string_view path) {
   loaded.passages = passages;
   loaded.document = std::move(document);
   return loaded;
+}
+
+} // namespace
+
+LoadedDocument LoadDocument(const std::string& text, std::string_view path) {
+  Platform::Json::ParseError parseError;
+  auto document = Platform::Json::Document::Parse(text, parseError);
+  return Checked(std::move(document), parseError, text, path);
+}
+
+LoadedDocument LoadDocumentInPlace(std::string_view text, std::string_view path) {
+  Platform::Json::ParseError parseError;
+  auto document = Platform::Json::Document::ParseInPlace(text, parseError);
+  return Checked(std::move(document), parseError, text, path);
 }
 
 } // namespace Orvanel::Story

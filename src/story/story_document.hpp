@@ -32,5 +32,7 @@ struct LoadedDocument {
 
 // Refuses text that is not JSON, a root that is not an object and "passages" that is not an array.
 LoadedDocument LoadDocument(const std::string& text, std::string_view path);
+// The same for text followed by the reader's padding (a mapped file), read in place.
+LoadedDocument LoadDocumentInPlace(std::string_view text, std::string_view path);
 
 } // namespace Orvanel::Story

@@ -334,6 +334,16 @@ std::unique_ptr<Document> Document::Parse(std::string_view text, ParseError& err
   return std::unique_ptr<Document>(new Document(std::move(impl)));
 }
 
+std::unique_ptr<Document> Document::ParseInPlace(std::string_view text, ParseError& error) {
+  const std::string_view body = WithoutByteOrderMark(text);
+  auto impl = std::make_unique<Impl>();
+  impl->parser = ParseInto(body.data(), body.size(), true, impl->root, error);
+  if (!impl->parser) {
+    return nullptr;
+  }
+  return std::unique_ptr<Document>(new Document(std::move(impl)));
+}
+
 Node Document::Root() const {
   return Access::Make(impl->root);
 }
