@@ -78,8 +78,8 @@ PictureLoad DecodePicture(const std::filesystem::path& file, const std::string& 
                        4);
   SDL_LockSurface(loaded);
   const int converted =
-      SDL_ConvertPixels(loaded->w, loaded->h, loaded->format->format, loaded->pixels,
-                        loaded->pitch, SDL_PIXELFORMAT_ABGR8888, picture->rgba.data(), loaded->w * 4);
+      SDL_ConvertPixels(loaded->w, loaded->h, loaded->format->format, loaded->pixels, loaded->pitch,
+                        SDL_PIXELFORMAT_ABGR8888, picture->rgba.data(), loaded->w * 4);
   SDL_UnlockSurface(loaded);
   SDL_FreeSurface(loaded);
   if (converted != 0) {
