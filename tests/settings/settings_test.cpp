@@ -38,7 +38,8 @@ TEST_F(SettingsTest, DefaultsWithoutAnySource) {
   EXPECT_EQ(settings.GetString("pages.privacy"), "");
   EXPECT_EQ(settings.GetString("locale"), "");
   EXPECT_FALSE(settings.GetBool("game.dev"));
-  EXPECT_EQ(settings.Names().size(), 14U);
+  EXPECT_EQ(settings.GetInt("assets.picture_cache_mib"), 96);
+  EXPECT_EQ(settings.Names().size(), 15U);
   for (const std::string& name : settings.Names()) {
     EXPECT_EQ(settings.Origin(name), "default") << name;
   }

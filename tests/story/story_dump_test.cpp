@@ -23,7 +23,8 @@ std::string PrintedWhole(const std::string& dump) {
 TEST(StoryDumpTest, WrittenPassageByPassageItIsTheWholeTreePrinted) {
   std::vector<std::string> documents = {
       StoryJson({}),
-      StoryJson({{u"Start", u"(set: $rating = 0.1)(set: $info_link= \"A\")Hi \u00E9 \"q\"\n",
+      StoryJson({{u"Start",
+                  u"(set: $rating = 0.1)(set: $info_link= \"A\")Hi \u00E9 \"q\"\n",
                   {{u"Go", u"Next"}, {u"Stay|x", u"y|Start"}}},
                  {std::nullopt, u"", {}},
                  {u"Next", u"\U0001F600 (set: $money = -5)\ttab", {}}}),
