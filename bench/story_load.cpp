@@ -5,6 +5,8 @@
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-release --target bench_story_load && build-release/bin/bench_story_load
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -371,6 +373,13 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+  // `--write-story N FILE` writes the generated story of N passages, for scripts/memory.
+  if (argc == 4 && std::string_view(argv[1]) == "--write-story") {
+    const int passages = std::atoi(argv[2]);
+    std::ofstream out(argv[3], std::ios::binary);
+    out << StoryText(passages);
+    return out ? 0 : 1;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
