@@ -448,6 +448,7 @@ TEST(StoryParserTest, RawPassagesReadAsTheirJsonPassages) {
       name = u"P" + Orvanel::Platform::ToUtf16(std::to_string(i % 50));
     }
     std::vector<LinkInput> links;
+    links.reserve(3);
     for (int k = 0; k < i % 4; ++k) {
       links.push_back({k == 1 ? u"Go|Label" : u"Go", k == 2 ? u"x|P1" : u"P2"});
     }
