@@ -92,8 +92,9 @@ void WriteTable(const JSON::LevelTable& table, std::ostream& out) {
   out << "{\n  \"passages\": [";
   std::string record;
   bool first = true;
-  for (const JSON::LevelType& level : table) {
-    record = Record(level).dump(2, ' ', false, Json::error_handler_t::replace);
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    // A copy the table does not keep: the dump reads every passage once.
+    record = Record(table.Copy(i)).dump(2, ' ', false, Json::error_handler_t::replace);
     out << (first ? "\n    " : ",\n    ");
     first = false;
     std::size_t from = 0;
