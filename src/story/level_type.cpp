@@ -3,6 +3,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "save/saved_data.hpp"
 #include "story/utf.hpp"
@@ -104,6 +105,27 @@ LevelTable::~LevelTable() {
       delete made[i].load(std::memory_order_relaxed);
     }
   }
+}
+
+LevelTable::LevelTable(LevelTable&& other) noexcept
+    : count(std::exchange(other.count, 0)), records(std::move(other.records)),
+      compact(std::move(other.compact)), made(std::move(other.made)), names(std::move(other.names)),
+      nameStart(std::move(other.nameStart)), slots(std::move(other.slots)),
+      firstUnnamed(std::exchange(other.firstUnnamed, 0)) {}
+
+LevelTable& LevelTable::operator=(LevelTable&& other) noexcept {
+  if (this != &other) {
+    LevelTable taken(std::move(other));
+    std::swap(count, taken.count);
+    std::swap(records, taken.records);
+    std::swap(compact, taken.compact);
+    std::swap(made, taken.made);
+    std::swap(names, taken.names);
+    std::swap(nameStart, taken.nameStart);
+    std::swap(slots, taken.slots);
+    std::swap(firstUnnamed, taken.firstUnnamed);
+  }
+  return *this;
 }
 
 bool LevelTable::HasName(std::size_t i) const {

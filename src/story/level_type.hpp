@@ -120,8 +120,9 @@ public:
   // The index points into the records: copying would have to rebuild it, and nobody needs to.
   LevelTable(const LevelTable&) = delete;
   LevelTable& operator=(const LevelTable&) = delete;
-  LevelTable(LevelTable&&) noexcept = default;
-  LevelTable& operator=(LevelTable&&) noexcept = default;
+  // A table moved from is empty.
+  LevelTable(LevelTable&& other) noexcept;
+  LevelTable& operator=(LevelTable&& other) noexcept;
 
   std::size_t size() const { return count; }
   bool empty() const { return count == 0; }

@@ -152,4 +152,30 @@ TEST(CompactTableTest, EveryFieldReadsAsThePassageProcedureReadsIt) {
   }
 }
 
+// Records made before a move stay where they are; the table moved from is empty.
+TEST(CompactTableTest, AMovedTableKeepsItsRecordsAndTheOneMovedFromIsEmpty) {
+  using Orvanel::Story::JSON::CompactPassages;
+  using Orvanel::Story::JSON::LevelTable;
+  CompactPassages passages;
+  for (const char* name : {"Start", "Next"}) {
+    CompactPassages::Record record;
+    record.hasName = true;
+    record.name = passages.Add(name);
+    record.text = passages.AddWithoutQuotes("say \"hi\"");
+    passages.records.push_back(record);
+  }
+  LevelTable first(std::move(passages));
+  const LevelType* start = first.Find(u"Start");
+  ASSERT_NE(start, nullptr);
+  LevelTable second(std::move(first));
+  EXPECT_EQ(first.size(), 0U);
+  EXPECT_EQ(first.Find(u"Start"), nullptr);
+  EXPECT_EQ(second.Find(u"Start"), start);
+  EXPECT_EQ(Utf8(second.at(1).text), "say hi");
+  first = std::move(second);
+  EXPECT_EQ(second.size(), 0U);
+  EXPECT_EQ(first.Find(u"Next"), &first[1]);
+  EXPECT_THROW((void)first.at(2), std::out_of_range);
+}
+
 } // namespace
