@@ -152,7 +152,9 @@ TEST(CompactTableTest, EveryFieldReadsAsThePassageProcedureReadsIt) {
   }
 }
 
-// Records made before a move stay where they are; the table moved from is empty.
+// Records made before a move stay where they are; the table moved from is empty. What a table
+// reads after a move is the point here.
+// NOLINTBEGIN(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
 TEST(CompactTableTest, AMovedTableKeepsItsRecordsAndTheOneMovedFromIsEmpty) {
   using Orvanel::Story::JSON::CompactPassages;
   using Orvanel::Story::JSON::LevelTable;
@@ -177,5 +179,6 @@ TEST(CompactTableTest, AMovedTableKeepsItsRecordsAndTheOneMovedFromIsEmpty) {
   EXPECT_EQ(first.Find(u"Next"), &first[1]);
   EXPECT_THROW((void)first.at(2), std::out_of_range);
 }
+// NOLINTEND(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
 
 } // namespace
