@@ -39,6 +39,9 @@ public:
   virtual std::filesystem::path Root() const = 0;
   // Loads asked for and not yet delivered to the main thread.
   virtual std::size_t PendingLoads() const { return 0; }
+  // A picture that will not be shown again (the splash) leaves the cache, unless someone still
+  // holds it.
+  virtual void Forget(std::u16string_view key) { static_cast<void>(key); }
 };
 
 // Pictures are `pictures/<key>.png` below the assets folder.
@@ -54,6 +57,7 @@ public:
   Future<PictureLoad> LoadPicture(std::u16string_view key) override;
   std::filesystem::path Root() const override { return root; }
   std::size_t PendingLoads() const override;
+  void Forget(std::u16string_view key) override;
   std::size_t CachedCount() const;
   // Pixel bytes of the pictures cached now.
   std::size_t CachedBytes() const;

@@ -105,6 +105,12 @@ TEST_F(AssetsTest, TheCacheKeepsItsByteBudgetButNeverDropsAHeldPicture) {
   EXPECT_EQ(assets->CachedCount(), 2U);
   EXPECT_EQ(assets->CachedBytes(), 16U);
   EXPECT_EQ(Load(engine, u"a").picture.get(), held.get());
+  // A picture that will not be shown again goes at once, unless it is held.
+  assets->Forget(u"a");
+  assets->Forget(u"b");
+  assets->Forget(u"never loaded");
+  EXPECT_EQ(assets->CachedCount(), 1U);
+  EXPECT_EQ(Load(engine, u"a").picture.get(), held.get());
 }
 
 TEST(Tasks, ContinuationsRunOnWorkersOrOnTheMainThread) {

@@ -50,6 +50,15 @@ std::size_t FileAssets::CachedBytes() const {
   return cachedBytes;
 }
 
+void FileAssets::Forget(std::u16string_view key) {
+  std::lock_guard lock(mutex);
+  const auto it = cache.find(std::u16string(key));
+  if (it != cache.end() && it->second.picture && it->second.picture.use_count() == 1) {
+    cachedBytes -= it->second.bytes;
+    cache.erase(it);
+  }
+}
+
 void FileAssets::Trim() {
   while (cachedBytes > cacheBytes) {
     auto oldest = cache.end();
