@@ -20,6 +20,15 @@ class Writer {
 public:
   explicit Writer(unsigned seed) : random(seed) {}
 
+  // One passage body of at least `bytes` bytes: passages' macros and prose one after another.
+  std::string LongBody(std::size_t bytes) {
+    std::string text;
+    while (text.size() < bytes) {
+      text += Macros() + Prose();
+    }
+    return text;
+  }
+
   std::vector<Passage> Passages(int count) {
     std::vector<Passage> passages;
     passages.reserve(static_cast<std::size_t>(count));

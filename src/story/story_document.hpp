@@ -41,5 +41,8 @@ struct LoadedDocument {
 enum class DocumentKind { Story, InfoBook };
 LoadedDocument LoadDocument(const std::string& text, std::string_view path,
                             DocumentKind kind = DocumentKind::Story);
+// The same for text followed by the reader's padding (a mapped file), read in place.
+LoadedDocument LoadDocumentInPlace(std::string_view text, std::string_view path,
+                                   DocumentKind kind = DocumentKind::Story);
 
 } // namespace Orvanel::Story

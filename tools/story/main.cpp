@@ -55,15 +55,25 @@ int Fail(const std::string& message) {
 }
 
 int Dump(const std::string& storyPath) {
-  const Document story = Read(storyPath);
+  Document story = Read(storyPath);
   if (story.error) {
     return Fail(*story.error);
   }
-  const Story::StoryParse parse = Story::ParseStory(story.text, storyPath);
-  if (!parse.table) {
-    return Fail(parse.error);
+  Story::LoadedDocument loaded = Story::LoadDocument(story.text, storyPath);
+  if (!loaded.ok()) {
+    return Fail(loaded.error);
   }
-  std::cout << Story::DumpTable(*parse.table);
+  // The reader's strings live in the parsed document: the file's text can go before the table
+  // is built, and the document before the dump is written, so they are never held all at once.
+  std::string().swap(story.text);
+  const std::shared_ptr<const Story::JSON::LevelTable> table =
+      Story::BuildLevelTable(loaded.passages);
+  loaded = Story::LoadedDocument();
+  Story::WriteTable(*table, std::cout);
+  std::cout.flush();
+  if (!std::cout) {
+    return Fail(storyPath + ": the dump could not be written in full");
+  }
   return Clean;
 }
 
