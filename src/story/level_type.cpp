@@ -43,7 +43,7 @@ LevelTable::LevelTable(std::vector<LevelType> records) : records(std::move(recor
 }
 
 std::uint32_t LevelTable::Hash(std::u16string_view name) {
-  const std::size_t full = std::hash<std::u16string_view>{}(name);
+  const std::uint64_t full = std::hash<std::u16string_view>{}(name);
   return static_cast<std::uint32_t>(full ^ (full >> 32));
 }
 
