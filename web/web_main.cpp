@@ -32,6 +32,7 @@ EM_JS(void, orvanel_script_line, (const char* text, int length),
 EM_JS(void, orvanel_script_done, (int code, const char* errors, int length),
       { Orvanel.scriptDone(code, UTF8ToString(errors, length)); });
 EM_JS(void, orvanel_game_shown, (), { Orvanel.gameShown(); });
+EM_JS(int, orvanel_timer_frames, (), { return Orvanel.timerFrames() ? 1 : 0; });
 
 using namespace Orvanel;
 
@@ -149,6 +150,11 @@ int main() {
   }
   game->last = std::chrono::steady_clock::now();
   emscripten_set_main_loop(Frame, 0, false);
+  if (orvanel_timer_frames() != 0) {
+    // Frames on a timer instead of the display's refresh: a headless browser draws frames only
+    // when asked for a picture, but runs timers on its virtual clock.
+    emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 1000 / 60);
+  }
   return 0;
 }
 
@@ -163,4 +169,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* orvanel_log_lines() {
     }
   }
   return text.c_str();
+}
+
+// The page changed size: draw again at once, before the browser shows the stretched canvas.
+extern "C" EMSCRIPTEN_KEEPALIVE void orvanel_redraw() {
+  if (game != nullptr && game->engine != nullptr) {
+    game->frontEnd->Render(*game->engine);
+  }
 }

@@ -141,14 +141,23 @@
       redraw = false;
       return was;
     },
-    drawBegin(id) {
+    // Clears the page's canvas and keeps what follows inside the game's 9:16 column.
+    drawBegin(id, left, top, width, height) {
       const canvas = document.getElementById(id);
       Orvanel.context = canvas.getContext("2d", { alpha: false });
       const c = Orvanel.context;
+      if (Orvanel.clipped) {
+        c.restore();
+      }
       c.setTransform(1, 0, 0, 1, 0, 0);
       c.globalAlpha = 1;
       c.fillStyle = "#000";
       c.fillRect(0, 0, canvas.width, canvas.height);
+      c.save();
+      c.beginPath();
+      c.rect(left, top, width, height);
+      c.clip();
+      Orvanel.clipped = true;
       c.imageSmoothingQuality = "high";
     },
     drawFill(x, y, w, h, rgba) {
@@ -230,6 +239,10 @@
     },
 
     // ---- scripted play ----
+    // Tests and scripted play: frames on a timer (?script=..., ?report, ?timer).
+    timerFrames() {
+      return params.has("script") || params.has("report") || params.has("timer");
+    },
     scriptText() {
       return Orvanel.script;
     },
@@ -259,6 +272,10 @@
       const shown = document.getElementById("orvanel-shown");
       if (shown) {
         shown.textContent = String(Math.round(window.orvanelGameShownMs));
+      }
+      if (params.has("report")) {
+        // Tells the test's server, which measures the time on its own clock.
+        fetch("report/shown", { cache: "no-store" }).catch(() => {});
       }
     },
     script: null,
@@ -304,7 +321,16 @@
     document.addEventListener("visibilitychange", () => {
       events.push([document.visibilityState === "hidden" ? 3 : 4]);
     });
-    window.addEventListener("resize", () => { redraw = true; });
+    const resized = () => {
+      redraw = true;
+      if (typeof _orvanel_redraw === "function" && runtimeInitialized) {
+        _orvanel_redraw();
+      }
+    };
+    window.addEventListener("resize", resized);
+    if (typeof ResizeObserver === "function") {
+      new ResizeObserver(resized).observe(canvas);
+    }
   }
 
   // ---- start ----

@@ -39,7 +39,8 @@ EM_JS(int, orvanel_next_event, (double* values), {
 
 EM_JS(int, orvanel_take_redraw, (), { return Orvanel.takeRedraw() ? 1 : 0; });
 
-EM_JS(void, orvanel_draw_begin, (const char* id), { Orvanel.drawBegin(UTF8ToString(id)); });
+EM_JS(void, orvanel_draw_begin, (const char* id, double x, double y, double w, double h),
+      { Orvanel.drawBegin(UTF8ToString(id), x, y, w, h); });
 EM_JS(void, orvanel_draw_fill, (double x, double y, double w, double h, int rgba),
       { Orvanel.drawFill(x, y, w, h, rgba >>> 0); });
 EM_JS(void, orvanel_draw_picture,
@@ -378,7 +379,8 @@ void WebFrontEnd::Render(Engine& engine) {
   if (!arrived && commands == shown) {
     return; // a player reading a passage costs no drawing at all
   }
-  orvanel_draw_begin(canvasId.c_str());
+  orvanel_draw_begin(canvasId.c_str(), view.left, view.top, CanvasWidth * view.scale,
+                     CanvasHeight * view.scale);
   for (std::size_t i = 1; i < commands.size(); ++i) {
     const Command& c = commands[i];
     switch (c.kind) {
