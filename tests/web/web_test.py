@@ -2,6 +2,8 @@
 """The web version in headless Chromium, served from 127.0.0.1.
 
 Builds it (scripts/web), then checks:
+- the browser backends' tests (checks.html: the desktop's tests of the JSON reader, word
+  counting, number text and parsing, and the backends' own) pass in the browser;
 - a scripted route of the demo story gives the same `state` lines as the native headless run of
   the same script, field by field;
 - a reload of the page resumes at the passage the route ended on (progress kept in the
@@ -254,6 +256,18 @@ def main():
     server = serve(build)
     browser = Browser(chromium, "http://127.0.0.1:%d/" % server.server_address[1])
     try:
+        print("web test: the browser backends' tests (checks.html)")
+        dom = browser.run(browser.new_profile(), "checks.html", "--dump-dom")
+        result = re.search(r'<div id="checks-result">(.*?)</div>', dom, re.S)
+        report = re.search(r'<pre id="checks-output">(.*?)</pre>', dom, re.S)
+        if not result or not result.group(1):
+            fail("checks.html did not finish:\n" + unescape(report.group(1) if report else dom)[-3000:])
+        checks = json.loads(unescape(result.group(1)))
+        if checks["failed"] != 0:
+            fail("%d of the backends' tests failed:\n%s" % (
+                checks["failed"], unescape(report.group(1))[-6000:]))
+        print("  %d tests passed" % checks["total"])
+
         print("web test: the route %s" % ROUTE.name)
         profile = browser.new_profile()
         web, result = browser.script(profile, ROUTE.name)
