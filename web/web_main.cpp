@@ -12,11 +12,16 @@
 #include <streambuf>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "app/game_launch.hpp"
 #include "app/script_runner.hpp"
 #include "app/settings.hpp"
+#include "flow/main_view_controller.hpp"
 #include "platform/engine.hpp"
 #include "platform/log.hpp"
+#include "platform/text.hpp"
+#include "platform/ui.hpp"
 #include "platform/web/console_log.hpp"
 #include "platform/web/js_bridge.hpp"
 #include "platform/web/web_assets.hpp"
@@ -176,4 +181,39 @@ extern "C" EMSCRIPTEN_KEEPALIVE void orvanel_redraw() {
   if (game != nullptr && game->engine != nullptr) {
     game->frontEnd->Render(*game->engine);
   }
+}
+
+// For the page's developer aids and tests: the state a `state` move prints (null before the game
+// screen exists), with the time scale, and the buttons a player can reach now with their rects
+// in canvas units.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* orvanel_state_json() {
+  static std::string text;
+  App::GameScreen* screen = game != nullptr ? game->launch->Screen() : nullptr;
+  auto* controller = Story::ViewController::MainVC::MainViewController::instance;
+  if (screen == nullptr || controller == nullptr) {
+    text = "null";
+    return text.c_str();
+  }
+  nlohmann::json state = App::ScriptState(*screen, *controller, "state");
+  state["timeScale"] = game->engine->TimeScale();
+  text = state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return text.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* orvanel_buttons_json() {
+  static std::string text;
+  nlohmann::json buttons = nlohmann::json::array();
+  if (game != nullptr) {
+    game->engine->Layout();
+    for (Platform::Button* button : game->engine->ReachableButtons()) {
+      const Platform::Rect& r = button->rectTransform().drawnRect();
+      buttons.push_back({{"caption", Platform::ToUtf8(button->Caption())},
+                         {"x", r.x},
+                         {"y", r.y},
+                         {"width", r.width},
+                         {"height", r.height}});
+    }
+  }
+  text = buttons.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return text.c_str();
 }

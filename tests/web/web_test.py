@@ -8,6 +8,8 @@ Builds it (scripts/web), then checks:
   the same script, field by field;
 - a reload of the page resumes at the passage the route ended on (progress kept in the
   browser's storage);
+- a touch, a key and a mouse click at a phone's pixel ratio play passages, and a hidden page
+  stops game time (driven through the DevTools protocol);
 - screenshots of the first passage and of a picker have drawn content.
 It prints the download's size (compressed) and the time to the first passage.
 
@@ -32,6 +34,9 @@ import time
 import zlib
 from html import unescape
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from devtools import DevTools  # noqa: E402  (beside this file)
 
 ROOT = Path(__file__).resolve().parents[2]
 ROUTE = ROOT / "tests" / "e2e" / "routes" / "golden_cage.txt"
@@ -99,13 +104,17 @@ class Browser:
         path.mkdir()
         return path
 
-    def run(self, profile, page, *extra, size=(390, 844), ratio=1, budget=20000):
+    def command(self, profile, size=(390, 844), ratio=1):
         command = [self.chromium, "--headless", "--disable-gpu", "--no-first-run",
                    "--disable-background-networking", "--disable-component-update",
                    "--disable-sync", "--user-data-dir=" + str(profile), "--hide-scrollbars",
                    "--window-size=%d,%d" % size, "--force-device-scale-factor=%g" % ratio]
         if os.geteuid() == 0:
             command.append("--no-sandbox")  # Chromium's sandbox refuses to run as root
+        return command
+
+    def run(self, profile, page, *extra, size=(390, 844), ratio=1, budget=20000):
+        command = self.command(profile, size, ratio)
         if budget:
             command.append("--virtual-time-budget=%d" % budget)
         command += list(extra) + [self.base + page]
@@ -132,6 +141,80 @@ class Browser:
                  size=size, ratio=ratio)
         if not file.is_file():
             fail("no screenshot " + str(file))
+
+
+def tap_point(page, caption):
+    """The page point (CSS pixels) at the middle of the reachable button with this caption."""
+    view = page.evaluate("(() => { const c = document.getElementById('orvanel-canvas');"
+                         " return [c.clientWidth, c.clientHeight]; })()")
+    # Reachable, and still: a button sliding into view is not where it will be.
+    buttons, deadline = None, time.monotonic() + 10
+    while time.monotonic() < deadline:
+        now = page.evaluate("orvanelButtons()")
+        if now == buttons and any(b["caption"] == caption for b in now):
+            break
+        buttons = now
+        time.sleep(0.25)
+    for button in buttons:
+        if button["caption"] == caption:
+            scale = min(view[0] / 1080, view[1] / 1920)
+            left, top = (view[0] - 1080 * scale) / 2, (view[1] - 1920 * scale) / 2
+            return (left + (button["x"] + button["width"] / 2) * scale,
+                    top + (button["y"] + button["height"] / 2) * scale)
+    fail("no button \"%s\" to tap; reachable: %s" % (caption, [b["caption"] for b in buttons]))
+    return None
+
+
+def check_input(browser):
+    """Touch, mouse and keys reach the game at a phone's pixel ratio; a hidden page stops time."""
+    command = browser.command(browser.new_profile(), size=(390, 844))
+    page = DevTools(command).open_page("about:blank")
+    try:
+        page.send("Emulation.setDeviceMetricsOverride",
+                  {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
+        page.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 1})
+        page.send("Page.navigate", {"url": browser.base + "index.html"})
+        page.wait_for("window.orvanelState && orvanelState() && orvanelState().panels.firstLaunch")
+        ratio = page.evaluate("window.devicePixelRatio")
+        backing = page.evaluate("document.getElementById('orvanel-canvas').width")
+        if ratio != 3 or backing != 1170:
+            fail("the canvas is %s pixels wide at pixel ratio %s, not 1170 at 3" % (backing, ratio))
+
+        def key(name, code):
+            for kind in ("keyDown", "keyUp"):
+                page.send("Input.dispatchKeyEvent", {"type": kind, "key": name, "code": code})
+
+        def level_becomes(name):
+            return page.wait_for("orvanelState().currentLevel === %s && "
+                                 "!orvanelState().panels.firstLaunch" % json.dumps(name), 10)
+
+        key("Escape", "Escape")  # closes the first-launch panel
+        page.wait_for("!orvanelState().panels.firstLaunch", 10)
+        x, y = tap_point(page, "Send it")
+        for kind in ("touchStart", "touchEnd"):
+            points = [{"x": x, "y": y}] if kind == "touchStart" else []
+            page.send("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+        level_becomes("Resignation Sent")
+        page.wait_for("orvanelButtons().some(b => b.caption === 'Make a plan')", 10)
+        key("1", "Digit1")
+        level_becomes("Kitchen Table")
+        page.wait_for("orvanelButtons().length > 1", 10)
+        caption = page.evaluate("orvanelState().buttons[0].caption")
+        target = page.evaluate("orvanelState().buttons[0].link")
+        x, y = tap_point(page, caption)
+        for kind in ("mousePressed", "mouseReleased"):
+            page.send("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y,
+                                                   "button": "left", "clickCount": 1})
+        level_becomes(target)
+        page.evaluate("Object.defineProperty(document, 'visibilityState', {value: 'hidden',"
+                      " configurable: true}); document.dispatchEvent(new Event('visibilitychange'))")
+        page.wait_for("orvanelState().timeScale === 0", 10)
+        page.evaluate("Object.defineProperty(document, 'visibilityState', {value: 'visible',"
+                      " configurable: true}); document.dispatchEvent(new Event('visibilitychange'))")
+        page.wait_for("orvanelState().timeScale === 1", 10)
+        print("  a touch, a key and a click played three passages; hidden, time stood still")
+    finally:
+        page.close()
 
 
 def native_lines(native, moves):
@@ -291,6 +374,9 @@ def main():
                                                            json.dumps(last.get(field))))
         print("  at \"%s\" with $%d and %d diamonds" % (resumed["currentLevel"],
                                                       resumed["money"], resumed["diamonds"]))
+
+        print("web test: touch, mouse, keys and visibility")
+        check_input(browser)
 
         print("web test: screenshots")
         shots = [("first passage", "first_passage.txt"), ("picker", "picker.txt")]

@@ -282,6 +282,10 @@
   };
   window.Orvanel = Orvanel;
   window.orvanelScriptLines = [];
+  // Developer aids: the state a `state` move prints, the buttons a player can reach now.
+  window.orvanelState = () => JSON.parse(Module.ccall("orvanel_state_json", "string", [], []));
+  window.orvanelButtons = () => JSON.parse(Module.ccall("orvanel_buttons_json", "string", [],
+                                                        []));
   window.orvanelLog = () => {
     try {
       return Module.ccall("orvanel_log_lines", "string", [], []);
