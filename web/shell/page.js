@@ -47,6 +47,30 @@
     return (bold ? "bold " : "") + size + "px " + FontName + ", sans-serif";
   }
 
+  // The picture with each colour multiplied by a tint (0xRRGGBB), as the desktop's renderer
+  // draws a tinted picture; white is the picture itself. Kept per tint.
+  function tinted(picture, rgb) {
+    if (rgb === 0xFFFFFF) {
+      return picture.image;
+    }
+    picture.tints = picture.tints || new Map();
+    let canvas = picture.tints.get(rgb);
+    if (!canvas) {
+      canvas = document.createElement("canvas");
+      canvas.width = picture.image.naturalWidth;
+      canvas.height = picture.image.naturalHeight;
+      const c = canvas.getContext("2d");
+      c.drawImage(picture.image, 0, 0);
+      c.globalCompositeOperation = "multiply";
+      c.fillStyle = "#" + rgb.toString(16).padStart(6, "0");
+      c.fillRect(0, 0, canvas.width, canvas.height);
+      c.globalCompositeOperation = "destination-in";
+      c.drawImage(picture.image, 0, 0);
+      picture.tints.set(rgb, canvas);
+    }
+    return canvas;
+  }
+
   // Word characters as the desktop's regular expressions see them.
   const Word = "[\\p{Alphabetic}\\p{M}\\p{Nd}\\p{Pc}\\u200c\\u200d]";
   const Boundary = "(?:(?<=" + Word + ")(?!" + Word + ")|(?<!" + Word + ")(?=" + Word + "))";
@@ -173,7 +197,7 @@
       }
       const c = Orvanel.context;
       c.globalAlpha = (rgba & 255) / 255;
-      c.drawImage(picture.image, x, y, w, h);
+      c.drawImage(tinted(picture, rgba >>> 8), x, y, w, h);
       c.globalAlpha = 1;
     },
     drawText(text, x, y, size, bold, rgba) {
