@@ -31,7 +31,6 @@
 namespace {
 
 EM_JS(char*, orvanel_script_text, (), { return Orvanel.allocText(Orvanel.scriptText()); });
-EM_JS(char*, orvanel_query_settings, (), { return Orvanel.allocText(Orvanel.querySettings()); });
 EM_JS(void, orvanel_script_line, (const char* text, int length),
       { Orvanel.scriptLine(UTF8ToString(text, length)); });
 EM_JS(void, orvanel_script_done, (int code, const char* errors, int length),
@@ -94,17 +93,6 @@ void Frame() {
   }
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) {
-      lines.push_back(line);
-    }
-  }
-  return lines;
-}
-
 } // namespace
 
 int main() {
@@ -113,10 +101,10 @@ int main() {
   std::error_code ec;
   std::filesystem::create_directories(DataRoot, ec);
 
+  // The built-in settings: an address is no place for them, where anyone could write a link
+  // that points the game's services elsewhere.
   App::SettingsSources sources;
   sources.dataDir = DataRoot;
-  // ?set=name=value pairs of the address, as --set on the desktop.
-  sources.assignments = SplitLines(Platform::Web::TakeJsText(orvanel_query_settings()));
   std::string error;
   game->settings = App::Settings::Load(sources, error);
   if (!error.empty()) {

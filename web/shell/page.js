@@ -270,9 +270,6 @@
     scriptText() {
       return Orvanel.script;
     },
-    querySettings() {
-      return params.getAll("set").join("\n");
-    },
     scriptLine(line) {
       console.log(line);
       window.orvanelScriptLines.push(line);
