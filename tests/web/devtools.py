@@ -85,7 +85,8 @@ class DevTools:
         return self
 
     def evaluate(self, expression):
-        result = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True})
+        result = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True,
+                                                "awaitPromise": True})
         return result.get("result", {}).get("value")
 
     def wait_for(self, expression, seconds=30):

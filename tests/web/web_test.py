@@ -212,7 +212,16 @@ def check_input(browser):
         page.evaluate("Object.defineProperty(document, 'visibilityState', {value: 'visible',"
                       " configurable: true}); document.dispatchEvent(new Event('visibilitychange'))")
         page.wait_for("orvanelState().timeScale === 1", 10)
-        print("  a touch, a key and a click played three passages; hidden, time stood still")
+        # The data folder outlives the page: the same installation after a reload.
+        read_id = "FS.readFile('/data/installation_id', {encoding: 'utf8'})"
+        installation = page.wait_for(read_id, 10)
+        page.wait_for("new Promise(done => FS.syncfs(false, e => done(!e)))", 10)
+        page.send("Page.reload", {"ignoreCache": True})
+        page.wait_for("window.orvanelState && orvanelState() && orvanelState().currentLevel", 30)
+        if page.evaluate(read_id) != installation:
+            fail("the installation id changed with a reload")
+        print("  a touch, a key and a click played three passages; hidden, time stood still;"
+              " the data folder outlived a reload")
     finally:
         page.close()
 

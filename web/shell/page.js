@@ -379,8 +379,54 @@
     await Promise.all(loaded);
   }
 
+  // The game's data folder (installation id, the rating dialog's answer, the remote values in
+  // force) lives in the browser's IndexedDB: read before the game starts, written back a moment
+  // after the game writes and when the page is hidden or closed.
+  const DataFolder = "/data";
+  let dataMounted = false;
+  let dataSaving = false;
+  function saveData() {
+    if (!dataMounted || dataSaving) {
+      return;
+    }
+    dataSaving = true;
+    FS.syncfs(false, (e) => {
+      dataSaving = false;
+      if (e) {
+        console.error("Orvanel: the data folder could not be kept (" + e + ")");
+      }
+    });
+  }
+  function mountData() {
+    // Scripted play and the tests start from a new folder each time, as the desktop's do with a
+    // new --data folder (and a headless browser's virtual clock does not wait for IndexedDB).
+    const test = params.has("script") || params.has("report") || params.has("timer") ||
+                 window.orvanelChecksPage === true;
+    if (test || typeof IDBFS === "undefined" || !window.indexedDB) {
+      return; // the folder lasts while the page is open
+    }
+    FS.mkdir(DataFolder);
+    FS.mount(IDBFS, {}, DataFolder);
+    addRunDependency("orvanel-data");
+    FS.syncfs(true, (e) => {
+      if (e) {
+        console.error("Orvanel: the data folder could not be read (" + e + ")");
+      }
+      dataMounted = true;
+      removeRunDependency("orvanel-data");
+    });
+    window.setInterval(saveData, 2000);
+    document.addEventListener("visibilitychange", saveData);
+    window.addEventListener("pagehide", saveData);
+  }
+
   window.Module = {
     preRun: [function () {
+      try {
+        mountData();
+      } catch (e) {
+        console.error("Orvanel: no lasting data folder (" + e.message + ")");
+      }
       addRunDependency("orvanel-page");
       prepare().then(() => removeRunDependency("orvanel-page"), (e) => {
         console.error("Orvanel: " + e.message);
