@@ -8,8 +8,9 @@ Builds it (scripts/web), then checks:
   the same script, field by field;
 - a reload of the page resumes at the passage the route ended on (progress kept in the
   browser's storage);
-- a touch, a key and a mouse click at a phone's pixel ratio play passages, and a hidden page
-  stops game time (driven through the DevTools protocol);
+- a touch, a key and a mouse click at a phone's pixel ratio play passages, a hidden page stops
+  game time, the terms of use open in a new tab and the data folder outlives a reload (driven
+  through the DevTools protocol);
 - screenshots of the first passage and of a picker have drawn content.
 It prints the download's size (compressed) and the time to the first passage.
 
@@ -212,6 +213,23 @@ def check_input(browser):
         page.evaluate("Object.defineProperty(document, 'visibilityState', {value: 'visible',"
                       " configurable: true}); document.dispatchEvent(new Event('visibilitychange'))")
         page.wait_for("orvanelState().timeScale === 1", 10)
+        # The menu's terms of use open in a new tab, from the page's own folder.
+        key("m", "KeyM")
+        x, y = tap_point(page, "Terms of use")
+        for kind in ("mousePressed", "mouseReleased"):
+            page.send("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y,
+                                                   "button": "left", "clickCount": 1})
+        deadline, opened = time.monotonic() + 10, []
+        while not opened:
+            if time.monotonic() > deadline:
+                fail("the terms of use did not open in a new tab")
+            time.sleep(0.1)
+            opened = [t for t in page.send("Target.getTargets", session=False)["targetInfos"]
+                      if t.get("url", "").endswith("/pages/terms.html")]
+        page.send("Target.closeTarget", {"targetId": opened[0]["targetId"]}, session=False)
+        page.send("Page.bringToFront")
+        key("Escape", "Escape")
+
         # The data folder outlives the page: the same installation after a reload.
         read_id = "FS.readFile('/data/installation_id', {encoding: 'utf8'})"
         installation = page.wait_for(read_id, 10)
@@ -221,7 +239,7 @@ def check_input(browser):
         if page.evaluate(read_id) != installation:
             fail("the installation id changed with a reload")
         print("  a touch, a key and a click played three passages; hidden, time stood still;"
-              " the data folder outlived a reload")
+              " the terms opened in a new tab; the data folder outlived a reload")
     finally:
         page.close()
 
