@@ -9,7 +9,7 @@ PACKAGES=(
   libcli11-dev libtomlplusplus-dev libspdlog-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth tmux
-  emscripten chromium
+  emscripten chromium python3-fonttools
 )
 
 missing=()

@@ -339,8 +339,8 @@ def check_drawn(file, what):
 
 def download_size(build):
     """Compressed bytes of what the page loads before the first passage, and of all pictures."""
-    core = ["index.html", "page.js", "orvanel.js", "orvanel.wasm", "orvanel.data",
-            "fonts/DejaVuSans.ttf", "fonts/DejaVuSans-Bold.ttf"]
+    core = ["index.html", "font_ranges.js", "page.js", "orvanel.js", "orvanel.wasm",
+            "orvanel.data", "fonts/DejaVuSans-common.ttf", "fonts/DejaVuSans-Bold-common.ttf"]
     sizes = {name: len(gzip.compress((build / name).read_bytes(), 9)) for name in core}
     pictures = sum(p.stat().st_size for p in (build / "pictures").glob("*.png"))
     return sizes, pictures
@@ -425,6 +425,10 @@ def main():
         page = re.search(r'<div id="orvanel-shown"[^>]*>(\d+)</div>', dom)
         if asked is None or shown is None or not page:
             fail("the page did not report its first passage")
+        whole = [name for name in Handler.times if name.startswith("/fonts/")
+                 and not name.endswith("-common.ttf")]
+        if whole:
+            fail("the demo's first passage fetched the whole faces %s" % whole)
         print("  %.0f ms of real time from asking for the page to the game screen's first frame,"
               " the splash's %s ms included on Chromium's virtual clock" % (
                   (shown - asked) * 1000, page.group(1)))

@@ -120,18 +120,18 @@ template <class T> from_chars_result FloatFromChars(const char* first, const cha
 
 } // namespace orvanel_detail
 
-inline to_chars_result to_chars(char* first, char* last, double value) {
+inline to_chars_result to_chars(char* first, char* last, double value) noexcept {
   return orvanel_detail::ShortestToChars(first, last, value);
 }
-inline to_chars_result to_chars(char* first, char* last, float value) {
+inline to_chars_result to_chars(char* first, char* last, float value) noexcept {
   return orvanel_detail::ShortestToChars(first, last, value);
 }
 inline from_chars_result from_chars(const char* first, const char* last, double& value,
-                                    chars_format = chars_format::general) {
+                                    chars_format = chars_format::general) noexcept {
   return orvanel_detail::FloatFromChars(first, last, value);
 }
 inline from_chars_result from_chars(const char* first, const char* last, float& value,
-                                    chars_format = chars_format::general) {
+                                    chars_format = chars_format::general) noexcept {
   return orvanel_detail::FloatFromChars(first, last, value);
 }
 

@@ -358,11 +358,41 @@
     }
   }
 
+  // "U+0000-024F,U+0300-036F" -> "U+250-2FF,U+370-10FFFF": the characters outside the ranges.
+  function complementOf(ranges) {
+    const spans = ranges.split(",").map((r) => r.trim().slice(2).split("-")
+      .map((n) => parseInt(n, 16))).map((p) => [p[0], p.length > 1 ? p[1] : p[0]])
+      .sort((a, b) => a[0] - b[0]);
+    const out = [];
+    let next = 0;
+    for (const [first, last] of spans) {
+      if (first > next) {
+        out.push("U+" + next.toString(16) + "-" + (first - 1).toString(16));
+      }
+      next = Math.max(next, last + 1);
+    }
+    if (next <= 0x10FFFF) {
+      out.push("U+" + next.toString(16) + "-10FFFF");
+    }
+    return out.join(",");
+  }
+
   // ---- start ----
   async function prepare() {
-    const faces = [new FontFace(FontName, "url(fonts/DejaVuSans.ttf)"),
-                   new FontFace(FontName, "url(fonts/DejaVuSans-Bold.ttf)", { weight: "bold" })];
-    const loaded = faces.map((face) => face.load().then((f) => document.fonts.add(f)));
+    // The whole faces first, then the common characters' cut of them, which the browser looks at
+    // first for the characters it has: only the cut is loaded before the game starts.
+    const ranges = window.orvanelFontRanges || "U+0000-10FFFF";
+    const beyond = complementOf(ranges);
+    for (const [file, weight] of [["DejaVuSans", "normal"], ["DejaVuSans-Bold", "bold"]]) {
+      if (beyond !== "") {
+        document.fonts.add(new FontFace(FontName, "url(fonts/" + file + ".ttf)",
+                                        { weight, unicodeRange: beyond }));
+      }
+    }
+    const cut = [["DejaVuSans-common", "normal"], ["DejaVuSans-Bold-common", "bold"]].map(
+      ([file, weight]) => new FontFace(FontName, "url(fonts/" + file + ".ttf)",
+                                       { weight, unicodeRange: ranges }));
+    const loaded = cut.map((face) => face.load().then((f) => document.fonts.add(f)));
     const address = params.get("script");
     if (address !== null) {
       // Moves come from the page's own site only.
@@ -441,7 +471,8 @@
     listen(document.getElementById("orvanel-canvas"));
   });
 
-  if ("serviceWorker" in navigator && params.get("script") === null &&
+  // Not for scripted play and the tests, which measure the page itself.
+  if ("serviceWorker" in navigator && !Orvanel.timerFrames() && window.orvanelChecksPage !== true &&
       window.location.protocol !== "file:") {
     window.addEventListener("load", () => {
       navigator.serviceWorker.register("sw.js").catch((e) =>
