@@ -1,6 +1,7 @@
 #pragma once
 // Text between the game and the page's JavaScript. The page's script (web/shell/orvanel.js)
-// defines the global `Orvanel` helpers the EM_JS functions of this folder use.
+// defines the global `Orvanel` helpers the EM_JS functions of this folder use. Keep the EM_JS
+// bodies to calls of those helpers: clang-format reads them as C++ and would split `===`.
 #include <cstdlib>
 #include <string>
 #include <string_view>
