@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgraphviz-dev
   fonts-dejavu-core xvfb xauth tmux
+  emscripten chromium python3-fonttools
 )
 
 missing=()

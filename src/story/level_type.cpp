@@ -213,7 +213,7 @@ LevelType LevelTable::Copy(std::size_t i) const {
 }
 
 std::uint32_t LevelTable::Hash(std::u16string_view name) {
-  const std::size_t full = std::hash<std::u16string_view>{}(name);
+  const std::uint64_t full = std::hash<std::u16string_view>{}(name);
   return static_cast<std::uint32_t>(full ^ (full >> 32));
 }
 
