@@ -298,18 +298,16 @@ int Run(int argc, char** argv) {
     return EraseProgress(dataDir, options.yes, std::cin, std::cout);
   }
 
-  std::optional<SaveStore> store = OpenSaveStore(dataDir, error);
+  Platform::LogSinks::Options logOptions;
+  logOptions.console = options.front != "terminal";
+  std::optional<SaveStore> store = OpenSaveStore(dataDir, error, &logOptions);
   if (!store) {
     std::cerr << "orvanel: " << error << "\n";
     return 2;
   }
-  Platform::LogSinks::Options logOptions;
-  logOptions.console = options.front != "terminal";
-  logOptions.file = Platform::LogFileIn(store->folder->Path());
-  auto sinks = Platform::LogSinks::Attach(logOptions, error);
-  if (!sinks) {
-    std::cerr << "orvanel: " << error << "\n";
-    return 2;
+  auto& sinks = store->sinks;
+  if (!logOptions.console) {
+    TellOpening(*store->prefs, std::cerr); // the console sink is off for the terminal
   }
 
   SettingsSources sources;
@@ -362,8 +360,10 @@ int Run(int argc, char** argv) {
   int exitCode = 0;
   {
     Platform::Engine engine(services);
-    GameLaunch launch(engine, settings, store->prefs,
-                      {store->folder->Path(), assets, options.story, options.info});
+    GameLaunchRequest launchRequest{store->folder->Path(), assets, options.story, options.info};
+    launchRequest.notices = store->Notices();
+    launchRequest.saveProblem = store->prefs->WriteProblem();
+    GameLaunch launch(engine, settings, store->prefs, std::move(launchRequest));
     if (options.sample) {
       engine.AddScene("Sample", [](Platform::Engine& e) { e.Create<SampleScreen>(); });
       engine.LoadScene("Sample");

@@ -78,7 +78,13 @@ void GameLaunch::CreateStoryObjects(Platform::Engine& e) {
   e.Create<Story::JSON::Loader>().LoadFile(request.story);
   e.Create<Story::JSON::Info::LoaderInfo>().LoadFile(request.info);
   e.Create<Story::JSON::LevelEngine>();
-  e.Create<MainViewController>();
+  auto& controller = e.Create<MainViewController>();
+  if (!request.saveProblem.empty()) {
+    controller.StoreNotWritable(request.saveProblem);
+  }
+  for (const std::u16string& notice : request.notices) {
+    controller.Tell(notice);
+  }
   e.Create<Debuger>();
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/game_screen.hpp"
 #include "app/settings.hpp"
@@ -20,6 +21,10 @@ struct GameLaunchRequest {
   std::filesystem::path assets;
   std::filesystem::path story; // empty: assets/story.json
   std::filesystem::path info;  // empty: assets/info.json
+  // Told once on the screen when the game starts (a damaged store set aside).
+  std::vector<std::u16string> notices;
+  // Why the store cannot be written, or empty: the game says that nothing is being saved.
+  std::string saveProblem;
 };
 
 // The culture of the numbers the player sees: the setting, else the environment's (LC_ALL,

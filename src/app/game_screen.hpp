@@ -32,6 +32,8 @@ class MenuPanel;
 class ConfirmationPanel;
 class HistoryPanel;
 class Screenplay;
+class NoticePanel;
+class SaveBanner;
 } // namespace Orvanel::UI
 
 namespace Orvanel::App {
@@ -93,6 +95,14 @@ struct GameScreen {
   UI::HistoryPanel* history = nullptr;
   Platform::Button* historyCloseButton = nullptr;
 
+  // What the player is told about their saved progress: a notice card (once) and the banner
+  // that stays while progress is not being saved.
+  UI::NoticePanel* noticePanel = nullptr;
+  Platform::Label* noticeText = nullptr;
+  Platform::Button* noticeCloseButton = nullptr;
+  UI::SaveBanner* saveBanner = nullptr;
+  Platform::Label* saveBannerText = nullptr;
+
   // The screenplay picker.
   UI::Screenplay* screenplay = nullptr;
   Platform::Button* backButton = nullptr;
@@ -102,7 +112,8 @@ struct GameScreen {
   Platform::Label* debugText = nullptr;
 
   // What a player sees now, for scripted play and the terminal.
-  // Open panels, bottom to top: "history", "menu", "confirmation", "diamonds", "firstLaunch".
+  // Open panels, bottom to top: "history", "menu", "confirmation", "diamonds", "firstLaunch",
+  // "notice".
   std::vector<std::string> OpenPanels() const;
   bool PickerOpen() const; // slid in (or sliding), not at its closed position
   // The picker's rows (label, text) in display order, while open.

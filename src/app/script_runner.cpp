@@ -22,6 +22,7 @@
 #include "ui/character.hpp"
 #include "ui/confirmation_panel.hpp"
 #include "ui/mediator.hpp"
+#include "ui/notice_views.hpp"
 #include "ui/screenplay.hpp"
 #include "ui/screenplay_cell.hpp"
 
@@ -41,7 +42,7 @@ constexpr double ButtonPatienceSeconds = 5; // game time for a panel to slide a 
 
 const std::vector<std::string>& PanelNames() {
   static const std::vector<std::string> names{"firstLaunch", "diamonds", "menu", "confirmation",
-                                              "history"};
+                                              "history",     "notice"};
   return names;
 }
 
@@ -217,6 +218,11 @@ private:
     controller = MainViewController::instance;
     previousObserver = controller->observer;
     controller->observer.saved = [this] { Print("passage"); };
+    controller->observer.saveFailed = [this](const std::string& reason) {
+      Json line = State("save_failed");
+      line["reason"] = reason;
+      Emit(line);
+    };
     controller->observer.refused = [this](Refusal refusal, const std::u16string& link) {
       Json line = State("refused");
       line["reason"] = RefusalName(refusal);
@@ -388,6 +394,8 @@ private:
       button = screen->confirmNoButton;
     } else if (top == "history") {
       button = screen->historyCloseButton;
+    } else if (top == "notice") {
+      button = screen->noticeCloseButton;
     }
     return Tap(button, "the close control of the " + top + " panel");
   }
@@ -490,7 +498,7 @@ private:
     }
     for (Platform::Button* control :
          {screen->firstLaunchCloseButton, screen->diamondsCloseButton, screen->menuCloseButton,
-          screen->confirmNoButton, screen->historyCloseButton}) {
+          screen->confirmNoButton, screen->historyCloseButton, screen->noticeCloseButton}) {
       if (control != nullptr && control->activeInHierarchy()) {
         wanted.push_back(control);
       }
@@ -529,7 +537,7 @@ private:
          {g.diamondsButton, g.menuButton, g.historyButton, g.freeDiamondButton,
           g.diamondsCloseButton, g.firstLaunchCloseButton, g.restartButton, g.eraseButton,
           g.termsButton, g.privacyButton, g.menuCloseButton, g.confirmYesButton, g.confirmNoButton,
-          g.historyCloseButton, g.backButton, g.pickButton}) {
+          g.historyCloseButton, g.backButton, g.pickButton, g.noticeCloseButton}) {
       if (button == own) {
         return true;
       }
@@ -697,6 +705,13 @@ Json ScriptState(const GameScreen& screen, const MainViewController& controller,
     state["picker"] = nullptr;
   }
   state["scenesCount"] = controller.scenesCount;
+  state["saved"] = !controller.SaveProblem().has_value();
+  state["notice"] = screen.noticePanel != nullptr && screen.noticePanel->activeSelf()
+                        ? LabelText(screen.noticeText)
+                        : Json(nullptr);
+  state["banner"] = screen.saveBanner != nullptr && screen.saveBanner->activeSelf()
+                        ? LabelText(screen.saveBannerText)
+                        : Json(nullptr);
   if (controller.StoryError()) {
     state["error"] = *controller.StoryError();
   }

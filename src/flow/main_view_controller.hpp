@@ -6,11 +6,13 @@
 //
 // Its operations live in four files by concern: lifecycle (creation, first frame, Init, the
 // start-up display, Restart), transition and statistics, cast and scenery, developer aids.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/assets.hpp"
 #include "platform/engine.hpp"
@@ -76,8 +78,8 @@ public:
   void AdDiamondPaid();
   void ButtonTap();
 
-  // Cast and scenery.
-  void SaveLevel();
+  // Cast and scenery. SaveLevel is false when the save did not land (the banner then says so).
+  bool SaveLevel();
 
   // Developer aids.
   void StartDebug();
@@ -95,10 +97,19 @@ public:
   // nothing is saved.
   const std::optional<std::string>& StoryError() const { return storyError; }
 
+  // Empty while progress is being saved; else why the last save failed ("the disk is full"). The
+  // screen shows a banner until a save lands again; each passage tries again.
+  const std::optional<std::string>& SaveProblem() const { return saveProblem; }
+  // The store was found unwritable when it opened: the banner shows from the start.
+  void StoreNotWritable(const std::string& reason);
+  // A message for the player, shown once on the game screen (kept until the screen exists).
+  void Tell(const std::u16string& notice);
+
   // Who wants to know when the story moves (scripted play, tests). Each may be empty.
   struct Observer {
     std::function<void()> loaded;                                // LoadLevel has ended
     std::function<void()> saved;                                 // a transition has saved
+    std::function<void(const std::string&)> saveFailed; // a transition's save did not land
     std::function<void(Refusal, const std::u16string&)> refused; // a choice was not taken
     std::function<void()> rewarded;                              // AdDiamondPaid
   };
@@ -134,6 +145,13 @@ private:
   std::u16string GetCharacterKey(const std::u16string& characterKey) const;
   Platform::Sequence SettingCharacter(std::u16string characterKey);
   void SetNameText();
+  void NoteCastWrites(const JSON::LevelType& passage);
+
+  // Saving.
+  void SaveFailed(const std::string& reason);
+  void SaveLanded();
+  void ShowSaveProblem();
+  void ShowNotices();
 
   bool firstFrameDone = false;
   bool transitionRunning = false;
@@ -141,6 +159,17 @@ private:
   Platform::SequenceRef running; // the transition or start-up display under way
   Platform::SequenceRef walk;    // the developer walk
   std::optional<std::string> storyError;
+  std::optional<std::string> saveProblem;
+  std::vector<std::u16string> pendingNotices;
+  // Cast keys named by passages whose save has not landed yet (the latest of each).
+  struct CastWrites {
+    std::optional<std::u16string> background;
+    std::optional<std::u16string> office;
+    std::optional<std::u16string> character;
+    std::optional<std::u16string> clothes;
+    std::array<std::optional<std::u16string>, 5> hires;
+  };
+  CastWrites pendingCast;
 };
 
 } // namespace Orvanel::Story::ViewController::MainVC

@@ -156,11 +156,13 @@ Platform::Sequence MainViewController::SetLevel() {
   if (const LevelType* shown = Current(); shown != nullptr) {
     level = *shown;
   }
-  SaveLevel();
+  bool saved = SaveLevel();
   CountScene();
   EndTransition();
-  if (observer.saved) {
+  if (saved && observer.saved) {
     observer.saved();
+  } else if (!saved && observer.saveFailed) {
+    observer.saveFailed(*saveProblem);
   }
 }
 

@@ -25,6 +25,8 @@ class SceneActions;
 class IDiamondsShop;
 class Screenplay;
 class HistoryPanel;
+class NoticePanel;
+class SaveBanner;
 
 // A colour as the story controller picks it: red, green, blue and alpha from 0 to 1.
 struct Rgba {
@@ -65,6 +67,9 @@ public:
 
   // The diamonds panel that is attached on the first frame (authored with the screen).
   IDiamondsShop* diamondsPanel = nullptr;
+  // Optional: the notice card and the banner of a save that did not land.
+  NoticePanel* noticePanel = nullptr;
+  SaveBanner* saveBanner = nullptr;
   // Optional: remembers the passage texts shown, for the history panel.
   HistoryPanel* history = nullptr;
   // Build settings: the outside pages.
@@ -106,6 +111,10 @@ public:
   void OpenDiamondsShop();
   void AddRewardedDimond();
   void OpenFirstLaunchPanel();
+  // A message for the player, shown once (logged when the screen has no notice card).
+  void ShowNotice(const std::u16string& text);
+  // The banner saying that progress is not being saved; an empty text hides it.
+  void SetSaveProblem(const std::u16string& text);
   void RestartGame();
   void OpenMenuAnalytic();
   void OpenTerms();
