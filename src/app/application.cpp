@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <csignal>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -273,6 +274,8 @@ std::uint64_t RunLoop::Run(std::optional<int> frames) {
 // ---- the game ----
 
 int Run(int argc, char** argv) {
+  // Past a file-size limit a write fails (and is reported as a full disk) instead of killing us.
+  std::signal(SIGXFSZ, SIG_IGN);
   CommandLine commandLine = ParseCommandLine(argc, argv);
   if (commandLine.exitCode) {
     (*commandLine.exitCode == 0 ? std::cout : std::cerr) << commandLine.message;

@@ -13,6 +13,7 @@
 #include "ui/confirmation_panel.hpp"
 #include "ui/mediator.hpp"
 #include "ui/menu_panel.hpp"
+#include "ui/notice_views.hpp"
 
 namespace Orvanel::FlowTest {
 namespace {
@@ -109,8 +110,14 @@ TEST(StartUp, ASavedPositionTheStoryNoLongerHasStartsAtStartKeepingTheStatistics
   ASSERT_FALSE(log.Errors().empty());
   EXPECT_NE(log.Errors()[0].find("\"Chapter Gone\""), std::string::npos) << log.Errors()[0];
   EXPECT_NE(log.Errors()[0].find("story.json"), std::string::npos) << log.Errors()[0];
+  ASSERT_TRUE(game.screen.noticePanel->activeSelf()) << "the player is told, not only the log";
+  EXPECT_EQ(game.screen.noticeText->text, u"The story changed; you are back at the start");
+  EXPECT_FALSE(game.Reachable(game.Choice(0)));
+  game.engine.Click(*game.screen.noticeCloseButton);
+  EXPECT_FALSE(game.screen.noticePanel->activeSelf());
   game.Choose(0);
   EXPECT_EQ(game.store->Level(), u"Middle");
+  EXPECT_FALSE(game.screen.noticePanel->activeSelf()) << "told once";
 }
 
 struct BrokenStory {

@@ -176,10 +176,17 @@ Verdict Inspect(const std::filesystem::path& file) {
   }
   sqlite3_db_config(check.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_exec(check.db, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+  errno = 0;
   Checked integrity = QueryText(check.db, "PRAGMA integrity_check");
   if (integrity.rc != SQLITE_OK) {
-    auto kind = IsDamage(integrity.rc) ? Verdict::Kind::Damaged : Verdict::Kind::Unreadable;
-    return {kind, integrity.text};
+    int after = errno;
+    if (IsDamage(integrity.rc)) {
+      return {Verdict::Kind::Damaged, integrity.text};
+    }
+    // Reading a store in WAL mode needs room for its index file: a full disk stops even that.
+    bool full = after == ENOSPC || after == EFBIG || after == EDQUOT ||
+                sqlite3_system_errno(check.db) == ENOSPC;
+    return {Verdict::Kind::Unreadable, integrity.text + (full ? " (the disk is full)" : "")};
   }
   if (integrity.text != "ok") {
     return {Verdict::Kind::Damaged, "integrity check failed: " + integrity.text};
@@ -339,11 +346,13 @@ void SqlitePreferences::ProbeWrite() {
       "COMMIT",
   };
   for (const char* sql : Probe) {
+    errno = 0;
     int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
       continue;
     }
-    writeProblem = FailureReason(sqlite3_extended_errcode(db), sqlite3_system_errno(db), file);
+    NoteFailure(errno);
+    writeProblem = lastFailure;
     std::string detail = sqlite3_errmsg(db);
     if (sqlite3_get_autocommit(db) == 0) {
       sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -355,8 +364,14 @@ void SqlitePreferences::ProbeWrite() {
   }
 }
 
-void SqlitePreferences::NoteFailure() {
-  lastFailure = FailureReason(sqlite3_extended_errcode(db), sqlite3_system_errno(db), file);
+// Called straight after the failing call: SQLite keeps the system error only for some results, so
+// errno (a write past the disk's end, EFBIG or ENOSPC) is the next best witness.
+void SqlitePreferences::NoteFailure(int errnoAfter) {
+  int systemErrno = sqlite3_system_errno(db);
+  if (systemErrno == 0 || (errnoAfter == ENOSPC || errnoAfter == EFBIG || errnoAfter == EDQUOT)) {
+    systemErrno = errnoAfter;
+  }
+  lastFailure = FailureReason(sqlite3_extended_errcode(db), systemErrno, file);
 }
 
 std::shared_ptr<SqlitePreferences> SqlitePreferences::OpenInMemory() {
@@ -411,7 +426,7 @@ bool SqlitePreferences::Exec(const char* sql) {
   char* message = nullptr;
   int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
   if (rc != SQLITE_OK) {
-    NoteFailure();
+    NoteFailure(errno);
     Log::Error(std::string("preferences database ") + (file.empty() ? ":memory:" : PathText(file)) +
                ": " + sql + " failed: " + (message != nullptr ? message : sqlite3_errstr(rc)));
   }
@@ -429,7 +444,7 @@ void SqlitePreferences::ReportMismatch(std::string_view key, std::string_view wa
 }
 
 void SqlitePreferences::ReportFailure(std::string_view what, std::string_view key) {
-  NoteFailure();
+  NoteFailure(errno);
   Log::Error("preferences database " + (file.empty() ? std::string(":memory:") : PathText(file)) +
              ": could not " + std::string(what) + " key " + Quoted(key) + ": " +
              sqlite3_errmsg(db));

@@ -83,7 +83,7 @@ private:
   bool Exec(const char* sql);
   void ReportMismatch(std::string_view key, std::string_view wanted, std::string_view found);
   void ReportFailure(std::string_view what, std::string_view key);
-  void NoteFailure();
+  void NoteFailure(int errnoAfter);
   void ProbeWrite();
 
   sqlite3* db;
