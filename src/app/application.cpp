@@ -3,8 +3,10 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstring>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -56,6 +58,22 @@ void LogEachLine(const std::string& text) {
   for (std::string line; std::getline(lines, line);) {
     Platform::Log::Error(line);
   }
+}
+
+// Why `script` cannot be played (a folder, no such file, unreadable), or empty.
+std::string ScriptProblem(const std::filesystem::path& script) {
+  if (script.empty() || script == "-") {
+    return {};
+  }
+  std::error_code ec;
+  if (std::filesystem::is_directory(script, ec)) {
+    return "the script " + script.string() + " is a folder, not a file";
+  }
+  std::ifstream file(script);
+  if (!file) {
+    return "the script " + script.string() + " cannot be read: " + std::strerror(errno);
+  }
+  return {};
 }
 
 // Plays the moves of `script` ("-": standard input) on the launched game. Headless, the virtual
@@ -283,6 +301,10 @@ int Run(int argc, char** argv) {
   }
   const Options& options = commandLine.options;
   std::string error;
+  if (std::string problem = ScriptProblem(options.script); !problem.empty()) {
+    std::cerr << "orvanel: " << problem << "\n"; // before anything of the game starts
+    return 2;
+  }
   std::filesystem::path dataDir = options.data;
   if (dataDir.empty()) {
     dataDir = Platform::DataFolder::DefaultPath(error);

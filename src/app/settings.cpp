@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/settings_file_check.hpp"
 #include "platform/log.hpp"
 
 extern char** environ; // POSIX: the process environment
@@ -289,13 +290,18 @@ void LoadFile(const std::filesystem::path& path, bool required, Collector& colle
     }
     return;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    collector.Add("cannot read settings file " + path.string());
+  std::string problem;
+  std::optional<std::string> read = ReadSettingsFile(path, problem);
+  if (!read) {
+    collector.Add(problem);
     return;
   }
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string& content = *read;
   const std::string file = path.string();
+  if (std::string tooMuch = CheckSettingsText(content, file); !tooMuch.empty()) {
+    collector.Add(tooMuch);
+    return;
+  }
   toml::table document;
   try { // the library reports syntax errors by exception; they end here
     document = toml::parse(content, file);
