@@ -27,11 +27,9 @@ using Platform::Log;
 
 constexpr std::int32_t ReviewAtScene = 4;
 
+// Passage names come from the story file: quoted, escaped and cut for the log.
 std::string Quoted(std::u16string_view text) {
-  std::string quoted = Platform::ToUtf8(text);
-  quoted.insert(quoted.begin(), '"');
-  quoted.push_back('"');
-  return quoted;
+  return Log::Value(text);
 }
 
 } // namespace

@@ -32,6 +32,7 @@ TEST_F(SettingsTest, DefaultsWithoutAnySource) {
   EXPECT_EQ(settings.GetDouble("ads.duration"), 5.0);
   EXPECT_EQ(settings.GetString("ads.diamond_unit"), "house-diamond-1");
   EXPECT_EQ(settings.GetString("remote_config.url"), "");
+  EXPECT_EQ(settings.GetDouble("remote_config.timeout"), 3.0);
   EXPECT_EQ(settings.GetString("analytics.endpoint"), "");
   EXPECT_EQ(settings.GetString("analytics.api_key"), "");
   EXPECT_EQ(settings.GetInt("analytics.batch_size"), 20);
@@ -40,7 +41,7 @@ TEST_F(SettingsTest, DefaultsWithoutAnySource) {
   EXPECT_EQ(settings.GetString("pages.privacy"), "");
   EXPECT_EQ(settings.GetString("locale"), "");
   EXPECT_FALSE(settings.GetBool("game.dev"));
-  EXPECT_EQ(settings.Names().size(), 14U);
+  EXPECT_EQ(settings.Names().size(), 15U);
   for (const std::string& name : settings.Names()) {
     EXPECT_EQ(settings.Origin(name), "default") << name;
   }
