@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstring>
-#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <sstream>

@@ -41,8 +41,8 @@ constexpr double FrameSeconds = 1.0 / 60.0;
 constexpr double ButtonPatienceSeconds = 5; // game time for a panel to slide a button into view
 
 const std::vector<std::string>& PanelNames() {
-  static const std::vector<std::string> names{"firstLaunch", "diamonds", "menu", "confirmation",
-                                              "history",     "notice"};
+  static const std::vector<std::string> names{"firstLaunch",  "diamonds", "menu",
+                                              "confirmation", "history",  "notice"};
   return names;
 }
 

@@ -12,8 +12,8 @@ namespace Orvanel::App {
 struct SettingsFileLimits {
   std::size_t bytes = 1024 * 1024;
   std::size_t lineLength = 4096;
-  std::size_t keyParts = 32;    // dots outside strings on one line
-  std::size_t nesting = 32;     // open [ and { outside strings
+  std::size_t keyParts = 32; // dots outside strings on one line
+  std::size_t nesting = 32;  // open [ and { outside strings
 };
 
 // The file's text, or nothing with `error` naming the file and the problem (a folder, unreadable,

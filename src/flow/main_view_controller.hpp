@@ -109,7 +109,7 @@ public:
   struct Observer {
     std::function<void()> loaded;                                // LoadLevel has ended
     std::function<void()> saved;                                 // a transition has saved
-    std::function<void(const std::string&)> saveFailed; // a transition's save did not land
+    std::function<void(const std::string&)> saveFailed;          // a transition's save did not land
     std::function<void(Refusal, const std::u16string&)> refused; // a choice was not taken
     std::function<void()> rewarded;                              // AdDiamondPaid
   };

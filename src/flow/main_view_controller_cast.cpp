@@ -235,9 +235,9 @@ void MainViewController::ShowSaveProblem() {
   if (mediator == nullptr) {
     return;
   }
-  mediator->SetSaveProblem(saveProblem ? u"Progress is not being saved: " +
-                                             Platform::ToUtf16(*saveProblem)
-                                       : std::u16string());
+  mediator->SetSaveProblem(saveProblem
+                               ? u"Progress is not being saved: " + Platform::ToUtf16(*saveProblem)
+                               : std::u16string());
 }
 
 } // namespace Orvanel::Story::ViewController::MainVC

@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 
 pid_t StartGame(const std::vector<std::string>& arguments, const fs::path& out) {
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) {
     argv.push_back(const_cast<char*>(argument.c_str()));
   }
@@ -68,10 +69,10 @@ TEST(KillDuringPlay, EveryKilledGameLeavesAStoreThatOpensCleanly) {
   int duringPlay = 0;
   for (int k = 0; k < kills; ++k) {
     std::ofstream(moves) << "random 400 " << k << "\n"; // taps the first-launch panel away too
-    pid_t game = StartGame({GameBinary().string(), "--front", "headless", "--data",
-                            data.Path().string(), "--assets", AssetsFolder().string(), "--script",
-                            moves.string()},
-                           out);
+    pid_t game =
+        StartGame({GameBinary().string(), "--front", "headless", "--data", data.Path().string(),
+                   "--assets", AssetsFolder().string(), "--script", moves.string()},
+                  out);
     ASSERT_GT(game, 0);
     // Most kills wait until passages are being saved and land at a random moment after; every
     // sixth lands at a random moment of the start-up instead.
@@ -100,8 +101,7 @@ TEST(KillDuringPlay, EveryKilledGameLeavesAStoreThatOpensCleanly) {
                     << (log.Errors().empty() ? "" : log.Errors().front());
     }
   }
-  std::cout << kills << " kills, " << duringPlay << " during play, " << torn
-            << " torn stores\n";
+  std::cout << kills << " kills, " << duringPlay << " during play, " << torn << " torn stores\n";
   RecordProperty("kills", kills);
   RecordProperty("torn", torn);
   EXPECT_EQ(torn, 0);

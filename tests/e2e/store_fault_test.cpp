@@ -37,8 +37,14 @@ bool MakeReadOnly(const fs::path& path) {
                     fs::perm_options::remove);
     return true;
   }
-  return mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-         mount(nullptr, path.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  if (mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    return false;
+  }
+  if (mount(nullptr, path.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+    umount2(path.c_str(), MNT_DETACH);
+    return false;
+  }
+  return true;
 }
 
 void MakeWritable(const fs::path& path) {
@@ -50,9 +56,9 @@ void MakeWritable(const fs::path& path) {
 }
 
 enum class Outcome {
-  NotSaved,   // the game plays on and says nothing is being saved
-  Refused,    // the game does not start: exit 2 naming the folder
-  SetAside,   // the damaged store is moved aside and the game starts again, saving
+  NotSaved, // the game plays on and says nothing is being saved
+  Refused,  // the game does not start: exit 2 naming the folder
+  SetAside, // the damaged store is moved aside and the game starts again, saving
 };
 
 struct FaultCase {
@@ -119,9 +125,9 @@ TEST_P(StoreFaultTest, ThePlayerIsToldAndTheEarlierSaveIsKept) {
   }
 
   // A damaged store's notice covers the choices until it is closed.
-  GameRun run = PlayMoves(scratch.Path(), data.Path(),
-                          c.outcome == Outcome::SetAside ? "close\nchoose 1\nstate\n"
-                                                         : "choose 1\nstate\n");
+  GameRun run =
+      PlayMoves(scratch.Path(), data.Path(),
+                c.outcome == Outcome::SetAside ? "close\nchoose 1\nstate\n" : "choose 1\nstate\n");
   switch (c.outcome) {
   case Outcome::Refused:
     EXPECT_EQ(run.exitCode, 2) << run.Describe();
@@ -196,13 +202,12 @@ const std::vector<FaultCase>& Cases() {
        [](const fs::path& data) { MakeWritable(Prefs(data)); }, "prefs.sqlite3 cannot be written"},
       {"ReadOnlyFolder", Outcome::Refused, [](const fs::path& data) { return MakeReadOnly(data); },
        [](const fs::path& data) { MakeWritable(data); }, "not writable"},
-      {"HeaderByte18", Outcome::SetAside,
-       Damage([](std::string& bytes) { bytes[18] = 3; }), nullptr, "set aside as"},
+      {"HeaderByte18", Outcome::SetAside, Damage([](std::string& bytes) { bytes[18] = 3; }),
+       nullptr, "set aside as"},
       {"Truncated", Outcome::SetAside,
        Damage([](std::string& bytes) { bytes.resize(bytes.size() / 2 + 50); }), nullptr,
        "set aside as"},
-      {"RandomBytes", Outcome::SetAside,
-       Damage([](std::string& bytes) {
+      {"RandomBytes", Outcome::SetAside, Damage([](std::string& bytes) {
          std::mt19937 random(12);
          for (char& b : bytes) {
            b = static_cast<char>(random());
@@ -229,10 +234,19 @@ TEST(StoreFault, ADiskThatFillsUpDuringPlayIsToldAndTheLastGoodSaveIsKept) {
   GameRun first = PlayMoves(scratch.Path(), data.Path(), "close\nchoose 1\n");
   ASSERT_EQ(first.exitCode, 0) << first.Describe();
 
-  std::vector<std::string> game{"/usr/bin/prlimit", "--fsize=32768:32768", "--",
-                                GameBinary().string(), "--front", "headless", "--locale", "en_US",
-                                "--data", data.Path().string(), "--assets",
-                                AssetsFolder().string(), "--script"};
+  std::vector<std::string> game{"/usr/bin/prlimit",
+                                "--fsize=32768:32768",
+                                "--",
+                                GameBinary().string(),
+                                "--front",
+                                "headless",
+                                "--locale",
+                                "en_US",
+                                "--data",
+                                data.Path().string(),
+                                "--assets",
+                                AssetsFolder().string(),
+                                "--script"};
   fs::path moves = scratch / "moves.txt";
   WriteAll(moves, "random 12 5\nstate\n");
   game.push_back(moves.string());

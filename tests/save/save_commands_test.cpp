@@ -160,8 +160,9 @@ TEST_F(SaveCommandsTest, AStoreThatCannotBeWrittenErasesNothingAndExitsTwo) {
                                  std::filesystem::perm_options::remove);
     readOnly = true;
   } else { // root writes through file modes: a read-only bind mount stops it
-    readOnly = mount(file.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-               mount(nullptr, file.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    readOnly =
+        mount(file.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+        mount(nullptr, file.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
   }
   if (!readOnly) {
     GTEST_SKIP() << "cannot make the file read-only here";

@@ -4,10 +4,10 @@
 
 #include <atomic>
 #include <mutex>
-#include <thread>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 

@@ -134,10 +134,12 @@ TEST_F(SettingsTest, AFileThatIsNoSettingsFileIsAnErrorNamingItAndTheProblem) {
        [](const auto& p) { WriteWhole(p, "locale = " + std::string(100'000, '[') + "\n"); },
        ":1: more than 32 nested"},
       {"a huge line",
-       [](const auto& p) { WriteWhole(p, "# fine\nlocale = \"" + std::string(10'000, 'x') + "\""); },
+       [](const auto& p) {
+         WriteWhole(p, "# fine\nlocale = \"" + std::string(10'000, 'x') + "\"");
+       },
        ":2: a line longer than"},
-      {"too large",
-       [](const auto& p) { WriteWhole(p, std::string(2 * 1024 * 1024, '\n')); }, "bytes long"},
+      {"too large", [](const auto& p) { WriteWhole(p, std::string(2 * 1024 * 1024, '\n')); },
+       "bytes long"},
   };
   for (const Case& c : cases) {
     std::filesystem::path file = folder / (std::string("case-") + std::to_string(&c - cases));

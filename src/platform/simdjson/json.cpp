@@ -221,7 +221,6 @@ public:
   }
 };
 
-
 // Skips a string that starts at `i` (the opening quote); returns the index after its closing
 // quote, or the text's end.
 std::size_t AfterString(std::string_view text, std::size_t i) {

@@ -15,8 +15,8 @@ namespace {
 
 std::filesystem::path Folder() {
   static const std::filesystem::path folder = [] {
-    std::filesystem::path made = std::filesystem::temp_directory_path() /
-                                 ("orvanel-fuzz-prefs-" + std::to_string(getpid()));
+    std::filesystem::path made =
+        std::filesystem::temp_directory_path() / ("orvanel-fuzz-prefs-" + std::to_string(getpid()));
     std::filesystem::create_directories(made);
     return made;
   }();
