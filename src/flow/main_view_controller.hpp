@@ -170,6 +170,7 @@ private:
     std::array<std::optional<std::u16string>, 5> hires;
   };
   CastWrites pendingCast;
+  bool firstLaunchPending = false; // the first-launch flag's save was lost
 };
 
 } // namespace Orvanel::Story::ViewController::MainVC

@@ -200,6 +200,9 @@ bool MainViewController::SaveLevel() {
   store.Audience(audience);
   store.Subscribers(subscribers);
   store.Rating(rating);
+  if (firstLaunchPending) {
+    store.LaunchFirstTime(1);
+  }
   if (!group.Commit()) {
     std::string reason = store.LastFailure();
     if (reason.empty()) {
@@ -213,6 +216,7 @@ bool MainViewController::SaveLevel() {
     return false;
   }
   pendingCast = {};
+  firstLaunchPending = false;
   SaveLanded();
   return true;
 }

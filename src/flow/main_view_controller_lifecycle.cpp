@@ -165,6 +165,7 @@ void MainViewController::FirstStart() {
     Log::Error("Story: the first-launch diamonds could not be saved (" +
                (reason.empty() ? std::string("the store did not take them") : reason) + ")");
     SaveFailed(reason.empty() ? std::string("the store did not take the save") : reason);
+    firstLaunchPending = true; // the next save that lands keeps the bonus given
   } else {
     SaveLanded();
   }
@@ -215,7 +216,16 @@ void MainViewController::Restart() {
   running.Stop();
   currentLevel = StartPassage;
   if (!SavedData::instance->RemoveData()) {
+    std::string reason = SavedData::instance->LastFailure();
     Log::Error("Story: the saved progress could not be reset; the restart goes on in the game");
+    SaveFailed(reason.empty() ? std::string("the store did not take the save") : reason);
+    // The next save that lands resets the cast too, as the lost reset would have.
+    pendingCast = {};
+    pendingCast.background = u"start_apartment";
+    pendingCast.office = u"";
+    pendingCast.character = u"you";
+    pendingCast.clothes = u"default";
+    pendingCast.hires.fill(u"");
   }
   money = 0;
   rating = 0;

@@ -13,10 +13,18 @@
 
 namespace {
 
+// Memory-backed when the machine has it: every input is a database written with fsync.
+std::filesystem::path ScratchRoot() {
+  std::error_code ec;
+  if (std::filesystem::is_directory("/dev/shm", ec)) {
+    return "/dev/shm";
+  }
+  return std::filesystem::temp_directory_path();
+}
+
 std::filesystem::path Folder() {
   static const std::filesystem::path folder = [] {
-    std::filesystem::path made =
-        std::filesystem::temp_directory_path() / ("orvanel-fuzz-prefs-" + std::to_string(getpid()));
+    std::filesystem::path made = ScratchRoot() / ("orvanel-fuzz-prefs-" + std::to_string(getpid()));
     std::filesystem::create_directories(made);
     return made;
   }();
