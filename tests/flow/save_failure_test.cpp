@@ -78,5 +78,29 @@ TEST(SaveFailure, TheBannerStaysUntilASaveLandsAndTheLostKeysLandWithIt) {
   EXPECT_EQ(game.store->Money(), 5);
 }
 
+TEST(SaveFailure, ALostRestartIsSavedWithTheNextSaveThatLands) {
+  Device device;
+  auto prefs = std::make_shared<FillingPrefs>();
+  prefs->inner->SetInt("launchFirstTime", 1);
+  device.prefs = prefs;
+  Launch game(device, Story);
+  game.Choose(0); // "Judged" saved: the judge is on stage in the store
+  ASSERT_EQ(game.store->Character(), u"judge");
+  prefs->inner->SetString("designer", u"Noreen Valt");
+
+  prefs->full = true;
+  game.controller->Restart();
+  game.RunUntilIdle();
+  EXPECT_TRUE(game.controller->SaveProblem());
+  EXPECT_EQ(game.store->Level(), u"Judged") << "nothing of a lost restart is half-saved";
+  EXPECT_EQ(game.store->Designer(), u"Noreen Valt");
+
+  prefs->full = false;
+  game.Choose(0); // Start -> "Judged" again, saved with the reset that was lost
+  EXPECT_FALSE(game.controller->SaveProblem());
+  EXPECT_EQ(game.store->Designer(), u"") << "the lost reset's hires landed";
+  EXPECT_EQ(game.store->Level(), u"Judged");
+}
+
 } // namespace
 } // namespace Orvanel::FlowTest
