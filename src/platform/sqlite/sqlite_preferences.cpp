@@ -424,6 +424,7 @@ bool SqlitePreferences::Prepare() {
 
 bool SqlitePreferences::Exec(const char* sql) {
   char* message = nullptr;
+  errno = 0; // so that NoteFailure sees this call's system error, not an older one
   int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
   if (rc != SQLITE_OK) {
     NoteFailure(errno);
@@ -554,6 +555,7 @@ void SqlitePreferences::Write(std::string_view key, std::string_view type, const
   } else {
     use.BindText(3, std::get<std::string>(stored.value));
   }
+  errno = 0;
   if (sqlite3_step(use.stmt) != SQLITE_DONE) {
     ReportFailure("write", key);
     groupBroken = groupDepth > 0;
