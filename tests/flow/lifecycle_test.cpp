@@ -120,6 +120,22 @@ TEST(StartUp, ASavedPositionTheStoryNoLongerHasStartsAtStartKeepingTheStatistics
   EXPECT_FALSE(game.screen.noticePanel->activeSelf()) << "told once";
 }
 
+TEST(StartUp, AHugeOrForgedSavedPassageNameIsLoggedEscapedAndCut) {
+  Device device;
+  NotFirstLaunch(device);
+  device.prefs->SetString("level",
+                          u"Gone\n2026-01-01 [error] forged" + std::u16string(1 << 20, u'x'));
+  Platform::LogCapture log;
+  Launch game(device, Story);
+  EXPECT_EQ(game.controller->currentLevel, u"Start");
+  ASSERT_FALSE(log.Errors().empty());
+  const std::string line = log.Errors()[0];
+  EXPECT_LT(line.size(), 1000U);
+  EXPECT_EQ(line.find('\n'), std::string::npos) << "a value forged a second log line";
+  EXPECT_NE(line.find("\"Gone\\n2026-01-01 [error] forged"), std::string::npos) << line;
+  EXPECT_NE(line.find("more characters]"), std::string::npos) << line;
+}
+
 struct BrokenStory {
   std::string name;
   std::string json;
