@@ -3,8 +3,11 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -66,6 +69,22 @@ void LogEachLine(const std::string& text) {
   for (std::string line; std::getline(lines, line);) {
     Platform::Log::Error(line);
   }
+}
+
+// Why `script` cannot be played (a folder, no such file, unreadable), or empty.
+std::string ScriptProblem(const std::filesystem::path& script) {
+  if (script.empty() || script == "-") {
+    return {};
+  }
+  std::error_code ec;
+  if (std::filesystem::is_directory(script, ec)) {
+    return "the script " + script.string() + " is a folder, not a file";
+  }
+  std::ifstream file(script);
+  if (!file) {
+    return "the script " + script.string() + " cannot be read: " + std::strerror(errno);
+  }
+  return {};
 }
 
 // Plays the moves of `script` ("-": standard input) on the launched game. Headless, the virtual
@@ -289,6 +308,8 @@ std::uint64_t RunLoop::Run(std::optional<int> frames) {
 // ---- the game ----
 
 int Run(int argc, char** argv) {
+  // Past a file-size limit a write fails (and is reported as a full disk) instead of killing us.
+  std::signal(SIGXFSZ, SIG_IGN);
   CommandLine commandLine = ParseCommandLine(argc, argv);
   if (commandLine.exitCode) {
     (*commandLine.exitCode == 0 ? std::cout : std::cerr) << commandLine.message;
@@ -296,6 +317,10 @@ int Run(int argc, char** argv) {
   }
   const Options& options = commandLine.options;
   std::string error;
+  if (std::string problem = ScriptProblem(options.script); !problem.empty()) {
+    std::cerr << "orvanel: " << problem << "\n"; // before anything of the game starts
+    return 2;
+  }
   std::filesystem::path dataDir = options.data;
   if (dataDir.empty()) {
     dataDir = Platform::DataFolder::DefaultPath(error);
@@ -314,18 +339,16 @@ int Run(int argc, char** argv) {
     return EraseProgress(dataDir, options.yes, std::cin, std::cout);
   }
 
-  std::optional<SaveStore> store = OpenSaveStore(dataDir, error);
+  Platform::LogSinks::Options logOptions;
+  logOptions.console = options.front != "terminal";
+  std::optional<SaveStore> store = OpenSaveStore(dataDir, error, &logOptions);
   if (!store) {
     std::cerr << "orvanel: " << error << "\n";
     return 2;
   }
-  Platform::LogSinks::Options logOptions;
-  logOptions.console = options.front != "terminal";
-  logOptions.file = Platform::LogFileIn(store->folder->Path());
-  auto sinks = Platform::LogSinks::Attach(logOptions, error);
-  if (!sinks) {
-    std::cerr << "orvanel: " << error << "\n";
-    return 2;
+  auto& sinks = store->sinks;
+  if (!logOptions.console) {
+    TellOpening(*store->prefs, std::cerr); // the console sink is off for the terminal
   }
 
   SettingsSources sources;
@@ -384,8 +407,11 @@ int Run(int argc, char** argv) {
   int exitCode = 0;
   {
     Platform::Engine engine(services);
-    GameLaunch launch(engine, settings, store->prefs,
-                      {store->folder->Path(), assets, options.story, options.info, options.watch});
+    GameLaunchRequest launchRequest{store->folder->Path(), assets, options.story, options.info,
+                                    options.watch};
+    launchRequest.notices = store->Notices();
+    launchRequest.saveProblem = store->prefs->WriteProblem();
+    GameLaunch launch(engine, settings, store->prefs, std::move(launchRequest));
     if (options.sample) {
       engine.AddScene("Sample", [](Platform::Engine& e) { e.Create<SampleScreen>(); });
       engine.LoadScene("Sample");

@@ -95,8 +95,14 @@ void GameLaunch::CreateStoryObjects(Platform::Engine& e) {
   e.Create<Story::JSON::Loader>().LoadFile(request.story);
   e.Create<Story::JSON::Info::LoaderInfo>().LoadFile(request.info);
   e.Create<Story::JSON::LevelEngine>();
-  e.Create<MainViewController>().transitionSpeed =
-      Reader().fastTransitions ? UI::FastTransitionSpeed : 1;
+  auto& controller = e.Create<MainViewController>();
+  controller.transitionSpeed = Reader().fastTransitions ? UI::FastTransitionSpeed : 1;
+  if (!request.saveProblem.empty()) {
+    controller.StoreNotWritable(request.saveProblem);
+  }
+  for (const std::u16string& notice : request.notices) {
+    controller.Tell(notice);
+  }
   e.Create<Debuger>();
   if (request.watch) {
     e.Create<StoryWatch>(request.story, request.info);

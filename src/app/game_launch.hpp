@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/game_screen.hpp"
 #include "app/settings.hpp"
@@ -22,6 +23,10 @@ struct GameLaunchRequest {
   std::filesystem::path story; // empty: assets/story.json
   std::filesystem::path info;  // empty: assets/info.json
   bool watch = false;          // read both again when they change on disk
+  // Told once on the screen when the game starts (a damaged store set aside).
+  std::vector<std::u16string> notices;
+  // Why the store cannot be written, or empty: the game says that nothing is being saved.
+  std::string saveProblem;
 };
 
 // The culture of the numbers the player sees: the setting, else the environment's (LC_ALL,

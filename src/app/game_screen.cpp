@@ -23,6 +23,7 @@
 #include "ui/mediator.hpp"
 #include "ui/menu_panel.hpp"
 #include "ui/passage_scroll.hpp"
+#include "ui/notice_views.hpp"
 #include "ui/scene_actions.hpp"
 #include "ui/screenplay.hpp"
 #include "ui/screenplay_cell.hpp"
@@ -710,6 +711,39 @@ void BuildFirstLaunch(Platform::Engine& engine, GameScreen& screen) {
   screen.firstLaunchCloseButton = &close;
 }
 
+// Above every panel: what the player must know about their saved progress.
+void BuildNotices(Platform::Engine& engine, GameScreen& screen) {
+  auto& banner = NamedRoot<UI::SaveBanner>(engine, "save banner");
+  Place(banner, {0.5F, 1}, {0.5F, 1}, {0, -(BarHeight + 110)}, {0, 84});
+  banner.rectTransform().SetAnchors({0, 1}, {1, 1});
+  Fill(banner, "strip", Palette::Danger);
+  auto& problem = Text(banner, "problem", u"", 32, Palette::Text, TextAlign::Center, true);
+  problem.rectTransform().Stretch();
+  problem.rectTransform().sizeDelta = {-48, 0};
+  banner.text = &problem;
+  banner.SetActive(false);
+  screen.saveBanner = &banner;
+  screen.saveBannerText = &problem;
+
+  auto& panel = NamedRoot<UI::NoticePanel>(engine, "notice panel");
+  auto& card = ModalCard(panel, {900, 820});
+  CardTitle(card, "title", u"Please note");
+  auto& message = Text(card, "message", u"", 38, Palette::Text, TextAlign::Center);
+  Place(message, {0.5F, 1}, {0.5F, 1}, {0, -160}, {0, 0});
+  message.rectTransform().SetAnchors({0, 1}, {1, 1});
+  message.rectTransform().sizeDelta = {-120, 0};
+  message.fitHeight = true;
+  auto& close = MakeButton(card, "close", u"OK", Palette::Go, Key::Enter);
+  Place(close, {0.5F, 0}, {0.5F, 0}, {0, 50}, {400, 120});
+  close.AddClickHandler([&panel] { panel.Close(); });
+  panel.message = &message;
+  panel.close = &close;
+  panel.SetActive(false);
+  screen.noticePanel = &panel;
+  screen.noticeText = &message;
+  screen.noticeCloseButton = &close;
+}
+
 void BuildDebugText(Platform::Engine& engine, GameScreen& screen, bool devMode) {
   auto& text = NamedRoot<Label>(engine, "debug text");
   Place(text, {0, 1}, {0, 1}, {24, -(BarHeight + 20)}, {560, 0});
@@ -772,6 +806,8 @@ void WireMediator(Platform::Engine& engine, GameScreen& screen, const GameScreen
   mediator.screenplay = screen.screenplay;
   mediator.diamondsPanel = screen.diamondsPanel;
   mediator.history = screen.history;
+  mediator.noticePanel = screen.noticePanel;
+  mediator.saveBanner = screen.saveBanner;
   mediator.termsAddress = options.termsAddress;
   mediator.privacyAddress = options.privacyAddress;
   for (auto* cell : screen.cells) {
@@ -812,6 +848,7 @@ GameScreen BuildGameScreen(Platform::Engine& engine, const GameScreenOptions& op
   BuildConfirmation(engine, screen);
   BuildDiamonds(engine, screen);
   BuildFirstLaunch(engine, screen);
+  BuildNotices(engine, screen);
   BuildDebugText(engine, screen, options.devMode);
   BuildKeys(engine, screen);
   engine.Create<TransitionSkip>(
@@ -838,6 +875,7 @@ std::vector<GameScreen::Panel> GameScreen::Panels() const {
       {"diamonds", diamondsPanel, diamondsCloseButton},
       {"firstLaunch", firstLaunchPanel, firstLaunchCloseButton},
       {"endings", endings, endingsCloseButton},
+      {"notice", noticePanel, noticeCloseButton},
   };
 }
 

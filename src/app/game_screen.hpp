@@ -38,6 +38,8 @@ class Consequences;
 class EndingCard;
 class EndingsPanel;
 class PassageScroll;
+class NoticePanel;
+class SaveBanner;
 } // namespace Orvanel::UI
 
 namespace Orvanel::App {
@@ -111,6 +113,14 @@ struct GameScreen {
   Platform::Button* settingsButton = nullptr; // the menu's
   Platform::Button* settingsCloseButton = nullptr;
 
+  // What the player is told about their saved progress: a notice card (once) and the banner
+  // that stays while progress is not being saved.
+  UI::NoticePanel* noticePanel = nullptr;
+  Platform::Label* noticeText = nullptr;
+  Platform::Button* noticeCloseButton = nullptr;
+  UI::SaveBanner* saveBanner = nullptr;
+  Platform::Label* saveBannerText = nullptr;
+
   // The screenplay picker.
   UI::Screenplay* screenplay = nullptr;
   Platform::Button* backButton = nullptr;
@@ -131,7 +141,8 @@ struct GameScreen {
   // What a player sees now, for scripted play and the terminal.
   // The panels over the game, bottom to top, each with the button that closes it.
   struct Panel {
-    // "history", "menu", "settings", "confirmation", "diamonds", "firstLaunch", "endings"
+    // "history", "menu", "settings", "confirmation", "diamonds", "firstLaunch", "endings",
+    // "notice"
     const char* name;
     Platform::Object* panel;
     Platform::Button* close;

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <istream>
 #include <ostream>
 
@@ -46,29 +47,85 @@ bool Confirmed(const std::filesystem::path& dataDir, std::istream& in, std::ostr
   return answer == "yes";
 }
 
+// A store set aside as damaged held a game that had its first-launch bonus: its fresh successor
+// must not grant it again. The marker beside the damaged file says so even if the write below is
+// lost; an erase later writes the flag as 0 and the bonus comes back, as an erase should.
+void KeepBonusGiven(SaveStore& store) {
+  std::filesystem::path marker = store.folder->File(SetAsideMarkerName);
+  if (!store.prefs->SetAsideAs().empty()) {
+    std::ofstream note(marker, std::ios::app);
+    note << store.prefs->SetAsideAs().filename().string() << "\n";
+  }
+  std::error_code ec;
+  if (!std::filesystem::exists(marker, ec) || store.prefs->HasKey("launchFirstTime")) {
+    return;
+  }
+  SavedData saved(store.prefs);
+  saved.LaunchFirstTime(1);
+}
+
+// The tools speak on `err` themselves; the log file in the data folder keeps it too.
+Platform::LogSinks::Options FileLogOnly() {
+  Platform::LogSinks::Options options;
+  options.console = false;
+  return options;
+}
+
 } // namespace
 
-std::optional<SaveStore> OpenSaveStore(const std::filesystem::path& dataDir, std::string& error) {
+void TellOpening(const Platform::SqlitePreferences& prefs, std::ostream& err) {
+  for (const std::string& message : prefs.OpenMessages()) {
+    err << "orvanel: " << message << "\n";
+  }
+}
+
+std::vector<std::u16string> SaveStore::Notices() const {
+  std::vector<std::u16string> notices;
+  if (prefs != nullptr && !prefs->SetAsideAs().empty()) {
+    notices.push_back(u"Your saved progress was damaged and has been set aside as " +
+                      Platform::ToUtf16(prefs->SetAsideAs().filename().string()) +
+                      u"; the story starts again");
+  }
+  return notices;
+}
+
+std::optional<SaveStore> OpenSaveStore(const std::filesystem::path& dataDir, std::string& error,
+                                       const Platform::LogSinks::Options* log) {
   SaveStore store;
   store.folder = Platform::DataFolder::Open(dataDir, error);
   if (store.folder == nullptr) {
     return std::nullopt;
+  }
+  if (log != nullptr) {
+    Platform::LogSinks::Options options = *log;
+    if (options.file.empty()) {
+      options.file = Platform::LogFileIn(store.folder->Path());
+    }
+    store.sinks = Platform::LogSinks::Attach(options, error);
+    if (store.sinks == nullptr) {
+      return std::nullopt;
+    }
   }
   store.prefs = Platform::SqlitePreferences::Open(
       store.folder->File(Platform::SqlitePreferences::FileName), error);
   if (store.prefs == nullptr) {
     return std::nullopt;
   }
+  if (store.prefs->WriteProblem().empty()) {
+    KeepBonusGiven(store);
+  }
   return store;
 }
 
 int ShowSave(const std::filesystem::path& dataDir, std::ostream& out, std::ostream& err) {
   std::string error;
-  auto store = OpenSaveStore(dataDir, error);
+  Platform::LogSinks::Options log = FileLogOnly();
+  auto store = OpenSaveStore(dataDir, error, &log);
   if (!store) {
     err << "orvanel: " << error << "\n";
     return 2;
   }
+  TellOpening(*store->prefs, err);
   SavedData saved(store->prefs);
   SaveJson shown = SaveJson::object();
   for (const SavedKey& key : SavedData::Keys()) {
@@ -81,9 +138,15 @@ int ShowSave(const std::filesystem::path& dataDir, std::ostream& out, std::ostre
 int EraseProgress(const std::filesystem::path& dataDir, bool yes, std::istream& in,
                   std::ostream& out, std::ostream& err) {
   std::string error;
-  auto store = OpenSaveStore(dataDir, error);
+  Platform::LogSinks::Options log = FileLogOnly();
+  auto store = OpenSaveStore(dataDir, error, &log);
   if (!store) {
     err << "orvanel: " << error << "\n";
+    return 2;
+  }
+  TellOpening(*store->prefs, err);
+  if (!store->prefs->WriteProblem().empty()) {
+    err << "orvanel: nothing erased: " << store->prefs->WriteProblem() << "\n";
     return 2;
   }
   if (!yes && !Confirmed(store->folder->Path(), in, out)) {

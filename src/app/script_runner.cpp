@@ -24,6 +24,7 @@
 #include "ui/character.hpp"
 #include "ui/confirmation_panel.hpp"
 #include "ui/mediator.hpp"
+#include "ui/notice_views.hpp"
 #include "ui/screenplay.hpp"
 #include "ui/screenplay_cell.hpp"
 
@@ -237,6 +238,11 @@ private:
     controller = MainViewController::instance;
     previousObserver = controller->observer;
     controller->observer.saved = [this] { Print("passage"); };
+    controller->observer.saveFailed = [this](const std::string& reason) {
+      Json line = State("save_failed");
+      line["reason"] = reason;
+      Emit(line);
+    };
     controller->observer.refused = [this](Refusal refusal, const std::u16string& link) {
       Json line = State("refused");
       line["reason"] = RefusalName(refusal);
@@ -620,7 +626,7 @@ private:
          {g.diamondsButton, g.menuButton, g.historyButton, g.freeDiamondButton,
           g.diamondsCloseButton, g.firstLaunchCloseButton, g.restartButton, g.eraseButton,
           g.termsButton, g.privacyButton, g.menuCloseButton, g.confirmYesButton, g.confirmNoButton,
-          g.historyCloseButton, g.backButton, g.pickButton}) {
+          g.historyCloseButton, g.backButton, g.pickButton, g.noticeCloseButton}) {
       if (button == own) {
         return true;
       }
@@ -808,6 +814,13 @@ Json ScriptState(const GameScreen& screen, const MainViewController& controller,
   }
   state["scenesCount"] = controller.scenesCount;
   AddConsequenceState(state, screen);
+  state["saved"] = !controller.SaveProblem().has_value();
+  state["notice"] = screen.noticePanel != nullptr && screen.noticePanel->activeSelf()
+                        ? LabelText(screen.noticeText)
+                        : Json(nullptr);
+  state["banner"] = screen.saveBanner != nullptr && screen.saveBanner->activeSelf()
+                        ? LabelText(screen.saveBannerText)
+                        : Json(nullptr);
   if (controller.StoryError()) {
     state["error"] = *controller.StoryError();
   }

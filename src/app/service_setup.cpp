@@ -1,5 +1,8 @@
 #include "app/service_setup.hpp"
 
+#include <algorithm>
+#include <chrono>
+
 #include "app/usage_consent.hpp"
 #include "platform/local/service_files.hpp"
 #include "platform/log.hpp"
@@ -23,6 +26,12 @@ Local::RemoteServicesConfig RemoteConfigFrom(const Settings& settings,
   Local::RemoteServicesConfig config;
   config.dataFolder = dataFolder;
   config.configUrl = settings.GetString("remote_config.url");
+  // One bound for the whole fetch, a hanging or slowly dripping server included: the splash waits
+  // for it, and after it boot goes on as after any failed fetch.
+  auto total = std::chrono::milliseconds(
+      static_cast<std::int64_t>(settings.GetDouble("remote_config.timeout") * 1000));
+  config.http.totalTimeout = total;
+  config.http.connectTimeout = std::min(config.http.connectTimeout, total);
   config.bundledConfig = assets / "remote_config.json";
   return config;
 }

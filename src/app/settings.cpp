@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/settings_file_check.hpp"
 #include "platform/log.hpp"
 #include "platform/redact.hpp"
 
@@ -62,6 +63,9 @@ std::vector<SettingDeclaration> MakeDeclarations() {
       Declare("ads.diamond_unit", S("house-diamond-1"), "ad unit of the free-diamond ad"),
       Declare("remote_config.url", S(""),
               "address of the remote configuration, empty = bundled assets/remote_config.json"),
+      Bounded(Declare("remote_config.timeout", 3.0,
+                      "seconds the remote configuration fetch may take in all, slow answers too"),
+              0.1, 60.0),
       Declare("analytics.endpoint", S(""), "address analytics batches go to, empty = kept locally"),
       Secret(Declare("analytics.api_key", S(""), "key sent with analytics batches")),
       Bounded(Declare("analytics.batch_size", std::int64_t{20}, "events per analytics upload"), 1.0,
@@ -309,13 +313,18 @@ void LoadFile(const std::filesystem::path& path, bool required, Collector& colle
     }
     return;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    collector.Add("cannot read settings file " + path.string());
+  std::string problem;
+  std::optional<std::string> read = ReadSettingsFile(path, problem);
+  if (!read) {
+    collector.Add(problem);
     return;
   }
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string& content = *read;
   const std::string file = path.string();
+  if (std::string tooMuch = CheckSettingsText(content, file); !tooMuch.empty()) {
+    collector.Add(tooMuch);
+    return;
+  }
   toml::table document;
   try { // the library reports syntax errors by exception; they end here
     document = toml::parse(content, file);

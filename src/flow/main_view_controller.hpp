@@ -6,6 +6,7 @@
 //
 // Its operations live in four files by concern: lifecycle (creation, first frame, Init, the
 // start-up display, Restart), transition and statistics, cast and scenery, developer aids.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -81,8 +82,8 @@ public:
   // Passage changes play at this many times their speed (the reader's setting); 1 as written.
   double transitionSpeed = 1;
 
-  // Cast and scenery.
-  void SaveLevel();
+  // Cast and scenery. SaveLevel is false when the save did not land (the banner then says so).
+  bool SaveLevel();
 
   // Developer aids.
   void StartDebug();
@@ -103,10 +104,19 @@ public:
   // nothing is saved.
   const std::optional<std::string>& StoryError() const { return storyError; }
 
+  // Empty while progress is being saved; else why the last save failed ("the disk is full"). The
+  // screen shows a banner until a save lands again; each passage tries again.
+  const std::optional<std::string>& SaveProblem() const { return saveProblem; }
+  // The store was found unwritable when it opened: the banner shows from the start.
+  void StoreNotWritable(const std::string& reason);
+  // A message for the player, shown once on the game screen (kept until the screen exists).
+  void Tell(const std::u16string& notice);
+
   // Who wants to know when the story moves (scripted play, tests). Each may be empty.
   struct Observer {
     std::function<void()> loaded;                                // LoadLevel has ended
     std::function<void()> saved;                                 // a transition has saved
+    std::function<void(const std::string&)> saveFailed;          // a transition's save did not land
     std::function<void(Refusal, const std::u16string&)> refused; // a choice was not taken
     std::function<void()> rewarded;                              // AdDiamondPaid
     // The story was read again and is on screen (or its error is); the notice says what became
@@ -158,6 +168,13 @@ private:
   std::u16string GetCharacterKey(const std::u16string& characterKey) const;
   Platform::Sequence SettingCharacter(std::u16string characterKey);
   void SetNameText();
+  void NoteCastWrites(const JSON::LevelType& passage);
+
+  // Saving.
+  void SaveFailed(const std::string& reason);
+  void SaveLanded();
+  void ShowSaveProblem();
+  void ShowNotices();
 
   bool firstFrameDone = false;
   bool transitionRunning = false;
@@ -167,6 +184,18 @@ private:
   std::optional<std::string> storyError;
   std::vector<std::function<void()>> afterTransition;
   bool restartQueued = false;
+  std::optional<std::string> saveProblem;
+  std::vector<std::u16string> pendingNotices;
+  // Cast keys named by passages whose save has not landed yet (the latest of each).
+  struct CastWrites {
+    std::optional<std::u16string> background;
+    std::optional<std::u16string> office;
+    std::optional<std::u16string> character;
+    std::optional<std::u16string> clothes;
+    std::array<std::optional<std::u16string>, 5> hires;
+  };
+  CastWrites pendingCast;
+  bool firstLaunchPending = false; // the first-launch flag's save was lost
 };
 
 } // namespace Orvanel::Story::ViewController::MainVC

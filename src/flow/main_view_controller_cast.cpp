@@ -143,31 +143,54 @@ void MainViewController::SetNameText() {
   }
 }
 
+// The cast keys a passage writes: only those it names. A save that failed leaves its keys
+// pending, so the next save that lands writes them too and the store ends as if none was lost.
+void MainViewController::NoteCastWrites(const LevelType& passage) {
+  if (!passage.background.empty()) {
+    pendingCast.background = passage.background;
+  }
+  if (auto office = Cast::OfficeBackground(passage.office)) {
+    pendingCast.office = std::u16string(*office);
+  }
+  if (!passage.character.empty()) {
+    pendingCast.character = passage.character;
+  }
+  if (!passage.clothes.empty()) {
+    pendingCast.clothes = passage.clothes;
+  }
+  for (std::size_t r = 0; r < Cast::HireTable.size(); ++r) {
+    if (auto hire = Cast::HireNameIn(Cast::HireTable[r], passage)) {
+      pendingCast.hires[r] = std::u16string(*hire);
+    }
+  }
+}
+
 // One all-or-nothing group: a crash leaves the previous passage's save or this one, never a
-// position of one passage with the cast or statistics of another.
-void MainViewController::SaveLevel() {
+// position of one passage with the cast or statistics of another. False when it did not land.
+bool MainViewController::SaveLevel() {
   if (storyError || SavedData::instance == nullptr) {
-    return;
+    return true; // nothing is kept for a story that cannot be played
   }
   SavedData& store = *SavedData::instance;
+  NoteCastWrites(level);
   SavedData::Group group(store);
   store.Level(level.name.value_or(std::u16string()));
-  if (!level.background.empty()) {
-    store.Background(level.background);
+  if (pendingCast.background) {
+    store.Background(*pendingCast.background);
   }
-  if (auto office = Cast::OfficeBackground(level.office)) {
-    store.Office(*office);
+  if (pendingCast.office) {
+    store.Office(*pendingCast.office);
   }
-  if (!level.character.empty()) {
-    store.Character(level.character);
+  if (pendingCast.character) {
+    store.Character(*pendingCast.character);
   }
-  if (!level.clothes.empty()) {
-    store.Clothes(level.clothes);
+  if (pendingCast.clothes) {
+    store.Clothes(*pendingCast.clothes);
   }
-  for (const Cast::RoleHires& role : Cast::HireTable) {
-    if (auto hire = Cast::HireNameIn(role, level)) {
-      if (const SavedRole* saved = SavedRoleOf(role)) {
-        (store.*(saved->write))(*hire);
+  for (std::size_t r = 0; r < Cast::HireTable.size(); ++r) {
+    if (pendingCast.hires[r]) {
+      if (const SavedRole* saved = SavedRoleOf(Cast::HireTable[r])) {
+        (store.*(saved->write))(*pendingCast.hires[r]);
       }
     }
   }
@@ -177,11 +200,48 @@ void MainViewController::SaveLevel() {
   store.Audience(audience);
   store.Subscribers(subscribers);
   store.Rating(rating);
-  if (!group.Commit()) {
-    Platform::Log::Error("Story: the progress after passage \"" +
-                         Platform::ToUtf8(level.name.value_or(std::u16string())) +
-                         "\" could not be saved; the previous save is kept");
+  if (firstLaunchPending) {
+    store.LaunchFirstTime(1);
   }
+  if (!group.Commit()) {
+    std::string reason = store.LastFailure();
+    if (reason.empty()) {
+      reason = "the store did not take the save";
+    }
+    Platform::Log::Error("Story: the progress after passage " +
+                         Platform::Log::Value(level.name.value_or(std::u16string())) +
+                         " could not be saved (" + reason +
+                         "); the previous save is kept and the next passage tries again");
+    SaveFailed(reason);
+    return false;
+  }
+  pendingCast = {};
+  firstLaunchPending = false;
+  SaveLanded();
+  return true;
+}
+
+void MainViewController::SaveFailed(const std::string& reason) {
+  saveProblem = reason;
+  ShowSaveProblem();
+}
+
+void MainViewController::SaveLanded() {
+  if (!saveProblem) {
+    return;
+  }
+  Platform::Log::Info("Story: progress is being saved again");
+  saveProblem.reset();
+  ShowSaveProblem();
+}
+
+void MainViewController::ShowSaveProblem() {
+  if (mediator == nullptr) {
+    return;
+  }
+  mediator->SetSaveProblem(saveProblem
+                               ? u"Progress is not being saved: " + Platform::ToUtf16(*saveProblem)
+                               : std::u16string());
 }
 
 } // namespace Orvanel::Story::ViewController::MainVC

@@ -74,7 +74,7 @@ void MainViewController::DebugSetLevel(const std::u16string& level) {
   }
   if (LevelType::NextLevel(level) == nullptr) {
     // Pointing currentLevel at nothing would leave every later step without a passage.
-    Platform::Log::Error("Story: no passage \"" + Platform::ToUtf8(level) + "\" to jump to");
+    Platform::Log::Error("Story: no passage " + Platform::Log::Value(level) + " to jump to");
     Refuse(Refusal::Missing, level);
     return;
   }

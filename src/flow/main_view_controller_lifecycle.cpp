@@ -101,9 +101,28 @@ void MainViewController::ReadSavedPosition() {
   if (storyError || LevelType::NextLevel(currentLevel) != nullptr) {
     return;
   }
-  Log::Error("Story: the saved position names the passage \"" + Platform::ToUtf8(currentLevel) +
-             "\", which " + StoryFileName() + " does not have; starting at \"Start\"");
+  Log::Error("Story: the saved position names the passage " + Log::Value(currentLevel) +
+             ", which " + StoryFileName() + " does not have; starting at \"Start\"");
   currentLevel = StartPassage;
+  Tell(u"The story changed; you are back at the start");
+}
+
+void MainViewController::StoreNotWritable(const std::string& reason) {
+  SaveFailed(reason);
+}
+
+void MainViewController::Tell(const std::u16string& notice) {
+  pendingNotices.push_back(notice);
+  if (mediator != nullptr) {
+    ShowNotices();
+  }
+}
+
+void MainViewController::ShowNotices() {
+  for (const std::u16string& notice : pendingNotices) {
+    mediator->ShowNotice(notice);
+  }
+  pendingNotices.clear();
 }
 
 void MainViewController::Init() {
@@ -113,6 +132,10 @@ void MainViewController::Init() {
     Log::Error("Story: no analytics service, \"Main VC did load\" not sent");
   }
   Start(); // normally done on the first frame already; then this does nothing
+  if (mediator != nullptr) {
+    ShowSaveProblem();
+    ShowNotices();
+  }
   if (storyError) {
     ShowStoryError(); // nothing is granted or saved on top of a story that cannot be played
     return;
@@ -139,7 +162,13 @@ void MainViewController::FirstStart() {
   store.Diamonds(diamonds);
   store.LaunchFirstTime(1);
   if (!group.Commit()) {
-    Log::Error("Story: the first-launch diamonds could not be saved");
+    std::string reason = store.LastFailure();
+    Log::Error("Story: the first-launch diamonds could not be saved (" +
+               (reason.empty() ? std::string("the store did not take them") : reason) + ")");
+    SaveFailed(reason.empty() ? std::string("the store did not take the save") : reason);
+    firstLaunchPending = true; // the next save that lands keeps the bonus given
+  } else {
+    SaveLanded();
   }
 }
 
@@ -203,7 +232,16 @@ void MainViewController::Restart() {
   }
   currentLevel = StartPassage;
   if (!SavedData::instance->RemoveData()) {
+    std::string reason = SavedData::instance->LastFailure();
     Log::Error("Story: the saved progress could not be reset; the restart goes on in the game");
+    SaveFailed(reason.empty() ? std::string("the store did not take the save") : reason);
+    // The next save that lands resets the cast too, as the lost reset would have.
+    pendingCast = {};
+    pendingCast.background = u"start_apartment";
+    pendingCast.office = u"";
+    pendingCast.character = u"you";
+    pendingCast.clothes = u"default";
+    pendingCast.hires.fill(u"");
   }
   RestartRun();
   money = 0;

@@ -31,11 +31,9 @@ constexpr std::int32_t ReviewAtScene = 4;
 // (the background's 2.5 s) in a sixtieth of a second.
 constexpr double SkippedSpeed = 1000;
 
+// Passage names come from the story file: quoted, escaped and cut for the log.
 std::string Quoted(std::u16string_view text) {
-  std::string quoted = Platform::ToUtf8(text);
-  quoted.insert(quoted.begin(), '"');
-  quoted.push_back('"');
-  return quoted;
+  return Log::Value(text);
 }
 
 } // namespace
@@ -153,12 +151,14 @@ Platform::Sequence MainViewController::SetLevel() {
   if (const LevelType* shown = Current(); shown != nullptr) {
     level = *shown;
   }
-  SaveLevel();
+  bool saved = SaveLevel();
   CountScene();
   EndTransition();
   ReachPassage(true);
-  if (observer.saved) {
+  if (saved && observer.saved) {
     observer.saved();
+  } else if (!saved && observer.saveFailed) {
+    observer.saveFailed(*saveProblem);
   }
   RunAfterTransition();
 }

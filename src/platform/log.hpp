@@ -22,11 +22,24 @@ public:
 
   static void Info(std::string_view text);
   static void Error(std::string_view text);
+  // Every line is made safe on its way to the sinks: control characters other than the line feed
+  // (some lines have two parts) are escaped, and a line is cut at LineLimit bytes with a marker.
   static void Write(LogLevel level, std::string_view text);
+
+  // An outside value (a passage name, a key, a text from a file) for a log line: in double
+  // quotes, every control character escaped (a line feed too, so no value forges a line), cut to
+  // ValueLimit bytes with a marker saying how many were left out.
+  static std::string Value(std::string_view utf8);
+  static std::string Value(std::u16string_view text);
+  static constexpr std::size_t ValueLimit = 300;
+  static constexpr std::size_t LineLimit = 8192;
 
   // Returns an id for RemoveSink. Sinks are called under the log's lock, from any thread.
   static int AddSink(Sink sink);
   static void RemoveSink(int id);
+
+private:
+  static void WriteSafe(LogLevel level, std::string_view text);
 };
 
 // Collects every line written while it lives (tests).

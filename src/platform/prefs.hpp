@@ -32,6 +32,10 @@ public:
   virtual void BeginGroup() = 0;
   virtual bool CommitGroup() = 0;
   virtual void RollbackGroup() = 0;
+
+  // Why the last failed write or commit failed, in words a player understands ("the disk is
+  // full", "… cannot be written"); empty when the store cannot say.
+  virtual std::string LastFailure() const { return {}; }
 };
 
 // Commits on Commit(); rolls back when it goes out of scope uncommitted.

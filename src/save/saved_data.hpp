@@ -120,6 +120,8 @@ public:
   };
 
   bool HasStore() const { return prefs != nullptr; }
+  // Why the last write or group that failed did so ("the disk is full"), or empty.
+  std::string LastFailure() const { return prefs != nullptr ? prefs->LastFailure() : ""; }
 
 private:
   std::int32_t ReadInteger(const SavedKey& key) const;

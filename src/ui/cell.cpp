@@ -46,7 +46,7 @@ void Cell::SetLevel() {
   switch (cellType) {
   case CellType::Info_Link:
     if (mediator == nullptr || mediator->screenplay == nullptr) {
-      Platform::Log::Error("Choice \"" + Platform::ToUtf8(link) + "\" has no picker to open.");
+      Platform::Log::Error("Choice " + Platform::Log::Value(link) + " has no picker to open.");
       return;
     }
     mediator->screenplay->Open(link, info_link);
@@ -55,7 +55,7 @@ void Cell::SetLevel() {
     if (auto* controller = Orvanel::UI::StoryController()) {
       controller->SetLevel(link);
     } else {
-      Platform::Log::Error("Choice \"" + Platform::ToUtf8(link) + "\": no story controller.");
+      Platform::Log::Error("Choice " + Platform::Log::Value(link) + ": no story controller.");
     }
     return;
   }

@@ -12,6 +12,7 @@
 #include "ui/character_name_panel.hpp"
 #include "ui/diamonds_shop.hpp"
 #include "ui/history_panel.hpp"
+#include "ui/notice_views.hpp"
 #include "ui/scene_actions.hpp"
 #include "ui/screenplay.hpp"
 #include "ui/story_controller_link.hpp"
@@ -172,6 +173,18 @@ void Mediator::AddRewardedDimond() {
 
 void Mediator::OpenFirstLaunchPanel() {
   firstLaunchPanel->SetActive(true);
+}
+
+void Mediator::ShowNotice(const std::u16string& text) {
+  if (noticePanel != nullptr) {
+    noticePanel->Tell(text);
+  }
+}
+
+void Mediator::SetSaveProblem(const std::u16string& text) {
+  if (saveBanner != nullptr) {
+    saveBanner->Show(text);
+  }
 }
 
 void Mediator::RestartGame() {

@@ -27,6 +27,8 @@ class Screenplay;
 class HistoryPanel;
 class Consequences;
 class EndingCard;
+class NoticePanel;
+class SaveBanner;
 
 // A colour as the story controller picks it: red, green, blue and alpha from 0 to 1.
 struct Rgba {
@@ -67,6 +69,9 @@ public:
 
   // The diamonds panel that is attached on the first frame (authored with the screen).
   IDiamondsShop* diamondsPanel = nullptr;
+  // Optional: the notice card and the banner of a save that did not land.
+  NoticePanel* noticePanel = nullptr;
+  SaveBanner* saveBanner = nullptr;
   // Optional: remembers the passage texts shown, for the history panel.
   HistoryPanel* history = nullptr;
   // Optional: cost chips, refusal line and counter changes; the ending card.
@@ -111,6 +116,10 @@ public:
   void OpenDiamondsShop();
   void AddRewardedDimond();
   void OpenFirstLaunchPanel();
+  // A message for the player, shown once (logged when the screen has no notice card).
+  void ShowNotice(const std::u16string& text);
+  // The banner saying that progress is not being saved; an empty text hides it.
+  void SetSaveProblem(const std::u16string& text);
   void RestartGame();
   void OpenMenuAnalytic();
   void OpenTerms();

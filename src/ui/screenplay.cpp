@@ -80,8 +80,8 @@ Platform::Sequence Screenplay::CreatePanels(std::u16string info_link) {
   cells.push_back(screenplayCell);
   if (indicator.empty()) {
     // Nothing to describe: the first row says which info passage is missing.
-    Platform::Log::Error("Info passage \"" + Platform::ToUtf8(info_link) +
-                         "\" is missing or assigns nothing.");
+    Platform::Log::Error("Info passage " + Platform::Log::Value(info_link) +
+                         " is missing or assigns nothing.");
     screenplayCell->SetName(info_link);
     screenplayCell->SetText(u"");
   } else {
@@ -157,7 +157,7 @@ void Screenplay::Pick() {
   if (auto* controller = StoryController()) {
     controller->SetLevel(link);
   } else {
-    Platform::Log::Error("Pick \"" + Platform::ToUtf8(link) + "\": no story controller.");
+    Platform::Log::Error("Pick " + Platform::Log::Value(link) + ": no story controller.");
   }
   Close();
 }

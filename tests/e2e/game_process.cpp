@@ -145,6 +145,10 @@ GameRun RunGame(const fs::path& scratch, const std::vector<std::string>& argumen
 
 } // namespace
 
+GameRun RunCommand(const fs::path& scratch, const std::vector<std::string>& arguments) {
+  return RunGame(scratch, arguments);
+}
+
 GameRun PlayScriptFile(const fs::path& scratch, const fs::path& data, const fs::path& script,
                        const std::vector<std::string>& extra) {
   // One culture everywhere, so that the rating reads "16.5" whatever the machine's settings.

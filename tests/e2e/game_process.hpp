@@ -55,6 +55,9 @@ GameRun PlayScriptFile(const std::filesystem::path& scratch, const std::filesyst
 GameRun PlayMoves(const std::filesystem::path& scratch, const std::filesystem::path& data,
                   const std::string& moves, const std::vector<std::string>& extra = {});
 
+// Any program (arguments[0], a path) run the same way, e.g. the game under a wrapper.
+GameRun RunCommand(const std::filesystem::path& scratch, const std::vector<std::string>& arguments);
+
 // The saved progress of a data folder, as `orvanel --show-save` prints it.
 Json SavedProgress(const std::filesystem::path& scratch, const std::filesystem::path& data);
 

@@ -13,6 +13,7 @@
 #include "ui/confirmation_panel.hpp"
 #include "ui/mediator.hpp"
 #include "ui/menu_panel.hpp"
+#include "ui/notice_views.hpp"
 
 namespace Orvanel::FlowTest {
 namespace {
@@ -109,8 +110,30 @@ TEST(StartUp, ASavedPositionTheStoryNoLongerHasStartsAtStartKeepingTheStatistics
   ASSERT_FALSE(log.Errors().empty());
   EXPECT_NE(log.Errors()[0].find("\"Chapter Gone\""), std::string::npos) << log.Errors()[0];
   EXPECT_NE(log.Errors()[0].find("story.json"), std::string::npos) << log.Errors()[0];
+  ASSERT_TRUE(game.screen.noticePanel->activeSelf()) << "the player is told, not only the log";
+  EXPECT_EQ(game.screen.noticeText->text, u"The story changed; you are back at the start");
+  EXPECT_FALSE(game.Reachable(game.Choice(0)));
+  game.engine.Click(*game.screen.noticeCloseButton);
+  EXPECT_FALSE(game.screen.noticePanel->activeSelf());
   game.Choose(0);
   EXPECT_EQ(game.store->Level(), u"Middle");
+  EXPECT_FALSE(game.screen.noticePanel->activeSelf()) << "told once";
+}
+
+TEST(StartUp, AHugeOrForgedSavedPassageNameIsLoggedEscapedAndCut) {
+  Device device;
+  NotFirstLaunch(device);
+  device.prefs->SetString("level",
+                          u"Gone\n2026-01-01 [error] forged" + std::u16string(1 << 20, u'x'));
+  Platform::LogCapture log;
+  Launch game(device, Story);
+  EXPECT_EQ(game.controller->currentLevel, u"Start");
+  ASSERT_FALSE(log.Errors().empty());
+  const std::string line = log.Errors()[0];
+  EXPECT_LT(line.size(), 1000U);
+  EXPECT_EQ(line.find('\n'), std::string::npos) << "a value forged a second log line";
+  EXPECT_NE(line.find("\"Gone\\n2026-01-01 [error] forged"), std::string::npos) << line;
+  EXPECT_NE(line.find("more characters]"), std::string::npos) << line;
 }
 
 struct BrokenStory {

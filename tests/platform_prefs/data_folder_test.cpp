@@ -65,6 +65,37 @@ TEST(DataFolder, ASecondGameOnTheSameFolderIsRefusedUntilTheFirstEnds) {
   EXPECT_NE(DataFolder::Open(temp.Path(), error), nullptr) << error;
 }
 
+TEST(DataFolder, RemovingTheLockFileDoesNotLetASecondGameIn) {
+  TempFolder temp;
+  std::string error;
+  auto first = DataFolder::Open(temp.Path(), error);
+  ASSERT_NE(first, nullptr) << error;
+  std::filesystem::remove(temp / DataFolder::LockFileName);
+  EXPECT_EQ(DataFolder::Open(temp.Path(), error), nullptr);
+  EXPECT_NE(error.find("in use by another orvanel"), std::string::npos) << error;
+}
+
+TEST(DataFolder, TemporaryFilesOfAnInterruptedWriteAreRemovedAtTheNextStart) {
+  TempFolder temp;
+  const char* left[] = {"remote_config_state.json.tmp-1a2b3c4d", "review_answer.json.tmp-00ff00ff"};
+  const char* kept[] = {"notes.tmp-xyz", "story.json", ".tmp-12345678", "a.tmp-1a2b3c4d5"};
+  for (const char* name : left) {
+    WriteWhole(temp / name, "half");
+  }
+  for (const char* name : kept) {
+    WriteWhole(temp / name, "mine");
+  }
+  std::string error;
+  auto folder = DataFolder::Open(temp.Path(), error);
+  ASSERT_NE(folder, nullptr) << error;
+  for (const char* name : left) {
+    EXPECT_FALSE(std::filesystem::exists(temp / name)) << name;
+  }
+  for (const char* name : kept) {
+    EXPECT_TRUE(std::filesystem::exists(temp / name)) << name;
+  }
+}
+
 TEST(DataFolder, AKilledGameLeavesTheFolderFree) {
   TempFolder temp;
   int ready[2];

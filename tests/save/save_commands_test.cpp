@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include <sstream>
@@ -151,6 +154,47 @@ TEST_F(SaveCommandsTest, ADamagedDatabaseIsMovedAsideAndShowSaveShowsAFreshStart
   EXPECT_EQ(shown["level"], "Start");
   ASSERT_EQ(log.Errors().size(), 1U);
   EXPECT_NE(log.Errors()[0].find("damaged"), std::string::npos);
+}
+
+TEST_F(SaveCommandsTest, WhatOpeningSaysReachesStderrAndTheLog) {
+  Testing::WriteWhole(folder / "prefs.sqlite3", "not a database at all");
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(ShowSave(folder.Path(), out, err), 0);
+  EXPECT_NE(err.str().find("is damaged"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("prefs.sqlite3.damaged-"), std::string::npos) << err.str();
+  EXPECT_NE(Testing::ReadWhole(folder / "orvanel.log").find("is damaged"), std::string::npos);
+  // The fresh store does not give the first-launch bonus again: the game had it.
+  EXPECT_EQ(Shown()["launchFirstTime"], 1);
+  EXPECT_TRUE(std::filesystem::exists(folder / SetAsideMarkerName));
+}
+
+TEST_F(SaveCommandsTest, AStoreThatCannotBeWrittenErasesNothingAndExitsTwo) {
+  Shown(); // creates the store
+  std::filesystem::path file = folder / "prefs.sqlite3";
+  bool readOnly = false;
+  if (geteuid() != 0) {
+    std::filesystem::permissions(file, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    readOnly = true;
+  } else { // root writes through file modes: a read-only bind mount stops it
+    readOnly =
+        mount(file.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+        mount(nullptr, file.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+  if (!readOnly) {
+    GTEST_SKIP() << "cannot make the file read-only here";
+  }
+  std::ostringstream out;
+  std::ostringstream err;
+  std::istringstream in;
+  int code = EraseProgress(folder.Path(), true, in, out, err);
+  if (geteuid() == 0) {
+    umount2(file.c_str(), MNT_DETACH);
+  }
+  EXPECT_EQ(code, 2);
+  EXPECT_NE(err.str().find("prefs.sqlite3 cannot be written"), std::string::npos) << err.str();
+  EXPECT_TRUE(out.str().empty()) << out.str();
 }
 
 } // namespace

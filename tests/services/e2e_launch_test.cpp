@@ -2,10 +2,12 @@
 // from a fresh data folder.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -188,6 +190,44 @@ TEST_F(EndToEnd, AnOfflineFetchIsLoggedAndTheGameStillStarts) {
   EXPECT_EQ(Count(events, "start"), 1);
   EXPECT_TRUE(log.Contains("FetchComplete was unsuccessful\nLastFetchStatus: Failure"));
   EXPECT_FALSE(log.Contains("ready for use"));
+}
+
+// A server that answers one byte at a time, never finishing, or not at all: the fetch gives up at
+// remote_config.timeout in all, and boot goes on as after any failed fetch.
+TEST_F(EndToEnd, AHangingOrDrippingServerIsCutOffByTheFetchTimeout) {
+  std::atomic<bool> leave{false};
+  LoopbackServer slow([&leave](httplib::Server& s) {
+    s.Get("/drip.json", [&leave](const httplib::Request&, httplib::Response& response) {
+      response.set_chunked_content_provider(
+          "application/json", [&leave](std::size_t, httplib::DataSink& sink) {
+            for (int i = 0; i < 200 && !leave; ++i) { // at most 10 s, one byte per 50 ms
+              if (!sink.write(" ", 1)) {
+                return false;
+              }
+              std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            return false;
+          });
+    });
+    s.Get("/hang.json", [&leave](const httplib::Request&, httplib::Response& response) {
+      for (int i = 0; i < 200 && !leave; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      response.set_content("{}", "application/json");
+    });
+  });
+  for (const char* path : {"/drip.json", "/hang.json"}) {
+    LogCapture log;
+    {
+      GameLaunch launch(data.path,
+                        {"remote_config.url=" + slow.Url(path), "remote_config.timeout=0.3"});
+      auto events = launch.Play("state\n");
+      EXPECT_EQ(Count(events, "start"), 1) << path;
+    }
+    EXPECT_TRUE(log.Contains("Timeout was reached")) << path;
+    EXPECT_TRUE(log.Contains("FetchComplete was unsuccessful\nLastFetchStatus: Failure")) << path;
+  }
+  leave = true;
 }
 
 TEST_F(EndToEnd, TheScriptedFreeDiamondAddsExactlyOne) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "../platform_prefs/temp_folder.hpp"
 #include "app/settings.hpp"
 #include "platform/log.hpp"
@@ -31,6 +33,7 @@ TEST_F(SettingsTest, DefaultsWithoutAnySource) {
   EXPECT_EQ(settings.GetDouble("ads.duration"), 5.0);
   EXPECT_EQ(settings.GetString("ads.diamond_unit"), "house-diamond-1");
   EXPECT_EQ(settings.GetString("remote_config.url"), "");
+  EXPECT_EQ(settings.GetDouble("remote_config.timeout"), 3.0);
   EXPECT_EQ(settings.GetString("analytics.endpoint"), "");
   EXPECT_EQ(settings.GetString("analytics.api_key"), "");
   EXPECT_EQ(settings.GetInt("analytics.batch_size"), 20);
@@ -143,6 +146,48 @@ TEST_F(SettingsTest, ConfigFileReplacesTheDataFoldersFile) {
   sources.configFile = folder / "missing.toml";
   Load();
   EXPECT_NE(error.find((folder / "missing.toml").string()), std::string::npos) << error;
+}
+
+// None of these may crash or hang the game: each is one error naming the file and the problem.
+TEST_F(SettingsTest, AFileThatIsNoSettingsFileIsAnErrorNamingItAndTheProblem) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* problem;
+  };
+  std::string deepKey = "a";
+  for (int i = 0; i < 50'000; ++i) {
+    deepKey += ".a";
+  }
+  const Case cases[] = {
+      {"folder", [](const auto& p) { std::filesystem::create_directory(p); }, "is a folder"},
+      {"dotted key of 50,000 parts", [&](const auto& p) { WriteWhole(p, deepKey + " = 1\n"); },
+       ":1: a key of more than 32 dotted parts"},
+      {"nested arrays",
+       [](const auto& p) { WriteWhole(p, "locale = " + std::string(100'000, '[') + "\n"); },
+       ":1: more than 32 nested"},
+      {"a huge line",
+       [](const auto& p) {
+         WriteWhole(p, "# fine\nlocale = \"" + std::string(10'000, 'x') + "\"");
+       },
+       ":2: a line longer than"},
+      {"too large", [](const auto& p) { WriteWhole(p, std::string(2 * 1024 * 1024, '\n')); },
+       "bytes long"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::path file = folder / (std::string("case-") + std::to_string(&c - cases));
+    c.make(file);
+    sources.configFile = file;
+    Load();
+    EXPECT_NE(error.find(file.string()), std::string::npos) << c.name << ": " << error;
+    EXPECT_NE(error.find(c.problem), std::string::npos) << c.name << ": " << error;
+  }
+  // Strings may hold dots and brackets freely.
+  WriteWhole(folder / "fine.toml", "locale = \"" + std::string(40, '.') + std::string(40, '[') +
+                                       "\" # " + std::string(40, '{') + "\n");
+  sources.configFile = folder / "fine.toml";
+  Load();
+  EXPECT_TRUE(error.empty()) << error;
 }
 
 TEST_F(SettingsTest, UnknownAndMalformedSettingsAreErrorsNamingKeyAndSource) {

@@ -52,6 +52,9 @@ TEST(JsonReaderTest, ErrorsCarryLineAndColumn) {
       {"{\n  \"a\": tru\n}", 2, 11},   // where the literal turned out wrong
       {"{\"caf\xC3\xA9\": x}", 1, 10}, // columns count characters
       {"[1, 2", 1, 6},
+      // The fast reader's own limits, where the slower one would read on.
+      {"{\"pid\": 1,\n \"x\": 1e999}", 2, 11},
+      {std::string(1025, '[') + std::string(1025, ']'), 1, 1025},
   };
   for (const BrokenCase& c : cases) {
     ParseError error;
@@ -60,6 +63,19 @@ TEST(JsonReaderTest, ErrorsCarryLineAndColumn) {
     EXPECT_EQ(error.column, c.column) << c.text << ": " << error.Describe();
     EXPECT_NE(error.Describe().find("invalid JSON at line"), std::string::npos);
   }
+}
+
+// A Twine export may carry numbers of any size in members the game never reads.
+TEST(JsonReaderTest, IntegersOfAnySizeAreAccepted) {
+  const std::string text = R"({"passages": [{"name": "Start", "pid": 123456789012345678901234567890,
+    "size": -98765432109876543210, "ok": 18446744073709551615, "text": "12345678901234567890"}]})";
+  ParseError error;
+  auto document = Document::Parse(text, error);
+  ASSERT_TRUE(document) << error.Describe();
+  Node passage = *document->Root().Member("passages").begin();
+  EXPECT_EQ(passage.Member("name").String(), "Start");
+  EXPECT_EQ(passage.Member("pid").kind(), Kind::Number);
+  EXPECT_EQ(passage.Member("text").String(), "12345678901234567890") << "strings stay as they are";
 }
 
 TEST(JsonReaderTest, TextWithAndWithoutSpareRoomReadsTheSame) {

@@ -80,7 +80,7 @@ void FileAssets::Trim() {
 Future<PictureLoad> FileAssets::LoadPicture(std::u16string_view key) {
   std::string utf8 = ToUtf8(key);
   if (!IsValidAssetKey(key)) {
-    std::string error = "Picture key \"" + utf8 + "\" refused: a key is a name, not a path.";
+    std::string error = "Picture key " + Log::Value(key) + " refused: a key is a name, not a path.";
     Log::Error(error);
     return Future<PictureLoad>::FromValue({false, nullptr, error});
   }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/log.hpp"
+
 namespace Orvanel::Platform {
 namespace {
 
@@ -64,6 +66,36 @@ void RecordHolder(int fd) {
   }
 }
 
+// "remote_config_state.json.tmp-1a2b3c4d": what an atomic write names its temporary file.
+bool IsInterruptedWrite(const std::string& name) {
+  auto at = name.rfind(".tmp-");
+  if (at == std::string::npos || at == 0 || name.size() - at != 5 + 8) {
+    return false;
+  }
+  for (std::size_t i = at + 5; i < name.size(); ++i) {
+    char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void RemoveInterruptedWrites(const std::filesystem::path& folder) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    std::error_code kind;
+    if (IsInterruptedWrite(name) && it->is_regular_file(kind)) {
+      std::error_code removed;
+      if (std::filesystem::remove(it->path(), removed)) {
+        Log::Info("Removed " + it->path().string() + ", left by a write that was interrupted");
+      }
+    }
+  }
+}
+
 } // namespace
 
 std::filesystem::path DataFolder::DefaultPath(std::string& error) {
@@ -110,34 +142,47 @@ std::unique_ptr<DataFolder> DataFolder::Open(const std::filesystem::path& path,
     error = "data folder " + Quoted(path) + " is not writable: " + ErrnoText(writeError);
     return nullptr;
   }
+  int folderFd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0) {
+    error = "cannot open data folder " + Quoted(path) + ": " + ErrnoText(errno);
+    return nullptr;
+  }
   std::filesystem::path lockFile = path / LockFileName;
+  if (flock(folderFd, LOCK_EX | LOCK_NB) != 0) {
+    int lockError = errno;
+    if (lockError == EWOULDBLOCK) {
+      int holder = open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+      error = "data folder " + Quoted(path) + " is in use by another orvanel" +
+              (holder >= 0 ? HolderOf(holder) : std::string()) +
+              "; only one game can use a data folder at a time";
+      if (holder >= 0) {
+        close(holder);
+      }
+    } else {
+      error = "cannot lock data folder " + Quoted(path) + ": " + ErrnoText(lockError);
+    }
+    close(folderFd);
+    return nullptr;
+  }
   int fd = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
     error = "data folder " + Quoted(path) + " is not writable: cannot open " + Quoted(lockFile) +
             ": " + ErrnoText(errno);
-    return nullptr;
-  }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    int lockError = errno;
-    if (lockError == EWOULDBLOCK) {
-      error = "data folder " + Quoted(path) + " is in use by another orvanel" + HolderOf(fd) +
-              "; only one game can use a data folder at a time";
-    } else {
-      error = "cannot lock data folder " + Quoted(path) + ": " + ErrnoText(lockError);
-    }
-    close(fd);
+    close(folderFd);
     return nullptr;
   }
   RecordHolder(fd);
+  RemoveInterruptedWrites(path);
   std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  return std::unique_ptr<DataFolder>(new DataFolder(ec ? path : absolute, fd));
+  return std::unique_ptr<DataFolder>(new DataFolder(ec ? path : absolute, folderFd, fd));
 }
 
-DataFolder::DataFolder(std::filesystem::path path, int lockFd)
-    : path(std::move(path)), lockFd(lockFd) {}
+DataFolder::DataFolder(std::filesystem::path path, int folderFd, int lockFd)
+    : path(std::move(path)), folderFd(folderFd), lockFd(lockFd) {}
 
 DataFolder::~DataFolder() {
   close(lockFd);
+  close(folderFd);
 }
 
 } // namespace Orvanel::Platform

@@ -3,9 +3,13 @@
 // `$XDG_DATA_HOME/orvanel` (an absolute XDG_DATA_HOME only), else `~/.local/share/orvanel`, unless
 // the command line names another folder.
 //
-// One game per folder: opening takes an exclusive lock on `orvanel.lock` inside the folder and
-// holds it while the DataFolder lives. The kernel drops the lock when the process ends, however it
+// One game per folder: opening takes an exclusive lock on the folder itself and holds it while the
+// DataFolder lives; `orvanel.lock` inside only names the process that holds it. Removing that file
+// does not let a second game in. The kernel drops the lock when the process ends, however it
 // ends, so a crash never leaves the folder locked.
+//
+// Once the lock is held, temporary files that an interrupted atomic write left behind
+// (`<file>.tmp-<8 hex digits>`) are removed: no one else can be writing them.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -36,9 +40,10 @@ public:
   std::filesystem::path File(const std::string& name) const { return path / name; }
 
 private:
-  DataFolder(std::filesystem::path path, int lockFd);
+  DataFolder(std::filesystem::path path, int folderFd, int lockFd);
   std::filesystem::path path;
-  int lockFd;
+  int folderFd; // holds the lock
+  int lockFd;   // the file naming the holder
 };
 
 } // namespace Orvanel::Platform

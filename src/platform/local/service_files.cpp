@@ -98,8 +98,13 @@ std::string WriteFileAtomically(const std::filesystem::path& file, const std::st
     data += written;
     left -= static_cast<std::size_t>(written);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    std::string error = ErrnoText("cannot flush", temporary);
+  // Closed on every path, also when the flush fails.
+  bool flushed = ::fsync(fd) == 0;
+  std::string error = flushed ? std::string() : ErrnoText("cannot flush", temporary);
+  if (::close(fd) != 0 && error.empty()) {
+    error = ErrnoText("cannot flush", temporary);
+  }
+  if (!error.empty()) {
     ::unlink(temporary.c_str());
     return error;
   }

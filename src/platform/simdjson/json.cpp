@@ -228,14 +228,104 @@ public:
   }
 };
 
-void Locate(std::string_view text, ParseError& error) {
-  PositionFinder finder;
-  nlohmann::json::sax_parse(text, &finder, nlohmann::json::input_format_t::json, true, true);
-  if (!finder.position) {
-    return;
+// Skips a string that starts at `i` (the opening quote); returns the index after its closing
+// quote, or the text's end.
+std::size_t AfterString(std::string_view text, std::size_t i) {
+  for (++i; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '"') {
+      return i + 1;
+    }
   }
-  // The reported position counts the characters read, the faulty one included.
-  const std::size_t offset = std::min(*finder.position > 0 ? *finder.position - 1 : 0, text.size());
+  return text.size();
+}
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Calls `token(begin, end)` for every number outside strings, in order, until it returns false.
+template <class Visit> void EachNumber(std::string_view text, Visit&& token) {
+  for (std::size_t i = 0; i < text.size();) {
+    char c = text[i];
+    if (c == '"') {
+      i = AfterString(text, i);
+      continue;
+    }
+    if (c == '-' || IsDigit(c)) {
+      std::size_t end = i + 1;
+      while (end < text.size() && (IsDigit(text[end]) || text[end] == '.' || text[end] == 'e' ||
+                                   text[end] == 'E' || text[end] == '+' || text[end] == '-')) {
+        ++end;
+      }
+      if (!token(i, end)) {
+        return;
+      }
+      i = end;
+      continue;
+    }
+    ++i;
+  }
+}
+
+// Integers beyond 64 bits rewritten as the same value in float form: the reader refuses them,
+// and the game reads no JSON number, so a story with one in a member of the tool's own (a
+// position, an id) must still load. Nothing when the text has none.
+std::optional<std::string> WidenHugeIntegers(std::string_view text) {
+  std::string out;
+  std::size_t copied = 0;
+  EachNumber(text, [&](std::size_t begin, std::size_t end) {
+    std::string_view token = text.substr(begin, end - begin);
+    bool integer = token.find_first_of(".eE") == std::string_view::npos;
+    std::size_t digits = token.size() - (token.front() == '-' ? 1 : 0);
+    if (integer && digits >= 19) { // 19 digits may already pass the 64-bit limits
+      out.append(text.substr(copied, end - copied)).append(".0");
+      copied = end;
+    }
+    return true;
+  });
+  if (copied == 0) {
+    return std::nullopt;
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+// Where the reader's own limits stop it (nesting depth, a number it cannot read), for a message
+// with a line and a column when the slower reader accepts the text.
+std::optional<std::size_t> LocateReaderLimit(std::string_view text, simdjson::error_code code) {
+  if (code == simdjson::DEPTH_ERROR) {
+    std::size_t depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      char c = text[i];
+      if (c == '"') {
+        i = AfterString(text, i) - 1;
+      } else if (c == '[' || c == '{') {
+        if (++depth > simdjson::DEFAULT_MAX_DEPTH) {
+          return i;
+        }
+      } else if ((c == ']' || c == '}') && depth > 0) {
+        --depth;
+      }
+    }
+    return std::nullopt;
+  }
+  std::optional<std::size_t> found;
+  dom::parser probe;
+  EachNumber(text, [&](std::size_t begin, std::size_t end) {
+    dom::element ignored;
+    if (probe.parse(text.substr(begin, end - begin)).get(ignored) != simdjson::SUCCESS) {
+      found = begin;
+      return false;
+    }
+    return true;
+  });
+  return found;
+}
+
+void PlaceAt(std::string_view text, std::size_t offset, ParseError& error) {
+  offset = std::min(offset, text.size());
   std::size_t line = 1;
   std::size_t column = 1;
   for (std::size_t i = 0; i < offset; ++i) {
@@ -250,6 +340,21 @@ void Locate(std::string_view text, ParseError& error) {
   error.offset = offset;
   error.line = line;
   error.column = column;
+}
+
+void Locate(std::string_view text, simdjson::error_code code, ParseError& error) {
+  PositionFinder finder;
+  nlohmann::json::sax_parse(text, &finder, nlohmann::json::input_format_t::json, true, true);
+  if (finder.position) {
+    // The reported position counts the characters read, the faulty one included.
+    PlaceAt(text, *finder.position > 0 ? *finder.position - 1 : 0, error);
+    return;
+  }
+  if (auto limit = LocateReaderLimit(text, code)) {
+    PlaceAt(text, *limit, error);
+    return;
+  }
+  PlaceAt(text, text.size(), error); // nothing better known: where the reader gave up
 }
 
 std::string Explain(simdjson::error_code code) {
@@ -294,10 +399,18 @@ std::unique_ptr<dom::parser> ParseInto(const char* data, std::size_t size, bool 
                                        dom::element& root, ParseError& error) {
   std::unique_ptr<dom::parser> parser = TakeParser();
   const std::string_view text(data, size);
-  const simdjson::error_code code = parser->parse(data, size, !padded).get(root);
+  simdjson::error_code code = parser->parse(data, size, !padded).get(root);
+  if (code == simdjson::NUMBER_ERROR) {
+    if (std::optional<std::string> widened = WidenHugeIntegers(text)) {
+      // The tree keeps copies of its strings, so the widened text need not outlive the parse.
+      if (parser->parse(widened->data(), widened->size(), true).get(root) == simdjson::SUCCESS) {
+        return parser;
+      }
+    }
+  }
   if (code != simdjson::SUCCESS) {
     error = ParseError{.message = Explain(code)};
-    Locate(text, error);
+    Locate(text, code, error);
     ReturnParser(std::move(parser));
     return nullptr;
   }

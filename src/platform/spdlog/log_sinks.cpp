@@ -6,6 +6,7 @@
 #include <spdlog/sinks/stdout_sinks.h>
 
 #include <atomic>
+#include <cstdio>
 
 #include "platform/log.hpp"
 
@@ -53,6 +54,14 @@ std::unique_ptr<LogSinks> LogSinks::Attach(const Options& options, std::string& 
     }
     impl->file->set_pattern(Pattern);
     impl->file->flush_on(spdlog::level::info); // a crash must not take the last lines with it
+    // A full disk fails every line: say so once, in our own words, not once per line.
+    impl->file->set_error_handler([file = options.file.string()](const std::string& message) {
+      static std::atomic<bool> told{false};
+      if (!told.exchange(true)) {
+        std::fprintf(stderr, "orvanel: the log file %s cannot be written (%s); lines are lost\n",
+                     file.c_str(), message.c_str());
+      }
+    });
   }
   Impl* raw = impl.get();
   impl->sinkId = Log::AddSink([raw](LogLevel level, std::string_view text) {

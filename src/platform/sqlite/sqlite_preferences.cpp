@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <ctime>
 #include <fstream>
@@ -51,6 +52,23 @@ std::string SqliteMessage(sqlite3* db, int rc) {
     return sqlite3_errmsg(db);
   }
   return sqlite3_errstr(rc);
+}
+
+// Why a write failed, as the player is told it: a full disk, a file that cannot be written, or
+// another disk error.
+std::string FailureReason(int extended, int systemErrno, const std::filesystem::path& file) {
+  int primary = extended & 0xff;
+  std::string name = file.empty() ? std::string("the store") : file.filename().string();
+  if (primary == SQLITE_FULL || systemErrno == ENOSPC || systemErrno == EFBIG ||
+      systemErrno == EDQUOT) {
+    return "the disk is full";
+  }
+  if (primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_CANTOPEN ||
+      primary == SQLITE_AUTH || systemErrno == EACCES || systemErrno == EPERM ||
+      systemErrno == EROFS) {
+    return name + " cannot be written";
+  }
+  return name + " cannot be written (" + std::string(sqlite3_errstr(extended)) + ")";
 }
 
 // Result codes that say the file's content is bad, as opposed to the file being unreachable.
@@ -130,15 +148,24 @@ Verdict Inspect(const std::filesystem::path& file) {
     return {}; // SQLite's own form of an empty database
   }
   std::ifstream in(file, std::ios::binary);
-  std::array<char, 16> header{};
+  std::array<char, 100> header{}; // the database header is the first 100 bytes
   if (!in.read(header.data(), header.size())) {
     if (!in.is_open()) {
       return {Verdict::Kind::Unreadable, "cannot read the file"};
     }
     return {Verdict::Kind::Damaged, "not a database (too short)"};
   }
-  if (std::string_view(header.data(), header.size()) != std::string_view("SQLite format 3\0", 16)) {
+  if (std::string_view(header.data(), 16) != std::string_view("SQLite format 3\0", 16)) {
     return {Verdict::Kind::Damaged, "not a database"};
+  }
+  // Bytes 18 and 19, the file format's write and read versions: 1 (rollback journal) or 2 (WAL).
+  // A larger write version opens read-only, so no save would ever land.
+  for (int at : {18, 19}) {
+    auto version = static_cast<unsigned char>(header[static_cast<std::size_t>(at)]);
+    if (version != 1 && version != 2) {
+      return {Verdict::Kind::Damaged, "its header's format byte " + std::to_string(at) + " is " +
+                                          std::to_string(version) + ", not 1 or 2"};
+    }
   }
 
   Connection check;
@@ -149,10 +176,17 @@ Verdict Inspect(const std::filesystem::path& file) {
   }
   sqlite3_db_config(check.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_exec(check.db, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+  errno = 0;
   Checked integrity = QueryText(check.db, "PRAGMA integrity_check");
   if (integrity.rc != SQLITE_OK) {
-    auto kind = IsDamage(integrity.rc) ? Verdict::Kind::Damaged : Verdict::Kind::Unreadable;
-    return {kind, integrity.text};
+    int after = errno;
+    if (IsDamage(integrity.rc)) {
+      return {Verdict::Kind::Damaged, integrity.text};
+    }
+    // Reading a store in WAL mode needs room for its index file: a full disk stops even that.
+    bool full = after == ENOSPC || after == EFBIG || after == EDQUOT ||
+                sqlite3_system_errno(check.db) == ENOSPC;
+    return {Verdict::Kind::Unreadable, integrity.text + (full ? " (the disk is full)" : "")};
   }
   if (integrity.text != "ok") {
     return {Verdict::Kind::Damaged, "integrity check failed: " + integrity.text};
@@ -241,6 +275,8 @@ struct SqlitePreferences::Stored {
 
 std::shared_ptr<SqlitePreferences> SqlitePreferences::Open(const std::filesystem::path& file,
                                                            std::string& error) {
+  std::vector<std::string> messages;
+  std::filesystem::path setAside;
   if (std::filesystem::exists(file)) {
     Verdict verdict = Inspect(file);
     if (verdict.kind == Verdict::Kind::Unreadable) {
@@ -255,8 +291,11 @@ std::shared_ptr<SqlitePreferences> SqlitePreferences::Open(const std::filesystem
                 ") and could not be moved to " + PathText(target) + ": " + moveError;
         return nullptr;
       }
-      Log::Error("preferences database " + PathText(file) + " is damaged (" + verdict.reason +
-                 "); moved it to " + PathText(target) + " and started a new one");
+      messages.push_back("preferences database " + PathText(file) + " is damaged (" +
+                         verdict.reason + "); moved it to " + PathText(target) +
+                         " and started a new one");
+      Log::Error(messages.back());
+      setAside = target;
     }
   }
 
@@ -291,7 +330,48 @@ std::shared_ptr<SqlitePreferences> SqlitePreferences::Open(const std::filesystem
     error = "cannot use preferences database " + PathText(file) + ": " + sqlite3_errmsg(store->db);
     return nullptr;
   }
+  store->openMessages = std::move(messages);
+  store->setAsideAs = std::move(setAside);
+  store->ProbeWrite();
   return store;
+}
+
+// One small committed write to a table of the store's own: a store that opened read-only (its
+// file or folder not writable) or sits on a full disk says so now, not at the first lost save.
+void SqlitePreferences::ProbeWrite() {
+  static constexpr const char* Probe[] = {
+      "BEGIN IMMEDIATE",
+      "CREATE TABLE IF NOT EXISTS store_checks (name TEXT PRIMARY KEY NOT NULL, value)",
+      "INSERT OR REPLACE INTO store_checks (name, value) VALUES ('opened', datetime('now'))",
+      "COMMIT",
+  };
+  for (const char* sql : Probe) {
+    errno = 0;
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+      continue;
+    }
+    NoteFailure(errno);
+    writeProblem = lastFailure;
+    std::string detail = sqlite3_errmsg(db);
+    if (sqlite3_get_autocommit(db) == 0) {
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    openMessages.push_back("preferences database " + PathText(file) +
+                           " cannot be written: " + detail + "; progress will not be saved");
+    Log::Error(openMessages.back());
+    return;
+  }
+}
+
+// Called straight after the failing call: SQLite keeps the system error only for some results, so
+// errno (a write past the disk's end, EFBIG or ENOSPC) is the next best witness.
+void SqlitePreferences::NoteFailure(int errnoAfter) {
+  int systemErrno = sqlite3_system_errno(db);
+  if (systemErrno == 0 || (errnoAfter == ENOSPC || errnoAfter == EFBIG || errnoAfter == EDQUOT)) {
+    systemErrno = errnoAfter;
+  }
+  lastFailure = FailureReason(sqlite3_extended_errcode(db), systemErrno, file);
 }
 
 std::shared_ptr<SqlitePreferences> SqlitePreferences::OpenInMemory() {
@@ -344,8 +424,10 @@ bool SqlitePreferences::Prepare() {
 
 bool SqlitePreferences::Exec(const char* sql) {
   char* message = nullptr;
+  errno = 0; // so that NoteFailure sees this call's system error, not an older one
   int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
   if (rc != SQLITE_OK) {
+    NoteFailure(errno);
     Log::Error(std::string("preferences database ") + (file.empty() ? ":memory:" : PathText(file)) +
                ": " + sql + " failed: " + (message != nullptr ? message : sqlite3_errstr(rc)));
   }
@@ -363,6 +445,7 @@ void SqlitePreferences::ReportMismatch(std::string_view key, std::string_view wa
 }
 
 void SqlitePreferences::ReportFailure(std::string_view what, std::string_view key) {
+  NoteFailure(errno);
   Log::Error("preferences database " + (file.empty() ? std::string(":memory:") : PathText(file)) +
              ": could not " + std::string(what) + " key " + Quoted(key) + ": " +
              sqlite3_errmsg(db));
@@ -472,6 +555,7 @@ void SqlitePreferences::Write(std::string_view key, std::string_view type, const
   } else {
     use.BindText(3, std::get<std::string>(stored.value));
   }
+  errno = 0;
   if (sqlite3_step(use.stmt) != SQLITE_DONE) {
     ReportFailure("write", key);
     groupBroken = groupDepth > 0;

@@ -8,12 +8,19 @@
 //
 // A file that is not a database, is corrupt, fails the integrity check or has a `prefs` table of
 // another layout is never written to: it is renamed (with its -wal and -shm files) to
-// `<file>.damaged-<UTC time>`, the error log names both files, and the store starts empty.
+// `<file>.damaged-<UTC time>`, the error log names both files, and the store starts empty. A
+// header whose format bytes SQLite would only open read-only (a write version above 2) is damage
+// too: such a store would take no save at all.
+//
+// Opening also proves that the store takes a write (a small committed write to a table of its
+// own). A store that can be read but not written still opens, with WriteProblem() saying why, so
+// the game can play on and tell the player that nothing is being saved.
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/prefs.hpp"
 
@@ -53,9 +60,18 @@ public:
   bool CommitGroup() override;
   void RollbackGroup() override;
 
+  std::string LastFailure() const override { return lastFailure; }
+
   const std::filesystem::path& File() const { return file; }
   // The open database, for the game's own tables in the same file (they then share its groups).
   sqlite3* Database() const { return db; }
+  // What opening had to say (a damaged file moved aside, a store that cannot be written), for the
+  // log, stderr and the screen: the caller's sinks may not have been attached when it was said.
+  const std::vector<std::string>& OpenMessages() const { return openMessages; }
+  // Where a damaged file was moved, or empty.
+  const std::filesystem::path& SetAsideAs() const { return setAsideAs; }
+  // Empty when the store took its test write; else why not ("the disk is full", ...).
+  const std::string& WriteProblem() const { return writeProblem; }
   int GroupDepth() const { return groupDepth; }
 
 private:
@@ -69,6 +85,8 @@ private:
   bool Exec(const char* sql);
   void ReportMismatch(std::string_view key, std::string_view wanted, std::string_view found);
   void ReportFailure(std::string_view what, std::string_view key);
+  void NoteFailure(int errnoAfter);
+  void ProbeWrite();
 
   sqlite3* db;
   std::filesystem::path file; // empty for the in-memory store
@@ -80,6 +98,10 @@ private:
   bool groupBroken = false; // a write of the open group failed: it must not commit in part
   // Keys whose mismatch was already logged: a key read every passage logs once, not every time.
   std::set<std::string, std::less<>> reportedMismatches;
+  std::string lastFailure;
+  std::vector<std::string> openMessages;
+  std::filesystem::path setAsideAs;
+  std::string writeProblem;
 };
 
 } // namespace Orvanel::Platform
