@@ -51,8 +51,11 @@ const Loaded& Demo() {
   return demo;
 }
 
-const Loaded& BenchStory() {
-  static const Loaded story = Load(Bench::StoryWriter(42).Document(BenchPassages));
+const Loaded& BigStory() {
+  static const Loaded story = [] {
+    BenchStory::Writer writer(42);
+    return Load(BenchStory::Writer::Json(writer.Passages(BenchPassages)));
+  }();
   return story;
 }
 
@@ -116,8 +119,8 @@ double DemoChoicesPerRun() {
 
 double BenchChoicesPerRun() {
   static const double choices = [] {
-    const auto report = Tools::Playtest(BenchStory().graph,
-                                        {.runs = 100, .stepLimit = StepLimit, .stateBudget = 0});
+    const auto report =
+        Tools::Playtest(BigStory().graph, {.runs = 100, .stepLimit = StepLimit, .stateBudget = 0});
     return static_cast<double>(report.steps) / 100.0;
   }();
   return choices;
@@ -134,12 +137,12 @@ void BM_BareWalkDemo(benchmark::State& state) {
 BENCHMARK(BM_BareWalkDemo)->Unit(benchmark::kMillisecond);
 
 void BM_PlaytestBenchStory(benchmark::State& state) {
-  Playthroughs(state, BenchStory());
+  Playthroughs(state, BigStory());
 }
 BENCHMARK(BM_PlaytestBenchStory)->Unit(benchmark::kMillisecond);
 
 void BM_BareWalkBenchStory(benchmark::State& state) {
-  BareWalk(state, BenchStory(), BenchChoicesPerRun());
+  BareWalk(state, BigStory(), BenchChoicesPerRun());
 }
 BENCHMARK(BM_BareWalkBenchStory)->Unit(benchmark::kMillisecond);
 
@@ -184,7 +187,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("demo: %zu passages, %.1f choices per playthrough; bench story: %zu passages, %.1f\n",
-              Demo().graph.passages.size(), DemoChoicesPerRun(), BenchStory().graph.passages.size(),
+              Demo().graph.passages.size(), DemoChoicesPerRun(), BigStory().graph.passages.size(),
               BenchChoicesPerRun());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -5,6 +5,8 @@
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-release --target bench_story_load && build-release/bin/bench_story_load
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -20,12 +22,12 @@
 #include "story/level_engine.hpp"
 #include "story/level_type.hpp"
 #include "story/loader.hpp"
+#include "story/story_parser.hpp"
 #include "story_writer.hpp"
 
 namespace {
 
 using namespace Orvanel;
-using Bench::StoryWriter;
 using Story::JSON::LevelEngine;
 using Story::JSON::LevelTable;
 using Story::JSON::LevelType;
@@ -33,18 +35,33 @@ using Story::JSON::Loader;
 using Story::JSON::SavedData;
 
 constexpr int StoryPassages = 20000;
+constexpr int LargeStoryPassages = 100000;
 
-const std::string& StoryText() {
-  static const std::string text = [] {
-    std::string document = StoryWriter(42).Document(StoryPassages);
-    document.reserve(document.size() + Platform::Json::Padding);
-    return document;
-  }();
-  return text;
+std::string Padded(std::string document) {
+  document.reserve(document.size() + Platform::Json::Padding);
+  return document;
+}
+
+// The generated story of `passages` passages, written once per size.
+const std::string& StoryText(int passages = StoryPassages) {
+  static std::map<int, std::string> texts;
+  auto found = texts.find(passages);
+  if (found == texts.end()) {
+    found =
+        texts
+            .emplace(passages,
+                     Padded(BenchStory::Writer::Json(BenchStory::Writer(42).Passages(passages))))
+            .first;
+  }
+  return found->second;
+}
+
+int Passages(const benchmark::State& state) {
+  return static_cast<int>(state.range(0));
 }
 
 void BM_RawJsonParse(benchmark::State& state) {
-  const std::string& text = StoryText();
+  const std::string& text = StoryText(Passages(state));
   simdjson::dom::parser parser;
   for (auto _ : state) {
     simdjson::dom::element root;
@@ -56,7 +73,69 @@ void BM_RawJsonParse(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_RawJsonParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawJsonParse)
+    ->Arg(StoryPassages)
+    ->Arg(LargeStoryPassages)
+    ->Unit(benchmark::kMillisecond);
+
+// The least any reader of the story must do: walk the document once and decode every string the
+// game reads (body, name, each link's caption and target), skipping the rest. A reference, not
+// the game's reader.
+void BM_OnDemandParse(benchmark::State& state) {
+  namespace ondemand = simdjson::ondemand;
+  const std::string& text = StoryText(Passages(state));
+  ondemand::parser parser;
+  for (auto _ : state) {
+    std::size_t decoded = 0;
+    const simdjson::padded_string_view input(text.data(), text.size(), text.capacity());
+    ondemand::document document;
+    ondemand::array passages;
+    if (parser.iterate(input).get(document) != simdjson::SUCCESS ||
+        document["passages"].get_array().get(passages) != simdjson::SUCCESS) {
+      state.SkipWithError("the document does not parse");
+      break;
+    }
+    for (auto passage : passages) {
+      ondemand::object object;
+      if (passage.get_object().get(object) != simdjson::SUCCESS) {
+        continue;
+      }
+      for (auto field : object) {
+        std::string_view key;
+        if (field.unescaped_key().get(key) != simdjson::SUCCESS) {
+          break;
+        }
+        if (key == "text" || key == "name") {
+          std::string_view value;
+          if (field.value().get_string().get(value) == simdjson::SUCCESS) {
+            decoded += value.size();
+          }
+        } else if (key == "links") {
+          ondemand::array links;
+          if (field.value().get_array().get(links) != simdjson::SUCCESS) {
+            continue;
+          }
+          for (auto link : links) {
+            std::string_view name;
+            std::string_view target;
+            if (link["name"].get_string().get(name) == simdjson::SUCCESS) {
+              decoded += name.size();
+            }
+            if (link["link"].get_string().get(target) == simdjson::SUCCESS) {
+              decoded += target.size();
+            }
+          }
+        }
+      }
+    }
+    benchmark::DoNotOptimize(decoded);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_OnDemandParse)
+    ->Arg(StoryPassages)
+    ->Arg(LargeStoryPassages)
+    ->Unit(benchmark::kMillisecond);
 
 // The game parses once at start, when there is no table yet: the previous iteration's table is
 // dropped outside the timed part. BM_SetUpTextReplacingTable includes freeing it.
@@ -65,7 +144,8 @@ void SetUpTextRuns(benchmark::State& state, bool replacing) {
   SavedData& saved = engine.Create<SavedData>();
   Loader& loader = engine.Create<Loader>();
   LevelEngine& levelEngine = engine.Create<LevelEngine>();
-  loader.SetText(StoryText(), "bench.json");
+  const std::string& text = StoryText(Passages(state));
+  loader.SetText(text, "bench.json");
   std::size_t passages = 0;
   for (auto _ : state) {
     if (!replacing) {
@@ -81,18 +161,37 @@ void SetUpTextRuns(benchmark::State& state, bool replacing) {
     benchmark::DoNotOptimize(saved.levels.get());
   }
   state.counters["passages"] = static_cast<double>(passages);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * StoryText().size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
 void BM_SetUpText(benchmark::State& state) {
   SetUpTextRuns(state, false);
 }
-BENCHMARK(BM_SetUpText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetUpText)->Arg(StoryPassages)->Arg(LargeStoryPassages)->Unit(benchmark::kMillisecond);
 
 void BM_SetUpTextReplacingTable(benchmark::State& state) {
   SetUpTextRuns(state, true);
 }
-BENCHMARK(BM_SetUpTextReplacingTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetUpTextReplacingTable)->Arg(StoryPassages)->Unit(benchmark::kMillisecond);
+
+// One passage whose body is `range(0)` MiB of macros and prose: its time must grow with the size,
+// not with its square.
+void BM_LongPassage(benchmark::State& state) {
+  const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
+  nlohmann::json passages = nlohmann::json::array();
+  passages.push_back({{"name", "Start"}, {"text", BenchStory::Writer(3).LongBody(bytes)}});
+  const std::string document = nlohmann::json{{"passages", passages}}.dump();
+  for (auto _ : state) {
+    const Story::StoryParse parse = Story::ParseStory(document, "long.json");
+    if (!parse.table) {
+      state.SkipWithError(parse.error.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(parse.table.get());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));
+}
+BENCHMARK(BM_LongPassage)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 std::vector<std::u16string> InstallNamedTable(SavedData& saved, int passages) {
   std::vector<LevelType> records(static_cast<std::size_t>(passages));
@@ -172,17 +271,35 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+  // `--write-story N FILE` writes the generated story of N passages, for scripts/memory.
+  if (argc == 4 && std::string_view(argv[1]) == "--write-story") {
+    const int passages = std::atoi(argv[2]);
+    std::ofstream out(argv[3], std::ios::binary);
+    out << StoryText(passages);
+    return out ? 0 : 1;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
   }
-  std::printf("story document: %d passages, %zu bytes\n", StoryPassages, StoryText().size());
+  std::printf("story documents: %d passages, %zu bytes; %d passages, %zu bytes\n", StoryPassages,
+              StoryText(StoryPassages).size(), LargeStoryPassages,
+              StoryText(LargeStoryPassages).size());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("SetUpText / raw JSON parse", "BM_SetUpText", "BM_RawJsonParse",
-                      "goal <= 3, 2 is better");
-  reporter.PrintRatio("SetUpText replacing a table / raw JSON parse", "BM_SetUpTextReplacingTable",
-                      "BM_RawJsonParse", "includes freeing the previous table");
+  for (const int passages : {StoryPassages, LargeStoryPassages}) {
+    const std::string arg = "/" + std::to_string(passages);
+    std::printf("at %d passages:\n", passages);
+    reporter.PrintRatio("  SetUpText / raw JSON parse (DOM)", "BM_SetUpText" + arg,
+                        "BM_RawJsonParse" + arg, "goal <= 2.0");
+    reporter.PrintRatio("  SetUpText / on-demand parse", "BM_SetUpText" + arg,
+                        "BM_OnDemandParse" + arg, "goal <= 2.5");
+  }
+  reporter.PrintRatio("SetUpText replacing a table / raw JSON parse",
+                      "BM_SetUpTextReplacingTable/20000", "BM_RawJsonParse/20000",
+                      "includes freeing the previous table");
+  reporter.PrintRatio("10 MiB passage / 1 MiB passage", "BM_LongPassage/10", "BM_LongPassage/1",
+                      "linear: about 10");
   reporter.PrintRatio("NextLevel at 100,000 / at 100 passages, scattered lookups",
                       "BM_NextLevel/100000", "BM_NextLevel/100",
                       "no scan; what is left is cache misses in a large table");

@@ -1,28 +1,109 @@
 #pragma once
-// The bench story: passage bodies as authors write them, a few assignments in every form the game
-// knows (and some it ignores), conditions and hooks, prose with asides in parentheses, and links
-// to passages picked at random. The same seed writes the same story.
+// The benchmark story: passage bodies as authors write them (assignments in every form the game
+// knows and some it ignores, conditions, hooks, prose with asides in parentheses, links), written
+// as the JSON export and as the HTML page Twine publishes.
 #include <random>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-namespace Orvanel::Bench {
+namespace BenchStory {
 
-class StoryWriter {
+struct Passage {
+  std::string name;
+  std::string text;
+  std::vector<std::pair<std::string, std::string>> links; // caption, target
+};
+
+class Writer {
 public:
-  explicit StoryWriter(unsigned seed) : random(seed) {}
+  explicit Writer(unsigned seed) : random(seed) {}
 
-  std::string Document(int passages) {
-    nlohmann::json list = nlohmann::json::array();
-    for (int i = 0; i < passages; ++i) {
-      list.push_back(Passage(i, passages));
+  // One passage body of at least `bytes` bytes: passages' macros and prose one after another.
+  std::string LongBody(std::size_t bytes) {
+    std::string text;
+    while (text.size() < bytes) {
+      text += Macros() + Prose();
     }
-    return nlohmann::json{{"passages", list}, {"name", "Benchmark"}, {"format", "Twison"}}.dump(2);
+    return text;
+  }
+
+  std::vector<Passage> Passages(int count) {
+    std::vector<Passage> passages;
+    passages.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      passages.push_back(Make(i, count));
+    }
+    return passages;
+  }
+
+  static std::string Json(const std::vector<Passage>& passages) {
+    nlohmann::json list = nlohmann::json::array();
+    int pid = 1;
+    for (const Passage& passage : passages) {
+      nlohmann::json links = nlohmann::json::array();
+      for (const auto& [caption, target] : passage.links) {
+        links.push_back({{"name", caption}, {"link", target}});
+      }
+      list.push_back({{"text", passage.text},
+                      {"links", links},
+                      {"name", passage.name},
+                      {"pid", std::to_string(pid++)}});
+    }
+    return nlohmann::json{{"passages", list}, {"name", "Benchmark"}, {"startnode", "1"}}.dump(2);
+  }
+
+  static std::string Html(const std::vector<Passage>& passages) {
+    std::string page =
+        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+        "<title>Benchmark</title>\n</head>\n<body>\n<tw-story></tw-story>\n"
+        "<tw-storydata name=\"Benchmark\" startnode=\"1\" creator=\"Twine\" "
+        "creator-version=\"2.6.2\" format=\"Harlowe\" format-version=\"3.3.7\" "
+        "options=\"\" hidden><style role=\"stylesheet\" id=\"twine-user-stylesheet\" "
+        "type=\"text/twine-css\"></style><script role=\"script\" "
+        "id=\"twine-user-script\" type=\"text/twine-javascript\"></script>";
+    int pid = 1;
+    for (const Passage& passage : passages) {
+      page += "<tw-passagedata pid=\"" + std::to_string(pid) + "\" name=\"" +
+              Escaped(passage.name) + "\" tags=\"\" position=\"" +
+              std::to_string(100 * (pid % 50)) + "," + std::to_string(pid) +
+              "\" size=\"100,100\">" + Escaped(passage.text) + "</tw-passagedata>";
+      ++pid;
+    }
+    return page + "</tw-storydata>\n<script title=\"Twine engine code\">/* the format */</script>"
+                  "\n</body>\n</html>\n";
   }
 
 private:
+  // As Twine writes passage texts and attributes.
+  static std::string Escaped(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const char c : text) {
+      switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+      }
+    }
+    return out;
+  }
+
   template <class T> const T& Pick(const std::vector<T>& options) {
     return options[random() % options.size()];
   }
@@ -82,28 +163,21 @@ private:
     return text + "\n";
   }
 
-  nlohmann::json Passage(int index, int passages) {
+  Passage Make(int index, int passages) {
     static const std::vector<std::string> labels = {"Hire her", "Say no", "Go to the meeting",
                                                     "Call the bank", "Wait a day"};
-    std::string text = Macros() + Prose();
-    nlohmann::json links = nlohmann::json::array();
+    Passage passage{.name = Name(index), .text = Macros() + Prose()};
     const int count = 1 + static_cast<int>(random() % 4);
     for (int i = 0; i < count; ++i) {
       const int target = static_cast<int>(random() % static_cast<unsigned>(passages));
-      const std::string label = Pick(labels);
-      text += "[[" + label + "->" + Name(target) + "]]\n";
-      links.push_back(
-          {{"name", label}, {"link", Name(target)}, {"pid", std::to_string(target + 1)}});
+      const std::string& label = Pick(labels);
+      passage.text += "[[" + label + "->" + Name(target) + "]]\n";
+      passage.links.emplace_back(label, Name(target));
     }
-    return {
-        {"text", text},
-        {"links", links},
-        {"name", Name(index)},
-        {"pid", std::to_string(index + 1)},
-        {"position", {{"x", std::to_string(100 * (index % 50))}, {"y", std::to_string(index)}}}};
+    return passage;
   }
 
   std::mt19937 random;
 };
 
-} // namespace Orvanel::Bench
+} // namespace BenchStory

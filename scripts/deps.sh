@@ -6,10 +6,11 @@ PACKAGES=(
   cmake ninja-build g++ clang clang-14 clang-format clang-tidy ccache pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
   libsimdjson-dev nlohmann-json3-dev libicu-dev libsqlite3-dev libcurl4-openssl-dev
-  libcli11-dev libtomlplusplus-dev libspdlog-dev libcpp-httplib-dev
+  libcli11-dev libtomlplusplus-dev libspdlog-dev libcpp-httplib-dev libxml2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgraphviz-dev
   fonts-dejavu-core xvfb xauth tmux
+  emscripten chromium python3-fonttools
 )
 
 missing=()

@@ -24,9 +24,20 @@
 #include "platform/spdlog/log_sinks.hpp"
 #include "platform/terminal/terminal_front_end.hpp"
 #include "platform/ui.hpp"
+#include "save/saved_data.hpp"
 
 namespace Orvanel::App {
 namespace {
+
+// The passage table is left to the end of the process rather than freed record by record: at
+// 100,000 passages that alone takes a tenth of a second after the last frame. It stays reachable
+// from here, so leak checkers do not count it.
+void KeepPassagesUntilExit() {
+  static auto* kept = new std::vector<std::shared_ptr<const Story::JSON::LevelTable>>();
+  if (Story::JSON::SavedData::instance != nullptr && Story::JSON::SavedData::instance->levels) {
+    kept->push_back(Story::JSON::SavedData::instance->levels);
+  }
+}
 
 std::int64_t MicrosNow() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -111,6 +122,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_option("--set", o.sets, "a setting, name=value (repeatable)")->allow_extra_args(false);
   app.add_option("--script", script, "play the moves in this file and print the states");
   app.add_flag("--dev", o.dev, "developer aids");
+  app.add_flag("--watch", o.watch, "read the story and the info book again when they change");
   app.add_flag("--sample", o.sample,
                "show the engine's sample screen (a picture, a text, a sliding panel) instead");
   app.add_option("--screenshot", screenshot, "write a picture of the last frame to this file");
@@ -361,7 +373,8 @@ int Run(int argc, char** argv) {
   sinks->SetConsole(!terminal && options.script.empty());
 
   Platform::Engine::Services services;
-  services.assets = std::make_shared<Platform::FileAssets>(assets);
+  services.assets = std::make_shared<Platform::FileAssets>(
+      assets, static_cast<std::size_t>(settings.GetInt("assets.picture_cache_mib")) << 20);
   services.font = frontEnd->FontMeasure();
   if (frontEnd->Name() == "headless") {
     services.browser = std::make_shared<Platform::RecordingBrowser>();
@@ -372,7 +385,7 @@ int Run(int argc, char** argv) {
   {
     Platform::Engine engine(services);
     GameLaunch launch(engine, settings, store->prefs,
-                      {store->folder->Path(), assets, options.story, options.info});
+                      {store->folder->Path(), assets, options.story, options.info, options.watch});
     if (options.sample) {
       engine.AddScene("Sample", [](Platform::Engine& e) { e.Create<SampleScreen>(); });
       engine.LoadScene("Sample");
@@ -388,6 +401,7 @@ int Run(int argc, char** argv) {
     if (!options.screenshot.empty() && !frontEnd->Screenshot(engine, options.screenshot)) {
       exitCode = exitCode == 0 ? 1 : exitCode;
     }
+    KeepPassagesUntilExit();
   }
   frontEnd.reset(); // gives the terminal back before anything more is said
   sinks->SetConsole(true);

@@ -1,7 +1,7 @@
 #pragma once
 // The game's command line and run loop:
 //   orvanel [--front window|terminal|headless] [--story F] [--info F] [--assets DIR] [--data DIR]
-//           [--locale L] [--config F] [--set name=value]... [--script F] [--dev]
+//           [--locale L] [--config F] [--set name=value]... [--script F] [--dev] [--watch]
 //           [--screenshot F] [--frames N] [--window-size WxH] [--show-save]
 //           [--erase-progress [--yes]] [--show-config] [--show-events]
 // It opens the data folder (exit 2 when it cannot), attaches the log, reads the settings, picks
@@ -31,6 +31,7 @@ struct Options {
   std::vector<std::string> sets; // "name=value", in the order given
   std::filesystem::path script;
   bool dev = false;
+  bool watch = false;               // read the story and the info book again when they change
   std::filesystem::path screenshot; // written when the game ends
   std::optional<int> frames;        // run this many frames, each exactly one frame period long
   int windowWidth = 0;              // 0: fit the display

@@ -53,8 +53,8 @@ BootScreen BuildBootScreen(Platform::Engine& engine, const BootScreenOptions& op
   screen.splash = &MakeSplash(engine);
   // Before the rewarded ad asks for its first ad: the ads SDK is switched to main-thread events
   // and started here.
-  screen.bootstrap = &parent.AddChild<Bootstrap>(
-      BootstrapOptions{screen.adapter, &screen.splash->rectTransform(), options.ads});
+  screen.bootstrap = &parent.AddChild<Bootstrap>(BootstrapOptions{
+      screen.adapter, &screen.splash->rectTransform(), options.ads, SplashPictureKey});
   screen.analytics = &parent.AddChild<Analytics>(
       AnalyticsOptions{options.analytics, options.analyticsConfig,
                        options.launchFirstTime ? options.launchFirstTime : SavedLaunchFirstTime});

@@ -5,7 +5,9 @@
 #include <cstdlib>
 
 #include "app/boot_screen.hpp"
+#include "app/jump_box.hpp"
 #include "app/service_setup.hpp"
+#include "app/story_watch.hpp"
 #include "flow/debuger.hpp"
 #include "flow/main_view_controller.hpp"
 #include "platform/local/service_files.hpp"
@@ -96,6 +98,9 @@ void GameLaunch::CreateStoryObjects(Platform::Engine& e) {
   e.Create<MainViewController>().transitionSpeed =
       Reader().fastTransitions ? UI::FastTransitionSpeed : 1;
   e.Create<Debuger>();
+  if (request.watch) {
+    e.Create<StoryWatch>(request.story, request.info);
+  }
 }
 
 void GameLaunch::BuildGame(Platform::Engine& e) {
@@ -113,6 +118,9 @@ void GameLaunch::BuildGame(Platform::Engine& e) {
   options.sharingUsageData = [local] { return local->SharingUsageData(); };
   options.shareUsageData = [local](bool share) { local->ShareUsageData(share); };
   screen = BuildGameScreen(e, options);
+  if (options.devMode) {
+    e.Create<JumpBox>();
+  }
   built = true;
   if (Debuger::instance != nullptr) {
     Debuger::instance->Attach(screen.debugText);
@@ -158,6 +166,18 @@ void GameLaunch::EraseAllProgress() {
   auto* store = Story::JSON::SavedData::instance;
   auto* controller = MainViewController::instance;
   if (store == nullptr || controller == nullptr) {
+    return;
+  }
+  if (controller->TransitionRunning()) {
+    // Its save would land on top of the erased store: erase once it has saved (once, however
+    // often it was confirmed meanwhile).
+    if (!eraseQueued) {
+      eraseQueued = true;
+      controller->AfterTransition([this] {
+        eraseQueued = false;
+        EraseAllProgress();
+      });
+    }
     return;
   }
   // The endings found belong to the progress: they go in the same transaction.

@@ -21,6 +21,7 @@ struct GameLaunchRequest {
   std::filesystem::path assets;
   std::filesystem::path story; // empty: assets/story.json
   std::filesystem::path info;  // empty: assets/info.json
+  bool watch = false;          // read both again when they change on disk
 };
 
 // The culture of the numbers the player sees: the setting, else the environment's (LC_ALL,
@@ -61,6 +62,7 @@ private:
   std::unique_ptr<LocalServices> services;
   GameScreen screen;
   bool built = false;
+  bool eraseQueued = false; // confirmed during a passage change: erased once it has saved
 };
 
 } // namespace Orvanel::App

@@ -1,6 +1,7 @@
 #include "app/game_screen.hpp"
 
 #include "app/consequence_views.hpp"
+
 #include <algorithm>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "ui/history_panel.hpp"
 #include "ui/mediator.hpp"
 #include "ui/menu_panel.hpp"
+#include "ui/passage_scroll.hpp"
 #include "ui/scene_actions.hpp"
 #include "ui/screenplay.hpp"
 #include "ui/screenplay_cell.hpp"
@@ -78,6 +80,21 @@ class PictureView : public Image {
 public:
   Color empty = Platform::Colors::Clear;
   void Update() override { color = sprite ? Platform::Colors::White : empty; }
+};
+
+// Keeps the portraits' lower edge behind the choice panel, however short the panel is: the
+// portraits stand at their height for six choices, or lower when the panel is lower.
+class PortraitFloor : public Object {
+public:
+  static constexpr float Tuck = 140; // how far the lower edge stays under the panel's top
+  const Platform::RectTransform* panel = nullptr;
+  std::array<Image*, 2> slots{};
+  void Update() override {
+    float floor = std::clamp(panel->sizeDelta.y - Tuck, 0.0F, PortraitBottom);
+    for (Image* slot : slots) {
+      slot->rectTransform().anchoredPosition.y = floor;
+    }
+  }
 };
 
 // The name plate's backing: shown only while there is a name (narration has none).
@@ -391,16 +408,26 @@ void BuildPassage(Platform::Engine& engine, GameScreen& screen) {
   stack.rectTransform().Stretch();
   stack.paddingLeft = SheetPadding;
   stack.paddingRight = SheetPadding;
-  auto& top = Spacer(stack, "top space", 56);
-  auto& text = Text(stack, "passage text", u"", 40, Palette::Text);
+  auto& top = Spacer(stack, "top space", UI::PassageLayout::TopSpace);
+  auto& text = Text(stack, "passage text", u"", UI::PassageLayout::TextSize, Palette::Text);
   text.fitHeight = true;
   readerLook->AddText(text);
-  auto& gap = Spacer(stack, "gap", 30);
+  auto& gap = Spacer(stack, "gap", UI::PassageLayout::Gap);
   auto& choices = Named<Platform::VerticalLayoutGroup>(stack, "choices");
   choices.fitHeight = true;
-  choices.spacing = 18;
+  choices.spacing = UI::PassageLayout::ChoiceSpacing;
   auto& refusal = RefusalLine(stack);
-  auto& bottom = Spacer(stack, "bottom space", 48);
+  auto& bottom = Spacer(stack, "bottom space", UI::PassageLayout::BottomSpace);
+  // A long text scrolls inside the panel, which never grows over the top bar.
+  auto& scroll = Named<UI::PassageScroll>(panel, "passage scroll");
+  scroll.text = &text;
+  scroll.choices = &choices.rectTransform();
+  scroll.area = &panel.rectTransform();
+  auto& more = Text(panel, "more text", u"\u25BC more", 28, Palette::Gold, TextAlign::Right, true);
+  Place(more, {1, 1}, {1, 0.5F}, {-SheetPadding, 0}, {240, 36});
+  more.wrap = false;
+  more.SetActive(false);
+  scroll.more = &more;
 
   auto& actions = Named<UI::SceneActions>(panel, "scene actions");
   float captionWidth = Platform::CanvasWidth - 2 * SheetPadding - 2 * CellPadding;
@@ -436,7 +463,11 @@ void BuildPassage(Platform::Engine& engine, GameScreen& screen) {
   name.wrap = false;
   plate.sceneActionChilds = {&name.rectTransform()};
 
+  auto& floor = NamedRoot<PortraitFloor>(engine, "portrait floor");
+  floor.panel = &panel.rectTransform();
+  floor.slots = {screen.leftPortrait, screen.rightPortrait};
   screen.actionPanel = &panel;
+  screen.passageScroll = &scroll;
   screen.sceneActions = &actions;
   screen.mainText = &text;
   screen.namePlate = &plate;
@@ -452,10 +483,11 @@ void BuildPicker(Platform::Engine& engine, GameScreen& screen) {
   picker.screenplay = &picker.rectTransform();
   Fill(picker, "picker sheet", Palette::Picker, true);
 
-  auto& image = Named<Image>(picker, "option picture");
+  // Shows nothing until its picture has loaded (never a blank card).
+  auto& image = Named<PictureView>(picker, "option picture");
   Place(image, {0.5F, 1}, {0.5F, 1}, {0, -60}, {960, 420});
   image.preserveAspect = true;
-  image.color = Platform::Colors::White;
+  image.color = Platform::Colors::Clear;
   image.SetActive(false);
 
   auto& rows = Named<Platform::VerticalLayoutGroup>(picker, "rows");
@@ -480,6 +512,7 @@ void BuildPicker(Platform::Engine& engine, GameScreen& screen) {
   back.AddClickHandler([&picker] { picker.Back(); });
   pick.AddClickHandler([&picker] { picker.Pick(); });
 
+  picker.controls = {&back, &pick};
   picker.cellsPanel = &rows;
   picker.screenplayCell = &first;
   picker.screenplayImage = &image;

@@ -37,6 +37,7 @@ class SettingsPanel;
 class Consequences;
 class EndingCard;
 class EndingsPanel;
+class PassageScroll;
 } // namespace Orvanel::UI
 
 namespace Orvanel::App {
@@ -84,6 +85,7 @@ struct GameScreen {
   UI::CharacterNamePanel* namePlate = nullptr;
   Platform::Label* nameText = nullptr;
   UI::ActionPanel* actionPanel = nullptr;
+  UI::PassageScroll* passageScroll = nullptr; // a long text scrolls inside the panel
   UI::SceneActions* sceneActions = nullptr;
   std::array<Assets::Scripts::Story::ViewController::Cell*, ChoiceButtonCount> cells{};
 

@@ -15,6 +15,7 @@
 
 #include "app/consequence_state.hpp"
 #include "app/game_screen.hpp"
+#include "app/monkey.hpp"
 #include "flow/main_view_controller.hpp"
 #include "platform/assets.hpp"
 #include "platform/text.hpp"
@@ -104,13 +105,36 @@ bool PickerUsable(const GameScreen& screen) {
   return screen.screenplay != nullptr && !screen.screenplay->Closing();
 }
 
-// "n", "5", "Enter", "Esc": the key a `key` move names.
+// Sliding in after a tap: Pick and Back are taken once it has opened.
+bool PickerOpening(const GameScreen& screen) {
+  return screen.screenplay != nullptr && screen.screenplay->Opening();
+}
+
+// "n", "5", "Enter", "Esc", "Tab", "Backspace", "Space": the key a `key` move names.
 std::optional<Platform::Key> KeyNamed(const std::string& name) {
+  if (name == "Tab" || name == "tab") {
+    return Platform::Key::Tab;
+  }
+  if (name == "Backspace" || name == "backspace") {
+    return Platform::Key::Backspace;
+  }
+  if (name == "Space" || name == "space") {
+    return Platform::KeyOf(U' ');
+  }
   if (name == "Enter" || name == "enter") {
     return Platform::Key::Enter;
   }
   if (name == "Esc" || name == "esc" || name == "Escape" || name == "escape") {
     return Platform::Key::Escape;
+  }
+  static const std::pair<const char*, Platform::Key> more[] = {
+      {"Up", Platform::Key::Up},         {"Down", Platform::Key::Down},
+      {"Left", Platform::Key::Left},     {"Right", Platform::Key::Right},
+      {"PageUp", Platform::Key::PageUp}, {"PageDown", Platform::Key::PageDown}};
+  for (const auto& [spelled, key] : more) {
+    if (name == spelled) {
+      return key;
+    }
   }
   if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])) != 0) {
     return Platform::KeyOf(
@@ -220,6 +244,11 @@ private:
       Emit(line);
     };
     controller->observer.rewarded = [this] { Print("reward"); };
+    controller->observer.reloaded = [this](const std::string& notice) {
+      Json line = State("reload");
+      line["notice"] = notice.empty() ? Json(nullptr) : Json(notice);
+      Emit(line);
+    };
     Print("start");
     return std::nullopt;
   }
@@ -247,6 +276,30 @@ private:
         return Bad("random needs a count of taps and a seed: random N SEED");
       }
       return Random(*n, static_cast<std::uint64_t>(*seed));
+    }
+    if (verb == "tap") {
+      auto n = args.size() == 1 ? WholeNumber(args[0]) : std::nullopt;
+      if (!n) {
+        return Bad("tap needs the number of a button, from 1");
+      }
+      return TapNow(*n);
+    }
+    if (verb == "press") {
+      std::optional<Platform::Key> key = KeyNamed(rest);
+      if (!key) {
+        return Bad("press needs one key: a letter, a digit, Enter, Esc, an arrow, PageUp or "
+                   "PageDown");
+      }
+      engine.PressKey(*key); // now, taken or not
+      return std::nullopt;
+    }
+    if (verb == "monkey") {
+      auto n = args.size() == 2 ? WholeNumber(args[0]) : std::nullopt;
+      auto seed = args.size() == 2 ? WholeNumber(args[1]) : std::nullopt;
+      if (!n || !seed || *n < 0) {
+        return Bad("monkey needs a count of input events and a seed: monkey N SEED");
+      }
+      return Monkey(*n, static_cast<std::uint64_t>(*seed));
     }
     if (verb == "wait") {
       auto seconds = args.size() == 1 ? Seconds(args[0]) : std::nullopt;
@@ -295,6 +348,10 @@ private:
     }
     if (verb == "restart") {
       return Restart();
+    }
+    if (verb == "frame") {
+      Step();
+      return std::nullopt;
     }
     if (verb == "walk") {
       return Walk();
@@ -438,6 +495,52 @@ private:
     return std::nullopt;
   }
 
+  // The N-th visible choice tapped where it is drawn, at this moment of the frame: whatever is
+  // on top there takes the tap, and the game may refuse it.
+  Result TapNow(long long n) {
+    if (hidden) {
+      return Bad("tap: the game is hidden; show it first");
+    }
+    std::vector<Cell*> visible = VisibleChoices(*screen);
+    if (n < 1 || n > static_cast<long long>(visible.size())) {
+      return Bad("there is no choice " + std::to_string(n) + " (" + std::to_string(visible.size()) +
+                 " shown)");
+    }
+    const Platform::Rect& r = visible[static_cast<std::size_t>(n - 1)]->rectTransform().drawnRect();
+    engine.PointerAt({r.x + r.width / 2, r.y + r.height / 2});
+    return std::nullopt;
+  }
+
+  Result Monkey(long long events, std::uint64_t seed) {
+    if (hidden) {
+      return Bad("monkey: the game is hidden; show it first");
+    }
+    MonkeyOptions monkey;
+    monkey.events = events;
+    monkey.seed = seed;
+    monkey.step = [this] { Step(); };
+    MonkeyReport report = RunMonkey(engine, *screen, *controller, monkey);
+    Json line = State("monkey");
+    line["events"] = report.events;
+    line["frames"] = report.frames;
+    line["passages"] = report.passages;
+    line["mostObjects"] = report.mostObjects;
+    line["pickerOpenings"] = report.pickerOpenings;
+    line["passagesSeen"] = report.passagesSeen;
+    line["eventsPerSecond"] =
+        report.seconds > 0 ? std::llround(static_cast<double>(report.events) / report.seconds) : 0;
+    line["framesPerSecond"] =
+        report.seconds > 0 ? std::llround(static_cast<double>(report.frames) / report.seconds) : 0;
+    if (!report.failure.empty()) {
+      line["failure"] = report.failure;
+    }
+    Emit(line);
+    if (!report.failure.empty()) {
+      return Failure{ScriptGameFailed, "monkey: " + report.failure};
+    }
+    return std::nullopt;
+  }
+
   // What a player could tap now, chosen at random: the picker's Pick while it is open, the close
   // control of an open panel, a choice, and a restart where the story ends.
   Result Random(long long taps, std::uint64_t seed) {
@@ -558,7 +661,7 @@ private:
       return Bad("the game is hidden while a passage transition runs; show it first");
     }
     auto began = Clock::now();
-    while (controller->TransitionRunning()) {
+    while (controller->TransitionRunning() || PickerOpening(*screen)) {
       if (Clock::now() - began > Patience()) {
         return Failure{ScriptGameFailed, "a passage transition did not end"};
       }

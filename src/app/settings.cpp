@@ -90,6 +90,9 @@ std::vector<SettingDeclaration> MakeDeclarations() {
       Declare("ui.key_hints", true, "buttons show their keys (hidden after a touch)"),
       Declare("ui.fullscreen", false, "the window covers the whole screen (F11 toggles it)"),
       Declare("ui.show_costs", true, "the price chips on the choice buttons"),
+      Bounded(Declare("assets.picture_cache_mib", std::int64_t{96},
+                      "MiB of decoded pictures kept for reuse; pictures on screen always stay"),
+              0.0, 65536.0),
   };
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "flow/choice_rules.hpp"
 #include "platform/assets.hpp"
@@ -59,6 +60,11 @@ public:
   void Init();
   Platform::Sequence LoadLevel();
   void Restart();
+  // Live reload for authors: reads the story again (its text already replaced in the Loader) and
+  // shows the passage on screen again from the new text, applying nothing; a passage the story no
+  // longer has goes back to "Start", a story that no longer loads shows its error until it does.
+  // False while a transition runs: it is not interrupted, so ask again after it.
+  bool ReloadStory();
 
   // Transition and statistics.
   void SetLevel(const std::u16string& levelName);
@@ -88,6 +94,9 @@ public:
   // A transition (or the start-up display) is under way: choices are not taken until it has
   // saved, so that every step of it reads the passage it started with.
   bool TransitionRunning() const { return transitionRunning; }
+  // Runs `action` now when no passage change runs, else once the one under way has saved (a
+  // restart or an erase confirmed mid-change must not cut it short after its costs were paid).
+  void AfterTransition(std::function<void()> action);
   bool Loaded() const { return loaded; }
   bool WalkRunning() const { return walk.Running(); }
   // Set when the story could not be used (not loaded, or no "Start"): the screen shows it and
@@ -100,6 +109,9 @@ public:
     std::function<void()> saved;                                 // a transition has saved
     std::function<void(Refusal, const std::u16string&)> refused; // a choice was not taken
     std::function<void()> rewarded;                              // AdDiamondPaid
+    // The story was read again and is on screen (or its error is); the notice says what became
+    // of the passage on screen, empty when it is still there.
+    std::function<void(const std::string& notice)> reloaded;
   };
   Observer observer;
 
@@ -109,6 +121,9 @@ private:
   void ReadSavedPosition();
   void FirstStart();
   void ShowStoryError();
+  Platform::Sequence ShowAgain(std::string notice);
+  Platform::Sequence ShowFirstTime(std::string notice);
+  void Reloaded(const std::string& notice);
 
   // Transition.
   bool TrySetMoney(const std::u16string& levelName);
@@ -123,6 +138,7 @@ private:
   void SetSubscribers();
   void SetRating();
   void CountScene();
+  void RunAfterTransition();
   void Refuse(Refusal refusal, const std::u16string& levelName);
   const JSON::LevelType* Current() const;
   bool HasScreen() const;
@@ -149,6 +165,8 @@ private:
   Platform::SequenceRef running; // the transition or start-up display under way
   Platform::SequenceRef walk;    // the developer walk
   std::optional<std::string> storyError;
+  std::vector<std::function<void()>> afterTransition;
+  bool restartQueued = false;
 };
 
 } // namespace Orvanel::Story::ViewController::MainVC

@@ -11,6 +11,7 @@
 #include "story/level_engine.hpp"
 #include "story/loader.hpp"
 #include "ui/mediator.hpp"
+#include "ui/screenplay.hpp"
 
 namespace Orvanel::Story::ViewController::MainVC {
 
@@ -174,6 +175,7 @@ Platform::Sequence MainViewController::LoadLevel() {
   if (observer.loaded) {
     observer.loaded();
   }
+  RunAfterTransition();
 }
 
 void MainViewController::Restart() {
@@ -184,8 +186,21 @@ void MainViewController::Restart() {
   if (!HasScreen()) {
     return;
   }
-  // The transition under way gives way: it has not saved yet, and the store is reset below.
-  running.Stop();
+  if (transitionRunning) {
+    // The change under way has been paid for: it is shown and saved first, then the story
+    // starts over (once, however often it was confirmed meanwhile).
+    if (!restartQueued) {
+      restartQueued = true;
+      AfterTransition([this] {
+        restartQueued = false;
+        Restart();
+      });
+    }
+    return;
+  }
+  if (mediator->screenplay != nullptr) {
+    mediator->screenplay->Dismiss(); // an option of the passage left behind is not offered
+  }
   currentLevel = StartPassage;
   if (!SavedData::instance->RemoveData()) {
     Log::Error("Story: the saved progress could not be reset; the restart goes on in the game");
@@ -209,7 +224,10 @@ void MainViewController::ShowStoryError() {
     return;
   }
   mediator->SetName(u"Error");
-  mediator->SetMainText(u"The story could not be started.\n\n" + Platform::ToUtf16(*storyError) +
+  // Once the story has been on screen, the error comes from reading it again (--watch).
+  const std::u16string headline =
+      loaded ? u"The story could not be read again." : u"The story could not be started.";
+  mediator->SetMainText(headline + u"\n\n" + Platform::ToUtf16(*storyError) +
                         u"\n\nYour saved progress is untouched.");
   mediator->SetCells({}, nullptr);
   mediator->SetActionPanelHeight();

@@ -160,6 +160,27 @@ Platform::Sequence MainViewController::SetLevel() {
   if (observer.saved) {
     observer.saved();
   }
+  RunAfterTransition();
+}
+
+void MainViewController::AfterTransition(std::function<void()> action) {
+  if (!action) {
+    return;
+  }
+  if (transitionRunning) {
+    afterTransition.push_back(std::move(action));
+    return;
+  }
+  action();
+}
+
+// The last step of a change (or of the start-up display): what was confirmed meanwhile.
+void MainViewController::RunAfterTransition() {
+  while (!afterTransition.empty() && !transitionRunning) {
+    std::function<void()> action = std::move(afterTransition.front());
+    afterTransition.erase(afterTransition.begin());
+    action();
+  }
 }
 
 void MainViewController::CountScene() {

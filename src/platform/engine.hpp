@@ -164,6 +164,8 @@ enum class Key : std::uint32_t {
   Left,
   Right,
   Tab,
+  PageUp,
+  PageDown,
   // Printable keys are their lower-case Unicode scalar value: Key{'1'}, Key{'d'}.
 };
 constexpr Key KeyOf(char32_t c) {
@@ -243,6 +245,14 @@ public:
   // now (`hit`: the topmost raycast target there, or null). Handlers return true when they used it.
   int AddPointerHandler(std::function<bool(Vec2, Object* hit)> handler);
   void RemovePointerHandler(int id);
+  // A wheel turn or a drag at a canvas point: `delta` canvas units towards later content.
+  void QueueScroll(Vec2 canvasPoint, float delta);
+  bool Scroll(Vec2 canvasPoint, float delta);
+  int AddScrollHandler(std::function<bool(Vec2 point, float delta)> handler);
+  void RemoveScrollHandler(int id);
+  // While set, every key goes to `grab` before any button or handler (a box being typed in);
+  // an empty function ends it.
+  void SetKeyGrab(std::function<bool(Key)> grab) { keyGrab = std::move(grab); }
   // Buttons a player can reach now, in draw order: active, interactable, on the canvas, uncovered.
   std::vector<Button*> ReachableButtons();
 
@@ -321,6 +331,9 @@ private:
   std::vector<Vec2> queuedPointers;
   std::map<int, std::function<bool(Key)>> keyHandlers;
   std::map<int, std::function<bool(Vec2, Object*)>> pointerHandlers;
+  std::vector<std::pair<Vec2, float>> queuedScrolls;
+  std::map<int, std::function<bool(Vec2, float)>> scrollHandlers;
+  std::function<bool(Key)> keyGrab;
   std::map<int, std::function<void(bool)>> visibilityHandlers;
   int nextHandlerId = 1;
   Ticks gameTime = 0;

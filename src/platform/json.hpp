@@ -78,6 +78,9 @@ public:
   // skipped.
   static std::unique_ptr<Document> Parse(const std::string& text, ParseError& error);
   static std::unique_ptr<Document> Parse(std::string_view text, ParseError& error);
+  // For text followed by at least Padding readable bytes (a mapped file's trailing zeros): read
+  // in place, never copied. The text must outlive the document.
+  static std::unique_ptr<Document> ParseInPlace(std::string_view text, ParseError& error);
 
   Node Root() const;
 

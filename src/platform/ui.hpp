@@ -56,6 +56,13 @@ public:
   bool fitHeight = false;
   bool fitWidth = false;
   float fitPadding = 0;
+  // Scrolling inside its own area: with maxLines > 0 a fitted label is at most that many lines
+  // high and shows its wrapped lines from firstLine on. The layout pass sets lineCount (all the
+  // wrapped lines) and lineHeight.
+  int maxLines = 0;
+  int firstLine = 0;
+  mutable int lineCount = 0;
+  mutable float lineHeight = 0;
 
   // The measure of the last layout pass, reused while text, size, face and width stay the same.
   struct MeasureCache {

@@ -1,5 +1,6 @@
 #include "services/bootstrap.hpp"
 
+#include "platform/assets.hpp"
 #include "platform/log.hpp"
 #include "platform/tween.hpp"
 #include "services/firebase_adapter.hpp"
@@ -16,7 +17,8 @@ const char* const GameScene = "Game";
 } // namespace
 
 Bootstrap::Bootstrap(BootstrapOptions options)
-    : background(options.background), adapter(options.adapter), ads(std::move(options.ads)) {
+    : background(options.background), adapter(options.adapter), ads(std::move(options.ads)),
+      splashPicture(std::move(options.splashPicture)) {
   StartSequence(StartUp());
 }
 
@@ -62,6 +64,9 @@ Platform::Sequence Bootstrap::StartGame() {
   auto load = engine().LoadScene(GameScene);
   co_await load;
   background = nullptr; // the splash belonged to the boot screen, which is gone now
+  if (!splashPicture.empty()) {
+    engine().Assets().Forget(splashPicture);
+  }
 }
 
 } // namespace Orvanel

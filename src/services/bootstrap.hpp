@@ -16,6 +16,8 @@ struct BootstrapOptions {
   FirebaseAdapter* adapter = nullptr;            // default: the registered adapter
   Platform::RectTransform* background = nullptr; // the splash that StartGame scales
   std::shared_ptr<Platform::Ads::IAdsSdk> ads;
+  // The splash's picture key: the picture is shown once and let go of with the boot screen.
+  std::u16string splashPicture;
 };
 
 class Bootstrap : public Platform::Object {
@@ -33,6 +35,7 @@ private:
 
   FirebaseAdapter* adapter = nullptr;
   std::shared_ptr<Platform::Ads::IAdsSdk> ads;
+  std::u16string splashPicture;
 };
 
 } // namespace Orvanel

@@ -1,5 +1,6 @@
 #include "services/review.hpp"
 
+#include "flow/main_view_controller.hpp"
 #include "platform/log.hpp"
 #include "services/keep_alive.hpp"
 
@@ -40,6 +41,11 @@ Platform::Sequence Review::ReviewInfo() {
   co_await request;
   if (request.IsFaulted() || request.Result().error != Platform::ReviewErrorCode::NoError) {
     co_return; // the store said no; the saved flag keeps the game from asking again
+  }
+  // The dialog opens between passage changes, never over a change a tap has just started.
+  while (Story::ViewController::MainVC::MainViewController::instance != nullptr &&
+         Story::ViewController::MainVC::MainViewController::instance->TransitionRunning()) {
+    co_await Platform::NextFrame();
   }
   _playReviewInfo = request.Result().info;
   auto launch = _reviewManager->LaunchReviewFlow(_playReviewInfo);

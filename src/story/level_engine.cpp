@@ -29,9 +29,12 @@ bool LevelEngine::SetUpText() {
   } else if (SavedData::instance == nullptr) {
     lastError = Loader::instance->storyPath + ": no saved-state store to hold the passages";
   } else {
-    const LoadedDocument document = Loader::instance->Load();
+    LoadedDocument document = Loader::instance->Load();
     if (document.ok()) {
       SavedData::instance->levels = BuildLevelTable(document.passages);
+      // The table holds copies of what it keeps: neither the document nor its text is needed.
+      document = LoadedDocument();
+      Loader::instance->ReleaseText();
       return true;
     }
     lastError = document.error;

@@ -2,8 +2,11 @@
 // One parsed passage (LevelType), its choices (Links) and the passage table (LevelTable).
 // Records are immutable once the parser has built them; every part reaches a passage by name
 // through LevelType::NextLevel.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,24 +54,111 @@ public:
   static const LevelType* NextLevel(const char16_t* name);
 };
 
+// The passages as the parser leaves them: every string of every passage once, in UTF-8, in one
+// buffer; records of offsets into it; the info links and links of all passages in two flat
+// arrays. A string past 4 GiB of text in all reads as empty (the JSON reader refuses such
+// documents anyway).
+struct CompactPassages {
+  struct Span {
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+  };
+  struct Record {
+    Span text;
+    Span name;
+    Span character;
+    Span clothes;
+    Span speaking_character;
+    Span background;
+    Span type;
+    Span availableIf;
+    Span developer;
+    Span designer;
+    Span product;
+    Span office;
+    Span assistant;
+    Span lawyer;
+    bool hasName = false;
+    std::int32_t audience = 0;
+    std::int32_t subscribers = 0;
+    float rating = 0;
+    std::int32_t money = 0;
+    std::int32_t timer = 0;
+    std::int32_t diamonds = 0;
+    std::uint32_t firstInfoLink = 0;
+    std::uint32_t infoLinkCount = 0;
+    std::uint32_t firstLink = 0;
+    std::uint32_t linkCount = 0;
+  };
+  struct Link {
+    Span name;
+    Span link;
+  };
+
+  std::string text;
+  std::vector<Record> records;
+  std::vector<Span> infoLinks;
+  std::vector<Link> links;
+
+  Span Add(std::string_view value);
+  // Every double quote left out, as the values of the story variables are read.
+  Span AddWithoutQuotes(std::string_view value);
+  std::string_view View(Span span) const { return {text.data() + span.offset, span.size}; }
+};
+
 // The passages in document order, with an index of the first passage of each name built once,
 // so that a lookup costs the same for a short story and a long one.
+//
+// Built by the parser from compact passages, a record is made (its texts in UTF-16) the first
+// time it is asked for, and then stays: the game only ever looks at the passages it visits.
 class LevelTable {
 public:
   LevelTable() = default;
   explicit LevelTable(std::vector<LevelType> records);
+  explicit LevelTable(CompactPassages passages);
+  ~LevelTable();
   // The index points into the records: copying would have to rebuild it, and nobody needs to.
   LevelTable(const LevelTable&) = delete;
   LevelTable& operator=(const LevelTable&) = delete;
-  LevelTable(LevelTable&&) noexcept = default;
-  LevelTable& operator=(LevelTable&&) noexcept = default;
+  // A table moved from is empty.
+  LevelTable(LevelTable&& other) noexcept;
+  LevelTable& operator=(LevelTable&& other) noexcept;
 
-  std::size_t size() const { return records.size(); }
-  bool empty() const { return records.empty(); }
-  const LevelType& operator[](std::size_t i) const { return records[i]; }
-  const LevelType& at(std::size_t i) const { return records.at(i); }
-  auto begin() const { return records.begin(); }
-  auto end() const { return records.end(); }
+  std::size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  const LevelType& operator[](std::size_t i) const;
+  const LevelType& at(std::size_t i) const; // throws std::out_of_range past the end
+  // A copy of record i that the table does not keep (for reading every passage once).
+  LevelType Copy(std::size_t i) const;
+
+  class Iterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = LevelType;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const LevelType*;
+    using reference = const LevelType&;
+    Iterator() = default;
+    Iterator(const LevelTable* table, std::size_t index) : table(table), index(index) {}
+    reference operator*() const { return (*table)[index]; }
+    pointer operator->() const { return &(*table)[index]; }
+    Iterator& operator++() {
+      ++index;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++index;
+      return before;
+    }
+    bool operator==(const Iterator& other) const { return index == other.index; }
+
+  private:
+    const LevelTable* table = nullptr;
+    std::size_t index = 0;
+  };
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, count}; }
 
   // First match in document order, or nullptr.
   const LevelType* Find(std::u16string_view name) const;
@@ -88,8 +178,20 @@ private:
   static constexpr std::uint32_t EmptySlot = 0xFFFFFFFFu;
   static std::uint32_t Hash(std::u16string_view name);
   void BuildIndex();
+  bool HasName(std::size_t i) const;
+  std::u16string_view NameOf(std::size_t i) const;
+  LevelType Make(std::size_t i) const;
+  const LevelType& Record(std::size_t i) const;
 
+  std::size_t count = 0;
+  // One of the two forms: the records themselves, or compact passages and the records made so
+  // far (null until asked for).
   std::vector<LevelType> records;
+  CompactPassages compact;
+  std::unique_ptr<std::atomic<const LevelType*>[]> made;
+  // The names in UTF-16 for the index, one after another.
+  std::u16string names;
+  std::vector<std::uint32_t> nameStart; // count + 1 entries
   // Open addressing over record indices; the capacity is a power of two, at least twice the
   // number of records, so probes stay short.
   std::vector<Slot> slots;

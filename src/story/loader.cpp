@@ -17,21 +17,51 @@ Loader::~Loader() {
   }
 }
 
-bool Loader::LoadFile(const std::filesystem::path& path) {
-  storyPath = path.string();
-  FileText file = ReadTextFile(path);
+static_assert(Platform::MappedFile::TrailingZeros >= Platform::Json::Padding);
+
+void Loader::ReadFile() {
+  std::string mapError;
+  storyMap = Platform::MappedFile::Open(*storyFile, mapError);
+  if (storyMap) {
+    storyText.reset();
+    readError.clear();
+    return;
+  }
+  // Read the ordinary way, which also words what is wrong with the file.
+  FileText file = ReadTextFile(*storyFile);
   storyText = std::move(file.text);
   readError = std::move(file.error);
-  return storyText.has_value();
+}
+
+bool Loader::LoadFile(const std::filesystem::path& path) {
+  storyPath = path.string();
+  storyFile = path;
+  ReadFile();
+  return storyMap || storyText;
 }
 
 void Loader::SetText(std::string text, std::string path) {
   storyText = WithReaderPadding(std::move(text));
   storyPath = std::move(path);
+  storyFile.reset();
+  storyMap.reset();
   readError.clear();
 }
 
-LoadedDocument Loader::Load() const {
+void Loader::ReleaseText() {
+  if (storyFile) {
+    storyMap.reset();
+    storyText.reset();
+  }
+}
+
+LoadedDocument Loader::Load() {
+  if (!storyMap && !storyText && storyFile && readError.empty()) {
+    ReadFile();
+  }
+  if (storyMap) {
+    return LoadDocumentInPlace(storyMap->Text(), storyPath);
+  }
   if (!storyText) {
     LoadedDocument missing;
     missing.error = !readError.empty() ? readError : storyPath + ": no story document is assigned";

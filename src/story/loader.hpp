@@ -2,10 +2,12 @@
 // The story document: the one Loader holds the text of the story export and names its file in
 // every message about it.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/engine.hpp"
+#include "platform/mapped_file.hpp"
 #include "story/story_document.hpp"
 
 namespace Orvanel::Story::JSON {
@@ -17,7 +19,8 @@ public:
   Loader();
   ~Loader() override;
 
-  // The story export; absent while none is assigned or when its file could not be read.
+  // The story export given by SetText, or read from a file that could not be mapped; absent
+  // while none is assigned, when the file could not be read, and while the file is mapped.
   std::optional<std::string> storyText;
   std::string storyPath = "story"; // names the document in messages
 
@@ -25,11 +28,19 @@ public:
   bool LoadFile(const std::filesystem::path& path);
   void SetText(std::string text, std::string path);
 
-  // The parsed document and its "passages", or the error that names the file.
-  LoadedDocument Load() const;
+  // The parsed document and its "passages", or the error that names the file. A text let go of
+  // by ReleaseText is read from its file again.
+  LoadedDocument Load();
+
+  // Lets go of a text read from a file once the passages are built from it: at 100,000 passages
+  // it is as large as the passage table. Text given by SetText stays.
+  void ReleaseText();
 
 private:
   std::string readError;
+  std::optional<std::filesystem::path> storyFile; // the file the text came from
+  std::unique_ptr<Platform::MappedFile> storyMap; // the file's bytes, when they could be mapped
+  void ReadFile();
 };
 
 } // namespace Orvanel::Story::JSON

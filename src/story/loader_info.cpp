@@ -37,7 +37,7 @@ LoadedDocument LoaderInfo::Load() const {
     missing.error = !readError.empty() ? readError : infoPath + ": no info book is assigned";
     return missing;
   }
-  return LoadDocument(*infoText, infoPath);
+  return LoadDocument(*infoText, infoPath, DocumentKind::InfoBook);
 }
 
 } // namespace Orvanel::Story::JSON::Info

@@ -7,10 +7,12 @@
 // All searches compare code units (ordinal), so the story reads the same on every device.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace Orvanel::Story::Slicing {
 
@@ -420,10 +422,103 @@ template <class C> void TrimTrailingLineFeeds(Text<C>& text) {
 
 namespace Detail {
 
+// Whether a slice's text occurs in the text kept so far, without searching the kept text again
+// for every slice: a long body with many macros would cost the kept length once per macro. While
+// the kept text is short it is simply searched. Past that, the kept text's short runs (1 to 4 code
+// units) are noted in bit sets as it grows; a slice with a run the kept text never had cannot
+// occur in it, and only a slice whose every run was seen is searched for. The sets never miss a
+// run, so the answer is always exact.
+template <class C> class KeptTextRuns {
+public:
+  bool Occurs(View<C> kept, View<C> slice) {
+    if (kept.size() < SearchedDirectly) {
+      return FindFirst<C>(kept, slice) != View<C>::npos;
+    }
+    Extend(kept);
+    if (slice.size() <= kept.size() && !MaybeIn(slice)) {
+      return false;
+    }
+    return FindFirst<C>(kept, slice) != View<C>::npos;
+  }
+
+private:
+  static constexpr std::size_t SearchedDirectly = 4096;
+  static constexpr unsigned SmallBits = 16; // runs of one and two code units
+  static constexpr unsigned LargeBits = 20; // runs of three and four code units
+
+  using Unit = std::make_unsigned_t<C>;
+  static constexpr unsigned UnitBits = sizeof(C) * 8;
+
+  static std::uint32_t Slot(std::uint64_t run, unsigned length, unsigned bits) {
+    const std::uint64_t mixed = (run + length) * 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::uint32_t>(mixed >> (64 - bits));
+  }
+
+  static void Set(std::vector<std::uint64_t>& bits, std::uint32_t slot) {
+    bits[slot >> 6] |= std::uint64_t{1} << (slot & 63);
+  }
+
+  static bool Has(const std::vector<std::uint64_t>& bits, std::uint32_t slot) {
+    return ((bits[slot >> 6] >> (slot & 63)) & 1) != 0;
+  }
+
+  static std::uint64_t Mask(unsigned length) {
+    return length * UnitBits >= 64 ? ~std::uint64_t{0}
+                                   : (std::uint64_t{1} << (length * UnitBits)) - 1;
+  }
+
+  // Notes the runs that end in the code units added to the kept text since the last call.
+  void Extend(View<C> kept) {
+    if (small.empty()) {
+      small.assign((std::size_t{1} << SmallBits) / 64, 0);
+      large.assign((std::size_t{1} << LargeBits) / 64, 0);
+    }
+    for (; noted < kept.size(); ++noted) {
+      last = (last << UnitBits) | static_cast<Unit>(kept[noted]);
+      const std::size_t available = std::min<std::size_t>(noted + 1, 4);
+      Set(small, Slot(last & Mask(1), 1, SmallBits));
+      if (available >= 2) {
+        Set(small, Slot(last & Mask(2), 2, SmallBits));
+      }
+      if (available >= 3) {
+        Set(large, Slot(last & Mask(3), 3, LargeBits));
+      }
+      if (available >= 4) {
+        Set(large, Slot(last & Mask(4), 4, LargeBits));
+      }
+    }
+  }
+
+  // False only when some run of the slice (of its own length up to four) was never kept.
+  bool MaybeIn(View<C> slice) const {
+    const unsigned length = static_cast<unsigned>(std::min<std::size_t>(slice.size(), 4));
+    std::uint64_t run = 0;
+    for (std::size_t i = 0; i < slice.size(); ++i) {
+      run = (run << UnitBits) | static_cast<Unit>(slice[i]);
+      if (i + 1 < length) {
+        continue;
+      }
+      const std::uint64_t value = run & Mask(length);
+      const bool seen = length <= 2 ? Has(small, Slot(value, length, SmallBits))
+                                    : Has(large, Slot(value, length, LargeBits));
+      if (!seen) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  std::vector<std::uint64_t> small;
+  std::vector<std::uint64_t> large;
+  std::size_t noted = 0;
+  std::uint64_t last = 0;
+};
+
 // Removes the slices between `open` and `close` (one code unit each) from `in` into `out`, for
 // text where that is one left-to-right pass (see RemoveSlicesQuickly); false when the text needs
 // the general removal. `in` stays as it was.
 template <class C> bool CutSingleDelimited(View<C> in, C open, C close, Text<C>& out) {
+  KeptTextRuns<C> kept;
   out.clear();
   std::size_t read = 0;
   while (true) {
@@ -440,7 +535,7 @@ template <class C> bool CutSingleDelimited(View<C> in, C open, C close, Text<C>&
       return false;
     }
     out.append(in.substr(read, opening - read));
-    if (FindFirst<C>(out, slice) != View<C>::npos) {
+    if (kept.Occurs(out, slice)) {
       return false; // the slice's text occurs earlier, and that occurrence would be cut instead
     }
     read = closing + 1;
@@ -453,6 +548,7 @@ template <class C> bool CutDoubleDelimited(View<C> in, C open, C close, Text<C>&
   const C closePair[] = {close, close};
   const View<C> opening(openPair, 2);
   const View<C> closing(closePair, 2);
+  KeptTextRuns<C> kept;
   out.clear();
   std::size_t read = 0;
   while (true) {
@@ -467,7 +563,7 @@ template <class C> bool CutDoubleDelimited(View<C> in, C open, C close, Text<C>&
       return false;
     }
     out.append(in.substr(read, at - read));
-    if (FindFirst<C>(out, slice) != View<C>::npos) {
+    if (kept.Occurs(out, slice)) {
       return false;
     }
     read = end + 2;

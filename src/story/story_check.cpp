@@ -1,13 +1,21 @@
 #include "story/story_check.hpp"
 
+#include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <set>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/assets.hpp"
 #include "platform/text.hpp"
 #include "story/cast_tables.hpp"
 #include "story/info_engine.hpp"
+#include "story/story_positions.hpp"
 
 namespace Orvanel::Story {
 
@@ -15,14 +23,25 @@ namespace {
 
 using JSON::LevelTable;
 using JSON::LevelType;
+using Kind = Finding::Kind;
+using Platform::ToUtf16;
 using Platform::ToUtf8;
 
 constexpr std::u16string_view StartName = u"Start";
+constexpr std::string_view StartNameUtf8 = "Start";
+constexpr std::size_t Nowhere = std::string_view::npos;
 
 // Built by appending: the prefix form ("\"" + text) trips a false overlap warning of GCC 12 at -O3.
 std::string Quoted(std::u16string_view text) {
   std::string quoted(1, '"');
   quoted += ToUtf8(text);
+  quoted += '"';
+  return quoted;
+}
+
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted += text;
   quoted += '"';
   return quoted;
 }
@@ -56,68 +75,218 @@ bool IsNumberVariable(std::string_view variable) {
          variable == "timer" || variable == "diamonds";
 }
 
-std::string Describe(const StoryProblem& problem) {
-  using Kind = StoryProblem::Kind;
-  const std::string variable = "$" + problem.variable;
-  const std::string value = Excerpt(problem.value);
-  switch (problem.kind) {
-  case Kind::UnreadValue:
-    if (problem.variable == "rating") {
-      return variable + " is set to " + value +
-             ", which is not a decimal number, so the game keeps 0: write a number such as "
-             "(set: $rating = 2.5)";
-    }
-    return variable + " is set to " + value + ", which is not a whole number" +
-           (IsNumberVariable(problem.variable) ? " within the 32-bit range" : "") +
-           ", so the game keeps 0: write a plain number such as (set: " + variable + " = -100)";
-  case Kind::WordForm:
-    return "(set: " + variable + " to " + ToUtf8(problem.value) +
-           ") is ignored by the game, and so is any later right-spaced or unspaced assignment of " +
-           variable + ": write (set: " + variable + " = " + ToUtf8(problem.value) + ")";
-  case Kind::BlankBeforeEquals:
-    return "(set: " + variable + " =" + ToUtf8(problem.value) +
-           ") is ignored by the game (a blank before \"=\" but none after it): write (set: " +
-           variable + " = " + ToUtf8(problem.value) + ")";
-  case Kind::RepeatedInfoLink: {
-    std::u16string entry = problem.value;
-    std::erase(entry, u'"');
-    return "the info link " + Quoted(entry) +
-           " is read ten times because of the form it is written in: write (set: $info_link= " +
-           ToUtf8(problem.value) + ")";
-  }
-  case Kind::UnclosedParenthesis:
-    return "an opening \"(\" has no \")\" of its own, so the display text loses " + value +
-           ": close it or remove it";
-  case Kind::NotAnObject:
-    return "is not a JSON object, so it is an empty passage without a name: export the story again";
-  case Kind::NameNotText:
-    return "its \"name\" is not a text, so the game can never show it: give it a name in quotes";
-  }
-  return "unknown problem";
+constexpr std::string_view KnownVariables[] = {"money",
+                                               "audience",
+                                               "rating",
+                                               "subscribers",
+                                               "character",
+                                               "clothes",
+                                               "speaking_character",
+                                               "background",
+                                               "type",
+                                               "info_link",
+                                               "timer",
+                                               "developer",
+                                               "designer",
+                                               "product",
+                                               "office",
+                                               "assistant",
+                                               "lawyer",
+                                               "diamonds"};
+
+bool IsKnownVariable(std::string_view name) {
+  return std::find(std::begin(KnownVariables), std::end(KnownVariables), name) !=
+         std::end(KnownVariables);
 }
 
-// Every picture a key can show. A key that is not a plain name is never turned into a path.
-class PictureCheck {
-public:
-  explicit PictureCheck(const std::filesystem::path& assets) : pictures(assets / "pictures") {}
+std::string RatingText(float rating) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%g", static_cast<double>(rating));
+  return text;
+}
 
-  // An empty string when the picture is there.
-  std::string Missing(std::string_view what, std::u16string_view key) const {
-    if (!Platform::IsValidAssetKey(key)) {
-      return std::string(what) + " " + Quoted(key) +
-             " is not a picture name (no folders, leading dot or control characters): use a "
-             "plain name";
+// What the game holds for a variable of the passage after reading it, as an author writes it.
+std::string FieldText(const LevelType& level, std::string_view variable) {
+  const auto text = [](const std::u16string& value) { return Quoted(value); };
+  if (variable == "money")
+    return std::to_string(level.money);
+  if (variable == "audience")
+    return std::to_string(level.audience);
+  if (variable == "subscribers")
+    return std::to_string(level.subscribers);
+  if (variable == "timer")
+    return std::to_string(level.timer);
+  if (variable == "diamonds")
+    return std::to_string(level.diamonds);
+  if (variable == "rating")
+    return RatingText(level.rating);
+  if (variable == "character")
+    return text(level.character);
+  if (variable == "clothes")
+    return text(level.clothes);
+  if (variable == "speaking_character")
+    return text(level.speaking_character);
+  if (variable == "background")
+    return text(level.background);
+  if (variable == "type")
+    return text(level.type);
+  if (variable == "developer")
+    return text(level.developer);
+  if (variable == "designer")
+    return text(level.designer);
+  if (variable == "product")
+    return text(level.product);
+  if (variable == "office")
+    return text(level.office);
+  if (variable == "assistant")
+    return text(level.assistant);
+  if (variable == "lawyer")
+    return text(level.lawyer);
+  if (variable == "info_link") {
+    std::string list = "[";
+    for (std::size_t i = 0; i < level.info_link.size(); ++i) {
+      list += (i == 0 ? "" : ", ") + text(level.info_link[i]);
     }
-    const std::filesystem::path file = pictures / (ToUtf8(key) + ".png");
+    return list + "]";
+  }
+  return "";
+}
+
+struct Described {
+  Kind kind = Kind::Warning;
+  std::string message;
+  std::string fault;
+  std::string readsAs;
+};
+
+Described Describe(const StoryProblem& problem) {
+  using ProblemKind = StoryProblem::Kind;
+  const std::string variable = "$" + problem.variable;
+  const std::string value = Excerpt(problem.value);
+  const std::string raw = ToUtf8(problem.value);
+  switch (problem.kind) {
+  case ProblemKind::UnreadValue:
+    if (problem.variable == "rating") {
+      return {Kind::Warning,
+              variable + " is set to " + value +
+                  ", which is not a decimal number, so the game keeps 0: write a number such as "
+                  "(set: $rating = 2.5)",
+              raw, "0"};
+    }
+    return {Kind::Warning,
+            variable + " is set to " + value + ", which is not a whole number" +
+                (IsNumberVariable(problem.variable) ? " within the 32-bit range" : "") +
+                ", so the game keeps 0: write a plain number such as (set: " + variable +
+                " = -100)",
+            raw, "0"};
+  case ProblemKind::WordForm:
+    return {Kind::Warning,
+            "(set: " + variable + " to " + raw +
+                ") is ignored by the game, and so is any later right-spaced or unspaced "
+                "assignment of " +
+                variable + ": write (set: " + variable + " = " + raw + ")",
+            "(set: " + variable + " to " + raw + ")",
+            "nothing: " + variable + " keeps its default"};
+  case ProblemKind::BlankBeforeEquals:
+    return {Kind::Warning,
+            "(set: " + variable + " =" + raw +
+                ") is ignored by the game (a blank before \"=\" but none after it): write (set: " +
+                variable + " = " + raw + ")",
+            "(set: " + variable + " =" + raw + ")", "nothing: " + variable + " keeps its default"};
+  case ProblemKind::RepeatedInfoLink: {
+    std::u16string entry = problem.value;
+    std::erase(entry, u'"');
+    return {Kind::Warning,
+            "the info link " + Quoted(entry) +
+                " is read ten times because of the form it is written in: write (set: "
+                "$info_link= " +
+                raw + ")",
+            raw, "ten info links " + Quoted(entry)};
+  }
+  case ProblemKind::UnclosedParenthesis:
+    return {Kind::Warning,
+            "an opening \"(\" has no \")\" of its own, so the display text loses " + value +
+                ": close it or remove it",
+            raw, ""};
+  case ProblemKind::NotAnObject:
+    return {Kind::Error,
+            "is not a JSON object, so it is an empty passage without a name: export the story "
+            "again",
+            "", ""};
+  case ProblemKind::NameNotText:
+    return {Kind::Error,
+            "its \"name\" is not a text, so the game can never show it: give it a name in quotes",
+            "", ""};
+  }
+  return {Kind::Warning, "unknown problem", "", ""};
+}
+
+// The nearest of `candidates` within a small edit distance of `name`, when there is one.
+template <class Names>
+std::optional<std::u16string> Nearest(std::u16string_view name, const Names& candidates) {
+  const std::size_t limit = name.size() <= 3 ? 1 : 2;
+  std::optional<std::u16string> best;
+  std::size_t bestDistance = limit + 1;
+  for (const auto& candidate : candidates) {
+    const std::u16string_view view(candidate);
+    if (view == name) {
+      continue;
+    }
+    const std::size_t distance = EditDistance(name, view, limit);
+    if (distance < bestDistance || (distance == bestDistance && best && view < *best)) {
+      bestDistance = distance;
+      best = std::u16string(view);
+    }
+  }
+  return best;
+}
+
+std::string DidYouMean(const std::optional<std::u16string>& nearest) {
+  return nearest ? ": did you mean " + Quoted(*nearest) + "?" : std::string();
+}
+
+// The pictures of the assets folder, listed once; each key is resolved once.
+class PictureFolder {
+public:
+  explicit PictureFolder(const std::filesystem::path& assets) : folder(assets / "pictures") {
     std::error_code error;
-    if (std::filesystem::is_regular_file(file, error)) {
-      return {};
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+      if (it->path().extension() == ".png") {
+        names.insert(ToUtf16(it->path().stem().string()));
+      }
     }
-    return std::string(what) + " " + Quoted(key) + " has no picture: add " + file.string();
+  }
+
+  struct Verdict {
+    bool ok = true;
+    std::string message;
+  };
+
+  const Verdict& Check(std::string_view what, const std::u16string& key) {
+    const auto found = verdicts.find(key);
+    if (found != verdicts.end()) {
+      return found->second;
+    }
+    Verdict verdict;
+    if (!Platform::IsValidAssetKey(key)) {
+      verdict = {false, std::string(what) + " " + Quoted(key) +
+                            " is not a picture name (no folders, leading dot or control "
+                            "characters): use a plain name"};
+    } else if (names.count(key) == 0) {
+      const std::filesystem::path file = folder / (ToUtf8(key) + ".png");
+      const auto nearest = Nearest(key, names);
+      verdict = {false, std::string(what) + " " + Quoted(key) + " has no picture" +
+                            (nearest ? DidYouMean(nearest) + " (or add " + file.string() + ")"
+                                     : ": add " + file.string())};
+    }
+    return verdicts.emplace(key, std::move(verdict)).first->second;
   }
 
 private:
-  std::filesystem::path pictures;
+  std::filesystem::path folder;
+  std::unordered_set<std::u16string> names;
+  std::unordered_map<std::u16string, Verdict> verdicts;
 };
 
 // The picture keys a passage can put on stage, each with what names it.
@@ -151,57 +320,166 @@ std::vector<std::pair<std::string, std::u16string>> PicturesOf(const LevelType& 
 }
 
 struct InfoBook {
-  std::vector<std::u16string> names; // distinct, in document order
-  std::set<std::u16string> known;
+  std::vector<std::u16string> names;    // distinct, in document order
+  std::vector<std::size_t> firstIndex;  // where each name first stands in the book
+  std::vector<std::string_view> bodies; // every passage's text, in document order
+  std::unordered_set<std::u16string> known;
 };
 
 InfoBook ReadInfoBook(const LoadedDocument& book) {
   InfoBook info;
+  std::size_t index = 0;
   for (const Platform::Json::Node passage : book.passages) {
+    info.bodies.push_back(passage.Member("text").String().value_or(std::string_view()));
     if (const auto name = passage.Member("name").String()) {
-      std::u16string text = Platform::ToUtf16(*name);
+      std::u16string text = ToUtf16(*name);
       if (info.known.insert(text).second) {
         info.names.push_back(std::move(text));
+        info.firstIndex.push_back(index);
       }
     }
+    ++index;
   }
   return info;
+}
+
+// "(set:" followed by blanks and "$": where an assignment macro begins.
+struct Assignment {
+  std::size_t at = 0;        // the "("
+  std::size_t end = 0;       // after its ")", or the end of the text
+  std::string_view variable; // the name after "$"
+  std::string_view between;  // what stands between the name and the operator ("=" or "to")
+  bool equals = false;       // the operator is "=" (else "to", or none)
+  std::string_view value;    // after the operator up to ")"
+  std::string_view written;  // the whole macro
+};
+
+std::vector<Assignment> AssignmentsOf(std::string_view body) {
+  std::vector<Assignment> found;
+  for (std::size_t at = body.find("(set: $"); at != Nowhere; at = body.find("(set: $", at + 1)) {
+    Assignment a;
+    a.at = at;
+    std::size_t i = at + 7;
+    const std::size_t nameStart = i;
+    while (i < body.size() &&
+           (std::isalnum(static_cast<unsigned char>(body[i])) != 0 || body[i] == '_')) {
+      ++i;
+    }
+    a.variable = body.substr(nameStart, i - nameStart);
+    const std::size_t opStart = i;
+    while (i < body.size() && body[i] == ' ') {
+      ++i;
+    }
+    a.between = body.substr(opStart, i - opStart);
+    if (i < body.size() && body[i] == '=') {
+      a.equals = true;
+      ++i;
+    } else if (body.substr(i, 3) == "to ") {
+      i += 3;
+    }
+    const std::size_t close = body.find(')', i);
+    a.end = close == Nowhere ? body.size() : close + 1;
+    a.value = body.substr(i, (close == Nowhere ? body.size() : close) - i);
+    a.written = body.substr(at, a.end - at);
+    found.push_back(a);
+  }
+  return found;
+}
+
+// The line of `body` around `at` as the display text shows it: every parenthesised run and every
+// link markup of it removed, trailing blanks gone.
+std::string DisplayedLine(std::string_view body, std::size_t at) {
+  const std::size_t start = at == 0 ? Nowhere : body.rfind('\n', at - 1);
+  const std::size_t lineStart = start == Nowhere ? 0 : start + 1;
+  const std::size_t lineEnd = std::min(body.find('\n', at), body.size());
+  const std::string_view line = body.substr(lineStart, lineEnd - lineStart);
+  std::string shown;
+  shown.reserve(line.size());
+  for (std::size_t i = 0; i < line.size();) {
+    const bool link = line.substr(i, 2) == "[[";
+    if (line[i] == '(' || link) {
+      const std::size_t close = link ? line.find("]]", i + 2) : line.find(')', i + 1);
+      if (close != Nowhere) {
+        i = close + (link ? 2 : 1);
+        continue;
+      }
+    }
+    shown += line[i++];
+  }
+  while (!shown.empty() && (shown.back() == ' ' || shown.back() == '\r')) {
+    shown.pop_back();
+  }
+  return shown;
+}
+
+bool IsMacroStart(std::string_view body, std::size_t open) {
+  std::size_t i = open + 1;
+  if (body.substr(i, 12) == "available if") {
+    return true;
+  }
+  if (i >= body.size() || std::isalpha(static_cast<unsigned char>(body[i])) == 0) {
+    return false;
+  }
+  while (i < body.size() && (std::isalnum(static_cast<unsigned char>(body[i])) != 0 ||
+                             body[i] == '-' || body[i] == '_')) {
+    ++i;
+  }
+  return i < body.size() && body[i] == ':';
 }
 
 class Checker {
 public:
   explicit Checker(const CheckInput& input) : input(input), table(*input.table) {
+    if (input.story != nullptr) {
+      for (const Platform::Json::Node passage : input.story->passages) {
+        bodies.push_back(passage.Member("text").String().value_or(std::string_view()));
+      }
+      if (!input.storyText.empty()) {
+        storyPositions.emplace(input.storyText, *input.story);
+      }
+    }
     if (input.info != nullptr) {
       infoBook = ReadInfoBook(*input.info);
+      if (!input.infoText.empty()) {
+        infoPositions.emplace(input.infoText, *input.info);
+      }
     }
     if (input.assets) {
       pictures.emplace(*input.assets);
     }
+    if (input.problems != nullptr) {
+      problemsOf.resize(table.size());
+      for (const StoryProblem& problem : *input.problems) {
+        if (problem.passage < problemsOf.size()) {
+          problemsOf[problem.passage].push_back(&problem);
+        }
+      }
+    }
   }
 
-  std::vector<std::string> Run() {
+  std::vector<Finding> Run() {
+    findings.reserve(table.size());
+    ResolveTargets();
     const std::vector<bool> reachable = Reachable();
     if (table.IndexOf(StartName) == table.size()) {
-      Add(input.storyPath, "passage \"Start\": there is none, and the game begins there: name the "
-                           "first passage \"Start\"");
+      Add(Kind::Error, input.storyPath,
+          "there is none, and the game begins there: name the first passage \"Start\"");
     }
-    std::map<std::size_t, std::vector<const StoryProblem*>> problemsOf;
-    if (input.problems != nullptr) {
-      for (const StoryProblem& problem : *input.problems) {
-        problemsOf[problem.passage].push_back(&problem);
-      }
-    }
+    NoteTwineStart();
     for (std::size_t i = 0; i < table.size(); ++i) {
       CheckName(i);
-      for (const StoryProblem* problem : problemsOf[i]) {
-        Passage(i, Describe(*problem));
+      for (const StoryProblem* problem : ProblemsOf(i)) {
+        const Described described = Describe(*problem);
+        Passage(i, described.kind, described.message, described.fault, described.readsAs);
       }
+      CheckWritten(i);
       CheckLinks(i);
       CheckInfoLinks(i);
       CheckPictures(i);
-      const bool findable = table[i].name && table.IndexOf(*table[i].name) == i;
+      const bool findable = table[i].name && firstOfName[i] == i;
       if (!reachable.empty() && findable && !reachable[i]) {
-        Passage(i, "cannot be reached from \"Start\" by any choice: link to it or remove it");
+        Passage(i, Kind::Warning,
+                "cannot be reached from \"Start\" by any choice: link to it or remove it");
       }
     }
     if (input.info != nullptr) {
@@ -211,11 +489,85 @@ public:
   }
 
 private:
-  void Add(const std::string& file, const std::string& text) {
-    findings.push_back(file + ": " + text);
+  // A finding about the start passage that the story lacks or names otherwise.
+  void Add(Kind kind, const std::string& file, const std::string& text) {
+    findings.push_back({.kind = kind,
+                        .file = file,
+                        .passage = "passage \"Start\"",
+                        .passageName = std::string(StartNameUtf8),
+                        .message = text});
   }
-  void Passage(std::size_t i, const std::string& text) {
-    Add(input.storyPath, PassageLabel(table, i) + ": " + text);
+
+  // A finding about passage i; the fault is looked for in its text to place it in the file.
+  void Passage(std::size_t i, Kind kind, std::string text, std::string_view fault = {},
+               std::string readsAs = {}, std::size_t offset = Nowhere) {
+    if (labelOf != i) {
+      labelOf = i;
+      label = PassageLabel(table, i);
+      labelName = table[i].name ? std::optional<std::string>(ToUtf8(*table[i].name)) : std::nullopt;
+    }
+    Finding finding{.kind = kind,
+                    .file = input.storyPath,
+                    .passage = label,
+                    .passageName = labelName,
+                    .fault = std::string(fault),
+                    .readsAs = std::move(readsAs),
+                    .message = std::move(text)};
+    Place(finding, storyPositions, i < bodies.size() ? bodies[i] : std::string_view(), i, fault,
+          offset);
+    findings.push_back(std::move(finding));
+  }
+
+  static void Place(Finding& finding, const std::optional<SourcePositions>& positions,
+                    std::string_view body, std::size_t passage, std::string_view fault,
+                    std::size_t offset) {
+    if (!positions) {
+      return;
+    }
+    if (offset == Nowhere) {
+      offset = fault.empty() ? Nowhere : body.find(fault);
+      if (offset == Nowhere) {
+        offset = 0; // the passage's text, when the fault is not written there as such
+      }
+    }
+    const FilePosition position = positions->Of(passage, offset);
+    finding.line = position.line;
+    finding.column = position.column;
+  }
+
+  const std::vector<const StoryProblem*>& ProblemsOf(std::size_t i) const {
+    static const std::vector<const StoryProblem*> none;
+    return i < problemsOf.size() ? problemsOf[i] : none;
+  }
+
+  void ResolveTargets() {
+    firstTarget.reserve(table.size() + 1);
+    firstOfName.resize(table.size(), table.size());
+    std::size_t links = 0;
+    for (const LevelType& level : table) {
+      links += level.links.size();
+    }
+    targets.reserve(links);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      if (table[i].name) {
+        firstOfName[i] = table.IndexOf(*table[i].name);
+      }
+      firstTarget.push_back(targets.size());
+      for (const JSON::Links& link : table[i].links) {
+        const std::size_t next = table.IndexOf(link.link);
+        targets.push_back(next);
+        if (next == table.size()) {
+          auto& from = dangling[link.link];
+          from.push_back(i);
+        }
+      }
+    }
+    firstTarget.push_back(targets.size());
+  }
+
+  // The passages the choices of passage i lead to (size() for none), resolved once.
+  std::span<const std::size_t> TargetsOf(std::size_t i) const {
+    return {targets.data() + firstTarget[i], firstTarget[i + 1] - firstTarget[i]};
   }
 
   // Which passages the choices lead to from "Start", following the game's first-match lookup.
@@ -230,8 +582,7 @@ private:
     while (!queue.empty()) {
       const std::size_t at = queue.front();
       queue.pop_front();
-      for (const JSON::Links& link : table[at].links) {
-        const std::size_t next = table.IndexOf(link.link);
+      for (const std::size_t next : TargetsOf(at)) {
         if (next < table.size() && !seen[next]) {
           seen[next] = true;
           queue.push_back(next);
@@ -241,52 +592,270 @@ private:
     return seen;
   }
 
+  void NoteTwineStart() {
+    if (input.story == nullptr || !input.story->twine || input.story->twine->startName.empty()) {
+      return;
+    }
+    const TwineImport& twine = *input.story->twine;
+    const std::size_t start = table.IndexOf(StartName);
+    if (twine.startRenamed && start < table.size()) {
+      Passage(start, Kind::Note,
+              "Twine starts the story at " + Quoted(std::string_view(twine.startName)) +
+                  "; the game begins at \"Start\", so that passage is read as \"Start\" and the "
+                  "links to it lead there",
+              {}, "the name \"Start\"");
+    } else if (!twine.startRenamed && twine.startName != "Start") {
+      Add(Kind::Warning, input.storyPath,
+          "Twine starts the story at " + Quoted(std::string_view(twine.startName)) +
+              ", but the game begins at \"Start\": make \"Start\" the start passage in Twine, or "
+              "rename the passages");
+    }
+  }
+
   void CheckName(std::size_t i) {
     const auto& name = table[i].name;
     if (!name) {
-      const bool explained = input.problems != nullptr && [&] {
-        for (const StoryProblem& problem : *input.problems) {
-          if (problem.passage == i && (problem.kind == StoryProblem::Kind::NameNotText ||
-                                       problem.kind == StoryProblem::Kind::NotAnObject)) {
-            return true;
-          }
-        }
-        return false;
-      }();
+      bool explained = false;
+      for (const StoryProblem* problem : ProblemsOf(i)) {
+        explained = explained || problem->kind == StoryProblem::Kind::NameNotText ||
+                    problem->kind == StoryProblem::Kind::NotAnObject;
+      }
       if (!explained) {
-        Passage(i, "has no \"name\", so the game can never show it: give it a name");
+        Passage(i, Kind::Error, "has no \"name\", so the game can never show it: give it a name");
       }
       return;
     }
-    const std::size_t first = table.IndexOf(*name);
+    const std::size_t first = firstOfName[i];
     if (first != i) {
-      Passage(i, "another passage (#" + std::to_string(first + 1) +
-                     ") has the same name, and the game only ever shows that first one: rename "
-                     "one of them");
+      Passage(i, Kind::Error,
+              "another passage (#" + std::to_string(first + 1) +
+                  ") has the same name, and the game only ever shows that first one: rename one "
+                  "of them");
+    }
+  }
+
+  // What is written in the passage's text that the game reads otherwise, beyond what the
+  // parser itself reports.
+  void CheckWritten(std::size_t i) {
+    if (i >= bodies.size()) {
+      return;
+    }
+    const std::string_view body = bodies[i];
+    const LevelType& level = table[i];
+    CheckSetSpelling(i, body);
+    const std::vector<Assignment> assignments = AssignmentsOf(body);
+    for (const Assignment& a : assignments) {
+      if (!IsKnownVariable(a.variable)) {
+        continue;
+      }
+      const std::string variable = "$" + std::string(a.variable);
+      if (a.between.size() >= 2) {
+        Passage(i, Kind::Warning,
+                std::string(a.written) + " has " + std::to_string(a.between.size()) +
+                    " blanks before its operator, which the game does not read: write (set: " +
+                    variable + " = " + std::string(Trimmed(a.value)) + ")",
+                a.written, variable + " = " + FieldText(level, a.variable), a.at);
+      }
+      if (a.variable == "rating" && a.equals && a.value.find(',') != Nowhere) {
+        Passage(i, Kind::Warning,
+                std::string(a.written) +
+                    " has a comma, which the game reads as a thousands separator, not as a "
+                    "decimal point: write (set: $rating = " +
+                    Replaced(Trimmed(a.value), ',', '.') + ")",
+                a.written, "$rating = " + RatingText(level.rating), a.at);
+      }
+    }
+    CheckInfoLinkForms(i, assignments);
+    CheckProse(i, body);
+  }
+
+  static std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') {
+      text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() == ' ') {
+      text.remove_suffix(1);
+    }
+    return text;
+  }
+
+  static std::string Replaced(std::string_view text, char from, char to) {
+    std::string out(text);
+    std::replace(out.begin(), out.end(), from, to);
+    return out;
+  }
+
+  // "(Set: $x = 1)", "(SET: ...)", "(set:$x = 1)": spellings the game never reads.
+  void CheckSetSpelling(std::size_t i, std::string_view body) {
+    for (std::size_t at = body.find('('); at != Nowhere; at = body.find('(', at + 1)) {
+      const std::string_view word = body.substr(at + 1, 4);
+      if (word.size() < 4) {
+        break;
+      }
+      const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      };
+      if (lower(word[0]) != 's' || lower(word[1]) != 'e' || lower(word[2]) != 't' ||
+          word[3] != ':') {
+        continue;
+      }
+      const std::size_t close = body.find(')', at);
+      const std::string_view written =
+          body.substr(at, (close == Nowhere ? body.size() : close + 1) - at);
+      if (word != "set:") {
+        Passage(i, Kind::Warning,
+                std::string(written) +
+                    " is not read: the game reads \"(set:\" in lower case only: write (set: " +
+                    std::string(written.substr(std::min<std::size_t>(6, written.size()))),
+                written, "nothing", at);
+      } else if (body.substr(at + 5, 2) != " $" && body.substr(at + 5, 1) == "$") {
+        Passage(i, Kind::Warning,
+                std::string(written) +
+                    " is not read: the game needs one blank after \"(set:\": write (set: " +
+                    std::string(written.substr(5)),
+                written, "nothing", at);
+      }
+    }
+  }
+
+  // The info links as written against those the game reads: a mix of forms, or a repeated
+  // one, gives other choices their pickers than the author meant.
+  void CheckInfoLinkForms(std::size_t i, const std::vector<Assignment>& assignments) {
+    std::vector<std::u16string> written;
+    const Assignment* odd = nullptr;
+    for (const Assignment& a : assignments) {
+      if (a.variable != "info_link") {
+        continue;
+      }
+      if (!a.equals) {
+        return; // the word form: reported on its own
+      }
+      std::u16string value = ToUtf16(
+          a.between.empty() ? a.value.substr(a.value.starts_with(' ') ? 1 : 0) : Trimmed(a.value));
+      if (!a.between.empty() || !a.value.starts_with(' ')) {
+        odd = odd != nullptr ? odd : &a;
+      }
+      std::erase(value, u'"');
+      written.push_back(std::move(value));
+    }
+    for (const StoryProblem* problem : ProblemsOf(i)) {
+      if (problem->kind == StoryProblem::Kind::RepeatedInfoLink) {
+        return; // reported on its own
+      }
+    }
+    const LevelType& level = table[i];
+    if (written.empty() || written == level.info_link) {
+      return;
+    }
+    const Assignment* at = odd;
+    if (at == nullptr) {
+      for (const Assignment& a : assignments) {
+        if (a.variable == "info_link") {
+          at = &a; // right-spaced throughout, but one value twice: the copies count once
+        }
+      }
+    }
+    Passage(i, Kind::Warning,
+            "the info links are written " + std::to_string(written.size()) +
+                " times but the game reads " + FieldText(level, "info_link") +
+                ", so the choices open other pickers than meant: write every one right-spaced, "
+                "(set: $info_link= \"name\"), once per picker choice",
+            at->written, "$info_link = " + FieldText(level, "info_link"), at->at);
+  }
+
+  // Parentheses in prose are cut from the display text like macros.
+  void CheckProse(std::size_t i, std::string_view body) {
+    std::size_t from = 0;
+    while (true) {
+      const std::size_t open = body.find('(', from);
+      if (open == Nowhere) {
+        return;
+      }
+      const std::size_t close = body.find(')', open);
+      if (close == Nowhere) {
+        return; // reported as an unclosed parenthesis
+      }
+      from = close + 1;
+      const std::size_t linkOpen = body.rfind("[[", open);
+      if (linkOpen != Nowhere) {
+        const std::size_t linkClose = body.find("]]", linkOpen);
+        if (linkClose == Nowhere || linkClose > open) {
+          continue; // inside a link's markup
+        }
+      }
+      if (IsMacroStart(body, open) || body.substr(open, close + 1 - open).find('(', 1) != Nowhere) {
+        continue;
+      }
+      const std::string_view aside = body.substr(open, close + 1 - open);
+      Passage(i, Kind::Warning,
+              "the game cuts " + Quoted(aside) +
+                  " from the display text, as it does every macro: write the aside with commas "
+                  "or dashes instead",
+              aside, Quoted(std::string_view(DisplayedLine(body, open))), open);
     }
   }
 
   void CheckLinks(std::size_t i) {
     const LevelType& level = table[i];
     if (level.links.size() > ChoiceButtons) {
-      Passage(i, "has " + std::to_string(level.links.size()) + " choices, but the game has " +
-                     std::to_string(ChoiceButtons) +
-                     " buttons and shows no more: split the choices over two passages");
+      Passage(i, Kind::Warning,
+              "has " + std::to_string(level.links.size()) + " choices, but the game has " +
+                  std::to_string(ChoiceButtons) +
+                  " buttons and shows no more: split the choices over two passages",
+              {}, std::to_string(ChoiceButtons) + " choices");
     }
-    for (const JSON::Links& link : level.links) {
-      if (table.Find(link.link) != nullptr) {
+    for (std::size_t k = 0; k < level.links.size(); ++k) {
+      if (TargetsOf(i)[k] < table.size()) {
         continue;
+      }
+      const JSON::Links& link = level.links[k];
+      const auto from = dangling.find(link.link);
+      if (from == dangling.end() || !reportedTargets.insert(link.link).second) {
+        continue; // one finding per target, at the first passage that links to it
       }
       std::string text = "the choice " + Excerpt(link.name) + " leads to " + Quoted(link.link) +
                          ", which no passage is named";
+      std::vector<std::size_t> others;
+      for (const std::size_t passage : from->second) {
+        if (passage != i && std::find(others.begin(), others.end(), passage) == others.end()) {
+          others.push_back(passage);
+        }
+      }
+      const std::size_t uses = from->second.size();
+      if (uses > 1) {
+        text += " (" + std::to_string(uses) + " choices lead there";
+        if (!others.empty()) {
+          text += ", also from ";
+          for (std::size_t o = 0; o < others.size() && o < 10; ++o) {
+            text += (o == 0 ? "" : ", ") + PassageLabel(table, others[o]);
+          }
+          if (others.size() > 10) {
+            text += " and " + std::to_string(others.size() - 10) + " more";
+          }
+        }
+        text += ")";
+      }
       const std::u16string trimmed = Trim(link.link);
       if (trimmed != link.link && table.Find(trimmed) != nullptr) {
         text += ": remove the blanks around the target (a passage " + Quoted(trimmed) + " exists)";
+      } else if (const auto nearest = Nearest(link.link, PassageNames())) {
+        text += DidYouMean(nearest) + " (fix the link or add the passage)";
       } else {
         text += ": fix the link or add the passage";
       }
-      Passage(i, text);
+      Passage(i, Kind::Error, text, ToUtf8(link.link), "");
     }
+  }
+
+  const std::vector<std::u16string>& PassageNames() {
+    if (passageNames.empty()) {
+      for (const LevelType& level : table) {
+        if (level.name) {
+          passageNames.push_back(*level.name);
+        }
+      }
+    }
+    return passageNames;
   }
 
   static std::u16string Trim(std::u16string_view text) {
@@ -306,8 +875,12 @@ private:
     std::set<std::u16string> reported;
     for (const std::u16string& entry : table[i].info_link) {
       if (infoBook.known.count(entry) == 0 && reported.insert(entry).second) {
-        Passage(i, "the info link " + Quoted(entry) + " names no passage of the info book " +
-                       input.infoPath + ": add it there or fix the name");
+        const auto nearest = Nearest(entry, infoBook.names);
+        Passage(i, Kind::Error,
+                "the info link " + Quoted(entry) + " names no passage of the info book " +
+                    input.infoPath +
+                    (nearest ? DidYouMean(nearest) : ": add it there or fix the name"),
+                ToUtf8(entry));
       }
     }
   }
@@ -321,23 +894,42 @@ private:
       if (!seen.insert(key).second) {
         continue;
       }
-      const std::string missing = pictures->Missing(what, key);
-      if (!missing.empty()) {
-        Passage(i, missing);
+      const PictureFolder::Verdict& verdict = pictures->Check(what, key);
+      if (!verdict.ok) {
+        Passage(i, Kind::Error, verdict.message, ToUtf8(key));
       }
     }
   }
 
+  void InfoPassage(std::size_t index, std::u16string_view name, Kind kind, const std::string& text,
+                   std::string_view fault = {}, std::string readsAs = {},
+                   std::size_t offset = Nowhere) {
+    Finding finding{.kind = kind,
+                    .file = input.infoPath,
+                    .passage = "passage " + Quoted(name),
+                    .passageName = ToUtf8(name),
+                    .fault = std::string(fault),
+                    .readsAs = std::move(readsAs),
+                    .message = text};
+    Place(finding, infoPositions,
+          index < infoBook.bodies.size() ? infoBook.bodies[index] : std::string_view(), index,
+          fault, offset);
+    findings.push_back(std::move(finding));
+  }
+
   void CheckInfoBook() {
-    for (const std::u16string& name : infoBook.names) {
+    for (std::size_t n = 0; n < infoBook.names.size(); ++n) {
+      const std::u16string& name = infoBook.names[n];
+      const std::size_t index = infoBook.firstIndex[n];
       JSON::Info::InfoEngine rows;
       rows.SetUpText(name, *input.info);
-      const std::string label = input.infoPath + ": passage " + Quoted(name) + ": ";
       if (rows.Indicator().empty()) {
-        findings.push_back(label + "has no assignment, so the picker shows no rows: add rows "
-                                   "written (set: $Name= value)");
+        InfoPassage(index, name, Kind::Error,
+                    "has no assignment, so the picker shows no rows: add rows written (set: "
+                    "$Name= value)");
         continue;
       }
+      CheckInfoRows(index, name, rows);
       if (!pictures) {
         continue;
       }
@@ -345,9 +937,52 @@ private:
         if (rows.Indicator()[r] != u"Image") {
           continue;
         }
-        const std::string missing = pictures->Missing("Image", rows.Value()[r]);
-        if (!missing.empty()) {
-          findings.push_back(label + missing);
+        const PictureFolder::Verdict& verdict = pictures->Check("Image", rows.Value()[r]);
+        if (!verdict.ok) {
+          InfoPassage(index, name, Kind::Error, verdict.message, ToUtf8(rows.Value()[r]));
+        }
+      }
+    }
+  }
+
+  // Rows written in a form the picker reads otherwise: a blank before "=" goes into the label
+  // (and an "Image " is no picture), no blank after it shows "0".
+  void CheckInfoRows(std::size_t index, std::u16string_view name,
+                     const JSON::Info::InfoEngine& rows) {
+    const std::string_view body =
+        index < infoBook.bodies.size() ? infoBook.bodies[index] : std::string_view();
+    for (const Assignment& a : AssignmentsOf(body)) {
+      if (!a.equals) {
+        continue;
+      }
+      const std::string label = std::string(a.variable) + std::string(a.between);
+      const std::string value(Trimmed(a.value));
+      const std::string right = "(set: $" + std::string(a.variable) + "= " + value + ")";
+      if (!a.between.empty()) {
+        const bool picture = a.variable == "Image";
+        InfoPassage(index, name, Kind::Warning,
+                    std::string(a.written) + " has a blank before \"=\", so its label is " +
+                        Quoted(std::string_view(label)) +
+                        (picture ? " and the picker shows it as a row instead of the picture"
+                                 : " with a trailing blank") +
+                        ": write " + right,
+                    a.written,
+                    picture ? "a row " + Quoted(std::string_view(label)) + " and no picture"
+                            : "the label " + Quoted(std::string_view(label)),
+                    a.at);
+      } else if (!a.value.starts_with(' ')) {
+        std::string shown = "0";
+        for (std::size_t r = 0; r < rows.Indicator().size(); ++r) {
+          if (ToUtf8(rows.Indicator()[r]) == a.variable) {
+            shown = ToUtf8(rows.Value()[r]);
+            break;
+          }
+        }
+        if (shown == "0" && value != "0") {
+          InfoPassage(index, name, Kind::Warning,
+                      std::string(a.written) +
+                          " has no blank after \"=\", so the picker shows \"0\": write " + right,
+                      a.written, "\"0\"", a.at);
         }
       }
     }
@@ -355,18 +990,108 @@ private:
 
   const CheckInput& input;
   const LevelTable& table;
+  std::vector<std::string_view> bodies;
+  std::optional<SourcePositions> storyPositions;
+  std::optional<SourcePositions> infoPositions;
   InfoBook infoBook;
-  std::optional<PictureCheck> pictures;
-  std::vector<std::string> findings;
+  std::optional<PictureFolder> pictures;
+  std::vector<std::vector<const StoryProblem*>> problemsOf; // by passage
+  std::vector<std::size_t> targets;     // every choice's target index, passage after passage
+  std::vector<std::size_t> firstTarget; // where each passage's choices begin in `targets`
+  std::vector<std::size_t> firstOfName; // per passage: the first passage of its name
+  std::unordered_map<std::u16string, std::vector<std::size_t>> dangling;
+  std::unordered_set<std::u16string> reportedTargets;
+  std::vector<std::u16string> passageNames;
+  std::vector<Finding> findings;
+  std::size_t labelOf = Nowhere; // the passage whose label `label` is
+  std::string label;
+  std::optional<std::string> labelName;
 };
 
 } // namespace
 
-std::vector<std::string> CheckStory(const CheckInput& input) {
+const char* Finding::KindName(Kind kind) {
+  switch (kind) {
+  case Kind::Error:
+    return "error";
+  case Kind::Warning:
+    return "warning";
+  case Kind::Note:
+    return "note";
+  }
+  return "error";
+}
+
+std::string Finding::Summary() const {
+  return file + ": " + (passage.empty() ? "" : passage + ": ") + message;
+}
+
+std::string Finding::Text() const {
+  std::string text = file;
+  if (line > 0) {
+    text += ":" + std::to_string(line) + ":" + std::to_string(column);
+  }
+  text += ": ";
+  text += KindName(kind);
+  text += ": " + (passage.empty() ? "" : passage + ": ") + message;
+  if (!readsAs.empty()) {
+    text += " [reads as " + readsAs + "]";
+  }
+  return text;
+}
+
+std::string Finding::Json() const {
+  nlohmann::ordered_json object = {{"kind", KindName(kind)}, {"file", file}};
+  object["passage"] =
+      passageName ? nlohmann::ordered_json(*passageName) : nlohmann::ordered_json(nullptr);
+  object["line"] = line == 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(line);
+  object["column"] = column == 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(column);
+  object["fault"] = fault;
+  object["readsAs"] = readsAs;
+  object["message"] = message;
+  return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::size_t EditDistance(std::u16string_view a, std::u16string_view b, std::size_t limit) {
+  if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) {
+    return limit + 1;
+  }
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) {
+    row[j] = j;
+  }
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    std::size_t best = row[0];
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+      best = std::min(best, row[j]);
+    }
+    if (best > limit) {
+      return limit + 1;
+    }
+  }
+  return std::min(row[b.size()], limit + 1);
+}
+
+std::vector<Finding> CheckFindings(const CheckInput& input) {
   if (input.table == nullptr) {
     return {};
   }
   return Checker(input).Run();
+}
+
+std::vector<std::string> CheckStory(const CheckInput& input) {
+  std::vector<std::string> lines;
+  for (const Finding& finding : CheckFindings(input)) {
+    if (finding.kind != Finding::Kind::Note) {
+      lines.push_back(finding.Summary());
+    }
+  }
+  return lines;
 }
 
 } // namespace Orvanel::Story

@@ -1,9 +1,12 @@
 #pragma once
-// What an author must fix in a story: one finding per line, each naming the file and the passage,
-// what is wrong and how to fix it.
+// What an author must fix in a story, and what the game reads differently from what was probably
+// meant. Each finding names the file, the passage, where in the file, the text at fault and what
+// the game reads instead.
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "story/level_type.hpp"
@@ -19,14 +22,45 @@ struct CheckInput {
   std::string storyPath;
   const JSON::LevelTable* table = nullptr;
   const std::vector<StoryProblem>* problems = nullptr;
+  // The story as loaded and the text of its file: passage bodies for the checks that read what
+  // is written, and the line and column of each finding. Without them findings have no position.
+  const LoadedDocument* story = nullptr;
+  std::string_view storyText;
   // The info book, when given: info links are checked against it and its pictures are checked.
   std::string infoPath;
   const LoadedDocument* info = nullptr;
+  std::string_view infoText;
   // The assets folder, when given: every picture the story can show must be there.
   std::optional<std::filesystem::path> assets;
 };
 
-// Findings in the order of the story, then of the info book; empty when nothing is wrong.
+struct Finding {
+  enum class Kind { Error, Warning, Note };
+  Kind kind = Kind::Error;
+  std::string file;
+  std::string passage; // the passage's label ("passage \"Start\"", "passage #2 (no name)"), or ""
+  std::optional<std::string> passageName; // its name as written, when it has one
+  std::size_t line = 0;                   // 1-based; 0 when the finding has no place in the file
+  std::size_t column = 0;                 // 1-based, in characters
+  std::string fault;                      // the text at fault, as written
+  std::string readsAs;                    // what the game reads instead, when it reads something
+  std::string message;                    // what is wrong and how to fix it
+
+  static const char* KindName(Kind kind);
+  // "file: passage \"X\": message"
+  std::string Summary() const;
+  // "file:line:column: kind: passage \"X\": message" (no line and column when unknown)
+  std::string Text() const;
+  // One JSON object on one line, for editors.
+  std::string Json() const;
+};
+
+// Findings in the order of the story, then of the info book.
+std::vector<Finding> CheckFindings(const CheckInput& input);
+// Every finding that is not a note, as its Summary; empty when nothing is wrong.
 std::vector<std::string> CheckStory(const CheckInput& input);
+
+// Edit distance of two names, counted up to `limit` (anything larger gives limit + 1).
+std::size_t EditDistance(std::u16string_view a, std::u16string_view b, std::size_t limit);
 
 } // namespace Orvanel::Story

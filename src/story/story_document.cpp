@@ -45,23 +45,11 @@ FileText ReadTextFile(const std::filesystem::path& path) {
 
 namespace {
 
-bool LooksLikeMarkup(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t\r\n");
-  return first != std::string_view::npos && text[first] == '<';
-}
-
-} // namespace
-
-LoadedDocument LoadDocument(const std::string& text, std::string_view path) {
+LoadedDocument Checked(std::unique_ptr<Platform::Json::Document> document,
+                       const Platform::Json::ParseError& parseError, std::string_view path) {
   LoadedDocument loaded;
-  Platform::Json::ParseError parseError;
-  std::unique_ptr<Platform::Json::Document> document =
-      Platform::Json::Document::Parse(text, parseError);
   if (!document) {
     loaded.error = std::string(path) + ": " + parseError.Describe();
-    if (LooksLikeMarkup(text)) {
-      loaded.error += " (this looks like a published HTML story; export the story as JSON)";
-    }
     return loaded;
   }
   const Platform::Json::Node root = document->Root();
@@ -79,6 +67,42 @@ LoadedDocument LoadDocument(const std::string& text, std::string_view path) {
   loaded.passages = passages;
   loaded.document = std::move(document);
   return loaded;
+}
+
+// Twine's published page, read as the JSON export it stands for.
+LoadedDocument FromHtml(std::string_view page, std::string_view path, DocumentKind kind) {
+  auto twine =
+      std::make_shared<TwineImport>(ImportTwineHtml(page, path, kind == DocumentKind::Story));
+  if (!twine->error.empty()) {
+    LoadedDocument refused;
+    refused.error = twine->error;
+    return refused;
+  }
+  twine->json = WithReaderPadding(std::move(twine->json));
+  LoadedDocument loaded = LoadDocument(twine->json, path);
+  loaded.twine = std::move(twine);
+  return loaded;
+}
+
+} // namespace
+
+LoadedDocument LoadDocument(const std::string& text, std::string_view path, DocumentKind kind) {
+  if (LooksLikeHtml(text)) {
+    return FromHtml(text, path, kind);
+  }
+  Platform::Json::ParseError parseError;
+  auto document = Platform::Json::Document::Parse(text, parseError);
+  return Checked(std::move(document), parseError, path);
+}
+
+LoadedDocument LoadDocumentInPlace(std::string_view text, std::string_view path,
+                                   DocumentKind kind) {
+  if (LooksLikeHtml(text)) {
+    return FromHtml(text, path, kind);
+  }
+  Platform::Json::ParseError parseError;
+  auto document = Platform::Json::Document::ParseInPlace(text, parseError);
+  return Checked(std::move(document), parseError, path);
 }
 
 } // namespace Orvanel::Story

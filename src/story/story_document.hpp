@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/json.hpp"
+#include "story/twine_html.hpp"
 
 namespace Orvanel::Story {
 
@@ -26,11 +27,22 @@ struct LoadedDocument {
   // The root's "passages": Missing when the root has none, which reads as no passages.
   Platform::Json::Node passages;
   std::string error; // empty on success
+  // Set when the file is Twine's published HTML: the page read as a JSON export (its `json`
+  // holds the text the document was parsed from), where each passage stands, the start passage.
+  std::shared_ptr<const TwineImport> twine;
 
   bool ok() const { return error.empty(); }
 };
 
-// Refuses text that is not JSON, a root that is not an object and "passages" that is not an array.
-LoadedDocument LoadDocument(const std::string& text, std::string_view path);
+// Reads Twine's published HTML as the JSON export it stands for. Refuses text that is not JSON, a
+// root that is not an object and "passages" that is not an array. A story begins at "Start":
+// Twine's start passage is read under that name when no passage has it. An info book has no start,
+// and its passages keep their names.
+enum class DocumentKind { Story, InfoBook };
+LoadedDocument LoadDocument(const std::string& text, std::string_view path,
+                            DocumentKind kind = DocumentKind::Story);
+// The same for text followed by the reader's padding (a mapped file), read in place.
+LoadedDocument LoadDocumentInPlace(std::string_view text, std::string_view path,
+                                   DocumentKind kind = DocumentKind::Story);
 
 } // namespace Orvanel::Story

@@ -1,6 +1,7 @@
 #include "story/story_dump.hpp"
 
 #include <charconv>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -77,11 +78,35 @@ std::string Print(const Json& json) {
 } // namespace
 
 std::string DumpTable(const JSON::LevelTable& table) {
-  Json passages = Json::array();
-  for (const JSON::LevelType& level : table) {
-    passages.push_back(Record(level));
+  std::ostringstream text;
+  WriteTable(table, text);
+  return std::move(text).str();
+}
+
+// Prints as the whole tree printed with an indent of 2 would: each record two levels deep.
+void WriteTable(const JSON::LevelTable& table, std::ostream& out) {
+  if (table.empty()) {
+    out << "{\n  \"passages\": []\n}\n";
+    return;
   }
-  return Print(Json{{"passages", std::move(passages)}});
+  out << "{\n  \"passages\": [";
+  std::string record;
+  bool first = true;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    // A copy the table does not keep: the dump reads every passage once.
+    record = Record(table.Copy(i)).dump(2, ' ', false, Json::error_handler_t::replace);
+    out << (first ? "\n    " : ",\n    ");
+    first = false;
+    std::size_t from = 0;
+    for (std::size_t at = record.find('\n'); at != std::string::npos;
+         at = record.find('\n', from)) {
+      out.write(record.data() + from, static_cast<std::streamsize>(at - from));
+      out << "\n    ";
+      from = at + 1;
+    }
+    out.write(record.data() + from, static_cast<std::streamsize>(record.size() - from));
+  }
+  out << "\n  ]\n}\n";
 }
 
 std::string DumpInfo(const JSON::Info::InfoEngine& info) {

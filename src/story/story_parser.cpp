@@ -304,27 +304,30 @@ private:
 
 constexpr std::size_t MaxInfoLinks = 10;
 
-std::vector<std::u16string> ReadInfoLinks(PassageReader& reader, WorkingBody& working,
-                                          std::string& closing, const Assignments*& assignments,
-                                          std::optional<Assignments>& ofWorking) {
-  std::vector<std::u16string> entries;
+// Appends the passage's info links to `out`; returns how many.
+std::uint32_t ReadInfoLinks(PassageReader& reader, WorkingBody& working, std::string& closing,
+                            const Assignments*& assignments, std::optional<Assignments>& ofWorking,
+                            JSON::CompactPassages& out) {
+  std::uint32_t entries = 0;
   // A copy: the value points into the text that the removal replaces.
   std::string value(reader.LoadValue(*assignments, InfoLink, NoText));
   while (!value.empty()) {
-    entries.push_back(Utf::ToUtf16WithoutQuotes(value));
+    out.infoLinks.push_back(out.AddWithoutQuotes(value));
+    ++entries;
     closing.assign(value);
     closing.push_back(')');
     if (!working.RemoveSlice("(set: $info_link= ", closing)) {
       // The text did not change, so every further read gives this value again.
-      if (entries.size() < MaxInfoLinks) {
+      if (entries < MaxInfoLinks) {
         reader.Report(StoryProblem::Kind::RepeatedInfoLink, InfoLink, value);
-        const std::u16string repeated = entries.back();
-        entries.resize(MaxInfoLinks, repeated);
+        const JSON::CompactPassages::Span repeated = out.infoLinks.back();
+        out.infoLinks.resize(out.infoLinks.size() + (MaxInfoLinks - entries), repeated);
+        entries = MaxInfoLinks;
       }
       break;
     }
     assignments = &ofWorking.emplace(working.Text());
-    if (entries.size() == MaxInfoLinks) {
+    if (entries == MaxInfoLinks) {
       break;
     }
     value = reader.LoadValue(*assignments, InfoLink, NoText);
@@ -343,19 +346,25 @@ std::string_view Target(std::string_view link) {
   return bar == Nowhere ? link : link.substr(bar + 1);
 }
 
-std::vector<Links> LoadLinks(const Node& obj) {
-  std::vector<Links> links;
+void LoadLinks(const std::vector<RawLink>& raw, JSON::CompactPassages& out) {
+  for (const RawLink& link : raw) {
+    const JSON::CompactPassages::Span name = out.Add(Label(link.name));
+    out.links.push_back({.name = name, .link = out.Add(Target(link.link))});
+  }
+}
+
+// A missing or non-string caption or target reads as empty; "links" that is not an array as none.
+void RawLinksOf(const Node& obj, std::vector<RawLink>& links) {
+  links.clear();
   if (!obj.IsArray()) {
-    return links;
+    return;
   }
   links.reserve(obj.Size());
   static constexpr std::string_view Keys[] = {"name", "link"};
   for (const Node link : obj) {
-    const std::string_view name = link.Member(Keys[0]).String().value_or(std::string_view());
-    const std::string_view target = link.Member(Keys[1]).String().value_or(std::string_view());
-    links.push_back({.name = Utf::ToUtf16(Label(name)), .link = Utf::ToUtf16(Target(target))});
+    links.push_back({.name = link.Member(Keys[0]).String().value_or(std::string_view()),
+                     .link = link.Member(Keys[1]).String().value_or(std::string_view())});
   }
-  return links;
 }
 
 // An opening "(" that has no ")" of its own is closed by the next ")" after it, and the display
@@ -391,21 +400,32 @@ void NoteIgnoredForms(PassageReader& reader, const Assignments& body) {
   }
 }
 
-void ReadPassage(const Node& passage, std::size_t index, std::vector<StoryProblem>* problems,
-                 Scratch& scratch, LevelType& level) {
-  PassageReader reader(index, problems);
+// What a passage's JSON object holds for the parser; the views point into the document.
+RawPassage& RawPassageOf(const Node& passage, PassageReader& reader, RawPassage& raw) {
   if (!passage.IsObject()) {
     reader.Report(StoryProblem::Kind::NotAnObject, std::string_view(), std::string_view());
   }
   static constexpr std::string_view Keys[] = {"text", "name", "links"};
   Node members[3];
   passage.Members(Keys, 3, members);
-  const std::string_view body = members[0].String().value_or(std::string_view());
+  raw.text = members[0].String().value_or(std::string_view());
   const Node& nameNode = members[1];
-  if (const auto name = nameNode.String()) {
-    level.name = Utf::ToUtf16(*name);
-  } else if (!nameNode.IsMissing()) {
+  raw.name = nameNode.String();
+  if (!raw.name && !nameNode.IsMissing()) {
     reader.Report(StoryProblem::Kind::NameNotText, std::string_view(), std::string_view());
+  }
+  RawLinksOf(members[2], raw.links);
+  return raw;
+}
+
+void ReadPassage(const RawPassage& raw, PassageReader& reader, Scratch& scratch,
+                 JSON::CompactPassages& out) {
+  JSON::CompactPassages::Record level;
+  const auto unquoted = [&out](std::string_view value) { return out.AddWithoutQuotes(value); };
+  const std::string_view body = raw.text;
+  if (raw.name) {
+    level.hasName = true;
+    level.name = out.Add(*raw.name);
   }
 
   const Assignments fromBody(body);
@@ -413,11 +433,10 @@ void ReadPassage(const Node& passage, std::size_t index, std::vector<StoryProble
   level.audience = reader.LoadValue(fromBody, Audience, std::int32_t{0});
   level.rating = reader.LoadValue(fromBody, Rating, 0.0F);
   level.subscribers = reader.LoadValue(fromBody, Subscribers, std::int32_t{0});
-  level.character = Utf::ToUtf16WithoutQuotes(reader.LoadValue(fromBody, Character, NoText));
-  level.clothes = Utf::ToUtf16WithoutQuotes(reader.LoadValue(fromBody, Clothes, NoText));
-  level.speaking_character =
-      Utf::ToUtf16WithoutQuotes(reader.LoadValue(fromBody, SpeakingCharacter, NoText));
-  level.background = Utf::ToUtf16WithoutQuotes(reader.LoadValue(fromBody, Background, NoText));
+  level.character = unquoted(reader.LoadValue(fromBody, Character, NoText));
+  level.clothes = unquoted(reader.LoadValue(fromBody, Clothes, NoText));
+  level.speaking_character = unquoted(reader.LoadValue(fromBody, SpeakingCharacter, NoText));
+  level.background = unquoted(reader.LoadValue(fromBody, Background, NoText));
   const std::string_view firstType = reader.LoadValue(fromBody, Type, NoText);
   if (reader.Collecting()) {
     NoteIgnoredForms(reader, fromBody);
@@ -431,49 +450,66 @@ void ReadPassage(const Node& passage, std::size_t index, std::vector<StoryProble
     fromWorking = &ofWorking.emplace(working.Text());
   }
   const std::string_view secondType = reader.LoadValue(*fromWorking, Type, NoText);
-  std::u16string type = Utf::ToUtf16WithoutQuotes(firstType);
-  if (type == u"screenplay" && !secondType.empty()) {
-    type = Utf::ToUtf16WithoutQuotes(secondType);
+  level.type = unquoted(firstType);
+  if (out.View(level.type) == "screenplay" && !secondType.empty()) {
+    level.type = unquoted(secondType);
   }
-  level.type = std::move(type);
 
-  level.info_link = ReadInfoLinks(reader, working, scratch.closing, fromWorking, ofWorking);
+  level.firstInfoLink = static_cast<std::uint32_t>(out.infoLinks.size());
+  level.infoLinkCount =
+      ReadInfoLinks(reader, working, scratch.closing, fromWorking, ofWorking, out);
   level.timer = reader.LoadValue(*fromWorking, Timer, std::int32_t{0});
-  level.developer = Utf::ToUtf16WithoutQuotes(reader.LoadValue(*fromWorking, Developer, NoText));
-  level.designer = Utf::ToUtf16WithoutQuotes(reader.LoadValue(*fromWorking, Designer, NoText));
-  level.product = Utf::ToUtf16WithoutQuotes(reader.LoadValue(*fromWorking, Product, NoText));
-  level.office = Utf::ToUtf16WithoutQuotes(reader.LoadValue(*fromWorking, Office, NoText));
-  level.assistant = Utf::ToUtf16WithoutQuotes(reader.LoadValue(*fromWorking, Assistant, NoText));
-  level.lawyer = Utf::ToUtf16WithoutQuotes(reader.LoadValue(*fromWorking, Lawyer, NoText));
+  level.developer = unquoted(reader.LoadValue(*fromWorking, Developer, NoText));
+  level.designer = unquoted(reader.LoadValue(*fromWorking, Designer, NoText));
+  level.product = unquoted(reader.LoadValue(*fromWorking, Product, NoText));
+  level.office = unquoted(reader.LoadValue(*fromWorking, Office, NoText));
+  level.assistant = unquoted(reader.LoadValue(*fromWorking, Assistant, NoText));
+  level.lawyer = unquoted(reader.LoadValue(*fromWorking, Lawyer, NoText));
   level.diamonds = reader.LoadValue(*fromWorking, Diamonds, std::int32_t{0});
 
   const std::string_view text = working.Text();
   if (text.find("(available if") != Nowhere) {
     const auto condition = Slicing::Slice<char>(text, "(available if rating= ", ")");
     if (condition) {
-      level.availableIf = Utf::ToUtf16(*condition);
+      level.availableIf = out.Add(*condition);
     }
   }
   if (reader.Collecting()) {
     NoteUnclosedParenthesis(reader, text);
   }
   Slicing::ConfigureGameText<char>(text, scratch.display);
-  level.text = Utf::ToUtf16(scratch.display);
-  level.links = LoadLinks(members[2]);
+  level.text = out.Add(scratch.display);
+  level.firstLink = static_cast<std::uint32_t>(out.links.size());
+  level.linkCount = static_cast<std::uint32_t>(raw.links.size());
+  LoadLinks(raw.links, out);
+  out.records.push_back(level);
 }
 
 } // namespace
 
 std::shared_ptr<const JSON::LevelTable> BuildLevelTable(const Node& passages,
                                                         std::vector<StoryProblem>* problems) {
-  std::vector<LevelType> records;
-  records.reserve(passages.Size());
+  JSON::CompactPassages out;
+  out.records.reserve(passages.Size());
   Scratch scratch;
+  RawPassage raw;
   for (const Node passage : passages) {
-    const std::size_t index = records.size();
-    ReadPassage(passage, index, problems, scratch, records.emplace_back());
+    PassageReader reader(out.records.size(), problems);
+    ReadPassage(RawPassageOf(passage, reader, raw), reader, scratch, out);
   }
-  return std::make_shared<const JSON::LevelTable>(std::move(records));
+  return std::make_shared<const JSON::LevelTable>(std::move(out));
+}
+
+std::shared_ptr<const JSON::LevelTable> BuildLevelTable(const std::vector<RawPassage>& passages,
+                                                        std::vector<StoryProblem>* problems) {
+  JSON::CompactPassages out;
+  out.records.reserve(passages.size());
+  Scratch scratch;
+  for (const RawPassage& raw : passages) {
+    PassageReader reader(out.records.size(), problems);
+    ReadPassage(raw, reader, scratch, out);
+  }
+  return std::make_shared<const JSON::LevelTable>(std::move(out));
 }
 
 StoryParse ParseStory(const std::string& text, std::string_view path, bool collectProblems) {

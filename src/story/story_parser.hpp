@@ -8,6 +8,7 @@
 // two on generated bodies).
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,27 @@ struct StoryProblem {
 // lacks reads as absent or empty.
 std::shared_ptr<const JSON::LevelTable>
 BuildLevelTable(const Platform::Json::Node& passages,
+                std::vector<StoryProblem>* problems = nullptr);
+
+// A choice as a story export writes it (UTF-8): the caption is the part of `name` before the
+// first "|", the target the part of `link` after it (the whole text when there is no "|").
+struct RawLink {
+  std::string_view name;
+  std::string_view link;
+};
+
+// A passage as read from any story format, before the parser reads its body (UTF-8 views that
+// must stay valid while the table is built).
+struct RawPassage {
+  std::optional<std::string_view> name; // absent when the passage has no name
+  std::string_view text;                // the body as written
+  std::vector<RawLink> links;
+};
+
+// The same table from passages another reader found (the published HTML story, for one): each
+// record reads exactly as the JSON passage {"name", "text", "links": [{"name", "link"}]} would.
+std::shared_ptr<const JSON::LevelTable>
+BuildLevelTable(const std::vector<RawPassage>& passages,
                 std::vector<StoryProblem>* problems = nullptr);
 
 struct StoryParse {

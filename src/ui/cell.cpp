@@ -5,6 +5,7 @@
 
 #include "platform/log.hpp"
 #include "platform/text.hpp"
+#include "ui/input_gate.hpp"
 #include "ui/mediator.hpp"
 #include "ui/screenplay.hpp"
 #include "ui/story_controller_link.hpp"
@@ -39,6 +40,9 @@ void Cell::SetData(const Links& record, const std::u16string& infoLink, CellType
 }
 
 void Cell::SetLevel() {
+  if (Orvanel::UI::ChoicesBlocked(mediator)) {
+    return; // a second tap while the first one's change or picker is under way
+  }
   switch (cellType) {
   case CellType::Info_Link:
     if (mediator == nullptr || mediator->screenplay == nullptr) {

@@ -5,6 +5,7 @@
 #include "platform/text.hpp"
 #include "platform/tween.hpp"
 #include "story/info_engine.hpp"
+#include "ui/input_gate.hpp"
 #include "ui/story_controller_link.hpp"
 
 namespace Orvanel::UI {
@@ -16,14 +17,57 @@ constexpr int RelayoutFrames = 7;
 } // namespace
 
 void Screenplay::Open(const std::u16string& link, const std::u16string& info_link) {
+  if (!closing) {
+    return; // already up: a double tap opens it once
+  }
+  // Each opening starts from nothing: the rows of the last one go now, its picture and its
+  // picture loads with them.
+  StopAllSequences();
+  DropLeavingRows();
+  ++openings;
+  screenplayImage->SetActive(false);
+  screenplayImage->sprite = nullptr;
+  cellsPanel->paddingTop = ClosedPadding;
   this->link = link;
+  openedInfo = info_link;
   closing = false;
+  opening = true;
+  SetControls(false);
   StartSequence(CreatePanels(info_link));
   engine()
       .Tweens()
       .AnchorY(*screenplay, ShownY, SlideSeconds)
       .SetEase(Platform::Ease::OutBack)
-      .SetDelay(SlideInDelay);
+      .SetDelay(SlideInDelay)
+      .OnComplete([this] {
+        opening = false;
+        SetControls(!closing);
+      });
+}
+
+void Screenplay::SetControls(bool pressable) {
+  for (Platform::Button* control : controls) {
+    control->interactable = pressable;
+  }
+}
+
+void Screenplay::Update() {
+  Platform::Ticks now = engine().Now();
+  std::erase_if(leaving, [now](const Leaving& l) {
+    if (l.due > now) {
+      return false;
+    }
+    l.row->Destroy();
+    return true;
+  });
+}
+
+void Screenplay::DropLeavingRows() {
+  for (const Leaving& l : leaving) {
+    l.row->SetActive(false); // out of the layout at once
+    l.row->Destroy();
+  }
+  leaving.clear();
 }
 
 Platform::Sequence Screenplay::CreatePanels(std::u16string info_link) {
@@ -77,23 +121,38 @@ void Screenplay::SetImage(const std::u16string& imageKey) {
 }
 
 Platform::Sequence Screenplay::SettingImage(std::u16string imageKey) {
+  const std::uint64_t opened = openings;
   auto load = engine().Assets().LoadPicture(imageKey);
   co_await load;
+  if (opened != openings) {
+    co_return; // the picker was opened again since: this picture belongs to another option
+  }
   if (!load.IsFaulted() && load.Result().ok) {
     screenplayImage->sprite = load.Result().picture;
+  } else if (screenplayImage->sprite == nullptr) {
+    // No picture of this option: show none rather than an empty frame.
+    screenplayImage->SetActive(false);
   }
 }
 
 void Screenplay::Back() {
-  if (closing) {
-    return;
+  if (closing || opening) {
+    return; // once per opening, and not before it has opened
   }
   Close();
 }
 
-void Screenplay::Pick() {
+void Screenplay::Dismiss() {
   if (closing) {
     return;
+  }
+  opening = false;
+  Close();
+}
+
+void Screenplay::Pick() {
+  if (closing || opening || PassageChanging()) {
+    return; // once per opening, and not before it has opened
   }
   if (auto* controller = StoryController()) {
     controller->SetLevel(link);
@@ -105,6 +164,7 @@ void Screenplay::Pick() {
 
 void Screenplay::Close() {
   closing = true;
+  SetControls(false);
   engine()
       .Tweens()
       .AnchorY(*screenplay, ClosedY, SlideSeconds)
@@ -116,8 +176,9 @@ void Screenplay::Close() {
         screenplayImage->SetActive(false);
         cellsPanel->paddingTop = ClosedPadding;
       });
+  Platform::Ticks due = engine().Now() + Platform::SecondsToTicks(SlideSeconds);
   for (std::size_t i = 1; i < cells.size(); ++i) {
-    cells[i]->Destroy(SlideSeconds);
+    leaving.push_back({cells[i], due});
   }
   // The copies are on their way out; only the template row stays listed.
   cells.resize(1);

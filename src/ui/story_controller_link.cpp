@@ -18,6 +18,10 @@ public:
   void SetLevel(const std::u16string& levelName) override {
     MainViewController::instance->SetLevel(levelName);
   }
+  bool PassageChanging() const override {
+    return MainViewController::instance != nullptr &&
+           MainViewController::instance->TransitionRunning();
+  }
 };
 
 IStoryController* overrideController = nullptr;

@@ -15,6 +15,8 @@ public:
   virtual void Attach(Mediator& mediator) = 0;
   virtual void Restart() = 0;
   virtual void SetLevel(const std::u16string& levelName) = 0;
+  // A passage change (or the start-up display) runs and has not saved yet.
+  virtual bool PassageChanging() const { return false; }
 };
 
 // The controller the views talk to: the override when one is set, else the story controller's

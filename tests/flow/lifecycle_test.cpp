@@ -193,15 +193,17 @@ TEST(Restart, KeepsDiamondsAndStartsFromStartWithItsEffectsButNotItsMoney) {
   EXPECT_EQ(game.store->Designer(), u""); // reset, not back to the default
 }
 
-TEST(Restart, DuringATransitionReplacesIt) {
+// The change under way was paid for: it is shown and saved, then the story starts over.
+TEST(Restart, DuringATransitionWaitsUntilItHasSaved) {
   Device device;
   NotFirstLaunch(device);
   Launch game(device, Story);
   game.engine.Click(game.Choice(0));
   game.Frames(10);
   game.controller->Restart();
+  EXPECT_EQ(game.controller->currentLevel, u"Middle");
   game.RunUntilIdle();
-  EXPECT_EQ(game.saves, 1);
+  EXPECT_EQ(game.saves, 2);
   EXPECT_EQ(game.controller->currentLevel, u"Start");
   EXPECT_EQ(game.store->Level(), u"Start");
   EXPECT_EQ(game.controller->money, 0);

@@ -185,6 +185,7 @@ TEST(KeyDecoder, TurnsTerminalBytesIntoKeys) {
       {{"\x1B[A\x1B[B\x1B[C\x1B[D"}, {Key::Up, Key::Down, Key::Right, Key::Left}},
       {{"\x1BOA"}, {Key::Up}},
       {{"\x1B[15~"}, {}}, // F5: not a game key
+      {{"\x1B[5~\x1B[6~"}, {Key::PageUp, Key::PageDown}},
       {{"\x1B[", "A"}, {Key::Up}},
       {{"\x7F\x08\t"}, {Key::Backspace, Key::Backspace, Key::Tab}},
       {{"\xC3\xA9\xC3\x89"}, {KeyOf(U'\u00E9'), KeyOf(U'\u00E9')}},

@@ -86,6 +86,33 @@ TEST_F(AssetsTest, RefusesKeysThatAreNotNamesAndReportsBrokenFiles) {
   EXPECT_EQ(assets->CachedCount(), 0U); // failures are not kept: the file may appear later
 }
 
+// A budget of one 2 x 1 picture (8 bytes): pictures let go of leave the cache, least recently
+// asked for first; a held picture stays, and its key keeps yielding the same object.
+TEST_F(AssetsTest, TheCacheKeepsItsByteBudgetButNeverDropsAHeldPicture) {
+  for (const char* name : {"a.png", "b.png", "c.png"}) {
+    Write(name, reinterpret_cast<const char*>(TwoPixels), sizeof TwoPixels);
+  }
+  assets = std::make_shared<FileAssets>(root, 8);
+  Engine engine(Engine::Services{.assets = assets});
+  const std::shared_ptr<const Picture> held = Load(engine, u"a").picture;
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(Load(engine, u"b").ok);
+  EXPECT_EQ(assets->CachedCount(), 2U); // over budget until the next load looks
+  EXPECT_TRUE(Load(engine, u"c").ok);
+  EXPECT_EQ(assets->CachedCount(), 2U); // "b" went; "a" is held
+  EXPECT_EQ(Load(engine, u"a").picture.get(), held.get());
+  EXPECT_TRUE(Load(engine, u"b").ok); // decoded again: "c" goes now
+  EXPECT_EQ(assets->CachedCount(), 2U);
+  EXPECT_EQ(assets->CachedBytes(), 16U);
+  EXPECT_EQ(Load(engine, u"a").picture.get(), held.get());
+  // A picture that will not be shown again goes at once, unless it is held.
+  assets->Forget(u"a");
+  assets->Forget(u"b");
+  assets->Forget(u"never loaded");
+  EXPECT_EQ(assets->CachedCount(), 1U);
+  EXPECT_EQ(Load(engine, u"a").picture.get(), held.get());
+}
+
 TEST(Tasks, ContinuationsRunOnWorkersOrOnTheMainThread) {
   Engine engine;
   std::atomic<bool> onWorker{false};

@@ -337,12 +337,60 @@ TEST_F(ReviewDialogTest, TheDialogCoversTheGameUntilThePlayerRatesAndKeepsTheAns
 
   engine.RunFor(30);
   EXPECT_NE(review._playReviewInfo, nullptr) << "the flow lasts until the player closes it";
-  ASSERT_TRUE(engine.PressKey(Platform::KeyOf('4')));
+  // The game's keys give no stars: a digit or Enter pressed out of habit does nothing here.
+  for (Platform::Key key : {Platform::KeyOf('4'), Platform::KeyOf('1'), Platform::Key::Enter,
+                            Platform::KeyOf('d'), Platform::KeyOf('m'), Platform::KeyOf('h')}) {
+    engine.PressKey(key);
+    engine.RunFrames(1);
+  }
+  EXPECT_NE(ButtonCaptioned(engine, u"Not now"), nullptr);
+  EXPECT_TRUE(Answer().is_null());
+  // An arrow key gives a star focus; Enter then rates.
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(engine.PressKey(Platform::Key::Right));
+  }
+  ASSERT_TRUE(engine.PressKey(Platform::Key::Left));
+  ASSERT_TRUE(engine.PressKey(Platform::Key::Right));
+  ASSERT_TRUE(engine.PressKey(Platform::Key::Right));
+  ASSERT_TRUE(engine.PressKey(Platform::Key::Enter));
   engine.RunFrames(2);
   EXPECT_EQ(review._playReviewInfo, nullptr);
   EXPECT_EQ(ButtonCaptioned(engine, u"Not now"), nullptr);
   EXPECT_EQ(Answer()["stars"], 4);
   EXPECT_EQ(Answer()["answer"], "rated");
+}
+
+// The dialog opens while the player is pressing the choice keys: none of them answers it, and
+// the choice under the cover is not taken either.
+TEST_F(ReviewDialogTest, OpenedWhileAChoiceKeyIsPressedItRecordsNothing) {
+  auto& choice = GameButton(engine);
+  choice.shortcut = Platform::KeyOf('1');
+  int chosen = 0;
+  choice.AddClickHandler([&chosen] { ++chosen; });
+  auto& review = Make(true);
+  review.StartReviewInfo();
+  for (int frame = 0; frame < 10; ++frame) {
+    engine.PressKey(Platform::KeyOf('1'));
+    engine.Step();
+  }
+  ASSERT_NE(ButtonCaptioned(engine, u"Not now"), nullptr);
+  EXPECT_TRUE(Answer().is_null());
+  EXPECT_NE(review._playReviewInfo, nullptr);
+  EXPECT_LE(chosen, 2) << "only before the dialog covered it";
+  int before = chosen;
+  engine.PressKey(Platform::KeyOf('1'));
+  EXPECT_EQ(chosen, before);
+}
+
+TEST_F(ReviewDialogTest, EscIsNotNow) {
+  auto& review = Make(true);
+  review.StartReviewInfo();
+  engine.RunFrames(2);
+  ASSERT_TRUE(engine.PressKey(Platform::Key::Escape));
+  engine.RunFrames(2);
+  EXPECT_EQ(review._playReviewInfo, nullptr);
+  EXPECT_EQ(ButtonCaptioned(engine, u"Not now"), nullptr);
+  EXPECT_EQ(Answer()["answer"], "not now");
 }
 
 TEST_F(ReviewDialogTest, NotNowEndsTheFlowToo) {

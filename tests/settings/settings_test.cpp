@@ -44,6 +44,7 @@ TEST_F(SettingsTest, DefaultsWithoutAnySource) {
   EXPECT_EQ(settings.GetString("pages.privacy"), "");
   EXPECT_EQ(settings.GetString("locale"), "");
   EXPECT_FALSE(settings.GetBool("game.dev"));
+  EXPECT_EQ(settings.GetInt("assets.picture_cache_mib"), 96);
   EXPECT_TRUE(settings.GetBool("ui.show_costs"));
   EXPECT_EQ(settings.GetDouble("ui.text_scale"), 1.0);
   EXPECT_FALSE(settings.GetBool("ui.fast_transitions"));

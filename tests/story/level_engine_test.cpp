@@ -198,3 +198,23 @@ TEST_F(StoryObjectsTest, ABrokenOrMissingInfoBookGivesEmptyRowsAndOneErrorLine) 
 }
 
 } // namespace
+
+namespace {
+
+// The text of a story file goes once its table is built; a second set-up reads the file again.
+TEST_F(StoryObjectsTest, TheStoryFileTextIsLetGoOnceTheTableIsBuilt) {
+  const auto path = TempFile("released.json", StoryJson({{u"Start", u"Hello", {}}}));
+  ASSERT_TRUE(loader.LoadFile(path));
+  ASSERT_TRUE(levelEngine.SetUpText()) << levelEngine.lastError;
+  EXPECT_FALSE(loader.storyText.has_value());
+  EXPECT_EQ(Utf8(saved.levels->at(0).text), "Hello");
+  std::ofstream(path, std::ios::binary) << StoryJson({{u"Start", u"Again", {}}});
+  ASSERT_TRUE(levelEngine.SetUpText()) << levelEngine.lastError;
+  EXPECT_EQ(Utf8(saved.levels->at(0).text), "Again");
+  // Text handed over directly has no file to come back from, so it stays.
+  loader.SetText(StoryJson({{u"Start", u"Given", {}}}), "given.json");
+  ASSERT_TRUE(levelEngine.SetUpText()) << levelEngine.lastError;
+  EXPECT_TRUE(loader.storyText.has_value());
+}
+
+} // namespace

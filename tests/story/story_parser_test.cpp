@@ -1,6 +1,7 @@
 // What the parser reads out of passage bodies, links and whole documents.
 #include "story/story_parser.hpp"
 
+#include <deque>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -427,6 +428,69 @@ TEST(StoryParserTest, ReadsWhatTheLiteralProcedureReadsOnGeneratedBodies) {
       break;
     }
   }
+}
+
+} // namespace
+
+namespace {
+
+// Another story format hands the parser raw passages; each must read as its JSON passage does,
+// names, links and the author tool's findings included.
+TEST(StoryParserTest, RawPassagesReadAsTheirJsonPassages) {
+  using Orvanel::Story::BuildLevelTable;
+  using Orvanel::Story::RawLink;
+  using Orvanel::Story::RawPassage;
+  BodyGenerator generator(11);
+  std::vector<PassageInput> inputs;
+  for (int i = 0; i < 400; ++i) {
+    std::optional<std::u16string> name;
+    if (i % 7 != 3) {
+      name = u"P" + Orvanel::Platform::ToUtf16(std::to_string(i % 50));
+    }
+    std::vector<LinkInput> links;
+    links.reserve(3);
+    for (int k = 0; k < i % 4; ++k) {
+      links.push_back({k == 1 ? u"Go|Label" : u"Go", k == 2 ? u"x|P1" : u"P2"});
+    }
+    inputs.push_back({name, generator.Next(), links});
+  }
+  std::deque<std::string> utf8; // what the raw passages' views point into; never moved
+  std::vector<RawPassage> raws;
+  for (const PassageInput& input : inputs) {
+    RawPassage raw;
+    if (input.name) {
+      raw.name = utf8.emplace_back(Utf8(*input.name));
+    }
+    raw.text = utf8.emplace_back(Utf8(input.text));
+    for (const LinkInput& link : input.links) {
+      const std::string_view caption = utf8.emplace_back(Utf8(link.name));
+      raw.links.push_back(RawLink{.name = caption, .link = utf8.emplace_back(Utf8(link.link))});
+    }
+    raws.push_back(raw);
+  }
+  const auto json = ParseStory(StoryJson(inputs), "generated.json", true);
+  ASSERT_TRUE(json.table) << json.error;
+  std::vector<StoryProblem> problems;
+  const auto table = BuildLevelTable(raws, &problems);
+  ASSERT_EQ(table->size(), json.table->size());
+  for (std::size_t i = 0; i < table->size(); ++i) {
+    const LevelType& raw = table->at(i);
+    const LevelType& fromJson = json.table->at(i);
+    ExpectSameRecord(raw, fromJson, inputs[i].text);
+    EXPECT_EQ(raw.name, fromJson.name);
+    ASSERT_EQ(raw.links.size(), fromJson.links.size());
+    for (std::size_t k = 0; k < raw.links.size(); ++k) {
+      EXPECT_EQ(Utf8(raw.links[k].name), Utf8(fromJson.links[k].name));
+      EXPECT_EQ(Utf8(raw.links[k].link), Utf8(fromJson.links[k].link));
+    }
+  }
+  ASSERT_EQ(problems.size(), json.problems.size());
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    EXPECT_EQ(problems[i].passage, json.problems[i].passage);
+    EXPECT_EQ(problems[i].kind, json.problems[i].kind);
+    EXPECT_EQ(Utf8(problems[i].value), Utf8(json.problems[i].value));
+  }
+  EXPECT_EQ(Utf8(table->Find(u"P2")->text), Utf8(json.table->Find(u"P2")->text));
 }
 
 } // namespace

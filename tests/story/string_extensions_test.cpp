@@ -183,6 +183,43 @@ TEST(StringExtensionsTest, ConfigureGameTextMatchesTheLiteralProcedureOnRandomTe
   }
 }
 
+// Past a few thousand code units the kept text is no longer searched for every slice; the runs
+// it holds decide instead. Long bodies where slice texts do and do not occur earlier must still
+// end as the literal procedure ends, in both code unit types.
+TEST(StringExtensionsTest, ConfigureGameTextOfLongBodiesMatchesTheLiteralProcedure) {
+  namespace Slicing = Orvanel::Story::Slicing;
+  std::mt19937 random(5);
+  const std::vector<std::u16string> plain = {u"The office smells of paint. ",
+                                             u"(set: $money = 100)",
+                                             u"(again)",
+                                             u"[[Go->B]]",
+                                             u"(x)",
+                                             u"(\u00E9t\u00E9)",
+                                             u"\n",
+                                             u"(set: $type = dialog)",
+                                             u"(if: $a > 1)[yes]"};
+  // Prose that holds the text of a later slice: that slice is then no longer the one cut.
+  const std::vector<std::u16string> rare = {u" again ", u"Go->B ", u" x ", u"\u00E9t\u00E9 ",
+                                            u"set: $money = 1"};
+  for (int round = 0; round < 12; ++round) {
+    std::u16string text;
+    const std::size_t length = 14000 + random() % 4000;
+    while (text.size() < length) {
+      // Rare pieces past the first few thousand units, where the kept runs are consulted.
+      const bool late = text.size() > 11000 && random() % 40 == 0;
+      text += late ? rare[random() % rare.size()] : plain[random() % plain.size()];
+    }
+    std::u16string literal = Slicing::Detail::RemoveSlicesLiterally<char16_t>(text, u"(", u")");
+    literal = Slicing::Detail::RemoveSlicesLiterally<char16_t>(literal, u"[[", u"]]");
+    Slicing::TrimTrailingLineFeeds(literal);
+    const std::string expected = Orvanel::Platform::ToUtf8(literal);
+    ASSERT_EQ(Orvanel::Platform::ToUtf8(StringExtensions::ConfigureGameText(text)), expected)
+        << "round " << round;
+    ASSERT_EQ(Slicing::ConfigureGameText<char>(Orvanel::Platform::ToUtf8(text)), expected)
+        << "round " << round;
+  }
+}
+
 struct DisplayCase {
   std::u16string body;
   std::u16string expected;

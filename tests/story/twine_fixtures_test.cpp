@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -67,13 +68,59 @@ TEST_F(TwineFixturesTest, EveryJsonExportLoadsDumpsAndChecks) {
   }
 }
 
-TEST_F(TwineFixturesTest, PublishedHtmlIsRefusedWithTheFileName) {
-  for (const fs::path& file : FixtureFiles(".html")) {
-    const auto parse = ParseFixture(file.filename().string());
-    EXPECT_FALSE(parse.table) << file;
-    EXPECT_EQ(parse.error.rfind(file.filename().string() + ": invalid JSON", 0), 0U) << parse.error;
-    EXPECT_NE(parse.error.find("export the story as JSON"), std::string::npos) << parse.error;
+TEST_F(TwineFixturesTest, EveryPublishedHtmlLoadsDumpsAndChecks) {
+  const auto files = FixtureFiles(".html");
+  ASSERT_GE(files.size(), 4U);
+  for (const fs::path& file : files) {
+    const auto parse = ParseFixture(file.filename().string(), true);
+    ASSERT_TRUE(parse.table) << parse.error;
+    EXPECT_GT(parse.table->size(), 0U) << file;
+    EXPECT_NE(parse.table->Find(u"Start"), nullptr) << file;
+    const auto dumped = nlohmann::json::parse(Orvanel::Story::DumpTable(*parse.table));
+    EXPECT_EQ(dumped["passages"].size(), parse.table->size()) << file;
+    Orvanel::Story::CheckStory({.storyPath = file.filename().string(),
+                                .table = parse.table.get(),
+                                .problems = &parse.problems});
   }
+}
+
+// The dump of a passage table with every run of blanks and line breaks made one blank, for exports
+// whose texts were tidied after publishing.
+nlohmann::json Tidied(const Orvanel::Story::StoryParse& parse) {
+  nlohmann::json dumped = nlohmann::json::parse(Orvanel::Story::DumpTable(*parse.table));
+  for (auto& passage : dumped["passages"]) {
+    std::string text;
+    for (char c : passage["text"].get<std::string>()) {
+      c = c == '\n' ? ' ' : c;
+      if (c != ' ' || (!text.empty() && text.back() != ' ')) {
+        text += c;
+      }
+    }
+    while (!text.empty() && text.back() == ' ') {
+      text.pop_back();
+    }
+    passage["text"] = text;
+  }
+  return dumped;
+}
+
+TEST_F(TwineFixturesTest, HtmlAndJsonExportsOfOneStoryDumpAlike) {
+  const auto html = ParseFixture("twison-test-fixture.html");
+  const auto json = ParseFixture("twison-test-output.json");
+  ASSERT_TRUE(html.table && json.table);
+  EXPECT_EQ(Orvanel::Story::DumpTable(*html.table), Orvanel::Story::DumpTable(*json.table));
+
+  // Twine starts this one at "Road", which the page reading makes "Start"; the JSON export
+  // keeps its names, and its texts were tidied by hand after publishing.
+  const auto page = ParseFixture("adventure-harlowe321.html");
+  const auto exported = ParseFixture("adventure-template.json");
+  ASSERT_TRUE(page.table && exported.table);
+  std::string renamed = Tidied(exported).dump();
+  for (std::size_t at = renamed.find("\"Road\""); at != std::string::npos;
+       at = renamed.find("\"Road\"", at)) {
+    renamed.replace(at, 6, "\"Start\"");
+  }
+  EXPECT_EQ(Tidied(page).dump(), renamed);
 }
 
 TEST_F(TwineFixturesTest, HarloweMacrosLeaveTheDisplayText) {
@@ -201,11 +248,14 @@ TEST_F(StoryToolTest, ChecksAndRefusesBadInputWithExitCodes) {
   EXPECT_EQ(RunTool("check " + Quote(Fixtures / "spaced-names.json")).exitCode, 0);
   const ToolRun findings = RunTool("check " + Quote(Fixtures / "twison-test-output.json"));
   EXPECT_EQ(findings.exitCode, 1);
-  EXPECT_NE(findings.out.find("twison-test-output.json: passage \"unattached\""),
-            std::string::npos);
+  // Each line starts with the file, the line and the column, then the kind.
+  EXPECT_NE(findings.out.find("twison-test-output.json:"), std::string::npos);
+  EXPECT_NE(findings.out.find(": warning: passage \"unattached\": cannot be reached"),
+            std::string::npos)
+      << findings.out;
   for (const fs::path& file : FixtureFiles(".html")) {
-    EXPECT_EQ(RunTool("check " + Quote(file)).exitCode, 2) << file;
-    EXPECT_EQ(RunTool("dump " + Quote(file)).exitCode, 2) << file;
+    EXPECT_NE(RunTool("check " + Quote(file)).exitCode, 2) << file;
+    EXPECT_EQ(RunTool("dump " + Quote(file)).exitCode, 0) << file;
   }
   EXPECT_EQ(RunTool("dump /nonexistent.json").exitCode, 2);
   EXPECT_EQ(RunTool("frobnicate").exitCode, 2);
@@ -226,10 +276,50 @@ TEST_F(StoryToolTest, InfoPrintsTheRowsOfAnInfoPassage) {
   const auto rows = nlohmann::json::parse(run.out);
   EXPECT_EQ(rows["Indicator"], (nlohmann::json{"Office", "Price"}));
   EXPECT_EQ(rows["Value"], (nlohmann::json{"Loft 😀", "900"}));
-  EXPECT_EQ(RunTool("info " + Quote(dir / "info.json") + " Nobody").out.find("\"Indicator\": []") !=
-                std::string::npos,
-            true);
+  // A name no info passage has is an error, not an empty list.
+  const ToolRun nobody = RunTool("info " + Quote(dir / "info.json") + " Nobody");
+  EXPECT_EQ(nobody.exitCode, 1);
+  EXPECT_EQ(nobody.out, "");
   fs::remove_all(dir);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StoryToolTest, ImportWritesTheJsonThatDumpsAsTheHtmlDoes) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("orvanel-import-test-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const fs::path& page : FixtureFiles(".html")) {
+    const ToolRun imported = RunTool("import " + Quote(page));
+    ASSERT_EQ(imported.exitCode, 0) << page;
+    std::ofstream(dir / "story.json") << imported.out;
+    EXPECT_EQ(RunTool("dump " + Quote(dir / "story.json")).out, RunTool("dump " + Quote(page)).out)
+        << page;
+  }
+  EXPECT_EQ(RunTool("import " + Quote(Fixtures / "godot-cat.json")).exitCode, 2);
+  fs::remove_all(dir);
+}
+
+TEST_F(StoryToolTest, CheckPrintsOneJsonObjectPerLineForEditors) {
+  const ToolRun run =
+      RunTool("check --format json " + Quote(Fixtures / "twison-test-fixture.html"));
+  EXPECT_EQ(run.exitCode, 1);
+  std::size_t lines = 0;
+  bool dangling = false;
+  std::istringstream out(run.out);
+  for (std::string line; std::getline(out, line); ++lines) {
+    const auto finding = nlohmann::json::parse(line);
+    if (finding["message"].get<std::string>().find("leads to \"broken\"") != std::string::npos) {
+      dangling = true;
+      EXPECT_EQ(finding["kind"], "error");
+      EXPECT_EQ(finding["passage"], "unattached");
+      EXPECT_EQ(finding["line"], 6);
+    }
+  }
+  EXPECT_GT(lines, 1U);
+  EXPECT_TRUE(dangling) << run.out;
 }
 
 } // namespace

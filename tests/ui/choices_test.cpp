@@ -143,6 +143,11 @@ TEST_F(SceneActionsTest, APlainTapMovesTheStoryAndAnInfoTapOpensThePicker) {
   EXPECT_TRUE(controller.calls.empty()); // the story waits for the picker
   EXPECT_EQ(picker->link, u"Passage 0");
   EXPECT_FALSE(picker->Closing());
+  // While the picker is up no other choice is taken; once it is closed the plain one is.
+  EXPECT_TRUE(engine.Click(*actions->cellsButtons[1]));
+  EXPECT_TRUE(controller.calls.empty());
+  engine.RunFrames(36);
+  picker->Back();
   EXPECT_TRUE(engine.Click(*actions->cellsButtons[1]));
   EXPECT_EQ(controller.calls, (std::vector<std::string>{"SetLevel Passage 1"}));
 }

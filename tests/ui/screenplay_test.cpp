@@ -88,6 +88,7 @@ TEST_F(ScreenplayTest, RowsFollowTheAssignmentsAndImageNamesThePicture) {
     EXPECT_EQ(Padding(), c.padding);
     EXPECT_EQ(picker->screenplayImage->activeSelf(), c.imageShown);
     EXPECT_EQ(picker->cells.front(), picker->screenplayCell);
+    engine.RunFrames(36); // Back is taken once the picker has opened
     picker->Back();
     engine.RunFrames(31);
     EXPECT_EQ(RowObjects(), 1U); // only the template stays
@@ -148,14 +149,15 @@ TEST_F(ScreenplayTest, PickChoosesBeforeTheSlideOutAndClosesEvenWhenRefused) {
   EXPECT_FLOAT_EQ(Y(), -2000);
 }
 
-TEST_F(ScreenplayTest, AFailedPictureKeepsTheOldOne) {
+// Another option's picture is never shown: an option whose picture fails to load shows none.
+TEST_F(ScreenplayTest, AFailedPictureShowsNoneRatherThanAnEarlierOne) {
   auto old = assets->Picture(u"old");
   picker->screenplayImage->sprite = old;
   picker->Open(u"Target", u"Broken");
   assets->Complete(u"missing", false);
   Deliver();
-  EXPECT_EQ(picker->screenplayImage->sprite, old);
-  EXPECT_TRUE(picker->screenplayImage->activeSelf());
+  EXPECT_EQ(picker->screenplayImage->sprite, nullptr);
+  EXPECT_FALSE(picker->screenplayImage->activeSelf());
   EXPECT_EQ(Padding(), 500);
 }
 

@@ -1,9 +1,12 @@
 // orvanel-story: shows an author what the game makes of a story export.
 //   dump STORY                          the passage table as JSON
 //   info INFOBOOK NAME                  the rows an info passage yields
-//   check STORY [--info F] [--assets D] what to fix; exit 1 when anything is found
+//   check STORY [--info F] [--assets D] [--format text|json]
+//                                       what to fix; exit 1 when an error or warning is found
+//   import PAGE.html                    Twine's published HTML as the JSON export
 //   map, playtest, explore, diff        story analyses (analysis_commands.cpp)
-// Bad input (a missing file, text that is not a story export) is one message and exit 2.
+// A story is a JSON export or Twine's published HTML. Bad input (a missing file, text that is
+// not a story) is one message and exit 2.
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -11,14 +14,19 @@
 #include <string>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include "analysis_commands.hpp"
+#include "app/application.hpp"
+#include "platform/sdl/font_measure.hpp"
 #include "platform/text.hpp"
+#include "scroll_check.hpp"
 #include "story/info_engine.hpp"
 #include "story/story_check.hpp"
 #include "story/story_document.hpp"
 #include "story/story_dump.hpp"
 #include "story/story_parser.hpp"
+#include "story/twine_html.hpp"
 
 namespace {
 
@@ -47,15 +55,25 @@ int Fail(const std::string& message) {
 }
 
 int Dump(const std::string& storyPath) {
-  const Document story = Read(storyPath);
+  Document story = Read(storyPath);
   if (story.error) {
     return Fail(*story.error);
   }
-  const Story::StoryParse parse = Story::ParseStory(story.text, storyPath);
-  if (!parse.table) {
-    return Fail(parse.error);
+  Story::LoadedDocument loaded = Story::LoadDocument(story.text, storyPath);
+  if (!loaded.ok()) {
+    return Fail(loaded.error);
   }
-  std::cout << Story::DumpTable(*parse.table);
+  // The reader's strings live in the parsed document: the file's text can go before the table
+  // is built, and the document before the dump is written, so they are never held all at once.
+  std::string().swap(story.text);
+  const std::shared_ptr<const Story::JSON::LevelTable> table =
+      Story::BuildLevelTable(loaded.passages);
+  loaded = Story::LoadedDocument();
+  Story::WriteTable(*table, std::cout);
+  std::cout.flush();
+  if (!std::cout) {
+    return Fail(storyPath + ": the dump could not be written in full");
+  }
   return Clean;
 }
 
@@ -64,28 +82,93 @@ int Info(const std::string& infoPath, const std::string& name) {
   if (book.error) {
     return Fail(*book.error);
   }
-  const Story::LoadedDocument loaded = Story::LoadDocument(book.text, infoPath);
+  const Story::LoadedDocument loaded =
+      Story::LoadDocument(book.text, infoPath, Story::DocumentKind::InfoBook);
   if (!loaded.ok()) {
     return Fail(loaded.error);
   }
+  const std::u16string wanted = Platform::ToUtf16(name);
+  std::vector<std::u16string> names;
+  bool found = false;
+  for (const Platform::Json::Node passage : loaded.passages) {
+    if (const auto text = passage.Member("name").String()) {
+      names.push_back(Platform::ToUtf16(*text));
+      found = found || names.back() == wanted;
+    }
+  }
+  if (!found) {
+    std::string message = infoPath + ": no info passage is named \"" + name + "\"";
+    std::u16string nearest;
+    std::size_t best = 3;
+    for (const std::u16string& candidate : names) {
+      const std::size_t distance = Story::EditDistance(wanted, candidate, 2);
+      if (distance < best) {
+        best = distance;
+        nearest = candidate;
+      }
+    }
+    if (best <= 2) {
+      message += ": did you mean \"" + Platform::ToUtf8(nearest) + "\"?";
+    }
+    std::cerr << "orvanel-story: " << message << "\n";
+    return Findings;
+  }
   Story::JSON::Info::InfoEngine rows;
-  rows.SetUpText(Platform::ToUtf16(name), loaded);
+  rows.SetUpText(wanted, loaded);
   std::cout << Story::DumpInfo(rows);
   return Clean;
 }
 
+// Passages that scroll on the reference screen, measured in the game's own font.
+std::vector<Story::Finding> ScrollingFindings(const std::string& storyPath,
+                                              const Story::JSON::LevelTable& table,
+                                              const std::filesystem::path& assets) {
+  std::string error;
+  auto font =
+      Platform::Sdl::TtfFontMeasure::Open(Platform::Sdl::FindFonts(assets / "fonts"), error);
+  if (!font) {
+    std::cerr << "orvanel-story: passages that need scrolling were not looked for: " << error
+              << "\n";
+    return {};
+  }
+  return Story::ScrollingNotes(storyPath, table, *font);
+}
+
+int Import(const std::string& pagePath) {
+  const Document page = Read(pagePath);
+  if (page.error) {
+    return Fail(*page.error);
+  }
+  if (!Story::LooksLikeHtml(page.text)) {
+    return Fail(pagePath + ": this is not an HTML page; publish the story from Twine with Build > "
+                           "Publish to File");
+  }
+  const Story::LoadedDocument loaded = Story::LoadDocument(page.text, pagePath);
+  if (!loaded.ok() || !loaded.twine) {
+    return Fail(loaded.error);
+  }
+  // Pretty-printed, as the JSON exports are: one member per line.
+  std::cout << nlohmann::ordered_json::parse(loaded.twine->json).dump(2) << "\n";
+  return Clean;
+}
+
 int Check(const std::string& storyPath, const std::optional<std::string>& infoPath,
-          const std::optional<std::string>& assets) {
+          const std::optional<std::string>& assets, const std::string& format) {
   const Document story = Read(storyPath);
   if (story.error) {
     return Fail(*story.error);
   }
-  const Story::StoryParse parse = Story::ParseStory(story.text, storyPath, true);
-  if (!parse.table) {
-    return Fail(parse.error);
+  const Story::LoadedDocument loadedStory = Story::LoadDocument(story.text, storyPath);
+  if (!loadedStory.ok()) {
+    return Fail(loadedStory.error);
   }
-  Story::CheckInput input{
-      .storyPath = storyPath, .table = parse.table.get(), .problems = &parse.problems};
+  std::vector<Story::StoryProblem> problems;
+  const auto table = Story::BuildLevelTable(loadedStory.passages, &problems);
+  Story::CheckInput input{.storyPath = storyPath,
+                          .table = table.get(),
+                          .problems = &problems,
+                          .story = &loadedStory,
+                          .storyText = story.text};
   Document book;
   Story::LoadedDocument loadedBook;
   if (infoPath) {
@@ -93,25 +176,46 @@ int Check(const std::string& storyPath, const std::optional<std::string>& infoPa
     if (book.error) {
       return Fail(*book.error);
     }
-    loadedBook = Story::LoadDocument(book.text, *infoPath);
+    loadedBook = Story::LoadDocument(book.text, *infoPath, Story::DocumentKind::InfoBook);
     if (!loadedBook.ok()) {
       return Fail(loadedBook.error);
     }
     input.infoPath = *infoPath;
     input.info = &loadedBook;
+    input.infoText = book.text;
   }
+  std::vector<Story::Finding> notes;
+  std::error_code error;
   if (assets) {
-    std::error_code error;
     if (!std::filesystem::is_directory(*assets, error)) {
       return Fail(*assets + ": the assets folder does not exist");
     }
     input.assets = std::filesystem::path(*assets);
+  } else {
+    // Without --assets the pictures are checked against the folder the game would use.
+    const std::filesystem::path folder = App::DefaultAssetsFolder();
+    const bool exists = std::filesystem::is_directory(folder / "pictures", error);
+    if (exists) {
+      input.assets = folder;
+    }
+    notes.push_back({.kind = Story::Finding::Kind::Note,
+                     .file = storyPath,
+                     .message = exists ? "pictures are checked against the default assets folder " +
+                                             folder.string() + " (choose another with --assets)"
+                                       : "pictures are not checked: no assets folder was found "
+                                         "(name one with --assets)"});
   }
-  const std::vector<std::string> findings = Story::CheckStory(input);
-  for (const std::string& finding : findings) {
-    std::cout << finding << "\n";
+  std::vector<Story::Finding> findings = Story::CheckFindings(input);
+  findings.insert(findings.begin(), notes.begin(), notes.end());
+  std::vector<Story::Finding> scrolling =
+      ScrollingFindings(storyPath, *table, input.assets.value_or(App::DefaultAssetsFolder()));
+  findings.insert(findings.end(), scrolling.begin(), scrolling.end());
+  bool mustFix = false;
+  for (const Story::Finding& finding : findings) {
+    std::cout << (format == "json" ? finding.Json() : finding.Text()) << "\n";
+    mustFix = mustFix || finding.kind != Story::Finding::Kind::Note;
   }
-  return findings.empty() ? Clean : Findings;
+  return mustFix ? Findings : Clean;
 }
 
 } // namespace
@@ -125,18 +229,29 @@ int main(int argc, char** argv) {
   std::string infoName;
   std::optional<std::string> checkInfo;
   std::optional<std::string> checkAssets;
+  std::string checkFormat = "text";
+  std::string pagePath;
 
   CLI::App* dump = app.add_subcommand("dump", "Print the passage table as JSON.");
-  dump->add_option("STORY", storyPath, "The story export (JSON).")->required();
+  dump->add_option("STORY", storyPath, "The story: a JSON export or Twine's published HTML.")
+      ->required();
 
   CLI::App* info = app.add_subcommand("info", "Print the rows an info passage yields.");
-  info->add_option("INFOBOOK", infoPath, "The info book export (JSON).")->required();
+  info->add_option("INFOBOOK", infoPath, "The info book: a JSON export or Twine's HTML.")
+      ->required();
   info->add_option("NAME", infoName, "The name of the info passage.")->required();
 
   CLI::App* check = app.add_subcommand("check", "List what an author must fix; exit 1 if any.");
-  check->add_option("STORY", storyPath, "The story export (JSON).")->required();
+  check->add_option("STORY", storyPath, "The story: a JSON export or Twine's published HTML.")
+      ->required();
   check->add_option("--info", checkInfo, "The info book export, to check info links against.");
-  check->add_option("--assets", checkAssets, "The assets folder, to check pictures against.");
+  check->add_option("--assets", checkAssets,
+                    "The assets folder, to check pictures against (default: the game's).");
+  check->add_option("--format", checkFormat, "text, or json: one JSON object per line.")
+      ->check(CLI::IsMember({"text", "json"}));
+
+  CLI::App* import = app.add_subcommand("import", "Print Twine's published HTML as JSON.");
+  import->add_option("PAGE", pagePath, "The story as Twine publishes it (HTML).")->required();
 
   const Orvanel::Tools::AnalysisCommands analysis(app);
 
@@ -156,5 +271,8 @@ int main(int argc, char** argv) {
   if (*info) {
     return Info(infoPath, infoName);
   }
-  return Check(storyPath, checkInfo, checkAssets);
+  if (*import) {
+    return Import(pagePath);
+  }
+  return Check(storyPath, checkInfo, checkAssets, checkFormat);
 }

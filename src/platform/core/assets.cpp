@@ -32,7 +32,8 @@ bool IsValidAssetKey(std::u16string_view key) {
   return true;
 }
 
-FileAssets::FileAssets(std::filesystem::path root) : root(std::move(root)) {}
+FileAssets::FileAssets(std::filesystem::path root, std::size_t cacheBytes)
+    : root(std::move(root)), cacheBytes(cacheBytes) {}
 
 std::size_t FileAssets::PendingLoads() const {
   std::lock_guard lock(mutex);
@@ -44,6 +45,38 @@ std::size_t FileAssets::CachedCount() const {
   return cache.size();
 }
 
+std::size_t FileAssets::CachedBytes() const {
+  std::lock_guard lock(mutex);
+  return cachedBytes;
+}
+
+void FileAssets::Forget(std::u16string_view key) {
+  std::lock_guard lock(mutex);
+  const auto it = cache.find(std::u16string(key));
+  if (it != cache.end() && it->second.picture && it->second.picture.use_count() == 1) {
+    cachedBytes -= it->second.bytes;
+    cache.erase(it);
+  }
+}
+
+void FileAssets::Trim() {
+  while (cachedBytes > cacheBytes) {
+    auto oldest = cache.end();
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+      // Held only by the cache: no view shows it and no load is still handing it out.
+      const bool free = it->second.picture && it->second.picture.use_count() == 1;
+      if (free && (oldest == cache.end() || it->second.lastAsked < oldest->second.lastAsked)) {
+        oldest = it;
+      }
+    }
+    if (oldest == cache.end()) {
+      return;
+    }
+    cachedBytes -= oldest->second.bytes;
+    cache.erase(oldest);
+  }
+}
+
 Future<PictureLoad> FileAssets::LoadPicture(std::u16string_view key) {
   std::string utf8 = ToUtf8(key);
   if (!IsValidAssetKey(key)) {
@@ -53,11 +86,18 @@ Future<PictureLoad> FileAssets::LoadPicture(std::u16string_view key) {
   }
   std::lock_guard lock(mutex);
   std::u16string owned(key);
+  ++asked;
   if (auto it = cache.find(owned); it != cache.end()) {
-    return it->second;
+    it->second.lastAsked = asked;
+    if (it->second.picture) {
+      return Future<PictureLoad>::FromValue({true, it->second.picture, {}});
+    }
+    return it->second.pending;
   }
+  // Pictures let go since the last trim make room before this one arrives.
+  Trim();
   Promise<PictureLoad> promise;
-  cache.emplace(owned, promise.GetFuture());
+  cache.emplace(owned, Entry{.pending = promise.GetFuture(), .lastAsked = asked});
   ++inFlight;
   std::filesystem::path file = root / "pictures" / std::filesystem::u8path(utf8 + ".png");
   TaskSystem& tasks = TaskSystem::Current();
@@ -67,14 +107,23 @@ Future<PictureLoad> FileAssets::LoadPicture(std::u16string_view key) {
       {
         std::lock_guard relock(mutex);
         --inFlight;
+        auto it = cache.find(owned);
         if (!load.ok) {
           cache.erase(owned); // a missing file may appear later; only successes stay cached
+        } else if (it != cache.end()) {
+          it->second.picture = load.picture;
+          it->second.pending = Future<PictureLoad>();
+          it->second.bytes = load.picture->rgba.size();
+          cachedBytes += it->second.bytes;
         }
       }
       if (!load.ok) {
         Log::Error(load.error);
       }
       promise.SetResult(load);
+      // After the result is handed out: the caller may already hold the new picture.
+      std::lock_guard relock(mutex);
+      Trim();
     });
   });
   return promise.GetFuture();

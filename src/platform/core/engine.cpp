@@ -65,6 +65,10 @@ std::string KeyName(Key key) {
     return "Right";
   case Key::Tab:
     return "Tab";
+  case Key::PageUp:
+    return "PageUp";
+  case Key::PageDown:
+    return "PageDown";
   }
   auto c = static_cast<char32_t>(key);
   if (c < 0x80) {
@@ -420,12 +424,41 @@ void Engine::HandleInput() {
   keys.swap(queuedKeys);
   std::vector<Vec2> pointers;
   pointers.swap(queuedPointers);
+  std::vector<std::pair<Vec2, float>> scrolls;
+  scrolls.swap(queuedScrolls);
   for (Key key : keys) {
     PressKey(key);
   }
   for (Vec2 p : pointers) {
     PointerAt(p);
   }
+  for (auto [point, delta] : scrolls) {
+    Scroll(point, delta);
+  }
+}
+
+void Engine::QueueScroll(Vec2 canvasPoint, float delta) {
+  queuedScrolls.emplace_back(canvasPoint, delta);
+}
+
+bool Engine::Scroll(Vec2 canvasPoint, float delta) {
+  auto handlers = scrollHandlers; // a handler may remove itself
+  for (auto& [id, handler] : handlers) {
+    if (handler(canvasPoint, delta)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int Engine::AddScrollHandler(std::function<bool(Vec2, float)> handler) {
+  int id = nextHandlerId++;
+  scrollHandlers.emplace(id, std::move(handler));
+  return id;
+}
+
+void Engine::RemoveScrollHandler(int id) {
+  scrollHandlers.erase(id);
 }
 
 namespace {
@@ -507,6 +540,12 @@ bool Engine::Click(Button& button) {
 bool Engine::PressKey(Key key) {
   if (key == Key::None) {
     return false;
+  }
+  if (keyGrab) {
+    auto grab = keyGrab; // the grab may end itself
+    if (grab(key)) {
+      return true;
+    }
   }
   auto buttons = ReachableButtons();
   for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
@@ -612,7 +651,18 @@ Rect FitLabel(Label& label, const IFontMeasure& font, const Rect& parent) {
   if (label.fitHeight) {
     float wrap = label.wrap ? placed.width - 2 * label.fitPadding : 0;
     TextSize size = MeasureLabel(label, font, wrap);
-    r.sizeDelta.y = std::ceil(size.height) + 2 * label.fitPadding - AnchorSpanY(r, parent);
+    float height = size.height;
+    if (label.maxLines > 0) {
+      label.lineHeight = font.Measure(u"Ag", label.fontSize, 0, label.bold).height;
+      label.lineCount =
+          label.lineHeight > 0
+              ? std::max(1, static_cast<int>(std::lround(size.height / label.lineHeight)))
+              : 1;
+      if (label.lineCount > label.maxLines) {
+        height = static_cast<float>(label.maxLines) * label.lineHeight;
+      }
+    }
+    r.sizeDelta.y = std::ceil(height) + 2 * label.fitPadding - AnchorSpanY(r, parent);
     placed = Place(r, parent);
   }
   return placed;

@@ -1,6 +1,8 @@
 #include "platform/local/review_dialog.hpp"
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -31,11 +33,18 @@ void KeepAnswer(const std::filesystem::path& dataFolder, int stars) {
   }
 }
 
+const Color StarColour{255, 200, 60, 255};
+const Color FocusedStarColour{255, 128, 0, 255};
+
 // The rating dialog: a dimmed cover over the game with a card of five stars and "Not now".
+// It opens while the player may be pressing the game's keys, so it takes none of them: stars
+// are given with the pointer, or with the arrow keys and then Enter once a star has focus; N (or
+// Esc) is "Not now".
 class ReviewDialog : public Image {
 public:
   ReviewDialog(std::shared_ptr<LocalReviewApi::Shared> shared, Promise<Done> ended)
       : shared(std::move(shared)), ended(std::move(ended)) {
+    keys = engine().AddKeyHandler([this](Key key) { return OnKey(key); });
     name = "ReviewDialog";
     MakeFullScreenCover(*this, Color{0, 0, 0, 170});
     auto& card = AddChild<Image>();
@@ -47,17 +56,52 @@ public:
     for (int i = 1; i <= Stars; ++i) {
       std::u16string caption = std::u16string(1, static_cast<char16_t>(u'0' + i)) + u" \u2605";
       auto& star = AddButton(card, caption, {static_cast<float>((i - 3) * 172), 0}, {156, 150},
-                             KeyOf(static_cast<char32_t>(U'0' + i)), Color{255, 200, 60, 255}, ink);
+                             Key::None, StarColour, ink);
       star.AddClickHandler([this, i] { Close(i); });
+      stars.push_back(&star);
     }
     auto& later = AddButton(card, u"Not now", {0, -230}, {420, 120}, KeyOf('n'),
                             Color{225, 225, 232, 255}, ink);
     later.AddClickHandler([this] { Close(0); });
   }
+  ~ReviewDialog() override { engine().RemoveKeyHandler(keys); }
+  ReviewDialog(const ReviewDialog&) = delete;
+  ReviewDialog& operator=(const ReviewDialog&) = delete;
 
   void OnDestroy() override { Finish(); }
 
 private:
+  bool OnKey(Key key) {
+    if (closed || destroyRequested()) {
+      return false;
+    }
+    if (key == Key::Left || key == Key::Right) {
+      int step = key == Key::Right ? 1 : -1;
+      Focus(focused == 0 ? (step > 0 ? 1 : Stars) : std::clamp(focused + step, 1, Stars));
+      return true;
+    }
+    if (key == Key::Enter) {
+      if (focused != 0) {
+        Close(focused);
+      }
+      return true; // without a focused star Enter does nothing here, nor beneath the cover
+    }
+    if (key == Key::Escape) {
+      Close(0); // "Not now", as its N
+      return true;
+    }
+    return false;
+  }
+
+  void Focus(int star) {
+    focused = star;
+    for (int i = 1; i <= Stars; ++i) {
+      Button& button = *stars[static_cast<std::size_t>(i - 1)];
+      button.color = i == focused ? FocusedStarColour : StarColour;
+      button.rectTransform().scale = i == focused ? 1.12F : 1;
+    }
+  }
+
   void Close(int stars) {
     if (closed) {
       return;
@@ -75,6 +119,9 @@ private:
   std::shared_ptr<LocalReviewApi::Shared> shared;
   Promise<Done> ended;
   bool closed = false;
+  int keys = 0;
+  int focused = 0; // the star an arrow key moved to; 0: none yet
+  std::vector<Button*> stars;
 };
 
 class LocalReviewManager : public IReviewManager {

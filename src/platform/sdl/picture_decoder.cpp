@@ -23,23 +23,17 @@ struct ThreadStorageRelease {
   }
 };
 
-} // namespace
+std::string NotConverted(const std::string& key) {
+  return "Picture \"" + key + "\" could not be converted: " + SDL_GetError();
+}
 
-PictureLoad DecodePicture(const std::filesystem::path& file, const std::string& key) {
-  ThreadStorageRelease release;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) {
-    return {false, nullptr, "Picture \"" + key + "\" not found: " + file.string()};
-  }
-  SDL_Surface* loaded = IMG_Load(file.c_str());
-  if (loaded == nullptr) {
-    return {false, nullptr,
-            "Picture \"" + key + "\" could not be read (" + file.string() + "): " + IMG_GetError()};
-  }
+// Through a second, converted surface: for paletted pictures, whose colours only the surface
+// conversion knows. Frees `loaded`.
+PictureLoad ConvertThroughSurface(SDL_Surface* loaded, const std::string& key) {
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
   SDL_FreeSurface(loaded);
   if (rgba == nullptr) {
-    return {false, nullptr, "Picture \"" + key + "\" could not be converted: " + SDL_GetError()};
+    return {false, nullptr, NotConverted(key)};
   }
   auto picture = std::make_shared<Picture>();
   picture->key = key;
@@ -55,6 +49,42 @@ PictureLoad DecodePicture(const std::filesystem::path& file, const std::string& 
   }
   SDL_UnlockSurface(rgba);
   SDL_FreeSurface(rgba);
+  return {true, picture, ""};
+}
+
+} // namespace
+
+PictureLoad DecodePicture(const std::filesystem::path& file, const std::string& key) {
+  ThreadStorageRelease release;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    return {false, nullptr, "Picture \"" + key + "\" not found: " + file.string()};
+  }
+  SDL_Surface* loaded = IMG_Load(file.c_str());
+  if (loaded == nullptr) {
+    return {false, nullptr,
+            "Picture \"" + key + "\" could not be read (" + file.string() + "): " + IMG_GetError()};
+  }
+  if (SDL_ISPIXELFORMAT_INDEXED(loaded->format->format)) {
+    return ConvertThroughSurface(loaded, key);
+  }
+  // Converted straight into the picture's pixels: a full-screen picture is 8 MB, and a second
+  // converted surface would add as much to the peak of every decode.
+  auto picture = std::make_shared<Picture>();
+  picture->key = key;
+  picture->width = loaded->w;
+  picture->height = loaded->h;
+  picture->rgba.resize(static_cast<std::size_t>(loaded->w) * static_cast<std::size_t>(loaded->h) *
+                       4);
+  SDL_LockSurface(loaded);
+  const int converted =
+      SDL_ConvertPixels(loaded->w, loaded->h, loaded->format->format, loaded->pixels, loaded->pitch,
+                        SDL_PIXELFORMAT_ABGR8888, picture->rgba.data(), loaded->w * 4);
+  SDL_UnlockSurface(loaded);
+  SDL_FreeSurface(loaded);
+  if (converted != 0) {
+    return {false, nullptr, NotConverted(key)};
+  }
   return {true, picture, ""};
 }
 

@@ -23,6 +23,8 @@ namespace {
 
 // A press that moves further than this before it is released is a drag, not a tap.
 constexpr float TapSlop = 40;
+// One notch of a mouse wheel scrolls this many canvas units (three lines of passage text).
+constexpr float WheelNotch = 150;
 
 // Where the canvas sits in the renderer's output: letterboxed, centred, aspect kept.
 struct Viewport {
@@ -80,6 +82,10 @@ Key KeyFromSdl(SDL_Keycode sym) {
     return Key::Right;
   case SDLK_TAB:
     return Key::Tab;
+  case SDLK_PAGEUP:
+    return Key::PageUp;
+  case SDLK_PAGEDOWN:
+    return Key::PageDown;
   case SDLK_KP_0:
     return KeyOf(U'0');
   default:
@@ -108,6 +114,9 @@ struct WindowFrontEnd::Impl {
   bool visible = true;
   std::optional<Vec2> mousePress;
   std::map<SDL_FingerID, Vec2> fingerPresses;
+  // A press that moved beyond the tap slop drags: where it was last, to scroll by the motion.
+  std::optional<Vec2> mouseDrag;
+  std::map<SDL_FingerID, Vec2> fingerDrags;
 
   ~Impl() {
     frame.reset();
@@ -151,6 +160,18 @@ struct WindowFrontEnd::Impl {
     int windowH = 0;
     SDL_GetWindowSize(window, &windowW, &windowH);
     return WindowToCanvas({x * static_cast<float>(windowW), y * static_cast<float>(windowH)});
+  }
+
+  // Content follows the pointer: moving it up shows later lines.
+  static void Drag(Engine& engine, Vec2 pressed, std::optional<Vec2>& last, Vec2 now) {
+    if (!last) {
+      if (std::hypot(now.x - pressed.x, now.y - pressed.y) <= TapSlop) {
+        return;
+      }
+      last = pressed;
+    }
+    engine.QueueScroll(pressed, last->y - now.y);
+    last = now;
   }
 
   static void Release(Engine& engine, std::optional<Vec2> pressed, Vec2 released) {
@@ -240,6 +261,34 @@ struct WindowFrontEnd::Impl {
         Release(engine, mousePress,
                 WindowToCanvas({static_cast<float>(e.button.x), static_cast<float>(e.button.y)}));
         mousePress.reset();
+        mouseDrag.reset();
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      if (mousePress && e.motion.which != SDL_TOUCH_MOUSEID) {
+        Drag(engine, *mousePress, mouseDrag,
+             WindowToCanvas({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}));
+      }
+      break;
+    case SDL_MOUSEWHEEL: {
+      int x = 0;
+      int y = 0;
+      SDL_GetMouseState(&x, &y);
+      float notches = e.wheel.y * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0F : 1.0F);
+      engine.QueueScroll(WindowToCanvas({static_cast<float>(x), static_cast<float>(y)}),
+                         -notches * WheelNotch);
+      break;
+    }
+    case SDL_FINGERMOTION:
+      if (auto found = fingerPresses.find(e.tfinger.fingerId); found != fingerPresses.end()) {
+        std::optional<Vec2> last;
+        if (auto drag = fingerDrags.find(e.tfinger.fingerId); drag != fingerDrags.end()) {
+          last = drag->second;
+        }
+        Drag(engine, found->second, last, FingerToCanvas(e.tfinger.x, e.tfinger.y));
+        if (last) {
+          fingerDrags[e.tfinger.fingerId] = *last;
+        }
       }
       break;
     case SDL_FINGERDOWN:
@@ -252,6 +301,7 @@ struct WindowFrontEnd::Impl {
         pressed = found->second;
         fingerPresses.erase(found);
       }
+      fingerDrags.erase(e.tfinger.fingerId);
       Release(engine, pressed, FingerToCanvas(e.tfinger.x, e.tfinger.y));
       break;
     }
@@ -316,7 +366,14 @@ struct WindowFrontEnd::Impl {
     float boxPixels = box * pixelScale;
     float left = view.left + (drawn.x + pad * objectScale) * view.scale;
     float top = view.top + (drawn.y + pad * objectScale) * view.scale;
-    for (std::size_t i = 0; i < raster.lines.size(); ++i) {
+    // A label that scrolls inside its area shows the window of lines from its first line on.
+    std::size_t from = 0;
+    std::size_t to = raster.lines.size();
+    if (label.maxLines > 0 && label.lineCount > label.maxLines) {
+      from = std::min(static_cast<std::size_t>(std::max(0, label.firstLine)), to);
+      to = std::min(to, from + static_cast<std::size_t>(label.maxLines));
+    }
+    for (std::size_t i = from; i < to; ++i) {
       const RasterLine& line = raster.lines[i];
       if (line.texture == nullptr) {
         continue;
@@ -328,7 +385,7 @@ struct WindowFrontEnd::Impl {
       } else if (label.align == TextAlign::Right) {
         x = left + boxPixels - width;
       }
-      SDL_FRect dst{x, top + static_cast<float>(i) * raster.lineHeight * pixelScale, width,
+      SDL_FRect dst{x, top + static_cast<float>(i - from) * raster.lineHeight * pixelScale, width,
                     static_cast<float>(line.height)};
       // The colour is in the text's pixels.
       frame->Copy(line.texture, dst, false, false, {255, 255, 255, label.color.a});

@@ -187,7 +187,14 @@ std::unique_ptr<dom::parser> TakeParser() {
   return std::make_unique<dom::parser>();
 }
 
+// A reader that grew for a large document (the story) is let go: kept, it would hold several
+// times the document's size for the rest of the run to spare the small documents an allocation.
+constexpr std::size_t LargestSpareDocument = std::size_t{1} << 20;
+
 void ReturnParser(std::unique_ptr<dom::parser> parser) {
+  if (parser->capacity() > LargestSpareDocument) {
+    return;
+  }
   SpareParser& spare = Spare();
   const std::lock_guard lock(spare.mutex);
   if (!spare.parser) {
@@ -321,6 +328,16 @@ std::unique_ptr<Document> Document::Parse(std::string_view text, ParseError& err
   const std::string_view body = WithoutByteOrderMark(text);
   auto impl = std::make_unique<Impl>();
   impl->parser = ParseInto(body.data(), body.size(), false, impl->root, error);
+  if (!impl->parser) {
+    return nullptr;
+  }
+  return std::unique_ptr<Document>(new Document(std::move(impl)));
+}
+
+std::unique_ptr<Document> Document::ParseInPlace(std::string_view text, ParseError& error) {
+  const std::string_view body = WithoutByteOrderMark(text);
+  auto impl = std::make_unique<Impl>();
+  impl->parser = ParseInto(body.data(), body.size(), true, impl->root, error);
   if (!impl->parser) {
     return nullptr;
   }

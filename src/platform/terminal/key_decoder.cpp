@@ -73,8 +73,11 @@ KeyDecoder::Result KeyDecoder::Feed(std::string_view bytes) {
           pending = data.substr(i); // the rest of the sequence comes with the next read
           break;
         }
+        std::string_view parameters = std::string_view(data).substr(i + 2, j - i - 2);
         if (Key key = ArrowKey(data[j]); key != Key::None) {
           result.keys.push_back(key);
+        } else if (data[j] == '~' && (parameters == "5" || parameters == "6")) {
+          result.keys.push_back(parameters == "5" ? Key::PageUp : Key::PageDown);
         }
         i = j + 1;
         continue;

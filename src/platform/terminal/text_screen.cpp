@@ -97,6 +97,10 @@ struct Item {
   std::string prefix; // "[1] " for buttons
   std::string text;
   std::string style; // the parameters of an SGR escape, "" for plain text
+  // A label that scrolls inside its area: its window of lines on the canvas (all: 0).
+  int firstLine = 0;
+  int maxLines = 0;
+  int lineCount = 0;
 
   std::string Styled(const std::string& plain) const {
     return style.empty() ? plain : "\x1b[" + style + "m" + plain + "\x1b[0m";
@@ -162,7 +166,38 @@ std::vector<Row> Rows(const std::vector<Item>& items) {
   return rows;
 }
 
+void AppendWrapped(const Item& item, int columns, std::vector<std::string>& lines);
+
+// The window a scrolling label shows, in the terminal's own lines, with a mark where more is
+// above or below (the arrow keys and PageUp/PageDown move it).
 void AppendItem(const Item& item, int columns, std::vector<std::string>& lines) {
+  if (item.maxLines <= 0 || item.lineCount <= item.maxLines) {
+    AppendWrapped(item, columns, lines);
+    return;
+  }
+  std::vector<std::string> all;
+  AppendWrapped(item, columns, all);
+  auto count = static_cast<double>(all.size());
+  auto share = [&](int canvasLines) {
+    return static_cast<std::size_t>(
+        std::lround(static_cast<double>(canvasLines) * count / item.lineCount));
+  };
+  std::size_t from = std::min(share(item.firstLine), all.size());
+  std::size_t to = std::min(all.size(), from + std::max<std::size_t>(1, share(item.maxLines)));
+  if (item.firstLine + item.maxLines >= item.lineCount) {
+    to = all.size();
+  }
+  if (from > 0) {
+    lines.emplace_back("  ^ more above (Up, PageUp)");
+  }
+  lines.insert(lines.end(), all.begin() + static_cast<std::ptrdiff_t>(from),
+               all.begin() + static_cast<std::ptrdiff_t>(to));
+  if (to < all.size()) {
+    lines.emplace_back("  v more below (Down, PageDown)");
+  }
+}
+
+void AppendWrapped(const Item& item, int columns, std::vector<std::string>& lines) {
   int prefixCells = static_cast<int>(item.prefix.size());
   std::string indent(static_cast<std::size_t>(prefixCells), ' ');
   bool first = true;
@@ -330,8 +365,9 @@ std::vector<std::string> TextScreen(Engine& engine, int columns, bool colour) {
         EnclosingButton(*label) != nullptr || covered(index)) {
       continue;
     }
-    items.push_back(
-        {r, false, label->align, "", PrintableUtf8(label->text), colour ? LabelStyle(*label) : ""});
+    items.push_back({r, false, label->align, "", PrintableUtf8(label->text),
+                     colour ? LabelStyle(*label) : "", label->firstLine, label->maxLines,
+                     label->lineCount});
   }
   std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
     return a.rect.y != b.rect.y ? a.rect.y < b.rect.y : a.rect.x < b.rect.x;

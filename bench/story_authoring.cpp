@@ -1,0 +1,167 @@
+// The author's paths: loading the story from Twine's published HTML against loading the same
+// story from its JSON export (goal: at most 2), and the whole author check of a large story.
+//
+//   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
+//   cmake --build build-release --target bench_story_authoring
+//   build-release/bin/bench_story_authoring
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "platform/engine.hpp"
+#include "platform/html.hpp"
+#include "platform/json.hpp"
+#include "save/saved_data.hpp"
+#include "story/level_engine.hpp"
+#include "story/loader.hpp"
+#include "story/story_check.hpp"
+#include "story/story_document.hpp"
+#include "story/story_parser.hpp"
+#include "story_writer.hpp"
+
+namespace {
+
+using namespace Orvanel;
+using Story::JSON::LevelEngine;
+using Story::JSON::Loader;
+using Story::JSON::SavedData;
+
+constexpr int StoryPassages = 20000;
+constexpr int CheckedPassages = 100000;
+
+const std::vector<BenchStory::Passage>& Passages() {
+  static const std::vector<BenchStory::Passage> passages =
+      BenchStory::Writer(42).Passages(StoryPassages);
+  return passages;
+}
+
+const std::string& JsonText() {
+  static const std::string text = Story::WithReaderPadding(BenchStory::Writer::Json(Passages()));
+  return text;
+}
+
+const std::string& HtmlText() {
+  static const std::string text = Story::WithReaderPadding(BenchStory::Writer::Html(Passages()));
+  return text;
+}
+
+// The game's own start-up read: the whole SetUpText from the document's text.
+void SetUpTextOf(benchmark::State& state, const std::string& text, const char* path) {
+  Platform::Engine engine;
+  SavedData& saved = engine.Create<SavedData>();
+  Loader& loader = engine.Create<Loader>();
+  LevelEngine& levelEngine = engine.Create<LevelEngine>();
+  loader.SetText(text, path);
+  for (auto _ : state) {
+    state.PauseTiming();
+    saved.levels.reset();
+    state.ResumeTiming();
+    if (!levelEngine.SetUpText()) {
+      state.SkipWithError(levelEngine.lastError.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(saved.levels.get());
+  }
+  state.counters["passages"] = static_cast<double>(saved.levels ? saved.levels->size() : 0);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void BM_SetUpTextJson(benchmark::State& state) {
+  SetUpTextOf(state, JsonText(), "bench.json");
+}
+BENCHMARK(BM_SetUpTextJson)->Unit(benchmark::kMillisecond);
+
+void BM_SetUpTextHtml(benchmark::State& state) {
+  SetUpTextOf(state, HtmlText(), "bench.html");
+}
+BENCHMARK(BM_SetUpTextHtml)->Unit(benchmark::kMillisecond);
+
+// The author check of a story of 100,000 passages (its table already built), pictures against
+// the demo's assets folder.
+void BM_CheckStory(benchmark::State& state) {
+  static const std::string text = Story::WithReaderPadding(
+      BenchStory::Writer::Json(BenchStory::Writer(7).Passages(CheckedPassages)));
+  const Story::LoadedDocument document = Story::LoadDocument(text, "bench.json");
+  std::vector<Story::StoryProblem> problems;
+  const auto table = Story::BuildLevelTable(document.passages, &problems);
+  std::size_t findings = 0;
+  for (auto _ : state) {
+    const auto found =
+        Story::CheckFindings({.storyPath = "bench.json",
+                              .table = table.get(),
+                              .problems = &problems,
+                              .story = &document,
+                              .storyText = text,
+                              .assets = std::filesystem::path(ORVANEL_SOURCE_DIR) / "assets"});
+    findings = found.size();
+    benchmark::DoNotOptimize(found.data());
+  }
+  state.counters["passages"] = static_cast<double>(table->size());
+  state.counters["findings"] = static_cast<double>(findings);
+}
+BENCHMARK(BM_CheckStory)->Unit(benchmark::kMillisecond);
+
+// The HTML parser alone on the same page (libxml2's, driven as events, no tree): what the
+// page costs before a single passage is read.
+void BM_HtmlReaderAlone(benchmark::State& state) {
+  for (auto _ : state) {
+    Platform::Html::Page page =
+        Platform::Html::Collect(HtmlText(), {"tw-storydata", "tw-passagedata"});
+    benchmark::DoNotOptimize(page.elements.data());
+  }
+}
+BENCHMARK(BM_HtmlReaderAlone)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+        seconds[run.benchmark_name()] =
+            run.real_accumulated_time / static_cast<double>(run.iterations);
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void PrintRatio(const char* label, const std::string& over, const std::string& under,
+                  const char* goal) const {
+    const auto a = seconds.find(over);
+    const auto b = seconds.find(under);
+    if (a == seconds.end() || b == seconds.end() || b->second <= 0) {
+      return;
+    }
+    std::printf("%s: %.2f (%s)\n", label, a->second / b->second, goal);
+  }
+
+  void PrintSeconds(const char* label, const std::string& name, const char* goal) const {
+    if (const auto run = seconds.find(name); run != seconds.end()) {
+      std::printf("%s: %.3f s (%s)\n", label, run->second, goal);
+    }
+  }
+
+private:
+  std::map<std::string, double> seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  std::printf("story: %d passages, JSON %zu bytes, HTML %zu bytes\n", StoryPassages,
+              JsonText().size(), HtmlText().size());
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatio("SetUpText from HTML / from JSON", "BM_SetUpTextHtml", "BM_SetUpTextJson",
+                      "goal <= 2");
+  reporter.PrintRatio("the HTML parser alone / SetUpText from JSON", "BM_HtmlReaderAlone",
+                      "BM_SetUpTextJson", "the floor under the first ratio");
+  reporter.PrintSeconds("check of 100,000 passages", "BM_CheckStory", "goal <= 0.3 s");
+  benchmark::Shutdown();
+  return 0;
+}

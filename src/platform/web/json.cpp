@@ -1,0 +1,242 @@
+// The JSON reader in the page: Debian's header-only nlohmann-json behind the same interface and
+// the same error form as the desktop reader. Duplicate members keep the first, as there.
+#include "platform/json.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace Orvanel::Platform::Json {
+
+using Tree = nlohmann::json;
+
+struct Access {
+  static Node Make(const Tree* value) {
+    Node node;
+    std::memcpy(node.storage, &value, sizeof value);
+    node.nodeKind = KindOf(*value);
+    return node;
+  }
+  static const Tree* Value(const Node& node) {
+    const Tree* value = nullptr;
+    std::memcpy(&value, node.storage, sizeof value);
+    return value;
+  }
+  struct Position {
+    const Tree* array;
+    std::size_t index;
+  };
+  static Node::Iterator MakeIterator(Position at) {
+    Node::Iterator iterator;
+    static_assert(sizeof at <= sizeof iterator.storage);
+    std::memcpy(iterator.storage, &at, sizeof at);
+    iterator.live = true;
+    return iterator;
+  }
+  static Position Raw(const Node::Iterator& iterator) {
+    Position at{};
+    std::memcpy(&at, iterator.storage, sizeof at);
+    return at;
+  }
+  static void Store(Node::Iterator& iterator, Position at) {
+    std::memcpy(iterator.storage, &at, sizeof at);
+  }
+  static bool Live(const Node::Iterator& iterator) { return iterator.live; }
+
+  static Kind KindOf(const Tree& value) {
+    switch (value.type()) {
+    case Tree::value_t::array:
+      return Kind::Array;
+    case Tree::value_t::object:
+      return Kind::Object;
+    case Tree::value_t::string:
+      return Kind::String;
+    case Tree::value_t::boolean:
+      return Kind::Bool;
+    case Tree::value_t::number_integer:
+    case Tree::value_t::number_unsigned:
+    case Tree::value_t::number_float:
+      return Kind::Number;
+    default:
+      return Kind::Null;
+    }
+  }
+};
+
+std::optional<std::string_view> Node::String() const {
+  if (nodeKind != Kind::String) {
+    return std::nullopt;
+  }
+  const auto& text = Access::Value(*this)->get_ref<const std::string&>();
+  return std::string_view(text);
+}
+
+Node Node::Member(std::string_view key) const {
+  if (nodeKind != Kind::Object) {
+    return Node();
+  }
+  const Tree& object = *Access::Value(*this);
+  auto found = object.find(key);
+  if (found == object.end()) {
+    return Node();
+  }
+  return Access::Make(&*found);
+}
+
+void Node::Members(const std::string_view* keys, std::size_t count, Node* out) const {
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i] = Member(keys[i]);
+  }
+}
+
+std::size_t Node::Size() const {
+  if (nodeKind == Kind::Array || nodeKind == Kind::Object) {
+    return Access::Value(*this)->size();
+  }
+  return 0;
+}
+
+Node::Iterator Node::begin() const {
+  if (nodeKind != Kind::Array) {
+    return Iterator();
+  }
+  return Access::MakeIterator({Access::Value(*this), 0});
+}
+
+Node::Iterator Node::end() const {
+  if (nodeKind != Kind::Array) {
+    return Iterator();
+  }
+  const Tree* array = Access::Value(*this);
+  return Access::MakeIterator({array, array->size()});
+}
+
+Node Node::Iterator::operator*() const {
+  Access::Position at = Access::Raw(*this);
+  return Access::Make(&(*at.array)[at.index]);
+}
+
+Node::Iterator& Node::Iterator::operator++() {
+  Access::Position at = Access::Raw(*this);
+  ++at.index;
+  Access::Store(*this, at);
+  return *this;
+}
+
+bool Node::Iterator::operator==(const Iterator& other) const {
+  if (!live || !other.live) {
+    return live == other.live;
+  }
+  Access::Position a = Access::Raw(*this);
+  Access::Position b = Access::Raw(other);
+  return a.array == b.array && a.index == b.index;
+}
+
+std::string ParseError::Describe() const {
+  std::string text = "invalid JSON";
+  if (line && column) {
+    text += " at line " + std::to_string(*line) + ", column " + std::to_string(*column);
+  }
+  text += ": ";
+  text += message;
+  return text;
+}
+
+struct Document::Impl {
+  Tree root;
+};
+
+Document::Document(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}
+Document::~Document() = default;
+
+namespace {
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error ..." -> the
+// words after the position.
+std::string Explain(const std::string& what) {
+  const std::size_t column = what.find("column ");
+  const std::size_t colon = what.find(": ", column == std::string::npos ? 0 : column);
+  if (colon != std::string::npos) {
+    return what.substr(colon + 2);
+  }
+  return what;
+}
+
+void Locate(std::string_view text, std::size_t byte, ParseError& error) {
+  // The reported position counts the characters read, the faulty one included.
+  const std::size_t offset = std::min(byte > 0 ? byte - 1 : 0, text.size());
+  std::size_t line = 1;
+  std::size_t column = 1;
+  for (std::size_t i = 0; i < offset; ++i) {
+    const auto unit = static_cast<unsigned char>(text[i]);
+    if (unit == '\n') {
+      ++line;
+      column = 1;
+    } else if ((unit & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  error.offset = offset;
+  error.line = line;
+  error.column = column;
+}
+
+bool ParseText(std::string_view text, nlohmann::json& root, ParseError& error) {
+  if (text.substr(0, ByteOrderMark.size()) == ByteOrderMark) {
+    text.remove_prefix(ByteOrderMark.size());
+  }
+  // The first of several members with one key counts: later ones are dropped while reading.
+  std::vector<std::set<std::string>> seen;
+  auto firstMemberWins = [&seen](int /*depth*/, Tree::parse_event_t event, Tree& parsed) {
+    switch (event) {
+    case Tree::parse_event_t::object_start:
+      seen.emplace_back();
+      return true;
+    case Tree::parse_event_t::object_end:
+      if (!seen.empty()) {
+        seen.pop_back();
+      }
+      return true;
+    case Tree::parse_event_t::key:
+      return seen.empty() || seen.back().insert(parsed.get<std::string>()).second;
+    default:
+      return true;
+    }
+  };
+  try {
+    root = Tree::parse(text.begin(), text.end(), firstMemberWins, true, false);
+  } catch (const Tree::parse_error& e) {
+    error = ParseError{.message = Explain(e.what())};
+    Locate(text, e.byte, error);
+    return false;
+  } catch (const Tree::exception& e) {
+    error = ParseError{.message = Explain(e.what())};
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+std::unique_ptr<Document> Document::Parse(const std::string& text, ParseError& error) {
+  return Parse(std::string_view(text), error);
+}
+
+std::unique_ptr<Document> Document::Parse(std::string_view text, ParseError& error) {
+  auto impl = std::make_unique<Impl>();
+  if (!ParseText(text, impl->root, error)) {
+    return nullptr;
+  }
+  return std::unique_ptr<Document>(new Document(std::move(impl)));
+}
+
+Node Document::Root() const {
+  return Access::Make(&impl->root);
+}
+
+} // namespace Orvanel::Platform::Json

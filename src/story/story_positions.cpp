@@ -1,0 +1,260 @@
+#include "story/story_positions.hpp"
+
+#include <algorithm>
+
+namespace Orvanel::Story {
+
+namespace {
+
+constexpr std::size_t Nowhere = std::string_view::npos;
+
+// A small walk over JSON text that only finds where things are: the document itself was read
+// by the JSON reader, so this one never judges it and stops quietly at anything odd.
+class JsonWalk {
+public:
+  explicit JsonWalk(std::string_view text) : text(text) {}
+
+  std::vector<std::size_t> PassageTexts() {
+    std::vector<std::size_t> texts;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+      at = 3;
+    }
+    if (!Take('{')) {
+      return texts;
+    }
+    while (true) {
+      const std::string_view key = Key();
+      if (key.data() == nullptr) {
+        return texts;
+      }
+      Blanks();
+      if (key == "passages" && Peek() == '[') {
+        ++at;
+        Passages(texts);
+        return texts;
+      }
+      if (!SkipValue() || !Take(',')) {
+        return texts;
+      }
+    }
+  }
+
+private:
+  void Passages(std::vector<std::size_t>& texts) {
+    while (true) {
+      Blanks();
+      if (Peek() == ']') {
+        return;
+      }
+      std::size_t found = Nowhere;
+      if (Peek() == '{') {
+        ++at;
+        Blanks();
+        while (Peek() == '"') {
+          const std::string_view key = Key();
+          Blanks();
+          if (key == "text" && found == Nowhere && Peek() == '"') {
+            found = at;
+          }
+          if (!SkipValue()) {
+            texts.push_back(found);
+            return;
+          }
+          Blanks();
+          if (Peek() == ',') {
+            ++at;
+            Blanks();
+          }
+        }
+        if (!Take('}')) {
+          texts.push_back(found);
+          return;
+        }
+      } else if (!SkipValue()) {
+        return;
+      }
+      texts.push_back(found);
+      if (!Take(',')) {
+        return;
+      }
+    }
+  }
+
+  char Peek() const { return at < text.size() ? text[at] : '\0'; }
+  void Blanks() {
+    while (at < text.size() &&
+           (text[at] == ' ' || text[at] == '\n' || text[at] == '\r' || text[at] == '\t')) {
+      ++at;
+    }
+  }
+  bool Take(char c) {
+    Blanks();
+    if (Peek() != c) {
+      return false;
+    }
+    ++at;
+    return true;
+  }
+  // A member's key and its ":"; a view with no data at the end of the object or on anything odd.
+  std::string_view Key() {
+    Blanks();
+    if (Peek() != '"') {
+      return {};
+    }
+    const std::size_t start = at + 1;
+    if (!SkipString()) {
+      return {};
+    }
+    const std::string_view key = text.substr(start, at - 1 - start);
+    return Take(':') ? key : std::string_view();
+  }
+  // From an opening quote to after its closing one. Texts are long: their quotes are found with
+  // a byte search, and a quote after an odd run of backslashes is part of the text.
+  bool SkipString() {
+    std::size_t from = at + 1;
+    while (true) {
+      const std::size_t quote = text.find('"', from);
+      if (quote == Nowhere) {
+        at = text.size();
+        return false;
+      }
+      std::size_t backslashes = 0;
+      while (quote - backslashes > from && text[quote - backslashes - 1] == '\\') {
+        ++backslashes;
+      }
+      if (backslashes % 2 == 0) {
+        at = quote + 1;
+        return true;
+      }
+      from = quote + 1;
+    }
+  }
+  bool SkipValue() {
+    Blanks();
+    int depth = 0;
+    while (at < text.size()) {
+      const char c = text[at];
+      if (c == '"') {
+        if (!SkipString()) {
+          return false;
+        }
+      } else {
+        if (c == '{' || c == '[') {
+          ++depth;
+        } else if (c == '}' || c == ']') {
+          if (depth == 0) {
+            return true;
+          }
+          --depth;
+        } else if (c == ',' && depth == 0) {
+          return true;
+        }
+        ++at;
+      }
+      if (depth == 0 && (Peek() == ',' || Peek() == '}' || Peek() == ']' || Peek() == ' ' ||
+                         Peek() == '\n' || Peek() == '\r' || Peek() == '\t')) {
+        Blanks();
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::string_view text;
+  std::size_t at = 0;
+};
+
+unsigned HexValue(std::string_view digits) {
+  unsigned value = 0;
+  for (const char c : digits) {
+    value <<= 4U;
+    if (c >= '0' && c <= '9') {
+      value |= static_cast<unsigned>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      value |= static_cast<unsigned>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      value |= static_cast<unsigned>(c - 'A' + 10);
+    }
+  }
+  return value;
+}
+
+std::size_t Utf8Length(unsigned codePoint) {
+  return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
+}
+
+} // namespace
+
+SourcePositions::SourcePositions(std::string_view file, const LoadedDocument& document)
+    : file(file), twine(document.twine.get()) {
+  if (twine == nullptr) {
+    jsonTexts = JsonWalk(file).PassageTexts();
+  }
+}
+
+std::size_t SourcePositions::JsonOffset(std::size_t quote, std::size_t offset) const {
+  std::size_t at = quote + 1;
+  std::size_t decoded = 0;
+  while (at < file.size() && file[at] != '"' && decoded < offset) {
+    if (file[at] != '\\') {
+      ++at;
+      ++decoded;
+      continue;
+    }
+    if (at + 1 < file.size() && file[at + 1] == 'u' && at + 6 <= file.size()) {
+      unsigned unit = HexValue(file.substr(at + 2, 4));
+      at += 6;
+      if (unit >= 0xD800 && unit < 0xDC00 && file.substr(at, 2) == "\\u") {
+        at += 6; // the low half of the pair
+        unit = 0x10000;
+      }
+      decoded += Utf8Length(unit);
+    } else {
+      at += 2;
+      ++decoded;
+    }
+  }
+  return at;
+}
+
+FilePosition SourcePositions::Of(std::size_t passage, std::size_t offset) const {
+  if (twine != nullptr) {
+    if (passage >= twine->passages.size()) {
+      return {};
+    }
+    return OfFileOffset(twine->passages[passage].PageOffset(offset));
+  }
+  if (passage >= jsonTexts.size() || jsonTexts[passage] == Nowhere) {
+    return {};
+  }
+  return OfFileOffset(JsonOffset(jsonTexts[passage], offset));
+}
+
+FilePosition SourcePositions::OfFileOffset(std::size_t offset) const {
+  offset = std::min(offset, file.size());
+  // Findings come nearly in file order: the line breaks are counted from the last position asked
+  // for, forwards or backwards.
+  const auto breaks = [this](std::size_t from, std::size_t to) {
+    return static_cast<std::size_t>(std::count(file.begin() + static_cast<std::ptrdiff_t>(from),
+                                               file.begin() + static_cast<std::ptrdiff_t>(to),
+                                               '\n'));
+  };
+  if (offset >= cursor.offset) {
+    cursor.line += breaks(cursor.offset, offset);
+  } else {
+    cursor.line -= breaks(offset, cursor.offset);
+  }
+  cursor.offset = offset;
+  const std::size_t line = cursor.line;
+  const std::size_t lastBreak = offset == 0 ? Nowhere : file.rfind('\n', offset - 1);
+  const std::size_t start = lastBreak == Nowhere ? 0 : lastBreak + 1;
+  std::size_t column = 1;
+  for (std::size_t i = start; i < offset; ++i) {
+    if ((static_cast<unsigned char>(file[i]) & 0xC0U) != 0x80U) {
+      ++column; // a character begins here; continuation bytes do not count
+    }
+  }
+  return {line, column};
+}
+
+} // namespace Orvanel::Story

@@ -1,0 +1,42 @@
+#pragma once
+// Where a passage's text stands in its file, for findings that point an editor at the line and
+// column to fix: the JSON export's "text" strings with their escapes, or Twine's HTML with its
+// entities.
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "story/story_document.hpp"
+
+namespace Orvanel::Story {
+
+struct FilePosition {
+  std::size_t line = 0;   // 1-based; 0 when unknown
+  std::size_t column = 0; // 1-based, in characters
+};
+
+class SourcePositions {
+public:
+  // `file` is the text `document` was loaded from; both must outlive this object.
+  SourcePositions(std::string_view file, const LoadedDocument& document);
+
+  // The position of byte `offset` of the (decoded) text of passage `passage`; the passage's
+  // start when the offset is past its text, {0, 0} when the passage cannot be found in the file.
+  FilePosition Of(std::size_t passage, std::size_t offset) const;
+  // The position of a byte of the file itself.
+  FilePosition OfFileOffset(std::size_t offset) const;
+
+private:
+  std::size_t JsonOffset(std::size_t quote, std::size_t offset) const;
+
+  std::string_view file;
+  const TwineImport* twine = nullptr;
+  struct Cursor {
+    std::size_t offset = 0;
+    std::size_t line = 1; // the line `offset` stands on
+  };
+  mutable Cursor cursor;
+  std::vector<std::size_t> jsonTexts; // the opening quote of each passage's "text", or npos
+};
+
+} // namespace Orvanel::Story

@@ -1,0 +1,47 @@
+#pragma once
+// Twine's own published HTML (Build > Publish to File), whatever story format made it: the
+// tw-storydata element and a passage per tw-passagedata, turned into the JSON export's shape so
+// that the one story loader reads both.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Orvanel::Story {
+
+// One [[...]] form of a passage text as Twine reads it: "[[Caption->Target]]",
+// "[[Target<-Caption]]", "[[Caption|Target]]" and "[[Target]]"; a setter after "][" goes.
+struct TwineLink {
+  std::string name; // as the JSON export writes it: the caption, or "Caption|Target" as written
+  std::string link; // the target, or "Caption|Target" as written (the loader splits at the "|")
+  std::size_t offset = 0; // where the "[[" stands in the text, in bytes
+  std::size_t length = 0; // up to and including the "]]"
+};
+std::vector<TwineLink> ReadTwineLinks(std::string_view text);
+
+// Where the text of one passage stands in the page: pairs of (offset in the decoded text, offset
+// in the page) at which the two agree; between two pairs the text is as the page writes it.
+struct TextAnchors {
+  std::vector<std::pair<std::size_t, std::size_t>> points;
+  // The byte offset in the page of the byte at `offset` in the decoded text.
+  std::size_t PageOffset(std::size_t offset) const;
+};
+
+struct TwineImport {
+  std::string json;  // {"passages": [...]}, the passages in page order; empty on failure
+  std::string error; // "<path>: ..." when the page holds no Twine story
+  std::string storyName;
+  // Twine's start passage (by the startnode attribute) and whether it was read as "Start": it is
+  // when no passage has that name, and links to it lead to "Start" too.
+  std::string startName;
+  bool startRenamed = false;
+  std::vector<TextAnchors> passages; // one per passage, in page order
+};
+
+// True when the text starts with markup rather than JSON.
+bool LooksLikeHtml(std::string_view text);
+
+// `startAsStart`: Twine's start passage is read as "Start" when no passage has that name.
+TwineImport ImportTwineHtml(std::string_view page, std::string_view path, bool startAsStart = true);
+
+} // namespace Orvanel::Story

@@ -1,0 +1,74 @@
+#pragma once
+// A passage text taller than the room between the top bar and the choices scrolls inside its
+// area: the choice panel never grows over the top bar and its buttons, and the choices stay in
+// view. The text label shows a window of its wrapped lines; the wheel, a drag over the panel,
+// PageUp/PageDown and the arrow keys move it.
+//
+// The same measure tells an author which passages need scrolling on the reference screen.
+#include <string>
+#include <vector>
+
+#include "platform/text.hpp"
+#include "platform/ui.hpp"
+
+namespace Orvanel::UI {
+
+// The choice panel of the game screen, in layout units of the 1080 x 1920 canvas.
+namespace PassageLayout {
+inline constexpr float SheetPadding = 48; // left and right of the text and the choices
+inline constexpr float TopSpace = 56;     // above the text
+inline constexpr float Gap = 30;          // between the text and the choices
+inline constexpr float BottomSpace = 48;  // below the choices
+inline constexpr float ChoiceSpacing = 18;
+inline constexpr float TextSize = 40;
+// The highest the panel may reach: below the top bar, the History and Menu buttons under it and
+// the name plate standing on the panel's top edge.
+inline constexpr float MostPanelHeight = 1590;
+// Choice buttons (their captions wrap inside the padding; a button is at least MinChoice high).
+inline constexpr float CaptionSize = 40;
+inline constexpr float CaptionPadding = 24;
+inline constexpr float MinChoice = 120;
+inline constexpr float TextWidth = Platform::CanvasWidth - 2 * SheetPadding;
+inline constexpr float CaptionWidth = TextWidth - 2 * CaptionPadding;
+} // namespace PassageLayout
+
+// The text lines the panel has room for beside choices of this total height (at least one).
+int RoomLines(float choicesHeight, float lineHeight);
+
+// How a passage fits the reference screen: its wrapped text lines and the room for them.
+struct PassageFit {
+  int textLines = 0;
+  int roomLines = 0;
+  int LinesTooMany() const { return textLines > roomLines ? textLines - roomLines : 0; }
+};
+PassageFit FitPassage(const Platform::IFontMeasure& font, std::u16string_view text,
+                      const std::vector<std::u16string>& captions);
+
+class PassageScroll : public Platform::Object {
+public:
+  Platform::Label* text = nullptr;
+  Platform::RectTransform* choices = nullptr; // the stacked choice buttons
+  Platform::RectTransform* area = nullptr;    // where the wheel and drags scroll the text
+  Platform::Label* more = nullptr; // optional: shown at the text's foot while lines are hidden
+
+  PassageScroll();
+  ~PassageScroll() override;
+  PassageScroll(const PassageScroll&) = delete;
+  PassageScroll& operator=(const PassageScroll&) = delete;
+
+  void Update() override;
+  // Moves the window by whole lines (positive: later lines); false when it could not move.
+  bool ScrollLines(int lines);
+  int HiddenLines() const; // lines below the window
+
+private:
+  bool OnKey(Platform::Key key);
+  bool OnScroll(Platform::Vec2 point, float delta);
+
+  int keys = 0;
+  int wheel = 0;
+  float pending = 0; // a drag's part of a line
+  std::u16string shown;
+};
+
+} // namespace Orvanel::UI

@@ -1,0 +1,29 @@
+// The real game, headless, under the seeded monkey of scripted play: racing taps, keys and double
+// taps with the house ads, the rating dialog and erasing progress in play, every rule checked
+// after every frame. It prints the events and frames per second.
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include "game_process.hpp"
+
+namespace Orvanel::Testing {
+namespace {
+
+TEST(MonkeyTest, TheRealGameKeepsItsRulesUnderRacingInput) {
+  ScratchFolder scratch;
+  GameRun run = PlayMoves(scratch.Path(), scratch / "data", "monkey 20000 11\n");
+  ASSERT_EQ(run.exitCode, 0) << run.Describe();
+  std::vector<Json> report = run.Events("monkey");
+  ASSERT_EQ(report.size(), 1U) << run.Describe();
+  const Json& line = report.front();
+  EXPECT_FALSE(line.contains("failure")) << line.dump();
+  EXPECT_GE(line["events"].get<long long>(), 20000);
+  std::cout << "monkey: " << line["events"] << " events, " << line["frames"] << " frames, "
+            << line["passages"] << " passage changes, " << line["pickerOpenings"]
+            << " picker openings; " << line["eventsPerSecond"] << " events/s, "
+            << line["framesPerSecond"] << " frames/s\n";
+}
+
+} // namespace
+} // namespace Orvanel::Testing

@@ -1,0 +1,184 @@
+// The table keeps its passages compact and makes each record when it is first asked for; every
+// field must read as the passage procedure reads it, on the demo story, the shared fixtures and
+// generated passages.
+#include <filesystem>
+#include <random>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "story/story_document.hpp"
+#include "story_test_support.hpp"
+
+namespace {
+
+using namespace StoryTest;
+namespace fs = std::filesystem;
+
+std::u16string Utf16(const nlohmann::json& value) {
+  return value.is_string() ? Orvanel::Platform::ToUtf16(value.get<std::string>()) : u"";
+}
+
+std::u16string Before(const std::u16string& text, bool before) {
+  const std::size_t bar = text.find(u'|');
+  if (bar == std::u16string::npos) {
+    return text;
+  }
+  return before ? text.substr(0, bar) : text.substr(bar + 1);
+}
+
+// The record of one passage object as the procedure reads it, field by field.
+LevelType Expected(const nlohmann::json& passage) {
+  const bool object = passage.is_object();
+  LevelType level =
+      LiteralPassage::Read(object && passage.contains("text") ? Utf16(passage["text"]) : u"");
+  if (object && passage.contains("name") && passage["name"].is_string()) {
+    level.name = Utf16(passage["name"]);
+  }
+  if (object && passage.contains("links") && passage["links"].is_array()) {
+    for (const nlohmann::json& link : passage["links"]) {
+      const bool linkObject = link.is_object();
+      level.links.push_back(
+          {.name = Before(linkObject && link.contains("name") ? Utf16(link["name"]) : u"", true),
+           .link = Before(linkObject && link.contains("link") ? Utf16(link["link"]) : u"", false)});
+    }
+  }
+  return level;
+}
+
+void ExpectSame(const LevelType& made, const LevelType& expected, const std::string& where) {
+  EXPECT_EQ(made.text, expected.text) << where;
+  EXPECT_EQ(made.name, expected.name) << where;
+  EXPECT_EQ(made.pid, expected.pid) << where;
+  EXPECT_EQ(made.character, expected.character) << where;
+  EXPECT_EQ(made.clothes, expected.clothes) << where;
+  EXPECT_EQ(made.speaking_character, expected.speaking_character) << where;
+  EXPECT_EQ(made.audience, expected.audience) << where;
+  EXPECT_EQ(made.subscribers, expected.subscribers) << where;
+  EXPECT_EQ(made.rating, expected.rating) << where;
+  EXPECT_EQ(made.money, expected.money) << where;
+  EXPECT_EQ(made.info_link, expected.info_link) << where;
+  EXPECT_EQ(made.background, expected.background) << where;
+  EXPECT_EQ(made.type, expected.type) << where;
+  EXPECT_EQ(made.timer, expected.timer) << where;
+  EXPECT_EQ(made.availableIf, expected.availableIf) << where;
+  EXPECT_EQ(made.developer, expected.developer) << where;
+  EXPECT_EQ(made.designer, expected.designer) << where;
+  EXPECT_EQ(made.product, expected.product) << where;
+  EXPECT_EQ(made.office, expected.office) << where;
+  EXPECT_EQ(made.assistant, expected.assistant) << where;
+  EXPECT_EQ(made.lawyer, expected.lawyer) << where;
+  EXPECT_EQ(made.diamonds, expected.diamonds) << where;
+  ASSERT_EQ(made.links.size(), expected.links.size()) << where;
+  for (std::size_t k = 0; k < made.links.size(); ++k) {
+    EXPECT_EQ(made.links[k].name, expected.links[k].name) << where;
+    EXPECT_EQ(made.links[k].link, expected.links[k].link) << where;
+  }
+}
+
+std::vector<std::pair<std::string, std::string>> Documents() {
+  std::vector<std::pair<std::string, std::string>> documents;
+  const fs::path demo = fs::path(ORVANEL_SOURCE_DIR) / "assets" / "story.json";
+  documents.emplace_back("demo", Orvanel::Story::ReadTextFile(demo).text.value_or("{}"));
+  const fs::path fixtures = fs::path(ORVANEL_SOURCE_DIR) / ".." / "shared" / "fixtures" / "twine";
+  if (fs::is_directory(fixtures)) {
+    for (const auto& entry : fs::directory_iterator(fixtures)) {
+      if (entry.path().extension() == ".json") {
+        documents.emplace_back(entry.path().filename().string(),
+                               Orvanel::Story::ReadTextFile(entry.path()).text.value_or("{}"));
+      }
+    }
+  }
+  // Generated passages: macros in every form, quotes, non-ASCII text, names repeated and absent,
+  // links with and without bars, members of the wrong kind.
+  std::mt19937 random(21);
+  const std::vector<std::string> pieces = {"(set: $money = -100)",
+                                           "(set: $rating= 2.5)",
+                                           "(set: $character = \"d\xc3\xa9v\")",
+                                           "(set: $type = screenplay)(set: $type = office_pick)",
+                                           "(set: $info_link= \"Loft\")",
+                                           "(set: $info_link= \"Loft\")",
+                                           "(available if rating= 40)",
+                                           "Caf\xc3\xa9 \xf0\x9f\x98\x80 ",
+                                           "(set: $office = \"o\"ffice\")",
+                                           "[[Go->Next]]",
+                                           "(if: $x)[Yes] ",
+                                           "\n",
+                                           "prose "};
+  nlohmann::json passages = nlohmann::json::array();
+  for (int i = 0; i < 300; ++i) {
+    std::string text;
+    for (int k = static_cast<int>(random() % 8); k > 0; --k) {
+      text += pieces[random() % pieces.size()];
+    }
+    nlohmann::json passage = {{"text", text}};
+    if (i % 9 != 4) {
+      passage["name"] =
+          i % 13 == 5 ? nlohmann::json(7) : nlohmann::json("P" + std::to_string(i % 40));
+    }
+    passage["links"] =
+        i % 17 == 3 ? nlohmann::json::object()
+                    : nlohmann::json::array({{{"name", "A|b"}, {"link", "c|P3"}}, {{"link", 5}}});
+    passages.push_back(passage);
+  }
+  passages.push_back(12);
+  passages.push_back("text");
+  documents.emplace_back("generated", nlohmann::json{{"passages", passages}}.dump());
+  return documents;
+}
+
+TEST(CompactTableTest, EveryFieldReadsAsThePassageProcedureReadsIt) {
+  for (const auto& [label, document] : Documents()) {
+    const auto parse = Orvanel::Story::ParseStory(document, label);
+    ASSERT_TRUE(parse.table) << label << ": " << parse.error;
+    const nlohmann::json passages = nlohmann::json::parse(document)["passages"];
+    ASSERT_EQ(parse.table->size(), passages.size()) << label;
+    for (std::size_t i = 0; i < passages.size(); ++i) {
+      const LevelType expected = Expected(passages[i]);
+      const std::string where = label + " passage " + std::to_string(i);
+      // A copy first, then the kept record, then the record again: all read the same.
+      ExpectSame(parse.table->Copy(i), expected, where);
+      ExpectSame((*parse.table)[i], expected, where);
+      EXPECT_EQ(&(*parse.table)[i], &parse.table->at(i)) << where;
+      if (expected.name) {
+        const LevelType* found = parse.table->Find(*expected.name);
+        ASSERT_NE(found, nullptr) << where;
+        EXPECT_EQ(found->name, expected.name) << where;
+      }
+      if (testing::Test::HasFailure()) {
+        return;
+      }
+    }
+  }
+}
+
+// Records made before a move stay where they are; the table moved from is empty. What a table
+// reads after a move is the point here.
+// NOLINTBEGIN(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
+TEST(CompactTableTest, AMovedTableKeepsItsRecordsAndTheOneMovedFromIsEmpty) {
+  using Orvanel::Story::JSON::CompactPassages;
+  using Orvanel::Story::JSON::LevelTable;
+  CompactPassages passages;
+  for (const char* name : {"Start", "Next"}) {
+    CompactPassages::Record record;
+    record.hasName = true;
+    record.name = passages.Add(name);
+    record.text = passages.AddWithoutQuotes("say \"hi\"");
+    passages.records.push_back(record);
+  }
+  LevelTable first(std::move(passages));
+  const LevelType* start = first.Find(u"Start");
+  ASSERT_NE(start, nullptr);
+  LevelTable second(std::move(first));
+  EXPECT_EQ(first.size(), 0U);
+  EXPECT_EQ(first.Find(u"Start"), nullptr);
+  EXPECT_EQ(second.Find(u"Start"), start);
+  EXPECT_EQ(Utf8(second.at(1).text), "say hi");
+  first = std::move(second);
+  EXPECT_EQ(second.size(), 0U);
+  EXPECT_EQ(first.Find(u"Next"), &first[1]);
+  EXPECT_THROW((void)first.at(2), std::out_of_range);
+}
+// NOLINTEND(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
+
+} // namespace

@@ -1,0 +1,48 @@
+// The dump is written passage by passage; it must be, byte for byte, the whole tree printed.
+#include "story/story_dump.hpp"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "story/story_document.hpp"
+#include "story_test_support.hpp"
+
+namespace {
+
+using namespace StoryTest;
+namespace fs = std::filesystem;
+
+// What the dump printed when it built the whole tree first.
+std::string PrintedWhole(const std::string& dump) {
+  using Json = nlohmann::ordered_json;
+  return Json::parse(dump).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+TEST(StoryDumpTest, WrittenPassageByPassageItIsTheWholeTreePrinted) {
+  std::vector<std::string> documents = {
+      StoryJson({}),
+      StoryJson({{u"Start",
+                  u"(set: $rating = 0.1)(set: $info_link= \"A\")Hi \u00E9 \"q\"\n",
+                  {{u"Go", u"Next"}, {u"Stay|x", u"y|Start"}}},
+                 {std::nullopt, u"", {}},
+                 {u"Next", u"\U0001F600 (set: $money = -5)\ttab", {}}}),
+  };
+  const fs::path fixtures = fs::path(ORVANEL_SOURCE_DIR) / ".." / "shared" / "fixtures" / "twine";
+  if (fs::is_directory(fixtures)) {
+    for (const auto& entry : fs::directory_iterator(fixtures)) {
+      if (entry.path().extension() == ".json") {
+        documents.push_back(Orvanel::Story::ReadTextFile(entry.path()).text.value_or("{}"));
+      }
+    }
+  }
+  for (const std::string& document : documents) {
+    const auto parse = Orvanel::Story::ParseStory(document, "dump.json");
+    ASSERT_TRUE(parse.table) << parse.error;
+    const std::string dump = Orvanel::Story::DumpTable(*parse.table);
+    EXPECT_EQ(dump, PrintedWhole(dump));
+  }
+}
+
+} // namespace

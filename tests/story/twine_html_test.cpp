@@ -1,0 +1,172 @@
+// Twine's published HTML read as the story: link spellings, entities, the start passage, pages
+// that hold no story.
+#include "story/twine_html.hpp"
+
+#include <gtest/gtest.h>
+
+#include "story/info_engine.hpp"
+#include "story/story_document.hpp"
+#include "story_test_support.hpp"
+
+namespace {
+
+using namespace StoryTest;
+using Orvanel::Story::ParseStory;
+
+// A page as Twine publishes it; passage texts and names are written as they stand in the file.
+std::string Page(const std::vector<std::pair<std::string, std::string>>& passages,
+                 const std::string& startnode = "1") {
+  std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>T</title></head>"
+                     "<body>\n<tw-story></tw-story>\n<tw-storydata name=\"T\" startnode=\"" +
+                     startnode +
+                     "\" creator=\"Twine\" format=\"Harlowe\" hidden>"
+                     "<style role=\"stylesheet\" id=\"twine-user-stylesheet\" "
+                     "type=\"text/twine-css\">a > b {}</style>"
+                     "<script role=\"script\" type=\"text/twine-javascript\">if (a < b "
+                     "&& c) {}</script>";
+  int pid = 1;
+  for (const auto& [name, text] : passages) {
+    page += "<tw-passagedata pid=\"" + std::to_string(pid++) + "\" name=\"";
+    page += name;
+    page += "\" tags=\"\" position=\"100,100\" size=\"100,100\">";
+    page += text;
+    page += "</tw-passagedata>";
+  }
+  return page + "</tw-storydata>\n<script>/* the story format */</script>\n</body></html>\n";
+}
+
+TEST(TwineHtmlTest, LinkSpellingsReadAsTwineReadsThem) {
+  struct Case {
+    std::string written;
+    std::string caption; // as the loaded choice has it
+    std::string target;
+  };
+  const std::vector<Case> cases = {
+      {"[[Go on->Next]]", "Go on", "Next"},
+      {"[[Next<-Go on]]", "Go on", "Next"},
+      {"[[Go on|Next]]", "Go on", "Next"},
+      {"[[Next]]", "Next", "Next"},
+      {"[[a->b->Next]]", "a->b", "Next"},            // the rightmost arrow
+      {"[[Next<-a<-b]]", "a<-b", "Next"},            // the leftmost back arrow
+      {"[[Go on->Next][$x to 1]]", "Go on", "Next"}, // a setter is not part of the link
+      {"[[Go on-&gt;Next]]", "Go on", "Next"},       // Twine writes the arrow as an entity
+      {"[[Next&lt;-Go on]]", "Go on", "Next"},
+      {"[[Caf&eacute; &amp; more|Next]]", "Café & more", "Next"},
+  };
+  for (const Case& c : cases) {
+    const auto parse =
+        ParseStory(Page({{"Start", "Text " + c.written + " more"}, {"Next", ""}}), "story.html");
+    ASSERT_TRUE(parse.table) << parse.error;
+    const LevelType& start = parse.table->at(0);
+    ASSERT_EQ(start.links.size(), 1U) << c.written;
+    EXPECT_EQ(Utf8(start.links[0].name), c.caption) << c.written;
+    EXPECT_EQ(Utf8(start.links[0].link), c.target) << c.written;
+    EXPECT_EQ(Utf8(start.text), "Text  more") << c.written;
+  }
+  // No link crosses a line break, an empty one is none, and links keep their order.
+  const auto links = Orvanel::Story::ReadTwineLinks("[[a\nb]] [[]] [[x]] [[y->z]]");
+  ASSERT_EQ(links.size(), 2U);
+  EXPECT_EQ(links[0].link, "x");
+  EXPECT_EQ(links[1].link, "z");
+  EXPECT_EQ(links[1].offset, 19U);
+}
+
+TEST(TwineHtmlTest, EntitiesAreDecodedInTextsAndNames) {
+  struct Case {
+    std::string written;
+    std::string read;
+  };
+  const std::vector<Case> cases = {
+      {"&lt;b&gt;", "<b>"},
+      {"&amp;", "&"},
+      {"&quot;you&quot;", "\"you\""},
+      {"&#39;s", "'s"},
+      {"&#x263A;", "\u263A"},
+      {"&eacute;t&eacute;", "été"},
+      {"a&nbsp;b", "a\u00A0b"},
+      {"&amp;lt;", "&lt;"}, // decoded once only
+      {"Caf\u00e9 \U0001F600", "Café 😀"},
+      {"line one\nline two", "line one\nline two"},
+  };
+  for (const Case& c : cases) {
+    const auto parse = ParseStory(
+        Page({{"Start", "(set: $character = " + c.written + ")" + c.written}, {c.written, ""}}),
+        "story.html");
+    ASSERT_TRUE(parse.table) << parse.error;
+    EXPECT_EQ(Utf8(parse.table->at(0).text), c.read) << c.written;
+    std::string key = c.read;
+    std::erase(key, '"');
+    EXPECT_EQ(Utf8(parse.table->at(0).character), key) << c.written;
+    EXPECT_EQ(Utf8(parse.table->at(1).name.value_or(u"")), c.read) << c.written;
+  }
+}
+
+TEST(TwineHtmlTest, TheStartPassageIsReadAsStartWhenNoPassageHasThatName) {
+  const std::string page = Page(
+      {{"Home", "[[Away]]"}, {"Away", "[[Back->Intro]] [[Intro]]"}, {"Intro", "[[Home]]"}}, "3");
+  const auto parse = ParseStory(page, "story.html");
+  ASSERT_TRUE(parse.table) << parse.error;
+  EXPECT_EQ(Utf8(parse.table->at(2).name.value_or(u"")), "Start");
+  const LevelType& away = parse.table->at(1);
+  EXPECT_EQ(Utf8(away.links[0].name), "Back");
+  EXPECT_EQ(Utf8(away.links[0].link), "Start");
+  EXPECT_EQ(Utf8(away.links[1].name), "Intro");
+  EXPECT_EQ(Utf8(away.links[1].link), "Start");
+  const auto loaded = Orvanel::Story::LoadDocument(page, "story.html");
+  ASSERT_TRUE(loaded.twine);
+  EXPECT_EQ(loaded.twine->startName, "Intro");
+  EXPECT_TRUE(loaded.twine->startRenamed);
+
+  // With a passage named "Start" the names stay as they are.
+  const auto kept =
+      Orvanel::Story::LoadDocument(Page({{"Start", ""}, {"Intro", ""}}, "2"), "story.html");
+  ASSERT_TRUE(kept.twine);
+  EXPECT_EQ(kept.twine->startName, "Intro");
+  EXPECT_FALSE(kept.twine->startRenamed);
+}
+
+TEST(TwineHtmlTest, APageWithoutAStoryIsRefusedNamingTheFile) {
+  for (const std::string page : {"<html><body><p>Hello</p></body></html>", "<", "<!-- -->"}) {
+    const auto parse = ParseStory(page, "page.html");
+    EXPECT_FALSE(parse.table) << page;
+    EXPECT_EQ(parse.error.rfind("page.html: this HTML page is not a published HTML story", 0), 0U)
+        << parse.error;
+  }
+  // Sloppy markup around the story does not stop it.
+  const auto sloppy = ParseStory("<p><b>unclosed <tw-storydata startnode=1><tw-passagedata pid=1 "
+                                 "name=Start>Hi & bye <3</tw-passagedata>",
+                                 "sloppy.html");
+  ASSERT_TRUE(sloppy.table) << sloppy.error;
+  EXPECT_EQ(Utf8(sloppy.table->at(0).text), "Hi & bye <3");
+}
+
+TEST(TwineHtmlTest, AnchorsMapTextOffsetsToThePage) {
+  const std::string page = Page({{"Start", "ab&amp;cd\n(set: $x to 1)"}});
+  const auto loaded = Orvanel::Story::LoadDocument(page, "story.html");
+  ASSERT_TRUE(loaded.twine);
+  const auto& anchors = loaded.twine->passages.at(0);
+  const std::size_t content = page.find("ab&amp;");
+  EXPECT_EQ(anchors.PageOffset(0), content);
+  EXPECT_EQ(anchors.PageOffset(1), content + 1);
+  EXPECT_EQ(anchors.PageOffset(3), content + 7); // "c", after the entity
+  EXPECT_EQ(anchors.PageOffset(6), page.find("(set:"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(TwineHtmlTest, AnInfoBookMayBePublishedHtmlToo) {
+  const std::string page =
+      Page({{"info_loft", "(set: $Office= The &quot;Loft&quot;)(set: $Image= card_loft)"}});
+  const auto book =
+      Orvanel::Story::LoadDocument(page, "info.html", Orvanel::Story::DocumentKind::InfoBook);
+  ASSERT_TRUE(book.ok()) << book.error;
+  Orvanel::Story::JSON::Info::InfoEngine rows;
+  rows.SetUpText(u"info_loft", book);
+  ASSERT_EQ(rows.Indicator().size(), 2U);
+  EXPECT_EQ(Utf8(rows.Value()[0]), "The \"Loft\"");
+  EXPECT_EQ(Utf8(rows.Value()[1]), "card_loft");
+}
+
+} // namespace

@@ -1,0 +1,451 @@
+#!/usr/bin/env python3
+"""The web version in headless Chromium, served from 127.0.0.1.
+
+Builds it (scripts/web), then checks:
+- the browser backends' tests (checks.html: the desktop's tests of the JSON reader, word
+  counting, number text and parsing, and the backends' own) pass in the browser;
+- a scripted route of the demo story gives the same `state` lines as the native headless run of
+  the same script, field by field;
+- a reload of the page resumes at the passage the route ended on (progress kept in the
+  browser's storage);
+- a touch, a key and a mouse click at a phone's pixel ratio play passages, a hidden page stops
+  game time, the terms of use open in a new tab and the data folder outlives a reload (driven
+  through the DevTools protocol);
+- screenshots of the first passage and of a picker have drawn content.
+It prints the download's size (compressed) and the time to the first passage.
+
+    tests/web/web_test.py --native build/bin/orvanel [--docs docs]
+
+Exit 77 (skipped, with the reason) only when emscripten or Chromium is not installed.
+"""
+import argparse
+import functools
+import gzip
+import http.server
+import json
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+from html import unescape
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from devtools import DevTools  # noqa: E402  (beside this file)
+
+ROOT = Path(__file__).resolve().parents[2]
+ROUTE = ROOT / "tests" / "e2e" / "routes" / "golden_cage.txt"
+SCRIPTS = Path(__file__).resolve().parent / "scripts"
+SKIP = 77
+
+
+def fail(message):
+    print("web test: FAILED: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def find_chromium():
+    for name in ("chromium", "chromium-browser"):
+        path = shutil.which(name)
+        if path:
+            return path
+    return None
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    """The built page, and the test's scripts of moves under /moves/."""
+
+    times = {}
+
+    def do_GET(self):
+        clean = self.path.split("?", 1)[0]
+        Handler.times.setdefault(clean, time.monotonic())
+        if clean == "/report/shown":
+            self.send_response(204)
+            self.end_headers()
+            return
+        super().do_GET()
+
+    def translate_path(self, path):
+        clean = path.split("?", 1)[0].split("#", 1)[0]
+        if clean.startswith("/moves/"):
+            name = os.path.basename(clean)
+            for folder in (SCRIPTS, ROUTE.parent):
+                if (folder / name).is_file():
+                    return str(folder / name)
+        return super().translate_path(path)
+
+    def log_message(self, *args):
+        pass
+
+
+def serve(directory):
+    handler = functools.partial(Handler, directory=str(directory))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+class Browser:
+    def __init__(self, chromium, base):
+        self.chromium = chromium
+        self.base = base
+        self.temp = Path(tempfile.mkdtemp(prefix="orvanel-web-"))
+        self.profiles = 0
+
+    def new_profile(self):
+        self.profiles += 1
+        path = self.temp / ("profile-%d" % self.profiles)
+        path.mkdir()
+        return path
+
+    def command(self, profile, size=(390, 844), ratio=1):
+        command = [self.chromium, "--headless", "--disable-gpu", "--no-first-run",
+                   "--disable-background-networking", "--disable-component-update",
+                   "--disable-sync", "--user-data-dir=" + str(profile), "--hide-scrollbars",
+                   "--window-size=%d,%d" % size, "--force-device-scale-factor=%g" % ratio]
+        if os.geteuid() == 0:
+            command.append("--no-sandbox")  # Chromium's sandbox refuses to run as root
+        return command
+
+    def run(self, profile, page, *extra, size=(390, 844), ratio=1, budget=20000):
+        command = self.command(profile, size, ratio)
+        if budget:
+            command.append("--virtual-time-budget=%d" % budget)
+        command += list(extra) + [self.base + page]
+        done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=180, check=False)
+        if done.returncode != 0:
+            fail("chromium exited with %d for %s:\n%s" % (done.returncode, page,
+                                                          done.stderr.decode()[-2000:]))
+        return done.stdout.decode("utf-8", "replace")
+
+    def script(self, profile, moves, **options):
+        """Plays /moves/<moves> in the page; returns its JSON lines and its result."""
+        dom = self.run(profile, "index.html?script=moves/" + moves, "--dump-dom", **options)
+        out = re.search(r'<pre id="orvanel-script-output"[^>]*>(.*?)</pre>', dom, re.S)
+        done = re.search(r'<div id="orvanel-script-done"[^>]*>(.*?)</div>', dom, re.S)
+        if not out or not done or not done.group(1):
+            fail("the page did not finish the script " + moves)
+        result = json.loads(unescape(done.group(1)))
+        lines = [json.loads(unescape(line)) for line in out.group(1).splitlines() if line]
+        return lines, result
+
+    def screenshot(self, profile, moves, file, size, ratio):
+        self.run(profile, "index.html?script=moves/" + moves, "--screenshot=" + str(file),
+                 size=size, ratio=ratio)
+        if not file.is_file():
+            fail("no screenshot " + str(file))
+
+
+def tap_point(page, caption):
+    """The page point (CSS pixels) at the middle of the reachable button with this caption."""
+    view = page.evaluate("(() => { const c = document.getElementById('orvanel-canvas');"
+                         " return [c.clientWidth, c.clientHeight]; })()")
+    # Reachable, and still: a button sliding into view is not where it will be.
+    buttons, deadline = None, time.monotonic() + 10
+    while time.monotonic() < deadline:
+        now = page.evaluate("orvanelButtons()")
+        if now == buttons and any(b["caption"] == caption for b in now):
+            break
+        buttons = now
+        time.sleep(0.25)
+    for button in buttons:
+        if button["caption"] == caption:
+            scale = min(view[0] / 1080, view[1] / 1920)
+            left, top = (view[0] - 1080 * scale) / 2, (view[1] - 1920 * scale) / 2
+            return (left + (button["x"] + button["width"] / 2) * scale,
+                    top + (button["y"] + button["height"] / 2) * scale)
+    fail("no button \"%s\" to tap; reachable: %s" % (caption, [b["caption"] for b in buttons]))
+    return None
+
+
+def check_input(browser):
+    """Touch, mouse and keys reach the game at a phone's pixel ratio; a hidden page stops time."""
+    command = browser.command(browser.new_profile(), size=(390, 844))
+    page = DevTools(command).open_page("about:blank")
+    try:
+        page.send("Emulation.setDeviceMetricsOverride",
+                  {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
+        page.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 1})
+        page.send("Page.navigate", {"url": browser.base + "index.html"})
+        page.wait_for("window.orvanelState && orvanelState() && orvanelState().panels.firstLaunch")
+        ratio = page.evaluate("window.devicePixelRatio")
+        backing = page.evaluate("document.getElementById('orvanel-canvas').width")
+        if ratio != 3 or backing != 1170:
+            fail("the canvas is %s pixels wide at pixel ratio %s, not 1170 at 3" % (backing, ratio))
+
+        def key(name, code):
+            for kind in ("keyDown", "keyUp"):
+                page.send("Input.dispatchKeyEvent", {"type": kind, "key": name, "code": code})
+
+        def level_becomes(name):
+            return page.wait_for("orvanelState().currentLevel === %s && "
+                                 "!orvanelState().panels.firstLaunch" % json.dumps(name), 10)
+
+        key("Escape", "Escape")  # closes the first-launch panel
+        page.wait_for("!orvanelState().panels.firstLaunch", 10)
+        x, y = tap_point(page, "Send it")
+        for kind in ("touchStart", "touchEnd"):
+            points = [{"x": x, "y": y}] if kind == "touchStart" else []
+            page.send("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+        level_becomes("Resignation Sent")
+        page.wait_for("orvanelButtons().some(b => b.caption === 'Make a plan')", 10)
+        key("1", "Digit1")
+        level_becomes("Kitchen Table")
+        page.wait_for("orvanelButtons().length > 1", 10)
+        caption = page.evaluate("orvanelState().buttons[0].caption")
+        target = page.evaluate("orvanelState().buttons[0].link")
+        x, y = tap_point(page, caption)
+        for kind in ("mousePressed", "mouseReleased"):
+            page.send("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y,
+                                                   "button": "left", "clickCount": 1})
+        level_becomes(target)
+        page.evaluate("Object.defineProperty(document, 'visibilityState', {value: 'hidden',"
+                      " configurable: true}); document.dispatchEvent(new Event('visibilitychange'))")
+        page.wait_for("orvanelState().timeScale === 0", 10)
+        page.evaluate("Object.defineProperty(document, 'visibilityState', {value: 'visible',"
+                      " configurable: true}); document.dispatchEvent(new Event('visibilitychange'))")
+        page.wait_for("orvanelState().timeScale === 1", 10)
+        # The menu's terms of use open in a new tab, from the page's own folder.
+        key("m", "KeyM")
+        x, y = tap_point(page, "Terms of use")
+        for kind in ("mousePressed", "mouseReleased"):
+            page.send("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y,
+                                                   "button": "left", "clickCount": 1})
+        deadline, opened = time.monotonic() + 10, []
+        while not opened:
+            if time.monotonic() > deadline:
+                fail("the terms of use did not open in a new tab")
+            time.sleep(0.1)
+            opened = [t for t in page.send("Target.getTargets", session=False)["targetInfos"]
+                      if t.get("url", "").endswith("/pages/terms.html")]
+        page.send("Target.closeTarget", {"targetId": opened[0]["targetId"]}, session=False)
+        page.send("Page.bringToFront")
+        key("Escape", "Escape")
+
+        # The data folder outlives the page: the same installation after a reload.
+        read_id = "FS.readFile('/data/installation_id', {encoding: 'utf8'})"
+        installation = page.wait_for(read_id, 10)
+        page.wait_for("new Promise(done => FS.syncfs(false, e => done(!e)))", 10)
+        page.send("Page.reload", {"ignoreCache": True})
+        page.wait_for("window.orvanelState && orvanelState() && orvanelState().currentLevel", 30)
+        if page.evaluate(read_id) != installation:
+            fail("the installation id changed with a reload")
+        print("  a touch, a key and a click played three passages; hidden, time stood still;"
+              " the terms opened in a new tab; the data folder outlived a reload")
+    finally:
+        page.close()
+
+
+def native_lines(native, moves):
+    with tempfile.TemporaryDirectory(prefix="orvanel-native-") as data:
+        done = subprocess.run([str(native), "--script", str(moves), "--data", data],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300,
+                              check=False)
+    if done.returncode != 0:
+        fail("the native run of %s exited with %d:\n%s" % (moves, done.returncode,
+                                                            done.stderr.decode()[-2000:]))
+    return [json.loads(line) for line in done.stdout.decode().splitlines() if line]
+
+
+def compare(web, native):
+    problems = []
+    if len(web) != len(native):
+        problems.append("%d lines in the page, %d natively" % (len(web), len(native)))
+    for number, (w, n) in enumerate(zip(web, native), 1):
+        for field in sorted(set(w) | set(n)):
+            if w.get(field) != n.get(field):
+                problems.append("line %d (%s) field %s: page %s, native %s" % (
+                    number, n.get("event"), field, json.dumps(w.get(field))[:120],
+                    json.dumps(n.get(field))[:120]))
+    return problems
+
+
+def png_pixels(file):
+    """(width, height, rows of RGB(A) bytes) of an 8-bit, non-interlaced PNG."""
+    data = file.read_bytes()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        fail(str(file) + " is not a PNG file")
+    position, chunks, header = 8, [], None
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            chunks.append(body)
+        position += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    channels = {2: 3, 6: 4}.get(colour)
+    if depth != 8 or channels is None or interlace:
+        fail("%s: unexpected PNG form" % file)
+    raw = zlib.decompress(b"".join(chunks))
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        if kind == 1:
+            for i in range(channels, stride):
+                line[i] = (line[i] + line[i - channels]) & 255
+        elif kind == 2:
+            for i in range(stride):
+                line[i] = (line[i] + previous[i]) & 255
+        elif kind == 3:
+            for i in range(stride):
+                left = line[i - channels] if i >= channels else 0
+                line[i] = (line[i] + ((left + previous[i]) >> 1)) & 255
+        elif kind == 4:
+            for i in range(stride):
+                a = line[i - channels] if i >= channels else 0
+                b = previous[i]
+                c = previous[i - channels] if i >= channels else 0
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                line[i] = (line[i] + pred) & 255
+        rows.append(line)
+        previous = line
+    return width, height, channels, rows
+
+
+def check_drawn(file, what):
+    """The game's column shows a picture, text and panels: many colours, no colour filling it."""
+    width, height, channels, rows = png_pixels(file)
+    scale = min(width / 1080, height / 1920)
+    column, tall = int(1080 * scale), int(1920 * scale)
+    left, top = (width - column) // 2, (height - tall) // 2
+    counts = {}
+    for y in range(top, top + tall, 3):
+        row = rows[y]
+        for x in range(left, left + column, 3):
+            pixel = bytes(row[x * channels:x * channels + 3])
+            counts[pixel] = counts.get(pixel, 0) + 1
+    seen = sum(counts.values())
+    commonest = max(counts.values()) / max(seen, 1)
+    if len(counts) < 200 or commonest > 0.9:
+        fail("%s looks empty: %d colours, the commonest on %.0f%% of the column (%s)" % (
+            what, len(counts), commonest * 100, file))
+    print("  %s: %d colours, the commonest on %.0f%% of the column" % (
+        what, len(counts), commonest * 100))
+
+
+def download_size(build):
+    """Compressed bytes of what the page loads before the first passage, and of all pictures."""
+    core = ["index.html", "font_ranges.js", "page.js", "orvanel.js", "orvanel.wasm",
+            "orvanel.data", "fonts/DejaVuSans-common.ttf", "fonts/DejaVuSans-Bold-common.ttf"]
+    sizes = {name: len(gzip.compress((build / name).read_bytes(), 9)) for name in core}
+    pictures = sum(p.stat().st_size for p in (build / "pictures").glob("*.png"))
+    return sizes, pictures
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--native", required=True, help="the native game program")
+    parser.add_argument("--docs", help="also write the README's screenshots to this folder")
+    args = parser.parse_args()
+
+    chromium = find_chromium()
+    if shutil.which("emcmake") is None or chromium is None:
+        missing = "emscripten (emcmake)" if shutil.which("emcmake") is None else "chromium"
+        print("web test: SKIPPED: %s is not installed (scripts/deps.sh installs it)" % missing)
+        return SKIP
+
+    started = time.monotonic()
+    build = Path(os.environ.get("ORVANEL_WEB_BUILD", ROOT / "build-web"))
+    subprocess.run([str(ROOT / "scripts" / "web")], check=True, stdout=subprocess.DEVNULL)
+    built = time.monotonic()
+
+    server = serve(build)
+    browser = Browser(chromium, "http://127.0.0.1:%d/" % server.server_address[1])
+    try:
+        print("web test: the browser backends' tests (checks.html)")
+        dom = browser.run(browser.new_profile(), "checks.html", "--dump-dom")
+        result = re.search(r'<div id="checks-result">(.*?)</div>', dom, re.S)
+        report = re.search(r'<pre id="checks-output">(.*?)</pre>', dom, re.S)
+        if not result or not result.group(1):
+            fail("checks.html did not finish:\n" + unescape(report.group(1) if report else dom)[-3000:])
+        checks = json.loads(unescape(result.group(1)))
+        if checks["failed"] != 0:
+            fail("%d of the backends' tests failed:\n%s" % (
+                checks["failed"], unescape(report.group(1))[-6000:]))
+        print("  %d tests passed" % checks["total"])
+
+        print("web test: the route %s" % ROUTE.name)
+        profile = browser.new_profile()
+        web, result = browser.script(profile, ROUTE.name)
+        if result.get("code") != 0:
+            fail("the page's script ended with %s: %s" % (result.get("code"),
+                                                          result.get("errors")))
+        native = native_lines(args.native, ROUTE)
+        problems = compare(web, native)
+        if problems:
+            fail("the page's lines differ from the native run:\n  " + "\n  ".join(problems[:20]))
+        print("  %d state lines, the same as the native run field by field" % len(web))
+
+        print("web test: a reload resumes")
+        again, result = browser.script(profile, "state.txt")
+        last = native[-1]
+        resumed = again[0]
+        for field in ("currentLevel", "money", "diamonds", "audience", "subscribers", "rating",
+                      "background", "text"):
+            if resumed.get(field) != last.get(field):
+                fail("after a reload %s is %s, not %s" % (field, json.dumps(resumed.get(field)),
+                                                           json.dumps(last.get(field))))
+        print("  at \"%s\" with $%d and %d diamonds" % (resumed["currentLevel"],
+                                                      resumed["money"], resumed["diamonds"]))
+
+        print("web test: touch, mouse, keys and visibility")
+        check_input(browser)
+
+        print("web test: screenshots")
+        shots = [("first passage", "first_passage.txt"), ("picker", "picker.txt")]
+        for what, moves in shots:
+            file = browser.temp / (moves.replace(".txt", ".png"))
+            browser.screenshot(browser.new_profile(), moves, file, (390, 844), 1)
+            check_drawn(file, what)
+        if args.docs:
+            docs = Path(args.docs)
+            for name, moves, size, ratio in [("web_phone.png", "first_passage.txt", (390, 844), 3),
+                                             ("web_desktop.png", "picker.txt", (1280, 800), 1)]:
+                browser.screenshot(browser.new_profile(), moves, docs / name, size, ratio)
+                print("  wrote %s" % (docs / name))
+
+        print("web test: time to the first passage")
+        Handler.times.clear()
+        dom = browser.run(browser.new_profile(), "index.html?report", "--dump-dom")
+        asked, shown = Handler.times.get("/index.html"), Handler.times.get("/report/shown")
+        page = re.search(r'<div id="orvanel-shown"[^>]*>(\d+)</div>', dom)
+        if asked is None or shown is None or not page:
+            fail("the page did not report its first passage")
+        whole = [name for name in Handler.times if name.startswith("/fonts/")
+                 and not name.endswith("-common.ttf")]
+        if whole:
+            fail("the demo's first passage fetched the whole faces %s" % whole)
+        print("  %.0f ms of real time from asking for the page to the game screen's first frame,"
+              " the splash's %s ms included on Chromium's virtual clock" % (
+                  (shown - asked) * 1000, page.group(1)))
+
+        sizes, pictures = download_size(build)
+        total = sum(sizes.values())
+        print("web test: download before the first passage, gzip -9: %.0f KiB (%s)" % (
+            total / 1024, ", ".join("%s %.0f KiB" % (n, s / 1024) for n, s in sizes.items())))
+        print("  pictures, fetched as they are first shown: %.1f MiB in all (PNG)" % (
+            pictures / 1048576))
+    finally:
+        server.shutdown()
+        shutil.rmtree(browser.temp, ignore_errors=True)
+    print("web test: passed (build %.1f s, browser checks %.1f s)" % (
+        built - started, time.monotonic() - built))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

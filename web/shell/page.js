@@ -1,0 +1,482 @@
+// The page around the game: loads the bundled font and the script of moves before the game
+// starts, passes input to it, and lends it the browser's canvas, storage, number text and HTTP.
+// The game's backends (src/platform/web/) call the helpers of the global `Orvanel` object.
+"use strict";
+
+(function () {
+  const params = new URLSearchParams(window.location.search);
+  const events = [];
+  const pictures = new Map();
+  const presses = new Map();
+  let redraw = true;
+  let measureContext = null;
+  const FontName = "OrvanelSans";
+
+  function heap16() {
+    return typeof HEAPU16 !== "undefined" ? HEAPU16 : Module.HEAPU16;
+  }
+
+  function deviceRatio() {
+    return window.devicePixelRatio || 1;
+  }
+
+  function canvasPoint(canvas, e) {
+    const box = canvas.getBoundingClientRect();
+    const ratio = deviceRatio();
+    return [(e.clientX - box.left) * ratio, (e.clientY - box.top) * ratio];
+  }
+
+  function keyCode(e) {
+    const named = { Enter: 0x110001, Escape: 0x110002, Backspace: 0x110003, ArrowUp: 0x110004,
+                    ArrowDown: 0x110005, ArrowLeft: 0x110006, ArrowRight: 0x110007, Tab: 0x110008 };
+    if (named[e.key] !== undefined) {
+      return named[e.key];
+    }
+    if ([...e.key].length === 1) {
+      return e.key.toLowerCase().codePointAt(0);
+    }
+    return 0;
+  }
+
+  function colour(rgba) {
+    return "rgba(" + ((rgba >>> 24) & 255) + "," + ((rgba >>> 16) & 255) + "," +
+           ((rgba >>> 8) & 255) + "," + ((rgba & 255) / 255) + ")";
+  }
+
+  function fontOf(size, bold) {
+    return (bold ? "bold " : "") + size + "px " + FontName + ", sans-serif";
+  }
+
+  // The picture with each colour multiplied by a tint (0xRRGGBB), as the desktop's renderer
+  // draws a tinted picture; white is the picture itself. Kept per tint.
+  function tinted(picture, rgb) {
+    if (rgb === 0xFFFFFF) {
+      return picture.image;
+    }
+    picture.tints = picture.tints || new Map();
+    let canvas = picture.tints.get(rgb);
+    if (!canvas) {
+      canvas = document.createElement("canvas");
+      canvas.width = picture.image.naturalWidth;
+      canvas.height = picture.image.naturalHeight;
+      const c = canvas.getContext("2d");
+      c.drawImage(picture.image, 0, 0);
+      c.globalCompositeOperation = "multiply";
+      c.fillStyle = "#" + rgb.toString(16).padStart(6, "0");
+      c.fillRect(0, 0, canvas.width, canvas.height);
+      c.globalCompositeOperation = "destination-in";
+      c.drawImage(picture.image, 0, 0);
+      picture.tints.set(rgb, canvas);
+    }
+    return canvas;
+  }
+
+  // Word characters as the desktop's regular expressions see them.
+  const Word = "[\\p{Alphabetic}\\p{M}\\p{Nd}\\p{Pc}\\u200c\\u200d]";
+  const Boundary = "(?:(?<=" + Word + ")(?!" + Word + ")|(?<!" + Word + ")(?=" + Word + "))";
+
+  const Orvanel = {
+    str16(pointer, length) {
+      const units = heap16().subarray(pointer >> 1, (pointer >> 1) + length);
+      let text = "";
+      for (let i = 0; i < units.length; i += 8192) {
+        text += String.fromCharCode.apply(null, units.subarray(i, i + 8192));
+      }
+      return text;
+    },
+    allocText(text) {
+      if (text === null || text === undefined) {
+        return 0;
+      }
+      const size = lengthBytesUTF8(text) + 1;
+      const pointer = _malloc(size);
+      stringToUTF8(text, pointer, size);
+      return pointer;
+    },
+
+    // ---- text ----
+    foldChar(ch) {
+      return ch.toLowerCase();
+    },
+    countWholeWords(text, needle) {
+      const literal = needle.replace(/[\\^$.*+?()[\]{}|\/-]/g, "\\$&");
+      let pattern;
+      try {
+        pattern = new RegExp(Boundary + literal + Boundary, "giu");
+      } catch (e) {
+        return 0;
+      }
+      let count = 0;
+      for (let m = pattern.exec(text); m !== null; m = pattern.exec(text)) {
+        if (m[0].length === 0) {
+          pattern.lastIndex++;
+        }
+        if (count < 2147483647) {
+          count++;
+        }
+      }
+      return count;
+    },
+    formatSignificant(value, digits, locale) {
+      let tag = locale.split(/[.@]/)[0].replace(/_/g, "-");
+      if (tag === "" || tag === "C" || tag === "POSIX") {
+        tag = "en-US";
+      }
+      const options = { minimumSignificantDigits: 1, maximumSignificantDigits: digits,
+                        useGrouping: false };
+      try {
+        if (Intl.NumberFormat.supportedLocalesOf([tag]).length === 0) {
+          tag = "en"; // the root culture's text
+        }
+        return new Intl.NumberFormat(tag, options).format(value);
+      } catch (e) {
+        return new Intl.NumberFormat("en", options).format(value);
+      }
+    },
+    pageLocale() {
+      return (navigator.language || "en-US").replace(/-/g, "_");
+    },
+    measureText(text, size, bold) {
+      if (measureContext === null) {
+        measureContext = document.createElement("canvas").getContext("2d");
+      }
+      measureContext.font = fontOf(size, bold);
+      return measureContext.measureText(text).width;
+    },
+
+    // ---- the canvas ----
+    canvasSize(id) {
+      const canvas = document.getElementById(id);
+      const ratio = deviceRatio();
+      const width = Math.max(1, Math.round(canvas.clientWidth * ratio));
+      const height = Math.max(1, Math.round(canvas.clientHeight * ratio));
+      if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+        redraw = true;
+      }
+      return [width, height];
+    },
+    nextEvent() {
+      return events.length > 0 ? events.shift() : null;
+    },
+    takeRedraw() {
+      const was = redraw;
+      redraw = false;
+      return was;
+    },
+    // Clears the page's canvas and keeps what follows inside the game's 9:16 column.
+    drawBegin(id, left, top, width, height) {
+      const canvas = document.getElementById(id);
+      Orvanel.context = canvas.getContext("2d", { alpha: false });
+      const c = Orvanel.context;
+      if (Orvanel.clipped) {
+        c.restore();
+      }
+      c.setTransform(1, 0, 0, 1, 0, 0);
+      c.globalAlpha = 1;
+      c.fillStyle = "#000";
+      c.fillRect(0, 0, canvas.width, canvas.height);
+      c.save();
+      c.beginPath();
+      c.rect(left, top, width, height);
+      c.clip();
+      Orvanel.clipped = true;
+      c.imageSmoothingQuality = "high";
+    },
+    drawFill(x, y, w, h, rgba) {
+      const c = Orvanel.context;
+      c.globalAlpha = 1;
+      c.fillStyle = colour(rgba);
+      c.fillRect(x, y, w, h);
+    },
+    drawPicture(key, x, y, w, h, rgba) {
+      const picture = pictures.get(key);
+      if (!picture || !picture.ready) {
+        return;
+      }
+      const c = Orvanel.context;
+      c.globalAlpha = (rgba & 255) / 255;
+      c.drawImage(tinted(picture, rgba >>> 8), x, y, w, h);
+      c.globalAlpha = 1;
+    },
+    drawText(text, x, y, size, bold, rgba) {
+      const c = Orvanel.context;
+      c.globalAlpha = 1;
+      c.font = fontOf(size, bold);
+      c.textBaseline = "alphabetic";
+      c.fillStyle = colour(rgba);
+      c.fillText(text, x, y);
+    },
+    requestPicture(key, address) {
+      if (pictures.has(key)) {
+        return;
+      }
+      const image = new Image();
+      const picture = { image: image, ready: false };
+      pictures.set(key, picture);
+      image.decoding = "async";
+      image.onload = () => {
+        picture.ready = true;
+        redraw = true;
+      };
+      image.onerror = () => console.error("Picture \"" + key + "\" could not be fetched: " +
+                                          address);
+      image.src = address;
+    },
+    openPage(address) {
+      window.open(address, "_blank", "noopener");
+    },
+
+    // ---- storage and HTTP ----
+    storageGet(key) {
+      try {
+        return window.localStorage.getItem(key);
+      } catch (e) {
+        return "\x01" + e.name + ": " + e.message;
+      }
+    },
+    storageSet(key, value) {
+      try {
+        window.localStorage.setItem(key, value);
+        return null;
+      } catch (e) {
+        return e.name + ": " + e.message;
+      }
+    },
+    // The services call it from their jobs between frames and wait for the answer.
+    httpRequest(method, url, body, headers, timeoutMs) {
+      const request = new XMLHttpRequest();
+      try {
+        request.open(method, url, false);
+        for (const line of headers.split("\n")) {
+          const colon = line.indexOf(":");
+          if (colon > 0) {
+            request.setRequestHeader(line.slice(0, colon).trim(), line.slice(colon + 1).trim());
+          }
+        }
+        request.send(body);
+        return { status: request.status, body: request.responseText };
+      } catch (e) {
+        return { status: 0, body: "", error: e.name + ": " + e.message };
+      }
+    },
+
+    // ---- scripted play ----
+    // Tests and scripted play: frames on a timer (?script=..., ?report, ?timer).
+    timerFrames() {
+      return params.has("script") || params.has("report") || params.has("timer");
+    },
+    scriptText() {
+      return Orvanel.script;
+    },
+    scriptLine(line) {
+      console.log(line);
+      window.orvanelScriptLines.push(line);
+      const out = document.getElementById("orvanel-script-output");
+      if (out) {
+        out.textContent += line + "\n";
+      }
+    },
+    scriptDone(code, errors) {
+      if (errors) {
+        console.error(errors);
+      }
+      window.orvanelScriptDone = { code: code, errors: errors };
+      const done = document.getElementById("orvanel-script-done");
+      if (done) {
+        done.textContent = JSON.stringify(window.orvanelScriptDone);
+      }
+    },
+    gameShown() {
+      window.orvanelGameShownMs = performance.now();
+      const shown = document.getElementById("orvanel-shown");
+      if (shown) {
+        shown.textContent = String(Math.round(window.orvanelGameShownMs));
+      }
+      if (params.has("report")) {
+        // Tells the test's server, which measures the time on its own clock.
+        fetch("report/shown", { cache: "no-store" }).catch(() => {});
+      }
+    },
+    script: null,
+  };
+  window.Orvanel = Orvanel;
+  window.orvanelScriptLines = [];
+  // Developer aids: the state a `state` move prints, the buttons a player can reach now.
+  window.orvanelState = () => JSON.parse(Module.ccall("orvanel_state_json", "string", [], []));
+  window.orvanelButtons = () => JSON.parse(Module.ccall("orvanel_buttons_json", "string", [],
+                                                        []));
+  window.orvanelLog = () => {
+    try {
+      return Module.ccall("orvanel_log_lines", "string", [], []);
+    } catch (e) {
+      return "";
+    }
+  };
+
+  // ---- input ----
+  function listen(canvas) {
+    canvas.addEventListener("pointerdown", (e) => {
+      presses.set(e.pointerId, canvasPoint(canvas, e));
+      canvas.setPointerCapture(e.pointerId);
+      e.preventDefault();
+    });
+    canvas.addEventListener("pointerup", (e) => {
+      const pressed = presses.get(e.pointerId);
+      presses.delete(e.pointerId);
+      if (pressed) {
+        const released = canvasPoint(canvas, e);
+        events.push([2, pressed[0], pressed[1], released[0], released[1]]);
+      }
+      e.preventDefault();
+    });
+    canvas.addEventListener("pointercancel", (e) => presses.delete(e.pointerId));
+    canvas.addEventListener("contextmenu", (e) => e.preventDefault());
+    window.addEventListener("keydown", (e) => {
+      if (e.repeat || e.ctrlKey || e.metaKey || e.altKey) {
+        return;
+      }
+      const code = keyCode(e);
+      if (code !== 0) {
+        events.push([1, code]);
+        e.preventDefault();
+      }
+    });
+    document.addEventListener("visibilitychange", () => {
+      events.push([document.visibilityState === "hidden" ? 3 : 4]);
+    });
+    const resized = () => {
+      redraw = true;
+      if (typeof _orvanel_redraw === "function" && runtimeInitialized) {
+        _orvanel_redraw();
+      }
+    };
+    window.addEventListener("resize", resized);
+    if (typeof ResizeObserver === "function") {
+      new ResizeObserver(resized).observe(canvas);
+    }
+  }
+
+  // "U+0000-024F,U+0300-036F" -> "U+250-2FF,U+370-10FFFF": the characters outside the ranges.
+  function complementOf(ranges) {
+    const spans = ranges.split(",").map((r) => r.trim().slice(2).split("-")
+      .map((n) => parseInt(n, 16))).map((p) => [p[0], p.length > 1 ? p[1] : p[0]])
+      .sort((a, b) => a[0] - b[0]);
+    const out = [];
+    let next = 0;
+    for (const [first, last] of spans) {
+      if (first > next) {
+        out.push("U+" + next.toString(16) + "-" + (first - 1).toString(16));
+      }
+      next = Math.max(next, last + 1);
+    }
+    if (next <= 0x10FFFF) {
+      out.push("U+" + next.toString(16) + "-10FFFF");
+    }
+    return out.join(",");
+  }
+
+  // ---- start ----
+  async function prepare() {
+    // The whole faces first, then the common characters' cut of them, which the browser looks at
+    // first for the characters it has: only the cut is loaded before the game starts.
+    const ranges = window.orvanelFontRanges || "U+0000-10FFFF";
+    const beyond = complementOf(ranges);
+    for (const [file, weight] of [["DejaVuSans", "normal"], ["DejaVuSans-Bold", "bold"]]) {
+      if (beyond !== "") {
+        document.fonts.add(new FontFace(FontName, "url(fonts/" + file + ".ttf)",
+                                        { weight, unicodeRange: beyond }));
+      }
+    }
+    const cut = [["DejaVuSans-common", "normal"], ["DejaVuSans-Bold-common", "bold"]].map(
+      ([file, weight]) => new FontFace(FontName, "url(fonts/" + file + ".ttf)",
+                                       { weight, unicodeRange: ranges }));
+    const loaded = cut.map((face) => face.load().then((f) => document.fonts.add(f)));
+    const address = params.get("script");
+    if (address !== null) {
+      // Moves come from the page's own site only.
+      const url = new URL(address, window.location.href);
+      if (url.origin !== window.location.origin) {
+        throw new Error("the script " + address + " is not on this site");
+      }
+      const answer = await fetch(url, { cache: "no-store" });
+      if (!answer.ok) {
+        throw new Error("the script " + address + " could not be fetched: HTTP " + answer.status);
+      }
+      Orvanel.script = await answer.text();
+    }
+    await Promise.all(loaded);
+  }
+
+  // The game's data folder (installation id, the rating dialog's answer, the remote values in
+  // force) lives in the browser's IndexedDB: read before the game starts, written back a moment
+  // after the game writes and when the page is hidden or closed.
+  const DataFolder = "/data";
+  let dataMounted = false;
+  let dataSaving = false;
+  function saveData() {
+    if (!dataMounted || dataSaving) {
+      return;
+    }
+    dataSaving = true;
+    FS.syncfs(false, (e) => {
+      dataSaving = false;
+      if (e) {
+        console.error("Orvanel: the data folder could not be kept (" + e + ")");
+      }
+    });
+  }
+  function mountData() {
+    // Scripted play and the tests start from a new folder each time, as the desktop's do with a
+    // new --data folder (and a headless browser's virtual clock does not wait for IndexedDB).
+    const test = params.has("script") || params.has("report") || params.has("timer") ||
+                 window.orvanelChecksPage === true;
+    if (test || typeof IDBFS === "undefined" || !window.indexedDB) {
+      return; // the folder lasts while the page is open
+    }
+    FS.mkdir(DataFolder);
+    FS.mount(IDBFS, {}, DataFolder);
+    addRunDependency("orvanel-data");
+    FS.syncfs(true, (e) => {
+      if (e) {
+        console.error("Orvanel: the data folder could not be read (" + e + ")");
+      }
+      dataMounted = true;
+      removeRunDependency("orvanel-data");
+    });
+    window.setInterval(saveData, 2000);
+    document.addEventListener("visibilitychange", saveData);
+    window.addEventListener("pagehide", saveData);
+  }
+
+  window.Module = {
+    preRun: [function () {
+      try {
+        mountData();
+      } catch (e) {
+        console.error("Orvanel: no lasting data folder (" + e.message + ")");
+      }
+      addRunDependency("orvanel-page");
+      prepare().then(() => removeRunDependency("orvanel-page"), (e) => {
+        console.error("Orvanel: " + e.message);
+        Orvanel.scriptDone(2, e.message);
+      });
+    }],
+    print: (text) => console.log(text),
+    printErr: (text) => console.error(text),
+  };
+
+  window.addEventListener("DOMContentLoaded", () => {
+    listen(document.getElementById("orvanel-canvas"));
+  });
+
+  // Not for scripted play and the tests, which measure the page itself.
+  if ("serviceWorker" in navigator && !Orvanel.timerFrames() && window.orvanelChecksPage !== true &&
+      window.location.protocol !== "file:") {
+    window.addEventListener("load", () => {
+      navigator.serviceWorker.register("sw.js").catch((e) =>
+        console.log("Orvanel: no offline copy (" + e.message + ")"));
+    });
+  }
+})();
