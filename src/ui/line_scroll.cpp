@@ -28,6 +28,20 @@ LineScroll::~LineScroll() {
   engine().RemoveScrollHandler(wheel);
 }
 
+void LineScroll::Update() {
+  FitWindow();
+}
+
+void LineScroll::FitWindow() {
+  if (text == nullptr || windowHeight <= 0) {
+    return;
+  }
+  float line = text->lineHeight > 0 ? text->lineHeight
+                                    : engine().Font().Measure(u"Ag", text->fontSize, 0).height;
+  text->maxLines = line > 0 ? std::max(1, static_cast<int>(windowHeight / line)) : 1;
+  text->firstLine = std::clamp(text->firstLine, 0, std::max(0, text->lineCount - text->maxLines));
+}
+
 int LineScroll::HiddenLines() const {
   if (text == nullptr || text->maxLines <= 0) {
     return 0;
@@ -56,7 +70,10 @@ void LineScroll::ToEnd() {
   if (text == nullptr) {
     return;
   }
+  FitWindow();
   engine().Layout(); // the lines of a text just set
+  FitWindow();       // at the measured line height
+  engine().Layout();
   text->firstLine = std::max(0, text->lineCount - text->maxLines);
 }
 
@@ -92,8 +109,7 @@ bool LineScroll::OnKey(Platform::Key key) {
 }
 
 bool LineScroll::OnScroll(Platform::Vec2 point, float delta) {
-  if (!Reachable() || !area->rectTransform().drawnRect().Contains(point) ||
-      text->lineHeight <= 0) {
+  if (!Reachable() || !area->rectTransform().drawnRect().Contains(point) || text->lineHeight <= 0) {
     return false;
   }
   pending += delta;

@@ -11,6 +11,8 @@ public:
   Platform::Label* text = nullptr;
   Platform::Object* area = nullptr; // where the wheel and drags scroll it; a raycast target
   bool arrows = true;
+  // The height of the window in canvas units: as many lines as fit (0: someone else says).
+  float windowHeight = 0;
 
   LineScroll();
   ~LineScroll() override;
@@ -25,14 +27,16 @@ public:
   // The text shows and nothing lies over its area.
   bool Reachable();
 
+  void Update() override;
+
 private:
+  void FitWindow(); // the lines the window has room for
   bool OnKey(Platform::Key key);
   bool OnScroll(Platform::Vec2 point, float delta);
 
   int keys = 0;
   int wheel = 0;
   float pending = 0; // a drag's part of a line
-  bool toEnd = false;
 };
 
 } // namespace Orvanel::UI

@@ -47,19 +47,18 @@ bool SqliteBacklogStore::Append(const BacklogEntry& entry) {
   std::string speaker = ToUtf8(entry.speaker);
   std::string text = ToUtf8(entry.text);
   std::string choice = ToUtf8(entry.choice);
-  bool added = RunStatement(
-      *prefs, "Backlog", "INSERT INTO backlog (speaker, text, choice) VALUES (?1, ?2, ?3)",
-      [&](sqlite3_stmt* s) {
-        BindText(s, 1, speaker);
-        BindText(s, 2, text);
-        BindText(s, 3, choice);
-      });
-  return added &&
-         RunStatement(*prefs, "Backlog",
-                      "DELETE FROM backlog WHERE id <= (SELECT MAX(id) FROM backlog) - ?1",
-                      [](sqlite3_stmt* s) {
-                        sqlite3_bind_int64(s, 1, static_cast<sqlite3_int64>(Capacity));
-                      });
+  bool added = RunStatement(*prefs, "Backlog",
+                            "INSERT INTO backlog (speaker, text, choice) VALUES (?1, ?2, ?3)",
+                            [&](sqlite3_stmt* s) {
+                              BindText(s, 1, speaker);
+                              BindText(s, 2, text);
+                              BindText(s, 3, choice);
+                            });
+  return added && RunStatement(*prefs, "Backlog",
+                               "DELETE FROM backlog WHERE id <= (SELECT MAX(id) FROM backlog) - ?1",
+                               [](sqlite3_stmt* s) {
+                                 sqlite3_bind_int64(s, 1, static_cast<sqlite3_int64>(Capacity));
+                               });
 }
 
 bool SqliteBacklogStore::SetLastChoice(std::u16string_view choice) {

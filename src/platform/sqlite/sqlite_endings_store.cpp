@@ -14,9 +14,9 @@ namespace Orvanel::Platform {
 namespace {
 
 constexpr const char* EndingsTables = "CREATE TABLE IF NOT EXISTS endings_found ("
-                                     " name TEXT PRIMARY KEY NOT NULL, found INTEGER NOT NULL);"
-                                     "CREATE TABLE IF NOT EXISTS run_counters ("
-                                     " name TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);";
+                                      " name TEXT PRIMARY KEY NOT NULL, found INTEGER NOT NULL);"
+                                      "CREATE TABLE IF NOT EXISTS run_counters ("
+                                      " name TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);";
 
 } // namespace
 
