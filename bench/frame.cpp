@@ -342,8 +342,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   benchmark::RunSpecifiedBenchmarks();
-  for (auto [name, size, animating] :
-       {std::tuple{"phone", Phone, summary.phone}, std::tuple{"desktop", Desktop, summary.desktop}}) {
+  for (auto [name, size, animating] : {std::tuple{"phone", Phone, summary.phone},
+                                       std::tuple{"desktop", Desktop, summary.desktop}}) {
     if (animating.transitions == 0) {
       continue;
     }

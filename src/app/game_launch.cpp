@@ -12,12 +12,14 @@
 #include "flow/main_view_controller.hpp"
 #include "platform/local/service_files.hpp"
 #include "platform/log.hpp"
+#include "platform/sqlite/sqlite_backlog_store.hpp"
 #include "platform/sqlite/sqlite_endings_store.hpp"
 #include "save/endings_book.hpp"
 #include "save/saved_data.hpp"
 #include "story/level_engine.hpp"
 #include "story/loader.hpp"
 #include "story/loader_info.hpp"
+#include "ui/history_panel.hpp"
 
 namespace Orvanel::App {
 
@@ -36,6 +38,14 @@ std::string CultureOf(const char* value) {
     return {};
   }
   return text;
+}
+
+std::shared_ptr<Platform::IBacklogStore>
+BacklogStoreFor(const std::shared_ptr<Platform::IPreferences>& prefs) {
+  if (auto sqlite = std::dynamic_pointer_cast<Platform::SqlitePreferences>(prefs)) {
+    return std::make_shared<Platform::SqliteBacklogStore>(sqlite);
+  }
+  return std::make_shared<Platform::MemoryBacklogStore>();
 }
 
 } // namespace
@@ -117,6 +127,7 @@ void GameLaunch::BuildGame(Platform::Engine& e) {
   options.locale = LocaleFrom(settings);
   options.eraseAllProgress = [this] { EraseAllProgress(); };
   options.reader = Reader();
+  options.backlog = BacklogStoreFor(prefs);
   options.keepReaderSettings = [this](const UI::ReaderSettings& chosen) {
     return KeepReaderSettings(chosen);
   };
@@ -191,6 +202,9 @@ void GameLaunch::EraseAllProgress() {
   bool erased = store->RemoveAllData();
   if (auto* book = Story::JSON::EndingsBook::instance; book != nullptr) {
     erased = book->Erase() && erased;
+  }
+  if (built && screen.history != nullptr) {
+    erased = screen.history->Clear() && erased; // the backlog too
   }
   if (!erased || !group.Commit()) {
     Platform::Log::Error("The saved progress could not be erased.");

@@ -20,6 +20,7 @@
 #include "ui/ending_card.hpp"
 #include "ui/first_launch_panel.hpp"
 #include "ui/history_panel.hpp"
+#include "ui/line_scroll.hpp"
 #include "ui/mediator.hpp"
 #include "ui/menu_panel.hpp"
 #include "ui/passage_scroll.hpp"
@@ -43,7 +44,6 @@ using Platform::Object;
 using Platform::TextAlign;
 using Platform::Vec2;
 using ViewCell = Assets::Scripts::Story::ViewController::Cell;
-using Assets::Scripts::Story::ViewController::TableView;
 
 // The colour scheme: deep navy surfaces, warm gold accents, blue and teal choices.
 namespace Palette {
@@ -423,7 +423,7 @@ void BuildPassage(Platform::Engine& engine, GameScreen& screen) {
   auto& scroll = Named<UI::PassageScroll>(panel, "passage scroll");
   scroll.text = &text;
   scroll.choices = &choices.rectTransform();
-  scroll.area = &panel.rectTransform();
+  scroll.area = &panel;
   auto& more = Text(panel, "more text", u"\u25BC more", 28, Palette::Gold, TextAlign::Right, true);
   Place(more, {1, 1}, {1, 0.5F}, {-SheetPadding, 0}, {240, 36});
   more.wrap = false;
@@ -524,31 +524,34 @@ void BuildPicker(Platform::Engine& engine, GameScreen& screen) {
 
 // --- Panels ----------------------------------------------------------------------------------
 
-void BuildHistory(Platform::Engine& engine, GameScreen& screen) {
+void BuildHistory(Platform::Engine& engine, GameScreen& screen, const GameScreenOptions& options) {
   auto& history = NamedRoot<UI::HistoryPanel>(engine, "history");
-  auto& card = ModalCard(history, {980, 1560});
-  CardTitle(card, "title", u"Last passages");
+  if (options.backlog != nullptr) {
+    history.store = options.backlog;
+  }
+  auto& card = ModalCard(history, {980, 1720});
+  CardTitle(card, "title", u"Backlog");
 
-  constexpr float RowHeight = 128;
-  auto& table = Named<TableView>(card, "table");
-  Place(table, {0.5F, 1}, {0.5F, 1}, {0, -140}, {900, RowHeight * UI::HistoryPanel::Capacity});
-  auto& content = Named<Object>(table, "content");
-  Place(content, {0.5F, 1}, {0.5F, 1}, {0, 0}, {900, 0});
-  auto& row = Text(table, "row template", u"", 28, Palette::Text);
-  row.SetActive(false);
-  row.SetTemplateFactory([](Object& parent) -> Object& {
-    auto& copy = Text(parent, "passage", u"", 28, Palette::Text);
-    Place(copy, {0.5F, 1}, {0.5F, 1}, {0, 0}, {900, RowHeight - 12});
-    return copy;
-  });
-  table.rowTemplate = &row;
-  table.contentContainer = &content;
-  table.cellHeight = RowHeight;
+  // The passages read, in a window of lines between the title and the close button.
+  constexpr float Top = 140;
+  constexpr float Bottom = 180;
+  auto& text = Text(card, "backlog text", u"", 36, Palette::Text);
+  text.rectTransform().SetAnchors({0, 1}, {1, 1});
+  text.rectTransform().pivot = {0.5F, 1};
+  text.rectTransform().anchoredPosition = {0, -Top};
+  text.rectTransform().sizeDelta = {-80, 0};
+  text.fitHeight = true;
+  readerLook->AddText(text);
+  auto& scroll = Named<UI::LineScroll>(history, "backlog scroll");
+  scroll.text = &text;
+  scroll.area = &card;
+  scroll.windowHeight = 1720 - Top - Bottom;
 
   auto& close = MakeButton(card, "close", u"Close", Palette::Quiet, Key::Escape);
   Place(close, {0.5F, 0}, {0.5F, 0}, {0, 40}, {400, 110});
   close.AddClickHandler([&history] { history.Close(); });
-  history.table = &table;
+  history.text = &text;
+  history.scroll = &scroll;
   history.close = &close;
   history.SetActive(false);
   screen.history = &history;
@@ -842,7 +845,7 @@ GameScreen BuildGameScreen(Platform::Engine& engine, const GameScreenOptions& op
   BuildTopBar(engine, screen);
   BuildPicker(engine, screen);
   BuildConsequences(engine, screen, options); // the ending card lies under the panels
-  BuildHistory(engine, screen);
+  BuildHistory(engine, screen, options);
   BuildMenu(engine, screen, options);
   BuildSettings(engine, screen, options);
   BuildConfirmation(engine, screen);

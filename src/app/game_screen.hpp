@@ -4,10 +4,12 @@
 // scripted play can reach them.
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/backlog_store.hpp"
 #include "platform/engine.hpp"
 #include "platform/ui.hpp"
 #include "ui/reader_settings.hpp"
@@ -54,6 +56,8 @@ struct GameScreenOptions {
   // How the reader likes it at the start, and what keeps a choice of the settings panel (the
   // screen applies text size and key hints itself): "" or why it could not be kept.
   UI::ReaderSettings reader;
+  // Where the backlog is kept (the data folder's database); null: in memory for this launch.
+  std::shared_ptr<Platform::IBacklogStore> backlog;
   std::function<std::string(const UI::ReaderSettings&)> keepReaderSettings;
   // The menu's "Share anonymous usage data": whether it is on, and the player's new answer.
   std::function<bool()> sharingUsageData;

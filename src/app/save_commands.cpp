@@ -6,6 +6,7 @@
 #include <istream>
 #include <ostream>
 
+#include "platform/sqlite/sqlite_backlog_store.hpp"
 #include "platform/sqlite/sqlite_endings_store.hpp"
 #include "platform/text.hpp"
 #include "save/saved_data.hpp"
@@ -155,9 +156,11 @@ int EraseProgress(const std::filesystem::path& dataDir, bool yes, std::istream& 
   }
   SavedData saved(store->prefs);
   Platform::SqliteEndingsStore endings(store->prefs);
+  Platform::SqliteBacklogStore backlog(store->prefs);
   SavedData::Group group(saved);
   bool erased = saved.RemoveAllData();
   erased = endings.Clear() && erased;
+  erased = backlog.Clear() && erased;
   if (!erased || !group.Commit()) {
     err << "orvanel: could not erase the saved progress in " << store->folder->Path().string()
         << "; it is unchanged\n";

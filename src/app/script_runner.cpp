@@ -131,7 +131,8 @@ std::optional<Platform::Key> KeyNamed(const std::string& name) {
   static const std::pair<const char*, Platform::Key> more[] = {
       {"Up", Platform::Key::Up},         {"Down", Platform::Key::Down},
       {"Left", Platform::Key::Left},     {"Right", Platform::Key::Right},
-      {"PageUp", Platform::Key::PageUp}, {"PageDown", Platform::Key::PageDown}};
+      {"PageUp", Platform::Key::PageUp}, {"PageDown", Platform::Key::PageDown},
+      {"Home", Platform::Key::Home},     {"End", Platform::Key::End}};
   for (const auto& [spelled, key] : more) {
     if (name == spelled) {
       return key;
@@ -293,8 +294,8 @@ private:
     if (verb == "press") {
       std::optional<Platform::Key> key = KeyNamed(rest);
       if (!key) {
-        return Bad("press needs one key: a letter, a digit, Enter, Esc, an arrow, PageUp or "
-                   "PageDown");
+        return Bad("press needs one key: a letter, a digit, Enter, Esc, an arrow, PageUp, "
+                   "PageDown, Home or End");
       }
       engine.PressKey(*key); // now, taken or not
       return std::nullopt;

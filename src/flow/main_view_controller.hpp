@@ -151,6 +151,7 @@ private:
   void RunAfterTransition();
   void Refuse(Refusal refusal, const std::u16string& levelName);
   const JSON::LevelType* Current() const;
+  std::u16string CaptionTo(const std::u16string& levelName) const;
   bool HasScreen() const;
 
   // What choices cost and did, and the ending card (main_view_controller_consequences.cpp).

@@ -187,6 +187,9 @@ Platform::Sequence MainViewController::LoadLevel() {
   SetMainText();
   SetNameText();
   SetCells();
+  if (mediator != nullptr) {
+    mediator->RecordPassage(); // the passage the game resumed at is in the backlog once
+  }
   co_await Platform::NextFrame(); // the views lay out their new content
 
   if (mediator != nullptr) {

@@ -38,6 +38,19 @@ std::string Quoted(std::u16string_view text) {
 
 } // namespace
 
+// The caption of the passage on screen's first choice that leads to `levelName` ("" when none
+// does: a developer's jump).
+std::u16string MainViewController::CaptionTo(const std::u16string& levelName) const {
+  if (const LevelType* passage = Current(); passage != nullptr) {
+    for (const auto& link : passage->links) {
+      if (link.link == levelName) {
+        return link.name;
+      }
+    }
+  }
+  return {};
+}
+
 const LevelType* MainViewController::Current() const {
   return LevelType::NextLevel(currentLevel);
 }
@@ -78,6 +91,7 @@ void MainViewController::SetLevel(const std::u16string& levelName) {
     Refuse(Refusal::Diamonds, levelName);
     return;
   }
+  mediator->ChoiceTaken(CaptionTo(levelName));
   currentLevel = levelName;
   ChoiceAccepted();
   BeginTransition();
@@ -137,6 +151,7 @@ Platform::Sequence MainViewController::SetLevel() {
 
   SetMainText();
   SetNameText();
+  mediator->RecordPassage();
   SetCells();
   SetAudience();
   SetSubscribers();

@@ -166,6 +166,8 @@ enum class Key : std::uint32_t {
   Tab,
   PageUp,
   PageDown,
+  Home,
+  End,
   // Printable keys are their lower-case Unicode scalar value: Key{'1'}, Key{'d'}.
 };
 constexpr Key KeyOf(char32_t c) {
@@ -255,6 +257,8 @@ public:
   void SetKeyGrab(std::function<bool(Key)> grab) { keyGrab = std::move(grab); }
   // Buttons a player can reach now, in draw order: active, interactable, on the canvas, uncovered.
   std::vector<Button*> ReachableButtons();
+  // The topmost raycast target at a canvas point (what a tap there lands on), or null.
+  Object* TargetAt(Vec2 canvasPoint);
 
   // The window was hidden (minimised) or shown again.
   int AddVisibilityHandler(std::function<void(bool visible)> handler);

@@ -1,23 +1,60 @@
 #include "ui/history_panel.hpp"
 
-#include "ui/table_view.hpp"
+#include "platform/log.hpp"
+#include "ui/line_scroll.hpp"
 
 namespace Orvanel::UI {
 
-void HistoryPanel::Record(const std::u16string& text) {
-  if (!texts.empty() && texts.front() == text) {
+void HistoryPanel::Start() {
+  if (!read) {
+    read = true;
+    entries = store->Entries();
+  }
+}
+
+void HistoryPanel::Record(const std::u16string& speaker, const std::u16string& shown) {
+  Start(); // before the first frame: the kept entries come first
+  Platform::BacklogEntry entry{speaker, shown, u""};
+  if (shown.empty() || (!entries.empty() && entries.back() == entry)) {
     return;
   }
-  texts.push_front(text);
-  if (texts.size() > Capacity) {
-    texts.pop_back();
+  entries.push_back(entry);
+  if (entries.size() > Platform::IBacklogStore::Capacity) {
+    entries.erase(entries.begin());
   }
-  dirty = true;
+  Keep(store->Append(entry));
+  Refresh();
+}
+
+void HistoryPanel::ChoiceTaken(const std::u16string& caption) {
+  Start();
+  if (entries.empty()) {
+    return;
+  }
+  entries.back().choice = caption;
+  Keep(store->SetLastChoice(caption));
+  Refresh();
+}
+
+bool HistoryPanel::Clear() {
+  entries.clear();
+  Refresh();
+  return store->Clear();
+}
+
+void HistoryPanel::Keep(bool kept) {
+  if (!kept) {
+    Platform::Log::Error("Backlog: the passage read could not be kept for the next launch");
+  }
 }
 
 void HistoryPanel::Open() {
+  Start();
   SetActive(true);
-  dirty = true;
+  Refresh();
+  if (scroll != nullptr) {
+    scroll->ToEnd(); // the newest at the bottom
+  }
 }
 
 void HistoryPanel::Toggle() {
@@ -28,66 +65,33 @@ void HistoryPanel::Toggle() {
   }
 }
 
-void HistoryPanel::Update() {
-  // The table makes its rows on its own first frame, which may be this one's or the next.
-  if (dirty && table != nullptr && !table->rows.empty()) {
-    Refresh();
-  }
-}
-
 void HistoryPanel::Refresh() {
-  for (std::size_t i = 0; i < table->rows.size(); ++i) {
-    auto* label = dynamic_cast<Platform::Label*>(table->rows[i]);
-    if (label == nullptr) {
-      continue;
-    }
-    if (i < texts.size()) {
-      label->text = Excerpt(texts[i], ExcerptLength);
-      label->SetActive(true);
-    } else {
-      label->text.clear();
-      label->SetActive(i == 0); // an empty history still says so
+  if (text != nullptr && activeSelf()) {
+    bool atEnd = scroll == nullptr || scroll->AtEnd();
+    text->text = Text(entries);
+    if (scroll != nullptr && atEnd) {
+      scroll->ToEnd();
     }
   }
-  if (texts.empty()) {
-    if (auto* first = dynamic_cast<Platform::Label*>(table->rows.front())) {
-      first->text = u"Nothing read yet.";
-    }
-  }
-  dirty = false;
 }
 
-std::u16string HistoryPanel::Excerpt(const std::u16string& text, std::size_t length) {
-  std::u16string flat;
-  flat.reserve(text.size());
-  for (char16_t c : text) {
-    bool lineBreak = c == u'\n' || c == u'\r' || c == u'\t';
-    char16_t put = lineBreak ? u' ' : c;
-    if (put == u' ' && (flat.empty() || flat.back() == u' ')) {
-      continue;
+std::u16string HistoryPanel::Text(const std::vector<Platform::BacklogEntry>& entries) {
+  if (entries.empty()) {
+    return u"Nothing read yet.";
+  }
+  std::u16string out;
+  for (const Platform::BacklogEntry& entry : entries) {
+    if (!out.empty()) {
+      out += u"\n\n";
     }
-    flat.push_back(put);
+    if (!entry.speaker.empty() && entry.speaker != u"...") {
+      out += entry.speaker + u":\n";
+    }
+    out += entry.text;
+    if (!entry.choice.empty()) {
+      out += u"\n\u25B8 " + entry.choice;
+    }
   }
-  while (!flat.empty() && flat.back() == u' ') {
-    flat.pop_back();
-  }
-  if (flat.size() <= length) {
-    return flat;
-  }
-  std::size_t cut = length;
-  // Never split a surrogate pair: step back off a trailing high surrogate.
-  if (cut > 0 && flat[cut - 1] >= 0xD800 && flat[cut - 1] <= 0xDBFF) {
-    --cut;
-  }
-  std::size_t space = flat.rfind(u' ', cut);
-  if (space != std::u16string::npos && space + 20 > cut) {
-    cut = space;
-  }
-  std::u16string out = flat.substr(0, cut);
-  while (!out.empty() && out.back() == u' ') {
-    out.pop_back();
-  }
-  out += u"\u2026";
   return out;
 }
 

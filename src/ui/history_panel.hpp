@@ -1,42 +1,53 @@
 #pragma once
-// The texts of the last ten passages read, newest first, on a TableView.
-#include <deque>
+// The backlog: every passage read, oldest at the top, scrolled to the newest at the bottom: the
+// speaker's name plate, the whole text with its paragraphs and the caption of the choice taken
+// from it. It is kept (the last 500 entries) in the data folder apart from the story's saved keys,
+// so it survives a restart of the game; erasing all progress clears it.
+//
+// The panel shows the backlog as one text in a window of lines: the wheel, a drag, PageUp and
+// PageDown, Home and End move it.
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/backlog_store.hpp"
 #include "platform/ui.hpp"
-
-namespace Assets::Scripts::Story::ViewController {
-class TableView;
-}
 
 namespace Orvanel::UI {
 
+class LineScroll;
+
 class HistoryPanel : public Platform::Object {
 public:
-  static constexpr std::size_t Capacity = 10;
-  static constexpr std::size_t ExcerptLength = 160; // code units shown of each text
-
-  Assets::Scripts::Story::ViewController::TableView* table = nullptr;
+  Platform::Label* text = nullptr; // the backlog, in a window of lines
+  LineScroll* scroll = nullptr;
   Platform::Button* close = nullptr;
+  // Where the backlog is kept; a memory one until the app gives the data folder's.
+  std::shared_ptr<Platform::IBacklogStore> store = std::make_shared<Platform::MemoryBacklogStore>();
 
-  // A passage text as it is shown; the same text twice in a row is kept once.
-  void Record(const std::u16string& text);
-  const std::deque<std::u16string>& Texts() const { return texts; } // newest first
+  void Start() override; // reads the kept backlog
+
+  // A passage on screen: added after the last entry, unless it is the last one again (the game
+  // resumed at it).
+  void Record(const std::u16string& speaker, const std::u16string& text);
+  // The caption of the choice taken from the passage on screen.
+  void ChoiceTaken(const std::u16string& caption);
+  // Forgets the backlog (erasing all progress). False when the store could not.
+  bool Clear();
+  const std::vector<Platform::BacklogEntry>& Entries() const { return entries; }
 
   void Open();
   void Close() { SetActive(false); }
   void Toggle();
 
-  void Update() override;
-
-  // The text cut to `length` code units at a word break if there is one near, never inside a
-  // surrogate pair, with "…" when cut; line breaks become blanks.
-  static std::u16string Excerpt(const std::u16string& text, std::size_t length);
+  // The backlog as the panel shows it.
+  static std::u16string Text(const std::vector<Platform::BacklogEntry>& entries);
 
 private:
+  void Keep(bool kept);
   void Refresh();
-  std::deque<std::u16string> texts;
-  bool dirty = true;
+  std::vector<Platform::BacklogEntry> entries;
+  bool read = false;
 };
 
 } // namespace Orvanel::UI

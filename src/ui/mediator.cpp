@@ -85,8 +85,17 @@ void Mediator::AttachDiamondsPanel() {
 
 void Mediator::SetMainText(const std::u16string& text) {
   mainText->text = text;
+}
+
+void Mediator::RecordPassage() {
   if (history != nullptr) {
-    history->Record(text);
+    history->Record(nameText->text, mainText->text);
+  }
+}
+
+void Mediator::ChoiceTaken(const std::u16string& caption) {
+  if (history != nullptr) {
+    history->ChoiceTaken(caption);
   }
 }
 

@@ -72,7 +72,7 @@ public:
   // Optional: the notice card and the banner of a save that did not land.
   NoticePanel* noticePanel = nullptr;
   SaveBanner* saveBanner = nullptr;
-  // Optional: remembers the passage texts shown, for the history panel.
+  // Optional: the backlog of the passages read (RecordPassage, ChoiceTaken).
   HistoryPanel* history = nullptr;
   // Optional: cost chips, refusal line and counter changes; the ending card.
   Consequences* consequences = nullptr;
@@ -91,6 +91,10 @@ public:
   // Texts and statistic labels.
   void SetMainText(const std::u16string& text);
   void SetName(const std::u16string& text);
+  // The passage on screen (its text and name plate as shown) goes into the backlog; then the
+  // caption of the choice the player takes from it.
+  void RecordPassage();
+  void ChoiceTaken(const std::u16string& caption);
   void SetMoney(const std::u16string& text);
   void SetDiamonds(const std::u16string& text);
   void SetSubscribers(const std::u16string& text);

@@ -10,6 +10,7 @@
 
 #include "platform/text.hpp"
 #include "platform/ui.hpp"
+#include "ui/line_scroll.hpp"
 
 namespace Orvanel::UI {
 
@@ -44,30 +45,15 @@ struct PassageFit {
 PassageFit FitPassage(const Platform::IFontMeasure& font, std::u16string_view text,
                       const std::vector<std::u16string>& captions);
 
-class PassageScroll : public Platform::Object {
+// The passage's window of lines: as many as the panel has room for beside the choices.
+class PassageScroll : public LineScroll {
 public:
-  Platform::Label* text = nullptr;
   Platform::RectTransform* choices = nullptr; // the stacked choice buttons
-  Platform::RectTransform* area = nullptr;    // where the wheel and drags scroll the text
   Platform::Label* more = nullptr; // optional: shown at the text's foot while lines are hidden
 
-  PassageScroll();
-  ~PassageScroll() override;
-  PassageScroll(const PassageScroll&) = delete;
-  PassageScroll& operator=(const PassageScroll&) = delete;
-
   void Update() override;
-  // Moves the window by whole lines (positive: later lines); false when it could not move.
-  bool ScrollLines(int lines);
-  int HiddenLines() const; // lines below the window
 
 private:
-  bool OnKey(Platform::Key key);
-  bool OnScroll(Platform::Vec2 point, float delta);
-
-  int keys = 0;
-  int wheel = 0;
-  float pending = 0; // a drag's part of a line
   std::u16string shown;
 };
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/sqlite/sqlite_backlog_store.hpp"
 #include "platform/sqlite/sqlite_endings_store.hpp"
 #include "platform/sqlite/sqlite_preferences.hpp"
 #include "platform/text.hpp"
@@ -87,6 +88,7 @@ Device::Device() {
   auto database = Platform::SqlitePreferences::OpenInMemory();
   prefs = database;
   endings = std::make_shared<Platform::SqliteEndingsStore>(database);
+  screenOptions.backlog = std::make_shared<Platform::SqliteBacklogStore>(database);
 }
 
 void NotFirstLaunch(Device& device) {

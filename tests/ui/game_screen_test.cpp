@@ -235,20 +235,42 @@ TEST_F(GameScreenTest, TermsAndPrivacyOpenTheirAddresses) {
             (std::vector<std::string>{options.termsAddress, options.privacyAddress}));
 }
 
-TEST_F(GameScreenTest, TheHistoryListsTheLastTenPassagesNewestFirst) {
-  for (int i = 1; i <= 12; ++i) {
-    mediator->SetMainText(u"Passage " + Platform::ToUtf16(std::to_string(i)));
+TEST_F(GameScreenTest, TheBacklogKeepsEveryPassageOldestFirstWithItsSpeakerAndChoice) {
+  auto read = [&](const std::u16string& name, const std::u16string& text) {
+    mediator->SetName(name);
+    mediator->SetMainText(text);
+    mediator->RecordPassage();
+  };
+  for (int i = 1; i <= 40; ++i) {
+    read(u"Ines", u"Passage " + Platform::ToUtf16(std::to_string(i)) + u".\n\nIt goes on.");
+    mediator->ChoiceTaken(u"Onwards " + Platform::ToUtf16(std::to_string(i)));
   }
-  mediator->SetMainText(u"Passage 12"); // shown again (a reload): kept once
+  read(u"You", u"The last one.");
+  read(u"You", u"The last one."); // shown again (the game resumed at it): kept once
+  const auto& entries = screen.history->Entries();
+  ASSERT_EQ(entries.size(), 41U);
+  EXPECT_EQ(entries.front(),
+            (Platform::BacklogEntry{u"Ines", u"Passage 1.\n\nIt goes on.", u"Onwards 1"}));
+  EXPECT_EQ(entries.back(), (Platform::BacklogEntry{u"You", u"The last one.", u""}));
+
   Press(KeyOf('h'));
   engine.RunFrames(1);
-  std::vector<std::u16string> shown;
-  for (auto* row : screen.history->table->rows) {
-    shown.push_back(dynamic_cast<Platform::Label*>(row)->text);
-  }
-  ASSERT_EQ(shown.size(), 10U);
-  EXPECT_EQ(shown.front(), u"Passage 12");
-  EXPECT_EQ(shown.back(), u"Passage 3");
+  const Platform::Label& text = *screen.history->text;
+  EXPECT_NE(text.text.find(u"Ines:\nPassage 1.\n\nIt goes on.\n\u25B8 Onwards 1"),
+            std::u16string::npos);
+  ASSERT_GT(text.lineCount, text.maxLines) << "forty passages do not fit one card";
+  EXPECT_EQ(text.firstLine, text.lineCount - text.maxLines) << "opened at the newest";
+
+  Press(Key::Home);
+  EXPECT_EQ(text.firstLine, 0);
+  Press(Key::PageDown);
+  EXPECT_EQ(text.firstLine, text.maxLines - 1);
+  engine.Scroll({540, 900}, 3 * text.lineHeight);
+  EXPECT_EQ(text.firstLine, text.maxLines + 2) << "the wheel moves it by lines";
+  Press(Key::End);
+  EXPECT_EQ(text.firstLine, text.lineCount - text.maxLines);
+  Press(KeyOf('h'));
+  EXPECT_FALSE(screen.history->activeSelf());
 }
 
 TEST_F(GameScreenTest, TheFirstLaunchPanelShowsTheWelcomeAndCloses) {

@@ -186,7 +186,8 @@ TEST_F(ScreenshotTest, TheOtherPanelsOnTheirCards) {
     Platform::Button* button; // a button of the panel, in its colour
     Color color;
   };
-  mediator()->SetMainText(u"An earlier passage, for the history.");
+  mediator()->SetMainText(u"An earlier passage, for the backlog.");
+  mediator()->RecordPassage();
   for (const auto& c : std::vector<Case>{
            {"menu", {Platform::KeyOf('m')}, screen.eraseButton, {176, 58, 58, 255}},
            {"confirmation", {Platform::KeyOf('r')}, screen.confirmNoButton, {72, 80, 104, 255}},

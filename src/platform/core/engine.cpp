@@ -69,6 +69,10 @@ std::string KeyName(Key key) {
     return "PageUp";
   case Key::PageDown:
     return "PageDown";
+  case Key::Home:
+    return "Home";
+  case Key::End:
+    return "End";
   }
   auto c = static_cast<char32_t>(key);
   if (c < 0x80) {
@@ -505,6 +509,10 @@ bool Engine::PointerAt(Vec2 canvasPoint) {
     }
   }
   return false;
+}
+
+Object* Engine::TargetAt(Vec2 canvasPoint) {
+  return TopmostAt(RaycastTargets(*this), canvasPoint);
 }
 
 std::vector<Button*> Engine::ReachableButtons() {

@@ -106,11 +106,10 @@ void DrawList::Draw(std::uint64_t textureGeneration) {
 // The letterbox bars around the canvas: the backdrop picture where there is one, else black (a
 // GPU target was cleared to black already).
 void DrawList::DrawBars() {
-  const SDL_Rect bars[]{
-      {0, 0, output.w, canvas.y},
-      {0, canvas.y + canvas.h, output.w, output.h - canvas.y - canvas.h},
-      {0, canvas.y, canvas.x, canvas.h},
-      {canvas.x + canvas.w, canvas.y, output.w - canvas.x - canvas.w, canvas.h}};
+  const SDL_Rect bars[]{{0, 0, output.w, canvas.y},
+                        {0, canvas.y + canvas.h, output.w, output.h - canvas.y - canvas.h},
+                        {0, canvas.y, canvas.x, canvas.h},
+                        {canvas.x + canvas.w, canvas.y, output.w - canvas.x - canvas.w, canvas.h}};
   for (const SDL_Rect& bar : bars) {
     if (bar.w <= 0 || bar.h <= 0) {
       continue;

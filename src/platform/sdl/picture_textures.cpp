@@ -224,7 +224,8 @@ SDL_Texture* PictureTextures::VeiledCopy(const Picture& picture, SDL_Point size)
   SDL_Surface* full = SDL_CreateRGBSurfaceWithFormatFrom(
       const_cast<std::uint8_t*>(picture.rgba.data()), picture.width, picture.height, 32,
       picture.width * 4, SDL_PIXELFORMAT_RGBA32);
-  SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, smallW, smallH, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* small =
+      SDL_CreateRGBSurfaceWithFormat(0, smallW, smallH, 32, SDL_PIXELFORMAT_RGBA32);
   SDL_Surface* veiled =
       SDL_CreateRGBSurfaceWithFormat(0, size.x, size.y, 32, SDL_PIXELFORMAT_RGBA32);
   SDL_Texture* texture = nullptr;

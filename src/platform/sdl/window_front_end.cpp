@@ -86,6 +86,10 @@ Key KeyFromSdl(SDL_Keycode sym) {
     return Key::PageUp;
   case SDLK_PAGEDOWN:
     return Key::PageDown;
+  case SDLK_HOME:
+    return Key::Home;
+  case SDLK_END:
+    return Key::End;
   case SDLK_KP_0:
     return KeyOf(U'0');
   default:

@@ -6,64 +6,26 @@
 #include <string>
 
 #include "platform/log.hpp"
+#include "platform/sqlite/sqlite_statement.hpp"
 #include "platform/text.hpp"
 
 namespace Orvanel::Platform {
 
 namespace {
 
-constexpr const char* CreateTables = "CREATE TABLE IF NOT EXISTS endings_found ("
-                                     " name TEXT PRIMARY KEY NOT NULL, found INTEGER NOT NULL);"
-                                     "CREATE TABLE IF NOT EXISTS run_counters ("
-                                     " name TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);";
+constexpr const char* EndingsTables = "CREATE TABLE IF NOT EXISTS endings_found ("
+                                      " name TEXT PRIMARY KEY NOT NULL, found INTEGER NOT NULL);"
+                                      "CREATE TABLE IF NOT EXISTS run_counters ("
+                                      " name TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);";
 
 } // namespace
 
 SqliteEndingsStore::SqliteEndingsStore(std::shared_ptr<SqlitePreferences> prefs)
-    : prefs(std::move(prefs)) {
-  sqlite3* db = this->prefs != nullptr ? this->prefs->Database() : nullptr;
-  if (db == nullptr) {
-    Log::Error("Endings: there is no preferences database to keep the endings found in");
-    return;
-  }
-  char* message = nullptr;
-  if (sqlite3_exec(db, CreateTables, nullptr, nullptr, &message) != SQLITE_OK) {
-    Log::Error(std::string("Endings: the tables of the endings found cannot be made in ") +
-               this->prefs->File().string() + ": " + (message != nullptr ? message : "?"));
-    sqlite3_free(message);
-    return;
-  }
-  ready = true;
-}
+    : prefs(std::move(prefs)), ready(CreateTables(this->prefs.get(), "Endings", EndingsTables)) {}
 
-// One statement, its parameters bound by `bind` (never spliced into the text), `row` called for
-// each result row.
 bool SqliteEndingsStore::Run(const char* sql, const std::function<void(sqlite3_stmt*)>& bind,
                              const std::function<void(sqlite3_stmt*)>& row) {
-  if (!ready) {
-    return false;
-  }
-  sqlite3* db = prefs->Database();
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
-    Log::Error(std::string("Endings: ") + sqlite3_errmsg(db));
-    return false;
-  }
-  if (bind) {
-    bind(statement);
-  }
-  int rc = SQLITE_ROW;
-  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-    if (row) {
-      row(statement);
-    }
-  }
-  sqlite3_finalize(statement);
-  if (rc != SQLITE_DONE) {
-    Log::Error(std::string("Endings: ") + sqlite3_errmsg(db) + " in " + prefs->File().string());
-    return false;
-  }
-  return true;
+  return ready && RunStatement(*prefs, "Endings", sql, bind, row);
 }
 
 std::vector<std::u16string> SqliteEndingsStore::Found() {

@@ -20,7 +20,7 @@ Key ArrowKey(char final) {
   case 'D':
     return Key::Left;
   default:
-    return Key::None; // function keys, Home, End...: not game keys
+    return Key::None; // function keys: not game keys
   }
 }
 
@@ -78,6 +78,10 @@ KeyDecoder::Result KeyDecoder::Feed(std::string_view bytes) {
           result.keys.push_back(key);
         } else if (data[j] == '~' && (parameters == "5" || parameters == "6")) {
           result.keys.push_back(parameters == "5" ? Key::PageUp : Key::PageDown);
+        } else if (data[j] == 'H' || (data[j] == '~' && (parameters == "1" || parameters == "7"))) {
+          result.keys.push_back(Key::Home);
+        } else if (data[j] == 'F' || (data[j] == '~' && (parameters == "4" || parameters == "8"))) {
+          result.keys.push_back(Key::End);
         }
         i = j + 1;
         continue;
