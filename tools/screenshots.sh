@@ -2,7 +2,8 @@
 # Remakes the screenshots in docs/ by playing the demo story in a 540x960 window under Xvfb:
 # the start passage, a price chip the player cannot pay yet, the line a refused choice leaves, a
 # counter's change in flight, a hire's picker with the hire's card, the diamonds panel and the
-# ending card.
+# ending card; then the reader's pictures: the three text sizes in a 1080x1920 window, the settings
+# panel, the backlog scrolled back, and a 1920x1080 desktop window with the scene beside the game.
 # The window plays in real time, so this takes about a minute.
 # Usage: tools/screenshots.sh [GAME]   (GAME: default build/bin/orvanel)
 # Needs xvfb-run and xauth (apt-get install xvfb xauth).
@@ -86,7 +87,52 @@ SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software \
   "$GAME" --front window --window-size 540x960 --locale en_US --data "$WORK/data" \
   --assets "$ROOT/assets" --script "$WORK/moves.txt" >"$WORK/states.jsonl"
 
-for picture in start cost-chip refusal delta picker diamonds ending; do
+# The reader's game: text sizes at the reference size, the settings panel, the backlog.
+cat >"$WORK/reader.txt" <<EOF
+close
+choose 1
+choose 1
+wait 1
+screenshot $WORK/text-normal.png
+key s
+key t
+key Esc
+wait 1
+screenshot $WORK/text-large.png
+key s
+key t
+wait 0.5
+screenshot $WORK/settings.png
+key Esc
+wait 1
+screenshot $WORK/text-small.png
+key s
+key t
+key Esc
+choose 1
+choose 1
+key n
+key h
+key PageUp
+wait 0.5
+screenshot $WORK/backlog.png
+key Esc
+EOF
+SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software \
+  xvfb-run -a -s "-screen 0 2000x2000x24" \
+  "$GAME" --front window --window-size 1080x1920 --locale en_US --data "$WORK/reader" \
+  --assets "$ROOT/assets" --script "$WORK/reader.txt" >/dev/null
+
+# A desktop window: the scene's picture fills the sides, veiled.
+printf 'close\nchoose 1\nchoose 1\nchoose 6\nwait 4\nscreenshot %s\n' "$WORK/desktop.png" \
+  >"$WORK/desktop.txt"
+SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software \
+  xvfb-run -a -s "-screen 0 2000x2000x24" \
+  "$GAME" --front window --window-size 1920x1080 --locale en_US --data "$WORK/desktop" \
+  --assets "$ROOT/assets" --script "$WORK/desktop.txt" >/dev/null
+
+for picture in start cost-chip refusal delta picker diamonds ending text-normal text-large \
+  text-small settings backlog desktop; do
   cp "$WORK/$picture.png" "$DOCS/$picture.png"
   echo "docs/$picture.png"
 done

@@ -200,6 +200,7 @@ public:
   };
   std::vector<Scaled> texts;
   std::vector<Object*> hints;
+  std::vector<ViewCell*> cells; // they fit their captions again
   UI::Mediator* mediator = nullptr;
   UI::Consequences* consequences = nullptr;
 
@@ -234,6 +235,9 @@ private:
   // The passage panel fits its new text once it is laid out; a transition under way does so
   // itself when it shows its passage.
   Platform::Sequence Reflow() {
+    for (ViewCell* cell : cells) {
+      cell->FitToCaption();
+    }
     co_await Platform::NextFrame();
     auto* controller = Story::ViewController::MainVC::MainViewController::instance;
     if (mediator != nullptr && (controller == nullptr || !controller->TransitionRunning())) {
@@ -438,6 +442,7 @@ void BuildPassage(Platform::Engine& engine, GameScreen& screen) {
     cell.captionWidth = captionWidth;
     cell.shortcut = Platform::KeyOf(static_cast<char32_t>(U'1' + i));
     readerLook->AddText(*cell.cellText);
+    readerLook->cells.push_back(&cell);
     KeyHint(cell);
     cell.SetActive(false);
     actions.cellsButtons.push_back(&cell);

@@ -40,7 +40,7 @@ public:
   void SetLevel();
   std::u16string Caption() const override { return cellText->text + costNote; }
 
-private:
+  // The height follows the caption again (its size changed: the reader's text size).
   void FitToCaption();
 };
 
