@@ -25,6 +25,8 @@
 #include "platform/log.hpp"
 #include "platform/sdl/window_front_end.hpp"
 #include "platform/spdlog/log_sinks.hpp"
+#include "platform/sqlite/sqlite_backlog_store.hpp"
+#include "platform/sqlite/sqlite_endings_store.hpp"
 #include "platform/terminal/terminal_front_end.hpp"
 #include "platform/ui.hpp"
 #include "save/saved_data.hpp"
@@ -411,6 +413,8 @@ int Run(int argc, char** argv) {
                                     options.watch};
     launchRequest.notices = store->Notices();
     launchRequest.saveProblem = store->prefs->WriteProblem();
+    launchRequest.endings = std::make_shared<Platform::SqliteEndingsStore>(store->prefs);
+    launchRequest.backlog = std::make_shared<Platform::SqliteBacklogStore>(store->prefs);
     GameLaunch launch(engine, settings, store->prefs, std::move(launchRequest));
     if (options.sample) {
       engine.AddScene("Sample", [](Platform::Engine& e) { e.Create<SampleScreen>(); });

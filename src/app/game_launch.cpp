@@ -12,8 +12,6 @@
 #include "flow/main_view_controller.hpp"
 #include "platform/local/service_files.hpp"
 #include "platform/log.hpp"
-#include "platform/sqlite/sqlite_backlog_store.hpp"
-#include "platform/sqlite/sqlite_endings_store.hpp"
 #include "save/endings_book.hpp"
 #include "save/saved_data.hpp"
 #include "story/level_engine.hpp"
@@ -40,23 +38,8 @@ std::string CultureOf(const char* value) {
   return text;
 }
 
-std::shared_ptr<Platform::IBacklogStore>
-BacklogStoreFor(const std::shared_ptr<Platform::IPreferences>& prefs) {
-  if (auto sqlite = std::dynamic_pointer_cast<Platform::SqlitePreferences>(prefs)) {
-    return std::make_shared<Platform::SqliteBacklogStore>(sqlite);
-  }
-  return std::make_shared<Platform::MemoryBacklogStore>();
-}
-
 } // namespace
 
-std::shared_ptr<Platform::IEndingsStore>
-EndingsStoreFor(const std::shared_ptr<Platform::IPreferences>& prefs) {
-  if (auto sqlite = std::dynamic_pointer_cast<Platform::SqlitePreferences>(prefs)) {
-    return std::make_shared<Platform::SqliteEndingsStore>(sqlite);
-  }
-  return std::make_shared<Platform::MemoryEndingsStore>();
-}
 
 std::string LocaleFrom(const Settings& settings) {
   std::string chosen = settings.GetString("locale");
@@ -100,7 +83,9 @@ void GameLaunch::Start() {
 
 void GameLaunch::CreateStoryObjects(Platform::Engine& e) {
   e.Create<Story::JSON::SavedData>(prefs);
-  e.Create<Story::JSON::EndingsBook>(EndingsStoreFor(prefs));
+  e.Create<Story::JSON::EndingsBook>(
+      request.endings != nullptr ? request.endings
+                                 : std::make_shared<Platform::MemoryEndingsStore>());
   // A story that cannot be read is reported by the controller's error screen, naming the file.
   e.Create<Story::JSON::Loader>().LoadFile(request.story);
   e.Create<Story::JSON::Info::LoaderInfo>().LoadFile(request.info);
@@ -127,7 +112,7 @@ void GameLaunch::BuildGame(Platform::Engine& e) {
   options.locale = LocaleFrom(settings);
   options.eraseAllProgress = [this] { EraseAllProgress(); };
   options.reader = Reader();
-  options.backlog = BacklogStoreFor(prefs);
+  options.backlog = request.backlog;
   options.keepReaderSettings = [this](const UI::ReaderSettings& chosen) {
     return KeepReaderSettings(chosen);
   };

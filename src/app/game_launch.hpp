@@ -27,16 +27,16 @@ struct GameLaunchRequest {
   std::vector<std::u16string> notices;
   // Why the store cannot be written, or empty: the game says that nothing is being saved.
   std::string saveProblem;
+  // The game's own tables beside the story's saved keys (the endings found, the backlog), in the
+  // store's database on the desktop; null: kept in memory for this run.
+  std::shared_ptr<Platform::IEndingsStore> endings;
+  std::shared_ptr<Platform::IBacklogStore> backlog;
 };
 
 // The culture of the numbers the player sees: the setting, else the environment's (LC_ALL,
 // LC_NUMERIC, LANG), else en_US.
 std::string LocaleFrom(const Settings& settings);
 
-// The endings found are kept in their own tables of the preferences database (in memory when
-// the preferences are not a database).
-std::shared_ptr<Platform::IEndingsStore>
-EndingsStoreFor(const std::shared_ptr<Platform::IPreferences>& prefs);
 
 class GameLaunch {
 public:

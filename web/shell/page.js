@@ -133,6 +133,50 @@
         return new Intl.NumberFormat("en", options).format(value);
       }
     },
+    formatWhole(value, locale) {
+      let tag = locale.split(/[.@]/)[0].replace(/_/g, "-");
+      if (tag === "" || tag === "C" || tag === "POSIX") {
+        tag = "en-US";
+      }
+      try {
+        if (Intl.NumberFormat.supportedLocalesOf([tag]).length === 0) {
+          tag = "en";
+        }
+        return new Intl.NumberFormat(tag, { maximumFractionDigits: 0 }).format(value);
+      } catch (e) {
+        return new Intl.NumberFormat("en", { maximumFractionDigits: 0 }).format(value);
+      }
+    },
+    // The elements of the wanted kinds, as the browser reads the page: [[tag, [[name, value]...],
+    // text]...] in document order. A wanted element's text leaves out that of wanted ones inside.
+    collectHtml(html, wantedList) {
+      const wanted = new Set(wantedList.split(","));
+      const page = new DOMParser().parseFromString(html, "text/html");
+      const found = [];
+      const textOf = (node) => {
+        let text = "";
+        for (const child of node.childNodes) {
+          if (child.nodeType === Node.TEXT_NODE || child.nodeType === Node.CDATA_SECTION_NODE) {
+            text += child.data;
+          } else if (child.nodeType === Node.ELEMENT_NODE &&
+                     !wanted.has(child.localName.toLowerCase())) {
+            text += textOf(child);
+          }
+        }
+        return text;
+      };
+      for (const element of page.querySelectorAll("*")) {
+        const tag = element.localName.toLowerCase();
+        if (wanted.has(tag)) {
+          const attributes = [];
+          for (const attribute of element.attributes) {
+            attributes.push([attribute.name.toLowerCase(), attribute.value]);
+          }
+          found.push([tag, attributes, textOf(element)]);
+        }
+      }
+      return JSON.stringify(found);
+    },
     pageLocale() {
       return (navigator.language || "en-US").replace(/-/g, "_");
     },

@@ -3,7 +3,11 @@
 #include "platform/local/analytics_store.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
+
+#include "platform/local/service_files.hpp"
+#include "platform/log.hpp"
 
 namespace Orvanel::Platform::Local {
 namespace {
@@ -41,10 +45,96 @@ AnalyticsStore::AnalyticsStore(sqlite3* db, std::filesystem::path file)
 AnalyticsStore::~AnalyticsStore() = default;
 
 bool AnalyticsStore::Append(const StoredEvent& event, std::string& /*error*/) {
+  if (!recording) {
+    return true; // the player declined: nothing is kept
+  }
   Events& events = Stores()[file];
   StoredEvent stored = event;
   stored.id = events.nextId++;
+  if (stored.eventId.empty()) {
+    stored.eventId = RandomUuid();
+  }
+  stored.backlog = backlog;
+  stored.batch.clear();
   events.byId.emplace(stored.id, std::move(stored));
+  TrimLocked();
+  return true;
+}
+
+std::size_t AnalyticsStore::TrimLocked() {
+  Events& events = Stores()[file];
+  std::string cutoff =
+      IsoTime(std::chrono::system_clock::now() - std::chrono::hours(24) * limits.maxAgeDays);
+  std::size_t dropped = 0;
+  for (auto it = events.byId.begin(); it != events.byId.end();) {
+    bool surplus = events.byId.size() > limits.maxEvents;
+    if (surplus || it->second.time < cutoff) {
+      it = events.byId.erase(it);
+      ++dropped;
+    } else {
+      ++it;
+    }
+  }
+  if (dropped > 0) {
+    Log::Info("Analytics: dropped the " + std::to_string(dropped) +
+              (dropped == 1 ? " oldest event" : " oldest events") + " (events are kept at most " +
+              std::to_string(limits.maxAgeDays) + " days, at most " +
+              std::to_string(limits.maxEvents) + " of them).");
+  }
+  return dropped;
+}
+
+std::size_t AnalyticsStore::SetLimits(StoreLimits newLimits) {
+  limits = newLimits;
+  return TrimLocked();
+}
+
+void AnalyticsStore::SetRecording(bool on) {
+  recording = on;
+  if (!on) {
+    Stores()[file].byId.clear();
+  }
+}
+
+bool AnalyticsStore::Recording() {
+  return recording;
+}
+
+void AnalyticsStore::SetBacklog(bool value) {
+  backlog = value;
+}
+
+Batch AnalyticsStore::NextBatch(std::size_t limit, bool includeBacklog) {
+  Events& events = Stores()[file];
+  Batch batch;
+  // A batch that went out and was never confirmed goes out again, the same.
+  for (const auto& [id, event] : events.byId) {
+    if (!event.batch.empty() && (batch.id.empty() || event.batch == batch.id)) {
+      batch.id = event.batch;
+      batch.events.push_back(event);
+    }
+  }
+  if (!batch.events.empty()) {
+    return batch;
+  }
+  batch.id = RandomUuid();
+  for (auto& [id, event] : events.byId) {
+    if (batch.events.size() >= limit) {
+      break;
+    }
+    if (event.batch.empty() && (includeBacklog || !event.backlog)) {
+      event.batch = batch.id;
+      batch.events.push_back(event);
+    }
+  }
+  if (batch.events.empty()) {
+    batch.id.clear();
+  }
+  return batch;
+}
+
+bool AnalyticsStore::DeleteAll(std::string& /*error*/) {
+  Stores()[file].byId.clear();
   return true;
 }
 

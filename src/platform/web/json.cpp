@@ -3,7 +3,10 @@
 #include "platform/json.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -186,6 +189,54 @@ void Locate(std::string_view text, std::size_t byte, ParseError& error) {
   error.column = column;
 }
 
+// The desktop reader's own limits, kept here too so that a story reads the same everywhere: at
+// most 1024 levels of nesting, and numbers a double can hold. The offset of the first excess (the
+// bracket one level too deep, the last character of the number), or nothing.
+constexpr std::size_t MostDepth = 1024;
+
+std::size_t AfterString(std::string_view text, std::size_t i) {
+  for (++i; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '"') {
+      return i + 1;
+    }
+  }
+  return text.size();
+}
+
+std::optional<std::pair<std::size_t, const char*>> BeyondReaderLimits(std::string_view text) {
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '"') {
+      i = AfterString(text, i);
+      continue;
+    }
+    if (c == '[' || c == '{') {
+      if (++depth > MostDepth) {
+        return std::pair{i, "the document is nested too deeply"};
+      }
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      std::size_t end = i + 1;
+      while (end < text.size() && text[end] != '\0' &&
+             std::strchr("0123456789.eE+-", text[end]) != nullptr) {
+        ++end;
+      }
+      const std::string number(text.substr(i, end - i));
+      if (std::isinf(std::strtod(number.c_str(), nullptr))) {
+        return std::pair{end - 1, "a number too large to read"};
+      }
+      i = end;
+      continue;
+    }
+    ++i;
+  }
+  return std::nullopt;
+}
+
 bool ParseText(std::string_view text, nlohmann::json& root, ParseError& error) {
   if (text.substr(0, ByteOrderMark.size()) == ByteOrderMark) {
     text.remove_prefix(ByteOrderMark.size());
@@ -216,6 +267,15 @@ bool ParseText(std::string_view text, nlohmann::json& root, ParseError& error) {
     return false;
   } catch (const Tree::exception& e) {
     error = ParseError{.message = Explain(e.what())};
+    if (auto beyond = BeyondReaderLimits(text)) { // a number too large for a double, say
+      error.message = beyond->second;
+      Locate(text, beyond->first + 1, error);
+    }
+    return false;
+  }
+  if (auto beyond = BeyondReaderLimits(text)) {
+    error = ParseError{.message = beyond->second};
+    Locate(text, beyond->first + 1, error);
     return false;
   }
   return true;
@@ -233,6 +293,11 @@ std::unique_ptr<Document> Document::Parse(std::string_view text, ParseError& err
     return nullptr;
   }
   return std::unique_ptr<Document>(new Document(std::move(impl)));
+}
+
+// The text is read into the document's own tree, so reading it in place is reading it.
+std::unique_ptr<Document> Document::ParseInPlace(std::string_view text, ParseError& error) {
+  return Parse(text, error);
 }
 
 Node Document::Root() const {

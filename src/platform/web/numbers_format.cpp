@@ -18,6 +18,9 @@ EM_JS(char*, orvanel_format_significant, (double value, int digits, const char* 
   return Orvanel.allocText(Orvanel.formatSignificant(value, digits, UTF8ToString(locale)));
 });
 
+EM_JS(char*, orvanel_format_whole, (double value, const char* locale),
+      { return Orvanel.allocText(Orvanel.formatWhole(value, UTF8ToString(locale))); });
+
 std::string currentLocale; // empty: not set; the page's language then
 
 EM_JS(char*, orvanel_page_locale, (), { return Orvanel.allocText(Orvanel.pageLocale()); });
@@ -41,6 +44,14 @@ std::u16string FormatSignificant(double value, int significantDigits, std::strin
     return u"?";
   }
   return ToUtf16(text);
+}
+
+std::u16string FormatWhole(std::int64_t value, std::string_view locale) {
+  std::string name(locale);
+  // Whole numbers of the game (32-bit counters) are exact in a double.
+  std::string text =
+      Web::TakeJsText(orvanel_format_whole(static_cast<double>(value), name.c_str()));
+  return text.empty() ? ToUtf16(std::to_string(value)) : ToUtf16(text);
 }
 
 void SetCurrentLocale(std::string_view locale) {

@@ -66,6 +66,10 @@ void TaskSystem::WaitIdle() {
   }
 }
 
+bool TaskSystem::Idle() {
+  return workQueue.empty();
+}
+
 bool TaskSystem::IsMainThread() const {
   return true;
 }
