@@ -66,7 +66,13 @@ struct ParseError {
   std::optional<std::size_t> offset; // 0-based byte offset
   // "invalid JSON at line 3, column 14: <message>"
   std::string Describe() const;
+  // Sets the position from a byte offset into `text` (clamped to its end): lines counted by line
+  // feeds, columns by characters.
+  void PlaceAt(std::string_view text, std::size_t byteOffset);
 };
+
+// Where a JSON string that opens at `quote` ends: just past its closing quote, or the text's end.
+std::size_t AfterString(std::string_view text, std::size_t quote);
 
 class Document {
 public:

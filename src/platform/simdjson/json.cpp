@@ -230,16 +230,6 @@ public:
 
 // Skips a string that starts at `i` (the opening quote); returns the index after its closing
 // quote, or the text's end.
-std::size_t AfterString(std::string_view text, std::size_t i) {
-  for (++i; i < text.size(); ++i) {
-    if (text[i] == '\\') {
-      ++i;
-    } else if (text[i] == '"') {
-      return i + 1;
-    }
-  }
-  return text.size();
-}
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -324,37 +314,19 @@ std::optional<std::size_t> LocateReaderLimit(std::string_view text, simdjson::er
   return found;
 }
 
-void PlaceAt(std::string_view text, std::size_t offset, ParseError& error) {
-  offset = std::min(offset, text.size());
-  std::size_t line = 1;
-  std::size_t column = 1;
-  for (std::size_t i = 0; i < offset; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte == '\n') {
-      ++line;
-      column = 1;
-    } else if ((byte & 0xC0) != 0x80) {
-      ++column;
-    }
-  }
-  error.offset = offset;
-  error.line = line;
-  error.column = column;
-}
-
 void Locate(std::string_view text, simdjson::error_code code, ParseError& error) {
   PositionFinder finder;
   nlohmann::json::sax_parse(text, &finder, nlohmann::json::input_format_t::json, true, true);
   if (finder.position) {
     // The reported position counts the characters read, the faulty one included.
-    PlaceAt(text, *finder.position > 0 ? *finder.position - 1 : 0, error);
+    error.PlaceAt(text, *finder.position > 0 ? *finder.position - 1 : 0);
     return;
   }
   if (auto limit = LocateReaderLimit(text, code)) {
-    PlaceAt(text, *limit, error);
+    error.PlaceAt(text, *limit);
     return;
   }
-  PlaceAt(text, text.size(), error); // nothing better known: where the reader gave up
+  error.PlaceAt(text, text.size()); // nothing better known: where the reader gave up
 }
 
 std::string Explain(simdjson::error_code code) {
@@ -368,16 +340,6 @@ std::string Explain(simdjson::error_code code) {
 }
 
 } // namespace
-
-std::string ParseError::Describe() const {
-  std::string text = "invalid JSON";
-  if (line && column) {
-    text += " at line " + std::to_string(*line) + ", column " + std::to_string(*column);
-  }
-  text += ": ";
-  text += message;
-  return text;
-}
 
 struct Document::Impl {
   std::unique_ptr<dom::parser> parser;

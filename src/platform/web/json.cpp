@@ -138,16 +138,6 @@ bool Node::Iterator::operator==(const Iterator& other) const {
   return a.array == b.array && a.index == b.index;
 }
 
-std::string ParseError::Describe() const {
-  std::string text = "invalid JSON";
-  if (line && column) {
-    text += " at line " + std::to_string(*line) + ", column " + std::to_string(*column);
-  }
-  text += ": ";
-  text += message;
-  return text;
-}
-
 struct Document::Impl {
   Tree root;
 };
@@ -172,38 +162,13 @@ std::string Explain(const std::string& what) {
 
 void Locate(std::string_view text, std::size_t byte, ParseError& error) {
   // The reported position counts the characters read, the faulty one included.
-  const std::size_t offset = std::min(byte > 0 ? byte - 1 : 0, text.size());
-  std::size_t line = 1;
-  std::size_t column = 1;
-  for (std::size_t i = 0; i < offset; ++i) {
-    const auto unit = static_cast<unsigned char>(text[i]);
-    if (unit == '\n') {
-      ++line;
-      column = 1;
-    } else if ((unit & 0xC0) != 0x80) {
-      ++column;
-    }
-  }
-  error.offset = offset;
-  error.line = line;
-  error.column = column;
+  error.PlaceAt(text, byte > 0 ? byte - 1 : 0);
 }
 
 // The desktop reader's own limits, kept here too so that a story reads the same everywhere: at
 // most 1024 levels of nesting, and numbers a double can hold. The offset of the first excess (the
 // bracket one level too deep, the last character of the number), or nothing.
 constexpr std::size_t MostDepth = 1024;
-
-std::size_t AfterString(std::string_view text, std::size_t i) {
-  for (++i; i < text.size(); ++i) {
-    if (text[i] == '\\') {
-      ++i;
-    } else if (text[i] == '"') {
-      return i + 1;
-    }
-  }
-  return text.size();
-}
 
 std::optional<std::pair<std::size_t, const char*>> BeyondReaderLimits(std::string_view text) {
   std::size_t depth = 0;
