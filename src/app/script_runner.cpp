@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -110,6 +111,16 @@ std::optional<Platform::Key> KeyNamed(const std::string& name) {
   }
   if (name == "Esc" || name == "esc" || name == "Escape" || name == "escape") {
     return Platform::Key::Escape;
+  }
+  // Keyboard focus: moving it and pressing what it is on.
+  static const std::map<std::string, Platform::Key, std::less<>> Named{
+      {"Tab", Platform::Key::Tab},       {"Shift+Tab", Platform::Key::BackTab},
+      {"Up", Platform::Key::Up},         {"Down", Platform::Key::Down},
+      {"Left", Platform::Key::Left},     {"Right", Platform::Key::Right},
+      {"Space", Platform::KeyOf(U' ')},
+  };
+  if (auto found = Named.find(name); found != Named.end()) {
+    return found->second;
   }
   if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])) != 0) {
     return Platform::KeyOf(
@@ -264,7 +275,7 @@ private:
     if (verb == "key") {
       std::optional<Platform::Key> key = KeyNamed(rest);
       if (!key) {
-        return Bad("key needs one key: a letter, a digit, Enter or Esc");
+        return Bad("key needs one key: a letter, a digit, Enter, Esc, Space, Tab, Shift+Tab or an arrow");
       }
       return Press(*key, rest);
     }

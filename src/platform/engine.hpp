@@ -164,6 +164,7 @@ enum class Key : std::uint32_t {
   Left,
   Right,
   Tab,
+  BackTab, // Shift+Tab
   // Printable keys are their lower-case Unicode scalar value: Key{'1'}, Key{'d'}.
 };
 constexpr Key KeyOf(char32_t c) {
@@ -172,6 +173,7 @@ constexpr Key KeyOf(char32_t c) {
 std::string KeyName(Key key);
 
 class Button;
+class KeyboardFocus;
 
 class Engine {
 public:
@@ -242,6 +244,10 @@ public:
   void RemovePointerHandler(int id);
   // Buttons a player can reach now, in draw order: active, interactable, on the canvas, uncovered.
   std::vector<Button*> ReachableButtons();
+  // Keyboard focus over the reachable buttons (platform/focus.hpp): PressKey gives it Enter and
+  // Space first, and the navigation keys that neither a shortcut nor a key handler took; a
+  // pointer press hides its ring.
+  KeyboardFocus& Focus() { return *focus; }
 
   // The window was hidden (minimised) or shown again.
   int AddVisibilityHandler(std::function<void(bool visible)> handler);
@@ -296,6 +302,7 @@ private:
   std::unique_ptr<TaskSystem> tasks;
   std::unique_ptr<Scheduler> scheduler;
   std::unique_ptr<TweenRunner> tweens;
+  std::unique_ptr<KeyboardFocus> focus;
   RectTransform canvas;
   std::vector<std::unique_ptr<Object>> roots;
   std::vector<Object*> pendingStart;

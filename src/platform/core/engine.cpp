@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/assets.hpp"
+#include "platform/focus.hpp"
 #include "platform/log.hpp"
 #include "platform/tween.hpp"
 #include "platform/ui.hpp"
@@ -65,6 +66,8 @@ std::string KeyName(Key key) {
     return "Right";
   case Key::Tab:
     return "Tab";
+  case Key::BackTab:
+    return "Shift+Tab";
   }
   auto c = static_cast<char32_t>(key);
   if (c < 0x80) {
@@ -152,6 +155,7 @@ Engine::Engine(Services given) : services(std::move(given)) {
   TaskSystem::SetCurrent(tasks.get());
   scheduler = std::make_unique<Scheduler>([this] { return gameTime; });
   tweens = std::make_unique<TweenRunner>([this] { return gameTime; });
+  focus = std::make_unique<KeyboardFocus>(*this);
   canvas.anchorMin = {0, 0};
   canvas.anchorMax = {0, 0};
   canvas.pivot = {0, 0};
@@ -278,6 +282,9 @@ void Engine::Step(Ticks realDelta) {
   scheduler->RunReady();
   ProcessDestruction();
   Layout();
+  if (focus->Visible()) {
+    focus->Resolve();
+  }
 }
 
 void Engine::RunFrames(int frames) {
@@ -385,6 +392,9 @@ void Engine::DestroyNow(Object& object) {
       tweens->Kill(o->rectangle);
     }
     live.erase(o->serial);
+    if (focus) {
+      focus->Forget(o);
+    }
   }
   std::erase_if(pendingStart, [&](Object* o) {
     return std::find(subtree.begin(), subtree.end(), o) != subtree.end();
@@ -455,6 +465,7 @@ Object* TopmostAt(const std::vector<HitCandidate>& targets, Vec2 point) {
 } // namespace
 
 bool Engine::PointerAt(Vec2 canvasPoint) {
+  focus->Hide();
   auto targets = RaycastTargets(*this);
   Object* hit = TopmostAt(targets, canvasPoint);
   auto* button = dynamic_cast<Button*>(hit);
@@ -504,6 +515,9 @@ bool Engine::PressKey(Key key) {
   if (key == Key::None) {
     return false;
   }
+  if (focus->Press(key)) {
+    return true;
+  }
   auto buttons = ReachableButtons();
   for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
     if ((*it)->shortcut == key) {
@@ -516,7 +530,7 @@ bool Engine::PressKey(Key key) {
       return true;
     }
   }
-  return false;
+  return focus->Navigate(key);
 }
 
 int Engine::AddKeyHandler(std::function<bool(Key)> handler) {

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/assets.hpp"
+#include "platform/focus.hpp"
 #include "platform/log.hpp"
 #include "platform/sdl/draw_list.hpp"
 #include "platform/sdl/label_textures.hpp"
@@ -224,7 +225,11 @@ struct WindowFrontEnd::Impl {
           FollowFullscreen(engine);
         }
       } else if (e.key.repeat == 0) {
-        if (Key key = KeyFromSdl(e.key.keysym.sym); key != Key::None) {
+        Key key = KeyFromSdl(e.key.keysym.sym);
+        if (key == Key::Tab && (e.key.keysym.mod & KMOD_SHIFT) != 0) {
+          key = Key::BackTab;
+        }
+        if (key != Key::None) {
           engine.QueueKey(key);
         }
       }
@@ -367,8 +372,26 @@ struct WindowFrontEnd::Impl {
         DrawImage(*image, view);
       }
     });
+    if (const Button* focused = engine.Focus().Ring()) {
+      DrawFocusRing(focused->rectTransform().drawnRect(), view);
+    }
     texts->Sweep(pass);
     pictures->Sweep(pass);
+  }
+
+  // A light band inside a dark one around the focused button: seen on light and dark alike.
+  void DrawFocusRing(const Rect& button, const Viewport& view) {
+    constexpr Color Outer{0, 0, 0, 255};
+    constexpr Color Inner{255, 214, 10, 255};
+    auto frameAround = [&](float out, float width, Color colour) {
+      Rect r{button.x - out, button.y - out, button.width + 2 * out, button.height + 2 * out};
+      frame->Fill(view.ToPixels({r.x, r.y, r.width, width}), colour);
+      frame->Fill(view.ToPixels({r.x, r.y + r.height - width, r.width, width}), colour);
+      frame->Fill(view.ToPixels({r.x, r.y, width, r.height}), colour);
+      frame->Fill(view.ToPixels({r.x + r.width - width, r.y, width, r.height}), colour);
+    };
+    frameAround(16, 16, Outer);
+    frameAround(11, 8, Inner);
   }
 
   std::uint64_t TextureGeneration() const { return texts->Generation() + pictures->Generation(); }

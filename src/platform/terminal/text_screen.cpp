@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/focus.hpp"
 #include "platform/text.hpp"
 #include "platform/ui.hpp"
 
@@ -289,6 +290,7 @@ std::vector<std::string> TextScreen(Engine& engine, int columns, bool colour) {
   std::vector<Object*> drawOrder;
   engine.Visit([&](Object& o) { drawOrder.push_back(&o); });
   std::vector<Button*> reachable = engine.ReachableButtons();
+  const Button* focused = engine.Focus().Ring();
 
   // Covered: a raycast target drawn later (not inside the object) lies over its centre.
   auto covered = [&](std::size_t index) {
@@ -318,6 +320,9 @@ std::vector<std::string> TextScreen(Engine& engine, int columns, bool colour) {
       }
       std::string key = KeyName(button->shortcut);
       std::string prefix = !canPress ? "[-] " : key.empty() ? "[ ] " : "[" + key + "] ";
+      if (button == focused) {
+        prefix = "> " + prefix; // the keyboard focus: Enter presses it
+      }
       std::string caption = PrintableUtf8(button->Caption());
       if (caption.empty()) {
         caption = o.name;
