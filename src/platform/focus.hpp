@@ -55,11 +55,15 @@ private:
     std::vector<Button*> waiting;   // uncovered but not interactable now
   };
   Candidates Gather() const;
-  void Focus(Button* button); // and remember it
-  void Show(Button* button);  // for the moment only
+  static bool Has(const Candidates& now, const Button* button);
+  static Button* Nearest(const std::vector<Button*>& reachable, Button* lost);
+  void Focus(Button* button, const Candidates& now); // and remember it
+  void Show(Button* button);                         // for the moment only
 
   Engine& engine;
-  std::vector<Button*> trail; // buttons focused, oldest first; the last one is the focus
+  // The focus of each layer, bottom first: a button on a panel over the last one is pushed, a
+  // move within the layer replaces it, a layer that goes is popped.
+  std::vector<Button*> trail;
   Button* focused = nullptr;
   bool visible = false;
   std::uint64_t changes = 0;

@@ -47,6 +47,23 @@ std::vector<Button*> KeyboardFocus::ReadingOrder(std::vector<Button*> buttons) {
   return buttons;
 }
 
+bool KeyboardFocus::Has(const Candidates& now, const Button* button) {
+  return Contains(now.reachable, button) || Contains(now.waiting, button);
+}
+
+// The reachable button just before `lost` in reading order (where it stood when last laid out),
+// or the first one.
+Button* KeyboardFocus::Nearest(const std::vector<Button*>& reachable, Button* lost) {
+  if (reachable.empty()) {
+    return nullptr;
+  }
+  std::vector<Button*> merged = reachable;
+  merged.push_back(lost);
+  merged = ReadingOrder(std::move(merged));
+  auto place = std::find(merged.begin(), merged.end(), lost) - merged.begin();
+  return place > 0 ? merged[static_cast<std::size_t>(place - 1)] : reachable.front();
+}
+
 KeyboardFocus::Candidates KeyboardFocus::Gather() const {
   // The same rule as the engine's reachable buttons: the topmost raycast target at a button's
   // centre must be the button itself.
@@ -84,7 +101,7 @@ KeyboardFocus::Candidates KeyboardFocus::Gather() const {
 
 Button* KeyboardFocus::Pressable() const {
   Button* ring = Ring();
-  return ring != nullptr && ring->interactable && ring->activeInHierarchy() ? ring : nullptr;
+  return ring != nullptr && ring->interactable && IsShown(*ring) ? ring : nullptr;
 }
 
 void KeyboardFocus::Show(Button* button) {
@@ -94,13 +111,15 @@ void KeyboardFocus::Show(Button* button) {
   }
 }
 
-void KeyboardFocus::Focus(Button* button) {
+void KeyboardFocus::Focus(Button* button, const Candidates& now) {
   Show(button);
-  if (button == nullptr) {
-    return;
+  // Within a layer the trail keeps one entry; a button on a panel over the last one is a new one.
+  bool covered = !trail.empty() && IsShown(*trail.back()) && !Has(now, trail.back());
+  if (trail.empty() || covered) {
+    trail.push_back(button);
+  } else {
+    trail.back() = button;
   }
-  std::erase(trail, button);
-  trail.push_back(button);
   if (trail.size() > TrailLength) {
     trail.erase(trail.begin());
   }
@@ -108,18 +127,35 @@ void KeyboardFocus::Focus(Button* button) {
 
 void KeyboardFocus::Resolve() {
   Candidates now = Gather();
-  for (auto it = trail.rbegin(); it != trail.rend(); ++it) {
-    if (Contains(now.reachable, *it) || Contains(now.waiting, *it)) {
-      // Back to it: what was focused after it (on a panel now closed) is forgotten, so that the
-      // panel opens on its first button next time.
-      trail.erase(it.base(), trail.end());
-      Focus(trail.back());
+  while (!trail.empty()) {
+    Button* top = trail.back();
+    if (Has(now, top)) {
+      Show(top); // reachable, or back after a moment it could not be pressed
       return;
     }
-    if (IsShown(**it)) {
+    if (IsShown(*top)) {
       break; // covered: a panel is on top of it, the focus belongs there
     }
-    // Gone (hidden, off the canvas): the one focused before it may still be there.
+    if (top->activeInHierarchy() && !top->destroyRequested()) {
+      // Off the canvas (a panel sliding away, the choices dropping during a passage change): the
+      // layer beneath takes the focus back when it is there or covered, else the focus waits.
+      if (trail.size() > 1 && IsShown(*trail[trail.size() - 2])) {
+        trail.pop_back();
+        continue;
+      }
+      Show(top);
+      return;
+    }
+    // Hidden or destroyed (a panel closed, a choice fewer): the layer beneath, or the button
+    // before it in reading order.
+    trail.pop_back();
+    if (trail.empty()) {
+      if (Button* near = Nearest(now.reachable, top); near != nullptr) {
+        trail.push_back(near);
+        Show(near);
+        return;
+      }
+    }
   }
   // For now only: while a panel covers the trail's last button, the first button on top holds
   // the ring until that button is back or the player moves the ring.
@@ -153,13 +189,13 @@ bool KeyboardFocus::Move(int step) {
   } else {
     next = step > 0 ? 0 : n - 1;
   }
-  Focus(list[static_cast<std::size_t>(next)]);
+  Focus(list[static_cast<std::size_t>(next)], now);
   return true;
 }
 
 void KeyboardFocus::Set(Button& button) {
   visible = true;
-  Focus(&button);
+  Focus(&button, Gather());
 }
 
 bool KeyboardFocus::Navigate(Key key) {
@@ -187,7 +223,9 @@ bool KeyboardFocus::Press(Key key) {
 }
 
 void KeyboardFocus::Forget(const Object* object) {
-  std::erase(trail, object);
+  std::replace(trail.begin(), trail.end(), static_cast<Button*>(const_cast<Object*>(object)),
+               static_cast<Button*>(nullptr));
+  std::erase(trail, nullptr);
   if (focused == object) {
     focused = nullptr;
     ++changes;
