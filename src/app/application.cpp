@@ -204,6 +204,7 @@ std::unique_ptr<Platform::IFrontEnd> OpenFrontEnd(const FrontEndRequest& request
   if (request.name == "window") {
     Platform::Sdl::WindowOptions options;
     options.fonts = Platform::Sdl::FindFonts(request.assets / "fonts");
+    options.dyslexicFonts = Platform::Sdl::FindDyslexicFonts(request.assets / "fonts");
     options.width = request.windowWidth;
     options.height = request.windowHeight;
     options.fullscreen = request.fullscreen;

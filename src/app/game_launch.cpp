@@ -1,5 +1,6 @@
 #include "app/game_launch.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdlib>
@@ -114,6 +115,16 @@ UI::ReaderSettings GameLaunch::Reader() const {
   reader.fastTransitions = settings.GetBool("ui.fast_transitions");
   reader.keyHints = settings.GetBool("ui.key_hints");
   reader.fullscreen = settings.GetBool("ui.fullscreen");
+  reader.highContrast = settings.GetBool("ui.high_contrast");
+  reader.lineSpacing = settings.GetDouble("ui.line_spacing");
+  reader.font = settings.GetString("ui.font");
+  if (std::find(UI::Fonts.begin(), UI::Fonts.end(), reader.font) == UI::Fonts.end()) {
+    Platform::Log::Error("ui.font: no font called '" + reader.font + "' (bundled or " +
+                         "opendyslexic); the bundled one is used");
+    reader.font = UI::Fonts.front();
+  }
+  reader.reduceMotion = settings.GetBool("ui.reduce_motion");
+  reader.voice = settings.GetBool("ui.voice");
   return reader;
 }
 
@@ -124,14 +135,24 @@ std::string GameLaunch::KeepReaderSettings(const UI::ReaderSettings& chosen) {
     controller->transitionSpeed = chosen.fastTransitions ? UI::FastTransitionSpeed : 1;
   }
   engine.Screen().fullscreen = chosen.fullscreen;
-  std::array<char, 32> scale{};
-  auto written = std::to_chars(scale.data(), scale.data() + scale.size(), chosen.textScale);
+  auto number = [](double value) {
+    std::array<char, 32> digits{};
+    auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    return std::string(digits.data(), written.ptr);
+  };
   auto flag = [](bool on) { return on ? "true" : "false"; };
   std::string text = "# The choices of the settings panel. The game writes this file.\n[ui]\n";
-  text += "text_scale = " + std::string(scale.data(), written.ptr) + "\n";
+  text += "text_scale = " + number(chosen.textScale) + "\n";
   text += std::string("fast_transitions = ") + flag(chosen.fastTransitions) + "\n";
   text += std::string("key_hints = ") + flag(chosen.keyHints) + "\n";
   text += std::string("fullscreen = ") + flag(chosen.fullscreen) + "\n";
+  text += std::string("high_contrast = ") + flag(chosen.highContrast) + "\n";
+  text += "line_spacing = " + number(chosen.lineSpacing) + "\n";
+  // One of a fixed list of names: nothing to escape in a TOML string.
+  bool known = std::find(UI::Fonts.begin(), UI::Fonts.end(), chosen.font) != UI::Fonts.end();
+  text += std::string("font = \"") + (known ? chosen.font : UI::Fonts.front()) + "\"\n";
+  text += std::string("reduce_motion = ") + flag(chosen.reduceMotion) + "\n";
+  text += std::string("voice = ") + flag(chosen.voice) + "\n";
   std::filesystem::path file = request.dataFolder / ReaderChoicesFile;
   std::string error = Platform::Local::WriteFileAtomically(file, text);
   if (!error.empty()) {

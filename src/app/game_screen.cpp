@@ -1,6 +1,7 @@
 #include "app/game_screen.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "flow/main_view_controller.hpp"
@@ -13,6 +14,7 @@
 #include "ui/character.hpp"
 #include "ui/character_name_panel.hpp"
 #include "ui/confirmation_panel.hpp"
+#include "ui/contrast.hpp"
 #include "ui/diamonds_panel.hpp"
 #include "ui/first_launch_panel.hpp"
 #include "ui/history_panel.hpp"
@@ -168,9 +170,9 @@ Label& Text(Object& parent, const char* name, std::u16string text, float size, C
   return label;
 }
 
-// What the reader's settings change on the screen: the size of body and caption text (labels
-// registered with their written size), and the key hints on the buttons, shown while hints are on
-// and no touch has been seen.
+// What the reader's settings change on the screen: the size and line spacing of body and caption
+// text (labels registered with their written size), the font, high contrast, reduced motion on the
+// stage, and the key hints on the buttons, shown while hints are on and no touch has been seen.
 class ReaderLook : public Object {
 public:
   struct Scaled {
@@ -180,14 +182,33 @@ public:
   std::vector<Scaled> texts;
   std::vector<Object*> hints;
   UI::Mediator* mediator = nullptr;
+  Background* stage = nullptr;
+  Character* cast = nullptr;
 
   void Apply(const UI::ReaderSettings& settings) {
     hintsWanted = settings.keyHints;
-    if (scale != settings.textScale) {
+    bool reflow = false;
+    if (scale != settings.textScale || spacing != settings.lineSpacing) {
       scale = settings.textScale;
+      spacing = settings.lineSpacing;
       for (const Scaled& text : texts) {
         text.label->fontSize = text.size * static_cast<float>(scale);
+        text.label->lineSpacing = static_cast<float>(spacing);
       }
+      reflow = true;
+    }
+    if (engine().Screen().font != settings.font) {
+      engine().Screen().font = settings.font; // the window follows on its next frame
+      reflow = true;
+    }
+    highContrast = settings.highContrast;
+    if (stage != nullptr) {
+      stage->reduceMotion = settings.reduceMotion;
+    }
+    if (cast != nullptr) {
+      cast->reduceMotion = settings.reduceMotion;
+    }
+    if (reflow) {
       StartSequence(Reflow());
     }
     Update();
@@ -200,6 +221,9 @@ public:
       for (Object* hint : hints) {
         hint->SetActive(shown);
       }
+    }
+    if (highContrast || !looks.empty()) {
+      Contrast();
     }
   }
 
@@ -217,9 +241,65 @@ private:
     }
   }
 
+  // High contrast over the whole tree, hidden panels included: every panel opaque black, text
+  // lightened against it, buttons darkened under white captions. A colour the game sets anew (the
+  // rating's) is taken as the new original; turning it off gives every original back.
+  struct Look {
+    Color original;
+    Color applied;
+  };
+  void Contrast() {
+    std::unordered_map<const Object*, Look> next;
+    std::function<void(Object&, bool)> walk = [&](Object& o, bool onButton) {
+      Color* colour = nullptr;
+      std::function<Color(Color)> map;
+      auto* image = dynamic_cast<Image*>(&o);
+      if (auto* label = dynamic_cast<Label*>(&o)) {
+        colour = &label->color;
+        map = [onButton](Color c) {
+          Color mapped = onButton ? UI::HighContrast::Caption : UI::HighContrast::Text(c);
+          mapped.a = c.a;
+          return mapped;
+        };
+      } else if (image != nullptr && !image->sprite && !image->backdrop &&
+                 dynamic_cast<PictureView*>(image) == nullptr) {
+        colour = &image->color;
+        bool button = dynamic_cast<Button*>(image) != nullptr;
+        map = [button](Color c) {
+          if (button) {
+            return UI::HighContrast::Fill(c);
+          }
+          return c.a >= 200 ? UI::HighContrast::Surface : c; // veils stay veils
+        };
+      }
+      if (colour != nullptr) {
+        auto found = looks.find(&o);
+        Look look = found != looks.end() && found->second.applied == *colour
+                        ? found->second
+                        : Look{*colour, *colour};
+        look.applied = highContrast ? map(look.original) : look.original;
+        *colour = look.applied;
+        if (highContrast) {
+          next[&o] = look;
+        }
+      }
+      bool inButton = onButton || dynamic_cast<Button*>(&o) != nullptr;
+      for (const auto& child : o.children()) {
+        walk(*child, inButton);
+      }
+    };
+    for (const auto& root : engine().Roots()) {
+      walk(*root, false);
+    }
+    looks.swap(next);
+  }
+
   double scale = 1;
+  double spacing = 1;
+  bool highContrast = false;
   bool hintsWanted = true;
   bool hintsShown = true;
+  std::unordered_map<const Object*, Look> looks;
 };
 
 ReaderLook* readerLook = nullptr; // the screen being built
@@ -554,7 +634,7 @@ void BuildMenu(Platform::Engine& engine, GameScreen& screen, const GameScreenOpt
 
 void BuildSettings(Platform::Engine& engine, GameScreen& screen, const GameScreenOptions& options) {
   auto& panel = NamedRoot<UI::SettingsPanel>(engine, "settings");
-  auto& card = ModalCard(panel, {880, 1000});
+  auto& card = ModalCard(panel, {880, 1660});
   CardTitle(card, "title", u"Settings");
   struct Entry {
     const char* name;
@@ -566,13 +646,18 @@ void BuildSettings(Platform::Engine& engine, GameScreen& screen, const GameScree
       {"fast transitions", Platform::KeyOf('f'), &panel.fastTransitions},
       {"key hints", Platform::KeyOf('k'), &panel.keyHints},
       {"fullscreen", Platform::KeyOf('w'), &panel.fullscreen},
+      {"high contrast", Platform::KeyOf('c'), &panel.highContrast},
+      {"line spacing", Platform::KeyOf('l'), &panel.lineSpacing},
+      {"font", Platform::KeyOf('o'), &panel.font},
+      {"reduce motion", Platform::KeyOf('r'), &panel.reduceMotion},
+      {"voice", Platform::KeyOf('v'), &panel.voice},
   };
-  float y = -170;
+  float y = -150;
   for (const Entry& entry : entries) {
     auto& button = MakeButton(card, entry.name, u"", Palette::Accent, entry.key);
-    Place(button, {0.5F, 1}, {0.5F, 1}, {0, y}, {700, 120});
+    Place(button, {0.5F, 1}, {0.5F, 1}, {0, y}, {700, 110});
     *entry.field = &button;
-    y -= 150;
+    y -= 130;
   }
   auto& status = Text(card, "status", u"", 30, Palette::Muted, TextAlign::Center);
   Place(status, {0.5F, 0}, {0.5F, 0}, {0, 190}, {760, 0});
@@ -772,6 +857,8 @@ GameScreen BuildGameScreen(Platform::Engine& engine, const GameScreenOptions& op
       std::vector<const Object*>{screen.background, screen.character, screen.actionPanel});
   WireMediator(engine, screen, options);
   look.mediator = screen.mediator;
+  look.stage = screen.background;
+  look.cast = screen.character;
   look.Apply(options.reader);
   readerLook = nullptr;
   // Last: the controller's Init may already show passages and panels.

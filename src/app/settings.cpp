@@ -89,6 +89,13 @@ std::vector<SettingDeclaration> MakeDeclarations() {
       Declare("ui.fast_transitions", false, "passage changes play three times as fast"),
       Declare("ui.key_hints", true, "buttons show their keys (hidden after a touch)"),
       Declare("ui.fullscreen", false, "the window covers the whole screen (F11 toggles it)"),
+      Declare("ui.high_contrast", false,
+              "text and buttons at a contrast of 7:1 or more on opaque panels"),
+      Bounded(Declare("ui.line_spacing", 1.0, "space between lines of text: 1, 1.25 or 1.5"), 1.0,
+              1.5),
+      Declare("ui.font", S("bundled"), "the font of the window: bundled or opendyslexic"),
+      Declare("ui.reduce_motion", false, "the sway and the slides become short cross-fades"),
+      Declare("ui.voice", false, "the story and the focused button read aloud (key V)"),
   };
 }
 
@@ -478,7 +485,8 @@ std::string Settings::GetString(std::string_view name) const {
 
 bool IsReaderChoice(std::string_view name) {
   return name == "ui.text_scale" || name == "ui.fast_transitions" || name == "ui.key_hints" ||
-         name == "ui.fullscreen";
+         name == "ui.fullscreen" || name == "ui.high_contrast" || name == "ui.line_spacing" ||
+         name == "ui.font" || name == "ui.reduce_motion" || name == "ui.voice";
 }
 
 std::string Settings::Origin(std::string_view name) const {

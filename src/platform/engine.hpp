@@ -264,6 +264,8 @@ public:
     bool fullscreenAvailable = false;
     bool fullscreen = false;
     bool touched = false;
+    // The font a window draws with: "bundled" or "opendyslexic" (the window follows a change).
+    std::string font = "bundled";
   };
   Display& Screen() { return display; }
   const Display& Screen() const { return display; }

@@ -1,6 +1,6 @@
 #pragma once
-// The settings panel: text size, fast transitions, key hints and (where the front end has it)
-// fullscreen. Each button shows its value and steps to the next one when pressed; every change is
+// The settings panel: text size, fast transitions, key hints, (where the front end has it)
+// fullscreen, high contrast, line spacing, the font, reduced motion and the voice. Each button shows its value and steps to the next one when pressed; every change is
 // handed to `changed` at once, which applies and keeps it. A keeping that failed is said on the
 // panel.
 #include <functional>
@@ -17,7 +17,14 @@ public:
   Platform::Button* fastTransitions = nullptr;
   Platform::Button* keyHints = nullptr;
   Platform::Button* fullscreen = nullptr;
+  Platform::Button* highContrast = nullptr;
+  Platform::Button* lineSpacing = nullptr;
+  Platform::Button* font = nullptr;
+  Platform::Button* reduceMotion = nullptr;
+  Platform::Button* voice = nullptr; // optional
   Platform::Button* close = nullptr;
+  // Why the voice cannot speak here ("" when it can): its switch says so instead of turning on.
+  std::string voiceMissing;
   Platform::Label* status = nullptr; // empty, or why a choice could not be kept
 
   ReaderSettings current;
@@ -35,6 +42,7 @@ public:
   void Update() override;
 
   static std::u16string TextSizeName(double scale);
+  static std::u16string FontName(const std::string& font);
 
 private:
   void Change(ReaderSettings next);

@@ -99,7 +99,8 @@ TEST_F(FocusTest, TabWalksTheTopmostLayerInReadingOrder) {
       {"diamonds", [](GameScreen& s) { s.diamondsPanel->Open(); },
        {"Watch an ad: +1 diamond", "Close"}},
       {"settings", [](GameScreen& s) { s.settings->Open(); },
-       {"Text size: Normal", "Fast transitions: Off", "Key hints: On", "Close"}},
+       {"Text size: Normal", "Fast transitions: Off", "Key hints: On", "High contrast: Off",
+        "Line spacing: 1", "Font: Bundled", "Reduce motion: Off", "Voice: Off", "Close"}},
       {"picker", [](GameScreen& s) { s.cells[0]->SetLevel(); }, {"Back", "Pick"}},
       {"dialog over the menu",
        [](GameScreen& s) {

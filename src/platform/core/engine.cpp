@@ -607,7 +607,9 @@ TextSize MeasureLabel(const Label& label, const IFontMeasure& font, float wrapWi
     cache.wrapWidth = wrapWidth;
     cache.bold = label.bold;
   }
-  return cache.size;
+  TextSize size = cache.size;
+  size.height *= label.lineSpacing; // the space is added below each line, the last one too
+  return size;
 }
 
 // A label that sizes itself to its text; returns the rect after fitting.

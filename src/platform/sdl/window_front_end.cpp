@@ -101,6 +101,8 @@ struct WindowFrontEnd::Impl {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   std::shared_ptr<TtfFontMeasure> measure;
+  WindowOptions options;
+  std::string fontShown = "bundled";
   std::unique_ptr<PictureTextures> pictures;
   std::unique_ptr<LabelTextures> texts;
   std::unique_ptr<DrawList> frame;
@@ -168,6 +170,29 @@ struct WindowFrontEnd::Impl {
   }
 
   // The window follows what the game asks for; what it became is what the game reads back.
+  // The font the game asks for: text is measured and drawn anew with it.
+  void FollowFont(Engine& engine) {
+    const std::string& wanted = engine.Screen().font;
+    if (wanted == fontShown) {
+      return;
+    }
+    std::string error;
+    const FontFiles& files = wanted == "opendyslexic" ? options.dyslexicFonts : options.fonts;
+    if (!measure->Switch(files, error)) {
+      Log::Error("The font " + wanted + " cannot be shown: " + error);
+      engine.Screen().font = fontShown; // the switch says what is shown
+      return;
+    }
+    fontShown = wanted;
+    texts = std::make_unique<LabelTextures>(renderer, measure);
+    engine.Visit([](Object& o) {
+      if (auto* label = dynamic_cast<Label*>(&o)) {
+        label->measured.fontSize = -1; // measured with the old font
+      }
+    });
+    frame->Invalidate();
+  }
+
   void FollowFullscreen(Engine& engine) {
     Engine::Display& display = engine.Screen();
     display.fullscreenAvailable = true;
@@ -333,7 +358,8 @@ struct WindowFrontEnd::Impl {
       } else if (label.align == TextAlign::Right) {
         x = left + boxPixels - width;
       }
-      SDL_FRect dst{x, top + static_cast<float>(i) * raster.lineHeight * pixelScale, width,
+      float lineTop = static_cast<float>(i) * raster.lineHeight * label.lineSpacing * pixelScale;
+      SDL_FRect dst{x, top + lineTop, width,
                     static_cast<float>(line.height)};
       // The colour is in the text's pixels.
       frame->Copy(line.texture, dst, false, false, {255, 255, 255, label.color.a});
@@ -442,6 +468,7 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(const WindowOptions& option
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
+  impl->options = options;
   impl->measure = TtfFontMeasure::Open(options.fonts, error);
   if (!impl->measure) {
     return nullptr;
@@ -482,6 +509,7 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(const WindowOptions& option
 
 void WindowFrontEnd::PollInput(Engine& engine) {
   impl->FollowFullscreen(engine);
+  impl->FollowFont(engine);
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     impl->Handle(engine, event);
