@@ -17,6 +17,7 @@
 #include "app/service_commands.hpp"
 #include "app/settings.hpp"
 #include "platform/assets.hpp"
+#include "platform/espeak/espeak_speech.hpp"
 #include "platform/headless/headless_front_end.hpp"
 #include "platform/local/data_folder.hpp"
 #include "platform/log.hpp"
@@ -372,8 +373,13 @@ int Run(int argc, char** argv) {
   int exitCode = 0;
   {
     Platform::Engine engine(services);
+    // A voice where a player listens: not in headless or scripted play.
+    std::shared_ptr<Platform::ISpeech> speech;
+    if (frontEnd->Name() != "headless" && options.script.empty()) {
+      speech = std::make_shared<Platform::Espeak::EspeakSpeech>(Platform::Espeak::Output::Play);
+    }
     GameLaunch launch(engine, settings, store->prefs,
-                      {store->folder->Path(), assets, options.story, options.info});
+                      {store->folder->Path(), assets, options.story, options.info, speech});
     if (options.sample) {
       engine.AddScene("Sample", [](Platform::Engine& e) { e.Create<SampleScreen>(); });
       engine.LoadScene("Sample");

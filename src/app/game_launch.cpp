@@ -96,6 +96,7 @@ void GameLaunch::BuildGame(Platform::Engine& e) {
   options.locale = LocaleFrom(settings);
   options.eraseAllProgress = [this] { EraseAllProgress(); };
   options.reader = Reader();
+  options.speech = request.speech;
   options.keepReaderSettings = [this](const UI::ReaderSettings& chosen) {
     return KeepReaderSettings(chosen);
   };

@@ -20,6 +20,7 @@ struct GameLaunchRequest {
   std::filesystem::path assets;
   std::filesystem::path story; // empty: assets/story.json
   std::filesystem::path info;  // empty: assets/info.json
+  std::shared_ptr<Platform::ISpeech> speech; // the voice (ui.voice, key V); null: none
 };
 
 // The culture of the numbers the player sees: the setting, else the environment's (LC_ALL,

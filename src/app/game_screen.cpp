@@ -19,6 +19,7 @@
 #include "ui/first_launch_panel.hpp"
 #include "ui/history_panel.hpp"
 #include "ui/mediator.hpp"
+#include "ui/narrator.hpp"
 #include "ui/menu_panel.hpp"
 #include "ui/scene_actions.hpp"
 #include "ui/screenplay.hpp"
@@ -184,6 +185,7 @@ public:
   UI::Mediator* mediator = nullptr;
   Background* stage = nullptr;
   Character* cast = nullptr;
+  UI::Narrator* narrator = nullptr;
 
   void Apply(const UI::ReaderSettings& settings) {
     hintsWanted = settings.keyHints;
@@ -207,6 +209,9 @@ public:
     }
     if (cast != nullptr) {
       cast->reduceMotion = settings.reduceMotion;
+    }
+    if (narrator != nullptr) {
+      narrator->SetOn(settings.voice);
     }
     if (reflow) {
       StartSequence(Reflow());
@@ -760,6 +765,38 @@ void BuildDebugText(Platform::Engine& engine, GameScreen& screen, bool devMode) 
   screen.debugText = &text;
 }
 
+// The label called `name` under `o`, or null.
+const Label* FindLabel(const Object& o, const char* name) {
+  for (const auto& child : o.children()) {
+    if (const auto* label = dynamic_cast<const Label*>(child.get()); label && child->name == name) {
+      return label;
+    }
+    if (const Label* found = FindLabel(*child, name)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+void BuildNarrator(Platform::Engine& engine, GameScreen& screen, const GameScreenOptions& options) {
+  auto& narrator = NamedRoot<UI::Narrator>(engine, "narrator");
+  narrator.speech = options.speech;
+  narrator.mainText = screen.mainText;
+  narrator.nameText = screen.nameText;
+  for (const GameScreen::Panel& panel : screen.Panels()) {
+    const Label* title = FindLabel(*panel.panel, "title");
+    narrator.panels.push_back({panel.panel, title != nullptr ? title : FindLabel(*panel.panel, "question")});
+  }
+  if (options.speech && !options.locale.empty()) {
+    options.speech->SetLanguage(options.locale); // else the library's own voice
+  }
+  screen.settings->voiceMissing = narrator.Unavailable();
+  if (!screen.settings->voiceMissing.empty()) {
+    screen.settings->current.voice = false; // its switch says why instead
+  }
+  screen.narrator = &narrator;
+}
+
 // Keys that do not map to one button: M, H and D also close what they opened.
 void BuildKeys(Platform::Engine& engine, const GameScreen& screen) {
   auto* menu = screen.menu;
@@ -782,6 +819,10 @@ void BuildKeys(Platform::Engine& engine, const GameScreen& screen) {
     }
     if (key == Platform::KeyOf('d') && diamonds->activeSelf()) {
       diamonds->Close();
+      return true;
+    }
+    if (key == Platform::KeyOf('v')) {
+      settings->ToggleVoice();
       return true;
     }
     // Settings open over the game or the menu, not under another panel.
@@ -852,6 +893,7 @@ GameScreen BuildGameScreen(Platform::Engine& engine, const GameScreenOptions& op
   BuildDiamonds(engine, screen);
   BuildFirstLaunch(engine, screen);
   BuildDebugText(engine, screen, options.devMode);
+  BuildNarrator(engine, screen, options);
   BuildKeys(engine, screen);
   engine.Create<TransitionSkip>(
       std::vector<const Object*>{screen.background, screen.character, screen.actionPanel});
@@ -859,6 +901,7 @@ GameScreen BuildGameScreen(Platform::Engine& engine, const GameScreenOptions& op
   look.mediator = screen.mediator;
   look.stage = screen.background;
   look.cast = screen.character;
+  look.narrator = screen.narrator;
   look.Apply(options.reader);
   readerLook = nullptr;
   // Last: the controller's Init may already show passages and panels.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/engine.hpp"
+#include "platform/speech.hpp"
 #include "platform/ui.hpp"
 #include "ui/reader_settings.hpp"
 
@@ -34,6 +35,7 @@ class ConfirmationPanel;
 class HistoryPanel;
 class Screenplay;
 class SettingsPanel;
+class Narrator;
 } // namespace Orvanel::UI
 
 namespace Orvanel::App {
@@ -52,6 +54,8 @@ struct GameScreenOptions {
   // The menu's "Share anonymous usage data": whether it is on, and the player's new answer.
   std::function<bool()> sharingUsageData;
   std::function<void(bool)> shareUsageData;
+  // The voice that reads the story aloud; null where there is none (headless play).
+  std::shared_ptr<Platform::ISpeech> speech;
 };
 
 inline constexpr std::size_t ChoiceButtonCount = 6;
@@ -110,6 +114,9 @@ struct GameScreen {
   UI::Screenplay* screenplay = nullptr;
   Platform::Button* backButton = nullptr;
   Platform::Button* pickButton = nullptr;
+
+  // Self-voicing: reads passages, panel titles and the focused button while the voice is on.
+  UI::Narrator* narrator = nullptr;
 
   // The developer text area: active only in dev mode; the debug aids write into it.
   Platform::Label* debugText = nullptr;

@@ -106,19 +106,22 @@ void SettingsPanel::Wire() {
     Change(next);
   });
   if (voice != nullptr) {
-    voice->AddClickHandler([this] {
-      if (!voiceMissing.empty() && !current.voice) {
-        if (status != nullptr) {
-          status->text = u"No voice: " + Platform::ToUtf16(voiceMissing);
-        }
-        return;
-      }
-      ReaderSettings next = current;
-      next.voice = !current.voice;
-      Change(next);
-    });
+    voice->AddClickHandler([this] { ToggleVoice(); });
   }
   close->AddClickHandler([this] { Close(); });
+}
+
+void SettingsPanel::ToggleVoice() {
+  if (!voiceMissing.empty() && !current.voice) {
+    if (status != nullptr) {
+      status->text = u"No voice: " + Platform::ToUtf16(voiceMissing);
+    }
+    Refresh();
+    return;
+  }
+  ReaderSettings next = current;
+  next.voice = !current.voice;
+  Change(next);
 }
 
 void SettingsPanel::Open() {
