@@ -100,7 +100,7 @@ TEST_F(FocusTest, TabWalksTheTopmostLayerInReadingOrder) {
        {"Watch an ad: +1 diamond", "Close"}},
       {"settings", [](GameScreen& s) { s.settings->Open(); },
        {"Text size: Normal", "Fast transitions: Off", "Key hints: On", "High contrast: Off",
-        "Line spacing: 1", "Font: Bundled", "Reduce motion: Off", "Voice: Off", "Close"}},
+        "Line spacing: 1", "Font: Bundled", "Reduce motion: Off", "Voice: unavailable", "Close"}},
       {"picker", [](GameScreen& s) { s.cells[0]->SetLevel(); }, {"Back", "Pick"}},
       {"dialog over the menu",
        [](GameScreen& s) {
