@@ -344,11 +344,22 @@ std::vector<std::string> TextScreen(Engine& engine, int columns, bool colour) {
 
   std::vector<std::string> lines;
   std::vector<Row> rows = Rows(items);
+  // Rows of buttons only in the top bar's band, above some text, come last: a screen reader
+  // reading from the top hears the passage before the bar's buttons.
+  constexpr float TopBarBand = 0.15F * CanvasHeight;
+  auto inTopBar = [](const Row& r) { return r.AllButtons() && r.bottom <= TopBarBand; };
+  auto lastText = std::find_if(rows.rbegin(), rows.rend(), [](const Row& r) {
+                    return !r.AllButtons();
+                  }).base();
+  auto moved = std::stable_partition(rows.begin(), lastText,
+                                     [&](const Row& r) { return !inTopBar(r); });
+  std::rotate(moved, lastText, rows.end());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     // A blank line around text; choices stay together, and so do rows that nearly touch.
     if (i > 0) {
-      bool choices = rows[i - 1].AllButtons() && rows[i].AllButtons();
-      bool close = rows[i].top - rows[i - 1].bottom < CloseRows;
+      bool below = rows[i].top >= rows[i - 1].top; // not a row moved to the end
+      bool choices = below && rows[i - 1].AllButtons() && rows[i].AllButtons();
+      bool close = below && rows[i].top - rows[i - 1].bottom < CloseRows;
       if (!choices && !close) {
         lines.emplace_back();
       }
