@@ -18,8 +18,8 @@ struct LocalServices;
 struct GameLaunchRequest {
   std::filesystem::path dataFolder;
   std::filesystem::path assets;
-  std::filesystem::path story; // empty: assets/story.json
-  std::filesystem::path info;  // empty: assets/info.json
+  std::filesystem::path story;               // empty: assets/story.json
+  std::filesystem::path info;                // empty: assets/info.json
   std::shared_ptr<Platform::ISpeech> speech; // the voice (ui.voice, key V); null: none
 };
 

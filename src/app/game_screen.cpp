@@ -19,8 +19,8 @@
 #include "ui/first_launch_panel.hpp"
 #include "ui/history_panel.hpp"
 #include "ui/mediator.hpp"
-#include "ui/narrator.hpp"
 #include "ui/menu_panel.hpp"
+#include "ui/narrator.hpp"
 #include "ui/scene_actions.hpp"
 #include "ui/screenplay.hpp"
 #include "ui/screenplay_cell.hpp"
@@ -785,7 +785,8 @@ void BuildNarrator(Platform::Engine& engine, GameScreen& screen, const GameScree
   narrator.nameText = screen.nameText;
   for (const GameScreen::Panel& panel : screen.Panels()) {
     const Label* title = FindLabel(*panel.panel, "title");
-    narrator.panels.push_back({panel.panel, title != nullptr ? title : FindLabel(*panel.panel, "question")});
+    narrator.panels.push_back(
+        {panel.panel, title != nullptr ? title : FindLabel(*panel.panel, "question")});
   }
   if (options.speech && !options.locale.empty()) {
     options.speech->SetLanguage(options.locale); // else the library's own voice

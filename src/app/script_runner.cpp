@@ -114,9 +114,9 @@ std::optional<Platform::Key> KeyNamed(const std::string& name) {
   }
   // Keyboard focus: moving it and pressing what it is on.
   static const std::map<std::string, Platform::Key, std::less<>> Named{
-      {"Tab", Platform::Key::Tab},       {"Shift+Tab", Platform::Key::BackTab},
-      {"Up", Platform::Key::Up},         {"Down", Platform::Key::Down},
-      {"Left", Platform::Key::Left},     {"Right", Platform::Key::Right},
+      {"Tab", Platform::Key::Tab},      {"Shift+Tab", Platform::Key::BackTab},
+      {"Up", Platform::Key::Up},        {"Down", Platform::Key::Down},
+      {"Left", Platform::Key::Left},    {"Right", Platform::Key::Right},
       {"Space", Platform::KeyOf(U' ')},
   };
   if (auto found = Named.find(name); found != Named.end()) {
@@ -275,7 +275,8 @@ private:
     if (verb == "key") {
       std::optional<Platform::Key> key = KeyNamed(rest);
       if (!key) {
-        return Bad("key needs one key: a letter, a digit, Enter, Esc, Space, Tab, Shift+Tab or an arrow");
+        return Bad(
+            "key needs one key: a letter, a digit, Enter, Esc, Space, Tab, Shift+Tab or an arrow");
       }
       return Press(*key, rest);
     }

@@ -18,8 +18,7 @@ Platform::Sequence Background::SetBackground(std::shared_ptr<const Platform::Pic
   background->sprite = std::move(sprite);
   if (reduceMotion) {
     if (old) {
-      UI::FadingCopy::Over(*background, old, background->rectTransform().anchoredPosition.x, 1,
-                           0);
+      UI::FadingCopy::Over(*background, old, background->rectTransform().anchoredPosition.x, 1, 0);
     }
     co_await Platform::WaitSeconds(SwaySeconds);
     co_return;

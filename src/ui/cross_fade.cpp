@@ -39,8 +39,7 @@ void FadingCopy::Update() {
   if (ended) {
     return;
   }
-  double fraction =
-      static_cast<double>(engine().Now() - start) / static_cast<double>(length);
+  double fraction = static_cast<double>(engine().Now() - start) / static_cast<double>(length);
   Show(fraction);
   if (fraction >= 1) {
     ended = true;

@@ -13,11 +13,11 @@ struct ReaderSettings {
   bool fastTransitions = false;
   bool keyHints = true;
   bool fullscreen = false;
-  bool highContrast = false; // text and buttons at a contrast of 7:1 or more, panels opaque
-  double lineSpacing = 1;    // one of LineSpacings
+  bool highContrast = false;    // text and buttons at a contrast of 7:1 or more, panels opaque
+  double lineSpacing = 1;       // one of LineSpacings
   std::string font = "bundled"; // one of Fonts
-  bool reduceMotion = false; // sway and slides become short cross-fades
-  bool voice = false;        // the story read aloud
+  bool reduceMotion = false;    // sway and slides become short cross-fades
+  bool voice = false;           // the story read aloud
   bool operator==(const ReaderSettings&) const = default;
 };
 

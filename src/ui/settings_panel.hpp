@@ -1,8 +1,8 @@
 #pragma once
 // The settings panel: text size, fast transitions, key hints, (where the front end has it)
-// fullscreen, high contrast, line spacing, the font, reduced motion and the voice. Each button shows its value and steps to the next one when pressed; every change is
-// handed to `changed` at once, which applies and keeps it. A keeping that failed is said on the
-// panel.
+// fullscreen, high contrast, line spacing, the font, reduced motion and the voice. Each button
+// shows its value and steps to the next one when pressed; every change is handed to `changed` at
+// once, which applies and keeps it. A keeping that failed is said on the panel.
 #include <functional>
 #include <string>
 

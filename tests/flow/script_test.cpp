@@ -205,8 +205,8 @@ TEST(Script, EnterOnAFocusedChoiceIsTheSameMoveAsChoose) {
                 Fixture("script_info.json"));
     Played played = Play(game, script);
     ASSERT_EQ(played.exit, App::ScriptOk) << played.errors;
-    ASSERT_EQ(Events(played), (std::vector<std::string>{"start", "passage", "passage", "state",
-                                                        "end"}));
+    ASSERT_EQ(Events(played),
+              (std::vector<std::string>{"start", "passage", "passage", "state", "end"}));
     results.push_back(played.lines[3]);
   }
   EXPECT_EQ(results[0]["currentLevel"], "Office");

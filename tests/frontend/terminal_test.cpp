@@ -1,8 +1,8 @@
 // The terminal front end: the visible tree as text, keys from terminal bytes, and the front end
 // itself over pipes.
 #include <fcntl.h>
-#include <pty.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <fstream>

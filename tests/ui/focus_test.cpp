@@ -40,9 +40,9 @@ protected:
     std::vector<std::u16string> info{u"Loft"};
     screen.mediator->SetMainText(u"Rain on the window.");
     screen.mediator->SetName(u"You");
-    screen.mediator->SetCells({Links{u"Rent the loft", u"Loft"}, Links{u"Call Ines", u"Call"},
-                               Links{u"Sleep", u"Sleep"}},
-                              &info);
+    screen.mediator->SetCells(
+        {Links{u"Rent the loft", u"Loft"}, Links{u"Call Ines", u"Call"}, Links{u"Sleep", u"Sleep"}},
+        &info);
     engine.RunFrames(30);
   }
 
@@ -80,8 +80,8 @@ protected:
   GameScreen screen;
 };
 
-const std::vector<std::string> GameOrder{"+",         "History",   "Menu",
-                                         "Rent the loft", "Call Ines", "Sleep"};
+const std::vector<std::string> GameOrder{"+",         "History", "Menu", "Rent the loft",
+                                         "Call Ines", "Sleep"};
 
 struct OrderCase {
   const char* name;
@@ -92,13 +92,16 @@ struct OrderCase {
 TEST_F(FocusTest, TabWalksTheTopmostLayerInReadingOrder) {
   const OrderCase cases[] = {
       {"game screen", [](GameScreen&) {}, GameOrder},
-      {"menu", [](GameScreen& s) { s.menu->Open(); },
+      {"menu",
+       [](GameScreen& s) { s.menu->Open(); },
        {"Restart the story", "Erase all progress", "Settings", "Share anonymous usage data: off",
         "Terms of use", "Privacy policy", "Close"}},
       {"history", [](GameScreen& s) { s.history->Open(); }, {"Close"}},
-      {"diamonds", [](GameScreen& s) { s.diamondsPanel->Open(); },
+      {"diamonds",
+       [](GameScreen& s) { s.diamondsPanel->Open(); },
        {"Watch an ad: +1 diamond", "Close"}},
-      {"settings", [](GameScreen& s) { s.settings->Open(); },
+      {"settings",
+       [](GameScreen& s) { s.settings->Open(); },
        {"Text size: Normal", "Fast transitions: Off", "Key hints: On", "High contrast: Off",
         "Line spacing: 1", "Font: Bundled", "Reduce motion: Off", "Voice: unavailable", "Close"}},
       {"picker", [](GameScreen& s) { s.cells[0]->SetLevel(); }, {"Back", "Pick"}},
@@ -133,8 +136,9 @@ TEST_F(FocusTest, ShiftTabAndTheArrowsStepBothWaysRoundTheEnds) {
     std::string ring;
   };
   const Step steps[] = {
-      {Key::Tab, "+"},  {Key::BackTab, "Sleep"},     {Key::Up, "Call Ines"},
-      {Key::Left, "Rent the loft"}, {Key::Down, "Call Ines"}, {Key::Right, "Sleep"},
+      {Key::Tab, "+"},          {Key::BackTab, "Sleep"},
+      {Key::Up, "Call Ines"},   {Key::Left, "Rent the loft"},
+      {Key::Down, "Call Ines"}, {Key::Right, "Sleep"},
       {Key::Tab, "+"},
   };
   for (const Step& step : steps) {
@@ -148,18 +152,19 @@ TEST_F(FocusTest, APanelThatClosesGivesTheFocusBackToTheButtonThatOpenedIt) {
   struct Case {
     const char* name;
     std::function<Platform::Button*(GameScreen&)> opener; // the ring is put there first
-    Key open;                                              // what opens the panel
-    std::string first;                                     // the ring on the panel
+    Key open;                                             // what opens the panel
+    std::string first;                                    // the ring on the panel
     Key close;
     std::string back; // the ring after it closed
   };
   const Case cases[] = {
-      {"menu by Enter", [](GameScreen& s) { return s.menuButton; }, Key::Enter,
-       "Restart the story", Key::Escape, "Menu"},
+      {"menu by Enter", [](GameScreen& s) { return s.menuButton; }, Key::Enter, "Restart the story",
+       Key::Escape, "Menu"},
       {"history by Space", [](GameScreen& s) { return s.historyButton; }, KeyOf(' '), "Close",
        Key::Enter, "History"},
-      {"diamonds by its key", [](GameScreen& s) { return static_cast<Platform::Button*>(s.cells[2]); },
-       KeyOf('d'), "Watch an ad: +1 diamond", Key::Escape, "Sleep"},
+      {"diamonds by its key",
+       [](GameScreen& s) { return static_cast<Platform::Button*>(s.cells[2]); }, KeyOf('d'),
+       "Watch an ad: +1 diamond", Key::Escape, "Sleep"},
       {"picker by Enter", [](GameScreen& s) { return static_cast<Platform::Button*>(s.cells[0]); },
        Key::Enter, "Back", Key::Enter, "Rent the loft"},
   };

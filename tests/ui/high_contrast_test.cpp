@@ -35,8 +35,9 @@ TEST(Contrast, RatiosFollowTheLuminanceFormula) {
     EXPECT_NEAR(UI::ContrastRatio(c.a, c.b), c.ratio, 0.01);
   }
   // What the game's colours become: the rating's red, yellow and green, gold, a muted grey.
-  for (Color text : {Color{255, 0, 0, 255}, Color{255, 235, 4, 255}, Color{0, 255, 0, 255},
-                     Color{236, 184, 64, 255}, Color{160, 168, 192, 255}, Color{72, 80, 104, 255}}) {
+  for (Color text :
+       {Color{255, 0, 0, 255}, Color{255, 235, 4, 255}, Color{0, 255, 0, 255},
+        Color{236, 184, 64, 255}, Color{160, 168, 192, 255}, Color{72, 80, 104, 255}}) {
     EXPECT_GE(UI::ContrastRatio(UI::HighContrast::Text(text), UI::HighContrast::Surface), 7.0);
   }
   for (Color fill : {Color{40, 156, 90, 255}, Color{176, 58, 58, 255}, Color{58, 96, 190, 255},

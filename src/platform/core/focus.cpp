@@ -22,8 +22,8 @@ constexpr std::size_t TrailLength = 32;
 // On the screen, whether or not something covers it.
 bool IsShown(const Button& button) {
   const Rect& r = button.rectTransform().drawnRect();
-  return button.activeInHierarchy() && !button.destroyRequested() && r.width > 0 &&
-         r.height > 0 && r.Intersects({0, 0, CanvasWidth, CanvasHeight});
+  return button.activeInHierarchy() && !button.destroyRequested() && r.width > 0 && r.height > 0 &&
+         r.Intersects({0, 0, CanvasWidth, CanvasHeight});
 }
 
 } // namespace

@@ -35,7 +35,8 @@ struct EspeakSpeech::Library {
       return "the speech library " + file + " is not installed (Debian: libespeak-ng1)";
     }
     auto take = [&](auto& function, const char* name) {
-      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
+      function =
+          reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
       return function != nullptr;
     };
     if (!take(initialize, "espeak_Initialize") ||
@@ -177,8 +178,8 @@ void EspeakSpeech::Run(Output output, const std::string& file) {
   std::set<std::string> spoken;
   if (error.empty()) {
     lib->setSynthCallback(Callback);
-    for (const espeak_VOICE** voice = lib->listVoices(nullptr); voice != nullptr && *voice != nullptr;
-         ++voice) {
+    for (const espeak_VOICE** voice = lib->listVoices(nullptr);
+         voice != nullptr && *voice != nullptr; ++voice) {
       // A list of (priority byte, language, NUL), ended by a zero priority.
       for (const char* p = (*voice)->languages; p != nullptr && *p != 0;) {
         ++p;

@@ -359,8 +359,7 @@ struct WindowFrontEnd::Impl {
         x = left + boxPixels - width;
       }
       float lineTop = static_cast<float>(i) * raster.lineHeight * label.lineSpacing * pixelScale;
-      SDL_FRect dst{x, top + lineTop, width,
-                    static_cast<float>(line.height)};
+      SDL_FRect dst{x, top + lineTop, width, static_cast<float>(line.height)};
       // The colour is in the text's pixels.
       frame->Copy(line.texture, dst, false, false, {255, 255, 255, label.color.a});
     }

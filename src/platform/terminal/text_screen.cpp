@@ -348,11 +348,10 @@ std::vector<std::string> TextScreen(Engine& engine, int columns, bool colour) {
   // reading from the top hears the passage before the bar's buttons.
   constexpr float TopBarBand = 0.15F * CanvasHeight;
   auto inTopBar = [](const Row& r) { return r.AllButtons() && r.bottom <= TopBarBand; };
-  auto lastText = std::find_if(rows.rbegin(), rows.rend(), [](const Row& r) {
-                    return !r.AllButtons();
-                  }).base();
-  auto moved = std::stable_partition(rows.begin(), lastText,
-                                     [&](const Row& r) { return !inTopBar(r); });
+  auto lastText =
+      std::find_if(rows.rbegin(), rows.rend(), [](const Row& r) { return !r.AllButtons(); }).base();
+  auto moved =
+      std::stable_partition(rows.begin(), lastText, [&](const Row& r) { return !inTopBar(r); });
   std::rotate(moved, lastText, rows.end());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     // A blank line around text; choices stay together, and so do rows that nearly touch.
