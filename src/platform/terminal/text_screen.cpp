@@ -321,7 +321,7 @@ std::vector<std::string> TextScreen(Engine& engine, int columns, bool colour) {
       std::string key = KeyName(button->shortcut);
       std::string prefix = !canPress ? "[-] " : key.empty() ? "[ ] " : "[" + key + "] ";
       if (button == focused) {
-        prefix = "> " + prefix; // the keyboard focus: Enter presses it
+        prefix.insert(0, "> "); // the keyboard focus: Enter presses it
       }
       std::string caption = PrintableUtf8(button->Caption());
       if (caption.empty()) {
