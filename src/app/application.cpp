@@ -376,7 +376,7 @@ int Run(int argc, char** argv) {
     // A voice where a player listens: not in headless or scripted play.
     std::shared_ptr<Platform::ISpeech> speech;
     if (frontEnd->Name() != "headless" && options.script.empty()) {
-      speech = std::make_shared<Platform::Espeak::EspeakSpeech>(Platform::Espeak::Output::Play);
+      speech = std::make_shared<Platform::Espeak::OnDemandSpeech>(Platform::Espeak::Output::Play);
     }
     GameLaunch launch(engine, settings, store->prefs,
                       {store->folder->Path(), assets, options.story, options.info, speech});

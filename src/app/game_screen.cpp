@@ -791,9 +791,11 @@ void BuildNarrator(Platform::Engine& engine, GameScreen& screen, const GameScree
   if (options.speech && !options.locale.empty()) {
     options.speech->SetLanguage(options.locale); // else the library's own voice
   }
-  screen.settings->voiceMissing = narrator.Unavailable();
-  if (!screen.settings->voiceMissing.empty()) {
-    screen.settings->current.voice = false; // its switch says why instead
+  // The voice is opened only when it is turned on; without one at all the switch says so now.
+  if (options.speech) {
+    screen.settings->voiceProblem = [&narrator] { return narrator.Unavailable(); };
+  } else {
+    screen.settings->voiceMissing = narrator.Unavailable();
   }
   screen.narrator = &narrator;
 }
@@ -904,6 +906,10 @@ GameScreen BuildGameScreen(Platform::Engine& engine, const GameScreenOptions& op
   look.cast = screen.character;
   look.narrator = screen.narrator;
   look.Apply(options.reader);
+  if (options.reader.voice && !screen.narrator->On()) {
+    screen.settings->voiceMissing = screen.narrator->Unavailable(); // its switch says why
+    screen.settings->current.voice = false;
+  }
   readerLook = nullptr;
   // Last: the controller's Init may already show passages and panels.
   screen.mediator->Register();

@@ -112,6 +112,9 @@ void SettingsPanel::Wire() {
 }
 
 void SettingsPanel::ToggleVoice() {
+  if (!current.voice && voiceProblem) {
+    voiceMissing = voiceProblem();
+  }
   if (!voiceMissing.empty() && !current.voice) {
     if (status != nullptr) {
       status->text = u"No voice: " + Platform::ToUtf16(voiceMissing);

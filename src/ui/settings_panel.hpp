@@ -24,7 +24,9 @@ public:
   Platform::Button* voice = nullptr; // optional
   Platform::Button* close = nullptr;
   // Why the voice cannot speak here ("" when it can): its switch says so instead of turning on.
+  // `voiceProblem`, when set, is asked each time the voice is to be turned on.
   std::string voiceMissing;
+  std::function<std::string()> voiceProblem;
   Platform::Label* status = nullptr; // empty, or why a choice could not be kept
 
   ReaderSettings current;

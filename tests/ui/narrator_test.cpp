@@ -110,9 +110,10 @@ TEST_F(NarratorTest, WithoutTheLibraryTheSwitchSaysSoAndStaysOff) {
   Build("the speech library libespeak-ng.so.1 is not installed");
   screen.settings->Open();
   engine.RunFrames(1);
-  EXPECT_EQ(screen.settings->voice->Caption(), u"Voice: unavailable");
+  EXPECT_EQ(screen.settings->voice->Caption(), u"Voice: Off") << "not opened before it is asked";
   engine.PressKey(Platform::KeyOf('v'));
   engine.RunFrames(1);
+  EXPECT_EQ(screen.settings->voice->Caption(), u"Voice: unavailable");
   EXPECT_FALSE(screen.narrator->On());
   EXPECT_FALSE(screen.settings->current.voice);
   EXPECT_EQ(screen.settings->status->text,

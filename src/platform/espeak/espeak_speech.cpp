@@ -232,4 +232,33 @@ void EspeakSpeech::Run(Output output, const std::string& file) {
   lib.reset();
 }
 
+EspeakSpeech& OnDemandSpeech::Open() const {
+  if (!voice) {
+    voice = std::make_unique<EspeakSpeech>(output);
+    if (!language.empty()) {
+      voice->SetLanguage(language);
+    }
+  }
+  return *voice;
+}
+
+std::string OnDemandSpeech::Unavailable() const {
+  return Open().Unavailable();
+}
+
+bool OnDemandSpeech::SetLanguage(const std::string& wanted) {
+  language = wanted;
+  return !voice || voice->SetLanguage(wanted); // checked when it opens, else now
+}
+
+void OnDemandSpeech::Say(std::u16string_view text) {
+  Open().Say(text);
+}
+
+void OnDemandSpeech::Stop() {
+  if (voice) {
+    voice->Stop();
+  }
+}
+
 } // namespace Orvanel::Platform::Espeak

@@ -71,4 +71,22 @@ private:
   std::thread worker;
 };
 
+// An espeak-ng voice opened when it is first needed (Unavailable asks, or the voice is turned
+// on): the library, and the sound output it opens, stay untouched for a player who never turns
+// the voice on. Main thread only.
+class OnDemandSpeech : public ISpeech {
+public:
+  explicit OnDemandSpeech(Output output) : output(output) {}
+  std::string Unavailable() const override;
+  bool SetLanguage(const std::string& language) override;
+  void Say(std::u16string_view text) override;
+  void Stop() override;
+
+private:
+  EspeakSpeech& Open() const;
+  Output output;
+  std::string language;
+  mutable std::unique_ptr<EspeakSpeech> voice;
+};
+
 } // namespace Orvanel::Platform::Espeak
