@@ -384,6 +384,7 @@ struct WindowFrontEnd::Impl {
     ++pass;
     Viewport view = CurrentViewport();
     frame->Begin(view.CanvasPixels());
+    const Image* focused = engine.Focus().Ring();
     engine.Visit([&](Object& o) {
       if (!OnCanvas(o.rectTransform().drawnRect())) {
         return;
@@ -395,11 +396,12 @@ struct WindowFrontEnd::Impl {
           RecordBackdrop(*image, view);
         }
         DrawImage(*image, view);
+        // Over the button, under its caption and key hint.
+        if (image == focused) {
+          DrawFocusRing(image->rectTransform().drawnRect(), view);
+        }
       }
     });
-    if (const Button* focused = engine.Focus().Ring()) {
-      DrawFocusRing(focused->rectTransform().drawnRect(), view);
-    }
     texts->Sweep(pass);
     pictures->Sweep(pass);
   }
