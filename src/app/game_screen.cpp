@@ -185,6 +185,7 @@ public:
   UI::Mediator* mediator = nullptr;
   Background* stage = nullptr;
   Character* cast = nullptr;
+  UI::ActionPanel* choices = nullptr;
   UI::Narrator* narrator = nullptr;
 
   void Apply(const UI::ReaderSettings& settings) {
@@ -209,6 +210,9 @@ public:
     }
     if (cast != nullptr) {
       cast->reduceMotion = settings.reduceMotion;
+    }
+    if (choices != nullptr) {
+      choices->reduceMotion = settings.reduceMotion;
     }
     if (narrator != nullptr) {
       narrator->SetOn(settings.voice);
@@ -904,6 +908,7 @@ GameScreen BuildGameScreen(Platform::Engine& engine, const GameScreenOptions& op
   look.mediator = screen.mediator;
   look.stage = screen.background;
   look.cast = screen.character;
+  look.choices = screen.actionPanel;
   look.narrator = screen.narrator;
   look.Apply(options.reader);
   if (options.reader.voice && !screen.narrator->On()) {

@@ -7,6 +7,7 @@
 
 #include "flow_world.hpp"
 #include "platform/text.hpp"
+#include "ui/action_panel.hpp"
 #include "ui/background.hpp"
 #include "ui/character.hpp"
 
@@ -53,6 +54,7 @@ Played Play(const std::string& story, Hurry hurry) {
   if (hurry == Hurry::ReduceMotion) {
     game.screen.background->reduceMotion = true;
     game.screen.character->reduceMotion = true;
+    game.screen.actionPanel->reduceMotion = true;
   }
   game.engine.Click(game.Choice(0));
   game.Frames(1);

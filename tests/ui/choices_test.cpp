@@ -224,6 +224,22 @@ TEST_F(PanelsTest, TheDropStaysAwayTwoSecondsAndIsBackAtThreeSeconds) {
   }
 }
 
+TEST_F(PanelsTest, WithReducedMotionTheDropIsTwoCutsInsideTheSameTimes) {
+  panel->reduceMotion = true;
+  panel->AnimPanel();
+  for (int frame = 1; frame <= 240; ++frame) {
+    engine.RunFrames(1);
+    SCOPED_TRACE(frame);
+    float y = Y();
+    EXPECT_TRUE(y == 0 || y == -2000) << "never in between";
+    if (frame >= 30 && frame <= 150) {
+      EXPECT_FLOAT_EQ(y, -2000);
+    } else if (frame >= 180 || frame < 15) {
+      EXPECT_FLOAT_EQ(y, 0);
+    }
+  }
+}
+
 TEST_F(PanelsTest, TheHeightFitIsOneFrameLateAndCountsHiddenChildren) {
   panel->sceneActionChilds[1]->owner().SetActive(false);
   panel->SetHeigth();
