@@ -223,9 +223,8 @@ bool KeyboardFocus::Press(Key key) {
 }
 
 void KeyboardFocus::Forget(const Object* object) {
-  std::replace(trail.begin(), trail.end(), static_cast<Button*>(const_cast<Object*>(object)),
-               static_cast<Button*>(nullptr));
-  std::erase(trail, nullptr);
+  // Compared as objects: `object` may be any kind, and is already being taken apart.
+  std::erase_if(trail, [object](const Button* b) { return b == object; });
   if (focused == object) {
     focused = nullptr;
     ++changes;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
 
 #include "platform/log.hpp"
 #include "platform/text.hpp"
@@ -20,13 +21,9 @@ struct EspeakSpeech::Library {
   decltype(&espeak_Synchronize) synchronize = nullptr;
   decltype(&espeak_SetVoiceByProperties) setVoiceByProperties = nullptr;
   decltype(&espeak_ListVoices) listVoices = nullptr;
-  decltype(&espeak_Terminate) terminate = nullptr;
-
-  ~Library() {
-    if (handle != nullptr) {
-      ::dlclose(handle);
-    }
-  }
+  std::string error;       // why it cannot be used, "" when it can
+  int initialisedFor = -1; // the output mode it was started for
+  int sampleRate = 0;
 
   // "" when every function was found.
   std::string Open(const std::string& file) {
@@ -43,7 +40,7 @@ struct EspeakSpeech::Library {
         !take(setSynthCallback, "espeak_SetSynthCallback") || !take(synth, "espeak_Synth") ||
         !take(synchronize, "espeak_Synchronize") ||
         !take(setVoiceByProperties, "espeak_SetVoiceByProperties") ||
-        !take(listVoices, "espeak_ListVoices") || !take(terminate, "espeak_Terminate")) {
+        !take(listVoices, "espeak_ListVoices")) {
       return "the speech library " + file + " lacks a function the game needs";
     }
     return {};
@@ -51,6 +48,20 @@ struct EspeakSpeech::Library {
 };
 
 namespace {
+
+// The library keeps its state in globals: it is opened and started once per process and stays
+// (stopping and unloading it would drop memory it still holds). One voice uses it at a time.
+EspeakSpeech::Library& Shared(const std::string& file) {
+  static std::mutex opening;
+  static auto* opened = new std::map<std::string, EspeakSpeech::Library*>(); // stays, as above
+  std::lock_guard<std::mutex> hold(opening);
+  auto& library = (*opened)[file];
+  if (library == nullptr) {
+    library = new EspeakSpeech::Library();
+    library->error = library->Open(file);
+  }
+  return *library;
+}
 
 thread_local EspeakSpeech* synthesising = nullptr; // the worker's, while it synthesises
 
@@ -164,13 +175,17 @@ void EspeakSpeech::Keep(const short* wav, int count) {
 }
 
 void EspeakSpeech::Run(Output output, const std::string& file) {
-  lib = std::make_unique<Library>();
-  std::string error = lib->Open(file);
+  lib = &Shared(file);
+  std::string error = lib->error;
   int rate = 0;
   if (error.empty()) {
     espeak_AUDIO_OUTPUT mode =
         output == Output::Play ? AUDIO_OUTPUT_SYNCH_PLAYBACK : AUDIO_OUTPUT_SYNCHRONOUS;
-    rate = lib->initialize(mode, 200, nullptr, 0);
+    if (lib->initialisedFor != static_cast<int>(mode)) {
+      lib->sampleRate = lib->initialize(mode, 200, nullptr, 0);
+      lib->initialisedFor = static_cast<int>(mode);
+    }
+    rate = lib->sampleRate;
     if (rate <= 0) {
       error = "the speech library found no voice data or no sound output";
     }
@@ -198,7 +213,6 @@ void EspeakSpeech::Run(Output output, const std::string& file) {
   idle.notify_all();
   if (!error.empty()) {
     Log::Info("No voice: " + error + ".");
-    lib.reset();
     return;
   }
   while (true) {
@@ -228,8 +242,6 @@ void EspeakSpeech::Run(Output output, const std::string& file) {
     lib->synchronize();
     synthesising = nullptr;
   }
-  lib->terminate();
-  lib.reset();
 }
 
 EspeakSpeech& OnDemandSpeech::Open() const {

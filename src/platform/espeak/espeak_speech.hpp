@@ -67,7 +67,7 @@ private:
   std::vector<std::int16_t> samples;
   int sampleRate = 0;
   std::uint64_t current = 0; // generation of the job being spoken
-  std::unique_ptr<Library> lib;
+  Library* lib = nullptr;    // shared by the process, see Shared
   std::thread worker;
 };
 
