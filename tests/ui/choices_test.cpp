@@ -28,6 +28,7 @@ std::vector<Links> MakeLinks(int count) {
 
 std::vector<std::u16string> MakeInfo(int count) {
   std::vector<std::u16string> info;
+  info.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     info.push_back(u"Info " + Platform::ToUtf16(std::to_string(i)));
   }
