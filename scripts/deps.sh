@@ -9,7 +9,7 @@ PACKAGES=(
   libcli11-dev libtomlplusplus-dev libspdlog-dev libcpp-httplib-dev libxml2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgraphviz-dev
-  fonts-dejavu-core xvfb xauth tmux
+  fonts-dejavu-core fonts-opendyslexic libespeak-ng-dev xvfb xauth tmux
   emscripten chromium python3-fonttools
 )
 

@@ -20,6 +20,7 @@
 #include "app/service_commands.hpp"
 #include "app/settings.hpp"
 #include "platform/assets.hpp"
+#include "platform/espeak/espeak_speech.hpp"
 #include "platform/headless/headless_front_end.hpp"
 #include "platform/local/data_folder.hpp"
 #include "platform/log.hpp"
@@ -237,6 +238,7 @@ std::unique_ptr<Platform::IFrontEnd> OpenFrontEnd(const FrontEndRequest& request
   if (request.name == "window") {
     Platform::Sdl::WindowOptions options;
     options.fonts = Platform::Sdl::FindFonts(request.assets / "fonts");
+    options.dyslexicFonts = Platform::Sdl::FindDyslexicFonts(request.assets / "fonts");
     options.width = request.windowWidth;
     options.height = request.windowHeight;
     options.fullscreen = request.fullscreen;
@@ -409,12 +411,18 @@ int Run(int argc, char** argv) {
   int exitCode = 0;
   {
     Platform::Engine engine(services);
+    // A voice where a player listens: not in headless or scripted play.
+    std::shared_ptr<Platform::ISpeech> speech;
+    if (frontEnd->Name() != "headless" && options.script.empty()) {
+      speech = std::make_shared<Platform::Espeak::OnDemandSpeech>(Platform::Espeak::Output::Play);
+    }
     GameLaunchRequest launchRequest{store->folder->Path(), assets, options.story, options.info,
                                     options.watch};
     launchRequest.notices = store->Notices();
     launchRequest.saveProblem = store->prefs->WriteProblem();
     launchRequest.endings = std::make_shared<Platform::SqliteEndingsStore>(store->prefs);
     launchRequest.backlog = std::make_shared<Platform::SqliteBacklogStore>(store->prefs);
+    launchRequest.speech = speech;
     GameLaunch launch(engine, settings, store->prefs, std::move(launchRequest));
     if (options.sample) {
       engine.AddScene("Sample", [](Platform::Engine& e) { e.Create<SampleScreen>(); });

@@ -1,5 +1,6 @@
 #include "app/game_launch.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdlib>
@@ -39,7 +40,6 @@ std::string CultureOf(const char* value) {
 }
 
 } // namespace
-
 
 std::string LocaleFrom(const Settings& settings) {
   std::string chosen = settings.GetString("locale");
@@ -83,9 +83,9 @@ void GameLaunch::Start() {
 
 void GameLaunch::CreateStoryObjects(Platform::Engine& e) {
   e.Create<Story::JSON::SavedData>(prefs);
-  e.Create<Story::JSON::EndingsBook>(
-      request.endings != nullptr ? request.endings
-                                 : std::make_shared<Platform::MemoryEndingsStore>());
+  e.Create<Story::JSON::EndingsBook>(request.endings != nullptr
+                                         ? request.endings
+                                         : std::make_shared<Platform::MemoryEndingsStore>());
   // A story that cannot be read is reported by the controller's error screen, naming the file.
   e.Create<Story::JSON::Loader>().LoadFile(request.story);
   e.Create<Story::JSON::Info::LoaderInfo>().LoadFile(request.info);
@@ -113,6 +113,7 @@ void GameLaunch::BuildGame(Platform::Engine& e) {
   options.eraseAllProgress = [this] { EraseAllProgress(); };
   options.reader = Reader();
   options.backlog = request.backlog;
+  options.speech = request.speech;
   options.keepReaderSettings = [this](const UI::ReaderSettings& chosen) {
     return KeepReaderSettings(chosen);
   };
@@ -136,6 +137,16 @@ UI::ReaderSettings GameLaunch::Reader() const {
   reader.keyHints = settings.GetBool("ui.key_hints");
   reader.fullscreen = settings.GetBool("ui.fullscreen");
   reader.showCosts = settings.GetBool("ui.show_costs");
+  reader.highContrast = settings.GetBool("ui.high_contrast");
+  reader.lineSpacing = settings.GetDouble("ui.line_spacing");
+  reader.font = settings.GetString("ui.font");
+  if (std::find(UI::Fonts.begin(), UI::Fonts.end(), reader.font) == UI::Fonts.end()) {
+    Platform::Log::Error("ui.font: no font called '" + reader.font + "' (bundled or " +
+                         "opendyslexic); the bundled one is used");
+    reader.font = UI::Fonts.front();
+  }
+  reader.reduceMotion = settings.GetBool("ui.reduce_motion");
+  reader.voice = settings.GetBool("ui.voice");
   return reader;
 }
 
@@ -146,15 +157,25 @@ std::string GameLaunch::KeepReaderSettings(const UI::ReaderSettings& chosen) {
     controller->transitionSpeed = chosen.fastTransitions ? UI::FastTransitionSpeed : 1;
   }
   engine.Screen().fullscreen = chosen.fullscreen;
-  std::array<char, 32> scale{};
-  auto written = std::to_chars(scale.data(), scale.data() + scale.size(), chosen.textScale);
+  auto number = [](double value) {
+    std::array<char, 32> digits{};
+    auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    return std::string(digits.data(), written.ptr);
+  };
   auto flag = [](bool on) { return on ? "true" : "false"; };
   std::string text = "# The choices of the settings panel. The game writes this file.\n[ui]\n";
-  text += "text_scale = " + std::string(scale.data(), written.ptr) + "\n";
+  text += "text_scale = " + number(chosen.textScale) + "\n";
   text += std::string("fast_transitions = ") + flag(chosen.fastTransitions) + "\n";
   text += std::string("key_hints = ") + flag(chosen.keyHints) + "\n";
   text += std::string("fullscreen = ") + flag(chosen.fullscreen) + "\n";
   text += std::string("show_costs = ") + flag(chosen.showCosts) + "\n";
+  text += std::string("high_contrast = ") + flag(chosen.highContrast) + "\n";
+  text += "line_spacing = " + number(chosen.lineSpacing) + "\n";
+  // One of a fixed list of names: nothing to escape in a TOML string.
+  bool known = std::find(UI::Fonts.begin(), UI::Fonts.end(), chosen.font) != UI::Fonts.end();
+  text += std::string("font = \"") + (known ? chosen.font : UI::Fonts.front()) + "\"\n";
+  text += std::string("reduce_motion = ") + flag(chosen.reduceMotion) + "\n";
+  text += std::string("voice = ") + flag(chosen.voice) + "\n";
   std::filesystem::path file = request.dataFolder / ReaderChoicesFile;
   std::string error = Platform::Local::WriteFileAtomically(file, text);
   if (!error.empty()) {

@@ -31,12 +31,12 @@ struct GameLaunchRequest {
   // store's database on the desktop; null: kept in memory for this run.
   std::shared_ptr<Platform::IEndingsStore> endings;
   std::shared_ptr<Platform::IBacklogStore> backlog;
+  std::shared_ptr<Platform::ISpeech> speech; // the voice (ui.voice, key V); null: none
 };
 
 // The culture of the numbers the player sees: the setting, else the environment's (LC_ALL,
 // LC_NUMERIC, LANG), else en_US.
 std::string LocaleFrom(const Settings& settings);
-
 
 class GameLaunch {
 public:

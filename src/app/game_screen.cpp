@@ -3,6 +3,7 @@
 #include "app/consequence_views.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "flow/main_view_controller.hpp"
@@ -16,6 +17,7 @@
 #include "ui/character_name_panel.hpp"
 #include "ui/confirmation_panel.hpp"
 #include "ui/consequences.hpp"
+#include "ui/contrast.hpp"
 #include "ui/diamonds_panel.hpp"
 #include "ui/ending_card.hpp"
 #include "ui/first_launch_panel.hpp"
@@ -23,6 +25,7 @@
 #include "ui/line_scroll.hpp"
 #include "ui/mediator.hpp"
 #include "ui/menu_panel.hpp"
+#include "ui/narrator.hpp"
 #include "ui/notice_views.hpp"
 #include "ui/passage_scroll.hpp"
 #include "ui/scene_actions.hpp"
@@ -189,9 +192,9 @@ Label& Text(Object& parent, const char* name, std::u16string text, float size, C
   return label;
 }
 
-// What the reader's settings change on the screen: the size of body and caption text (labels
-// registered with their written size), and the key hints on the buttons, shown while hints are on
-// and no touch has been seen.
+// What the reader's settings change on the screen: the size and line spacing of body and caption
+// text (labels registered with their written size), the font, high contrast, reduced motion on the
+// stage, and the key hints on the buttons, shown while hints are on and no touch has been seen.
 class ReaderLook : public Object {
 public:
   struct Scaled {
@@ -203,17 +206,44 @@ public:
   std::vector<ViewCell*> cells; // they fit their captions again
   UI::Mediator* mediator = nullptr;
   UI::Consequences* consequences = nullptr;
+  Background* stage = nullptr;
+  Character* cast = nullptr;
+  UI::ActionPanel* choices = nullptr;
+  UI::Narrator* narrator = nullptr;
 
   void Apply(const UI::ReaderSettings& settings) {
     hintsWanted = settings.keyHints;
     if (consequences != nullptr) {
       consequences->SetShowCosts(settings.showCosts);
     }
-    if (scale != settings.textScale) {
+    bool reflow = false;
+    if (scale != settings.textScale || spacing != settings.lineSpacing) {
       scale = settings.textScale;
+      spacing = settings.lineSpacing;
       for (const Scaled& text : texts) {
         text.label->fontSize = text.size * static_cast<float>(scale);
+        text.label->lineSpacing = static_cast<float>(spacing);
       }
+      reflow = true;
+    }
+    if (engine().Screen().font != settings.font) {
+      engine().Screen().font = settings.font; // the window follows on its next frame
+      reflow = true;
+    }
+    highContrast = settings.highContrast;
+    if (stage != nullptr) {
+      stage->reduceMotion = settings.reduceMotion;
+    }
+    if (cast != nullptr) {
+      cast->reduceMotion = settings.reduceMotion;
+    }
+    if (choices != nullptr) {
+      choices->reduceMotion = settings.reduceMotion;
+    }
+    if (narrator != nullptr) {
+      narrator->SetOn(settings.voice);
+    }
+    if (reflow) {
       StartSequence(Reflow());
     }
     Update();
@@ -226,6 +256,9 @@ public:
       for (Object* hint : hints) {
         hint->SetActive(shown);
       }
+    }
+    if (highContrast || !looks.empty()) {
+      Contrast();
     }
   }
 
@@ -246,9 +279,65 @@ private:
     }
   }
 
+  // High contrast over the whole tree, hidden panels included: every panel opaque black, text
+  // lightened against it, buttons darkened under white captions. A colour the game sets anew (the
+  // rating's) is taken as the new original; turning it off gives every original back.
+  struct Look {
+    Color original;
+    Color applied;
+  };
+  void Contrast() {
+    std::unordered_map<const Object*, Look> next;
+    std::function<void(Object&, bool)> walk = [&](Object& o, bool onButton) {
+      Color* colour = nullptr;
+      std::function<Color(Color)> map;
+      auto* image = dynamic_cast<Image*>(&o);
+      if (auto* label = dynamic_cast<Label*>(&o)) {
+        colour = &label->color;
+        map = [onButton](Color c) {
+          Color mapped = onButton ? UI::HighContrast::Caption : UI::HighContrast::Text(c);
+          mapped.a = c.a;
+          return mapped;
+        };
+      } else if (image != nullptr && !image->sprite && !image->backdrop &&
+                 dynamic_cast<PictureView*>(image) == nullptr) {
+        colour = &image->color;
+        bool button = dynamic_cast<Button*>(image) != nullptr;
+        map = [button](Color c) {
+          if (button) {
+            return UI::HighContrast::Fill(c);
+          }
+          return c.a >= 200 ? UI::HighContrast::Surface : c; // veils stay veils
+        };
+      }
+      if (colour != nullptr) {
+        auto found = looks.find(&o);
+        Look look = found != looks.end() && found->second.applied == *colour
+                        ? found->second
+                        : Look{*colour, *colour};
+        look.applied = highContrast ? map(look.original) : look.original;
+        *colour = look.applied;
+        if (highContrast) {
+          next[&o] = look;
+        }
+      }
+      bool inButton = onButton || dynamic_cast<Button*>(&o) != nullptr;
+      for (const auto& child : o.children()) {
+        walk(*child, inButton);
+      }
+    };
+    for (const auto& root : engine().Roots()) {
+      walk(*root, false);
+    }
+    looks.swap(next);
+  }
+
   double scale = 1;
+  double spacing = 1;
+  bool highContrast = false;
   bool hintsWanted = true;
   bool hintsShown = true;
+  std::unordered_map<const Object*, Look> looks;
 };
 
 ReaderLook* readerLook = nullptr; // the screen being built
@@ -607,7 +696,7 @@ void BuildMenu(Platform::Engine& engine, GameScreen& screen, const GameScreenOpt
 
 void BuildSettings(Platform::Engine& engine, GameScreen& screen, const GameScreenOptions& options) {
   auto& panel = NamedRoot<UI::SettingsPanel>(engine, "settings");
-  auto& card = ModalCard(panel, {880, 1150});
+  auto& card = ModalCard(panel, {880, 1840});
   CardTitle(card, "title", u"Settings");
   struct Entry {
     const char* name;
@@ -620,13 +709,18 @@ void BuildSettings(Platform::Engine& engine, GameScreen& screen, const GameScree
       {"key hints", Platform::KeyOf('k'), &panel.keyHints},
       {"prices", Platform::KeyOf('p'), &panel.showCosts},
       {"fullscreen", Platform::KeyOf('w'), &panel.fullscreen},
+      {"high contrast", Platform::KeyOf('c'), &panel.highContrast},
+      {"line spacing", Platform::KeyOf('l'), &panel.lineSpacing},
+      {"font", Platform::KeyOf('o'), &panel.font},
+      {"reduce motion", Platform::KeyOf('r'), &panel.reduceMotion},
+      {"voice", Platform::KeyOf('v'), &panel.voice},
   };
-  float y = -170;
+  float y = -140;
   for (const Entry& entry : entries) {
     auto& button = MakeButton(card, entry.name, u"", Palette::Accent, entry.key);
-    Place(button, {0.5F, 1}, {0.5F, 1}, {0, y}, {700, 120});
+    Place(button, {0.5F, 1}, {0.5F, 1}, {0, y}, {700, 105});
     *entry.field = &button;
-    y -= 150;
+    y -= 125;
   }
   auto& status = Text(card, "status", u"", 30, Palette::Muted, TextAlign::Center);
   Place(status, {0.5F, 0}, {0.5F, 0}, {0, 190}, {760, 0});
@@ -762,6 +856,41 @@ void BuildDebugText(Platform::Engine& engine, GameScreen& screen, bool devMode) 
   screen.debugText = &text;
 }
 
+// The label called `name` under `o`, or null.
+const Label* FindLabel(const Object& o, const char* name) {
+  for (const auto& child : o.children()) {
+    if (const auto* label = dynamic_cast<const Label*>(child.get()); label && child->name == name) {
+      return label;
+    }
+    if (const Label* found = FindLabel(*child, name)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+void BuildNarrator(Platform::Engine& engine, GameScreen& screen, const GameScreenOptions& options) {
+  auto& narrator = NamedRoot<UI::Narrator>(engine, "narrator");
+  narrator.speech = options.speech;
+  narrator.mainText = screen.mainText;
+  narrator.nameText = screen.nameText;
+  for (const GameScreen::Panel& panel : screen.Panels()) {
+    const Label* title = FindLabel(*panel.panel, "title");
+    narrator.panels.push_back(
+        {panel.panel, title != nullptr ? title : FindLabel(*panel.panel, "question")});
+  }
+  if (options.speech && !options.locale.empty()) {
+    options.speech->SetLanguage(options.locale); // else the library's own voice
+  }
+  // The voice is opened only when it is turned on; without one at all the switch says so now.
+  if (options.speech) {
+    screen.settings->voiceProblem = [&narrator] { return narrator.Unavailable(); };
+  } else {
+    screen.settings->voiceMissing = narrator.Unavailable();
+  }
+  screen.narrator = &narrator;
+}
+
 // Keys that do not map to one button: M, H and D also close what they opened.
 void BuildKeys(Platform::Engine& engine, const GameScreen& screen) {
   auto* menu = screen.menu;
@@ -784,6 +913,10 @@ void BuildKeys(Platform::Engine& engine, const GameScreen& screen) {
     }
     if (key == Platform::KeyOf('d') && diamonds->activeSelf()) {
       diamonds->Close();
+      return true;
+    }
+    if (key == Platform::KeyOf('v')) {
+      settings->ToggleVoice();
       return true;
     }
     // Settings open over the game or the menu, not under another panel.
@@ -863,9 +996,18 @@ GameScreen BuildGameScreen(Platform::Engine& engine, const GameScreenOptions& op
       std::vector<const Object*>{screen.background, screen.character, screen.actionPanel});
   WireMediator(engine, screen, options);
   WireConsequences(engine, screen);
+  BuildNarrator(engine, screen, options); // once every panel is there, the endings list too
   look.mediator = screen.mediator;
   look.consequences = screen.consequences;
+  look.stage = screen.background;
+  look.cast = screen.character;
+  look.choices = screen.actionPanel;
+  look.narrator = screen.narrator;
   look.Apply(options.reader);
+  if (options.reader.voice && !screen.narrator->On()) {
+    screen.settings->voiceMissing = screen.narrator->Unavailable(); // its switch says why
+    screen.settings->current.voice = false;
+  }
   readerLook = nullptr;
   // Last: the controller's Init may already show passages and panels.
   screen.mediator->Register();

@@ -11,6 +11,7 @@
 
 #include "platform/backlog_store.hpp"
 #include "platform/engine.hpp"
+#include "platform/speech.hpp"
 #include "platform/ui.hpp"
 #include "ui/reader_settings.hpp"
 
@@ -42,6 +43,7 @@ class EndingsPanel;
 class PassageScroll;
 class NoticePanel;
 class SaveBanner;
+class Narrator;
 } // namespace Orvanel::UI
 
 namespace Orvanel::App {
@@ -62,6 +64,8 @@ struct GameScreenOptions {
   // The menu's "Share anonymous usage data": whether it is on, and the player's new answer.
   std::function<bool()> sharingUsageData;
   std::function<void(bool)> shareUsageData;
+  // The voice that reads the story aloud; null where there is none (headless play).
+  std::shared_ptr<Platform::ISpeech> speech;
 };
 
 inline constexpr std::size_t ChoiceButtonCount = 6;
@@ -138,6 +142,8 @@ struct GameScreen {
   UI::EndingsPanel* endings = nullptr;
   Platform::Button* endingsButton = nullptr; // the menu's "Endings"
   Platform::Button* endingsCloseButton = nullptr;
+  // Self-voicing: reads passages, panel titles and the focused button while the voice is on.
+  UI::Narrator* narrator = nullptr;
 
   // The developer text area: active only in dev mode; the debug aids write into it.
   Platform::Label* debugText = nullptr;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -128,15 +129,17 @@ std::optional<Platform::Key> KeyNamed(const std::string& name) {
   if (name == "Esc" || name == "esc" || name == "Escape" || name == "escape") {
     return Platform::Key::Escape;
   }
-  static const std::pair<const char*, Platform::Key> more[] = {
+  // Keyboard focus, scrolling, and pressing what the focus is on.
+  static const std::map<std::string, Platform::Key, std::less<>> Named{
+      {"Tab", Platform::Key::Tab},       {"Shift+Tab", Platform::Key::BackTab},
       {"Up", Platform::Key::Up},         {"Down", Platform::Key::Down},
       {"Left", Platform::Key::Left},     {"Right", Platform::Key::Right},
       {"PageUp", Platform::Key::PageUp}, {"PageDown", Platform::Key::PageDown},
-      {"Home", Platform::Key::Home},     {"End", Platform::Key::End}};
-  for (const auto& [spelled, key] : more) {
-    if (name == spelled) {
-      return key;
-    }
+      {"Home", Platform::Key::Home},     {"End", Platform::Key::End},
+      {"Space", Platform::KeyOf(U' ')},
+  };
+  if (auto found = Named.find(name); found != Named.end()) {
+    return found->second;
   }
   if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])) != 0) {
     return Platform::KeyOf(
@@ -325,7 +328,8 @@ private:
     if (verb == "key") {
       std::optional<Platform::Key> key = KeyNamed(rest);
       if (!key) {
-        return Bad("key needs one key: a letter, a digit, Enter or Esc");
+        return Bad(
+            "key needs one key: a letter, a digit, Enter, Esc, Space, Tab, Shift+Tab or an arrow");
       }
       return Press(*key, rest);
     }

@@ -97,6 +97,13 @@ std::vector<SettingDeclaration> MakeDeclarations() {
       Bounded(Declare("assets.picture_cache_mib", std::int64_t{96},
                       "MiB of decoded pictures kept for reuse; pictures on screen always stay"),
               0.0, 65536.0),
+      Declare("ui.high_contrast", false,
+              "text and buttons at a contrast of 7:1 or more on opaque panels"),
+      Bounded(Declare("ui.line_spacing", 1.0, "space between lines of text: 1, 1.25 or 1.5"), 1.0,
+              1.5),
+      Declare("ui.font", S("bundled"), "the font of the window: bundled or opendyslexic"),
+      Declare("ui.reduce_motion", false, "the sway and the slides become short cross-fades"),
+      Declare("ui.voice", false, "the story and the focused button read aloud (key V)"),
   };
 }
 
@@ -491,7 +498,9 @@ std::string Settings::GetString(std::string_view name) const {
 
 bool IsReaderChoice(std::string_view name) {
   return name == "ui.text_scale" || name == "ui.fast_transitions" || name == "ui.key_hints" ||
-         name == "ui.fullscreen" || name == "ui.show_costs";
+         name == "ui.fullscreen" || name == "ui.show_costs" || name == "ui.high_contrast" ||
+         name == "ui.line_spacing" || name == "ui.font" || name == "ui.reduce_motion" ||
+         name == "ui.voice";
 }
 
 std::string Settings::Origin(std::string_view name) const {

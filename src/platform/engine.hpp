@@ -168,6 +168,7 @@ enum class Key : std::uint32_t {
   PageDown,
   Home,
   End,
+  BackTab, // Shift+Tab
   // Printable keys are their lower-case Unicode scalar value: Key{'1'}, Key{'d'}.
 };
 constexpr Key KeyOf(char32_t c) {
@@ -176,6 +177,7 @@ constexpr Key KeyOf(char32_t c) {
 std::string KeyName(Key key);
 
 class Button;
+class KeyboardFocus;
 
 class Engine {
 public:
@@ -259,6 +261,10 @@ public:
   std::vector<Button*> ReachableButtons();
   // The topmost raycast target at a canvas point (what a tap there lands on), or null.
   Object* TargetAt(Vec2 canvasPoint);
+  // Keyboard focus over the reachable buttons (platform/focus.hpp): PressKey gives it Enter and
+  // Space first, and the navigation keys that neither a shortcut nor a key handler took; a
+  // pointer press hides its ring.
+  KeyboardFocus& Focus() { return *focus; }
 
   // The window was hidden (minimised) or shown again.
   int AddVisibilityHandler(std::function<void(bool visible)> handler);
@@ -275,6 +281,8 @@ public:
     bool fullscreenAvailable = false;
     bool fullscreen = false;
     bool touched = false;
+    // The font a window draws with: "bundled" or "opendyslexic" (the window follows a change).
+    std::string font = "bundled";
   };
   Display& Screen() { return display; }
   const Display& Screen() const { return display; }
@@ -313,6 +321,7 @@ private:
   std::unique_ptr<TaskSystem> tasks;
   std::unique_ptr<Scheduler> scheduler;
   std::unique_ptr<TweenRunner> tweens;
+  std::unique_ptr<KeyboardFocus> focus;
   RectTransform canvas;
   std::vector<std::unique_ptr<Object>> roots;
   std::vector<Object*> pendingStart;

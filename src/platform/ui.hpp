@@ -51,6 +51,7 @@ public:
   bool bold = false;
   TextAlign align = TextAlign::Left;
   bool wrap = true;
+  float lineSpacing = 1; // line height as a multiple of the font's own
   // Sizing to the text through the font's measure, in the layout pass: the height follows the
   // wrapped text at the rect's width; the width follows the unwrapped text (plus padding).
   bool fitHeight = false;

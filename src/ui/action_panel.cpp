@@ -27,6 +27,17 @@ Platform::Sequence ActionPanel::SetHeightDelay() {
 }
 
 void ActionPanel::AnimPanel() {
+  if (reduceMotion) {
+    // No slide: the panel goes halfway through the drop and is back halfway through the return.
+    engine()
+        .Tweens()
+        .AnchorY(rectTransform(), DroppedY, 0)
+        .SetDelay(DropSeconds / 2)
+        .OnComplete([this] {
+          engine().Tweens().AnchorY(rectTransform(), 0, 0).SetDelay(DropSeconds + AwaySeconds);
+        });
+    return;
+  }
   engine().Tweens().AnchorY(rectTransform(), DroppedY, DropSeconds).OnComplete([this] {
     engine().Tweens().AnchorY(rectTransform(), 0, DropSeconds).SetDelay(AwaySeconds);
   });

@@ -16,6 +16,9 @@ public:
   void SetHeigth();
   Platform::Sequence SetHeightDelay();
   void AnimPanel();
+  // Reduced motion: the drop is a cut out and a cut back instead of two slides, inside the same
+  // times (away from 0.5 to 2.5 seconds after the call, back from 3 seconds on).
+  bool reduceMotion = false;
 };
 
 } // namespace Orvanel::UI

@@ -11,6 +11,9 @@ namespace Orvanel {
 class Background : public Platform::Object {
 public:
   Platform::Image* background = nullptr;
+  // Reduced motion: no sway; the old picture fades out over the new one, and the sequence takes
+  // as long as the sway.
+  bool reduceMotion = false;
 
   // Shows `sprite`; the very picture already shown ends at once, without a sway.
   Platform::Sequence SetBackground(std::shared_ptr<const Platform::Picture> sprite);

@@ -16,6 +16,9 @@ public:
   Platform::Image* left = nullptr;
   // The portrait key shown last; no value at first, which differs from every key.
   std::optional<std::u16string> pastType;
+  // Reduced motion: portraits fade in and out where they stand instead of sliding; they end
+  // where the slides end, at the same time or sooner.
+  bool reduceMotion = false;
 
   static constexpr float rightXPositionBehindScreen = 1000;
   static constexpr float leftXPositionBehindScreen = -1000;
@@ -36,6 +39,8 @@ public:
 
 private:
   void StopSlots();
+  void FadeOut(Platform::Image& slot, float outX);
+  void FadeIn(Platform::Image& slot, float inX);
 };
 
 } // namespace Orvanel

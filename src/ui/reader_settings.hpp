@@ -1,8 +1,10 @@
 #pragma once
 // How the reader likes the game to read: chosen in the settings panel, kept in the data folder
 // and also settings of their own (ui.text_scale, ui.fast_transitions, ui.key_hints,
-// ui.fullscreen, ui.show_costs). None of them changes what the story saves.
+// ui.fullscreen, ui.show_costs, ui.high_contrast, ui.line_spacing, ui.font, ui.reduce_motion,
+// ui.voice). None of them changes what the story saves.
 #include <array>
+#include <string>
 
 namespace Orvanel::UI {
 
@@ -11,12 +13,22 @@ struct ReaderSettings {
   bool fastTransitions = false;
   bool keyHints = true;
   bool fullscreen = false;
-  bool showCosts = true; // the price chips on the choices
+  bool showCosts = true;        // the price chips on the choices
+  bool highContrast = false;    // text and buttons at a contrast of 7:1 or more, panels opaque
+  double lineSpacing = 1;       // one of LineSpacings
+  std::string font = "bundled"; // one of Fonts
+  bool reduceMotion = false;    // sway and slides become short cross-fades
+  bool voice = false;           // the story read aloud
   bool operator==(const ReaderSettings&) const = default;
 };
 
 // Small, normal, large.
 inline constexpr std::array<double, 3> TextScales{0.9, 1.0, 1.25};
+
+inline constexpr std::array<double, 3> LineSpacings{1.0, 1.25, 1.5};
+
+// The bundled sans serif, or OpenDyslexic (its letters weighted at the bottom).
+inline constexpr std::array<const char*, 2> Fonts{"bundled", "opendyslexic"};
 
 // Passage changes play this many times faster with fast transitions.
 inline constexpr double FastTransitionSpeed = 3;

@@ -35,7 +35,27 @@ double NextScale(double scale) {
   return *at;
 }
 
+double NextSpacing(double spacing) {
+  auto at = std::find_if(LineSpacings.begin(), LineSpacings.end(),
+                         [spacing](double s) { return std::fabs(s - spacing) < 1e-6; });
+  if (at == LineSpacings.end() || ++at == LineSpacings.end()) {
+    return LineSpacings.front();
+  }
+  return *at;
+}
+
+std::u16string SpacingName(double spacing) {
+  if (spacing > 1.375) {
+    return u"1.5";
+  }
+  return spacing > 1.125 ? u"1.25" : u"1";
+}
+
 } // namespace
+
+std::u16string SettingsPanel::FontName(const std::string& font) {
+  return font == "opendyslexic" ? u"OpenDyslexic" : u"Bundled";
+}
 
 std::u16string SettingsPanel::TextSizeName(double scale) {
   if (scale < 1 - 1e-6) {
@@ -70,7 +90,46 @@ void SettingsPanel::Wire() {
     next.showCosts = !current.showCosts;
     Change(next);
   });
+  highContrast->AddClickHandler([this] {
+    ReaderSettings next = current;
+    next.highContrast = !current.highContrast;
+    Change(next);
+  });
+  lineSpacing->AddClickHandler([this] {
+    ReaderSettings next = current;
+    next.lineSpacing = NextSpacing(current.lineSpacing);
+    Change(next);
+  });
+  font->AddClickHandler([this] {
+    ReaderSettings next = current;
+    next.font = current.font == Fonts[0] ? Fonts[1] : Fonts[0];
+    Change(next);
+  });
+  reduceMotion->AddClickHandler([this] {
+    ReaderSettings next = current;
+    next.reduceMotion = !current.reduceMotion;
+    Change(next);
+  });
+  if (voice != nullptr) {
+    voice->AddClickHandler([this] { ToggleVoice(); });
+  }
   close->AddClickHandler([this] { Close(); });
+}
+
+void SettingsPanel::ToggleVoice() {
+  if (!current.voice && voiceProblem) {
+    voiceMissing = voiceProblem();
+  }
+  if (!voiceMissing.empty() && !current.voice) {
+    if (status != nullptr) {
+      status->text = u"No voice: " + Platform::ToUtf16(voiceMissing);
+    }
+    Refresh();
+    return;
+  }
+  ReaderSettings next = current;
+  next.voice = !current.voice;
+  Change(next);
 }
 
 void SettingsPanel::Open() {
@@ -116,6 +175,12 @@ void SettingsPanel::Refresh() {
   SetCaption(keyHints, u"Key hints: " + OnOff(current.keyHints));
   SetCaption(fullscreen, u"Fullscreen: " + OnOff(current.fullscreen));
   SetCaption(showCosts, u"Prices on choices: " + OnOff(current.showCosts));
+  SetCaption(highContrast, u"High contrast: " + OnOff(current.highContrast));
+  SetCaption(lineSpacing, u"Line spacing: " + SpacingName(current.lineSpacing));
+  SetCaption(font, u"Font: " + FontName(current.font));
+  SetCaption(reduceMotion, u"Reduce motion: " + OnOff(current.reduceMotion));
+  SetCaption(voice, voiceMissing.empty() || current.voice ? u"Voice: " + OnOff(current.voice)
+                                                          : std::u16string(u"Voice: unavailable"));
 }
 
 } // namespace Orvanel::UI

@@ -1,8 +1,9 @@
 #pragma once
-// The settings panel: text size, fast transitions, key hints, prices on the choices and (where
-// the front end has it) fullscreen. Each button shows its value and steps to the next one when
-// pressed; every change is handed to `changed` at once, which applies and keeps it. A keeping that
-// failed is said on the panel.
+// The settings panel: text size, fast transitions, key hints, prices on the choices, (where the
+// front end has it) fullscreen, high contrast, line spacing, the font, reduced motion and the
+// voice. Each button shows its value and steps to the next one when pressed; every change is
+// handed to `changed` at once, which applies and keeps it. A keeping that failed is said on the
+// panel.
 #include <functional>
 #include <string>
 
@@ -18,7 +19,16 @@ public:
   Platform::Button* keyHints = nullptr;
   Platform::Button* fullscreen = nullptr;
   Platform::Button* showCosts = nullptr;
+  Platform::Button* highContrast = nullptr;
+  Platform::Button* lineSpacing = nullptr;
+  Platform::Button* font = nullptr;
+  Platform::Button* reduceMotion = nullptr;
+  Platform::Button* voice = nullptr; // optional
   Platform::Button* close = nullptr;
+  // Why the voice cannot speak here ("" when it can): its switch says so instead of turning on.
+  // `voiceProblem`, when set, is asked each time the voice is to be turned on.
+  std::string voiceMissing;
+  std::function<std::string()> voiceProblem;
   Platform::Label* status = nullptr; // empty, or why a choice could not be kept
 
   ReaderSettings current;
@@ -30,12 +40,15 @@ public:
   void Open();
   void Close() { SetActive(false); }
   void Toggle();
+  // The voice on or off (its switch, and the key V anywhere); says why not when it cannot speak.
+  void ToggleVoice();
   // Shows `settings` without handing them on (they came from elsewhere: F11, the start).
   void Show(const ReaderSettings& settings);
 
   void Update() override;
 
   static std::u16string TextSizeName(double scale);
+  static std::u16string FontName(const std::string& font);
 
 private:
   void Change(ReaderSettings next);

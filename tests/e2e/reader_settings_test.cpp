@@ -15,9 +15,10 @@ TEST(ReaderSettings, AChoiceInThePanelHoldsAtTheNextLaunchAndSavesTheSame) {
   GameRun plain = PlayMoves(scratch.Path(), scratch / "plain", route);
   ASSERT_EQ(plain.exitCode, 0) << plain.Describe();
 
-  // Large text, fast transitions: chosen before the first choice, then the same route.
+  // Large text, fast transitions, high contrast, line spacing 1.25, OpenDyslexic and reduced
+  // motion: chosen before the first choice, then the same route.
   GameRun chosen = PlayMoves(scratch.Path(), scratch / "chosen",
-                             "close\nkey s\nkey t\nkey f\nkey Esc\n" +
+                             "close\nkey s\nkey t\nkey f\nkey c\nkey l\nkey o\nkey r\nkey Esc\n" +
                                  route.substr(std::string("close\n").size()));
   ASSERT_EQ(chosen.exitCode, 0) << chosen.Describe();
   Json before = plain.Events("state").back();
@@ -31,6 +32,10 @@ TEST(ReaderSettings, AChoiceInThePanelHoldsAtTheNextLaunchAndSavesTheSame) {
   std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("text_scale = 1.25"), std::string::npos) << text;
   EXPECT_NE(text.find("fast_transitions = true"), std::string::npos) << text;
+  for (const char* line : {"high_contrast = true", "line_spacing = 1.25", "font = \"opendyslexic\"",
+                           "reduce_motion = true", "voice = false"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+  }
 
   // The next launch reads them back, under what the command line says.
   GameRun shown = PlayMoves(scratch.Path(), scratch / "chosen", "",
@@ -43,6 +48,9 @@ TEST(ReaderSettings, AChoiceInThePanelHoldsAtTheNextLaunchAndSavesTheSame) {
   EXPECT_NE(config.find("ui.text_scale = 1.25  (settings panel"), std::string::npos) << config;
   EXPECT_NE(config.find("ui.fast_transitions = false  (command line)"), std::string::npos)
       << config;
+  EXPECT_NE(config.find("ui.font = \"opendyslexic\"  (settings panel"), std::string::npos)
+      << config;
+  EXPECT_NE(config.find("ui.line_spacing = 1.25  (settings panel"), std::string::npos) << config;
 }
 
 } // namespace

@@ -190,6 +190,29 @@ TEST(Script, JumpWalkHideAndShow) {
   EXPECT_EQ(played.lines[7]["scenesCount"], 5);
 }
 
+// The keyboard's way: the focus walks the top bar (the diamonds' "+", History, Menu) before the
+// choices, stays on its choice through the passage change, and Enter on a focused choice plays as
+// choose does.
+TEST(Script, EnterOnAFocusedChoiceIsTheSameMoveAsChoose) {
+  const std::string byButtons = "choose 2\nchoose 2\nstate\n";
+  const std::string byFocus = "key Tab\nkey Tab\nkey Tab\nkey Tab\nkey Tab\nkey Enter\n"
+                              "key Shift+Tab\nkey Down\nkey Enter\nstate\n";
+  std::vector<Json> results;
+  for (const std::string& script : {byButtons, byFocus}) {
+    Device device;
+    NotFirstLaunch(device);
+    Launch game(device, Fixture("script_story.json"), "script_story.json",
+                Fixture("script_info.json"));
+    Played played = Play(game, script);
+    ASSERT_EQ(played.exit, App::ScriptOk) << played.errors;
+    ASSERT_EQ(Events(played),
+              (std::vector<std::string>{"start", "passage", "passage", "state", "end"}));
+    results.push_back(played.lines[3]);
+  }
+  EXPECT_EQ(results[0]["currentLevel"], "Office");
+  EXPECT_EQ(results[0], results[1]);
+}
+
 Platform::Sequence RewardLater(MainViewController* controller) {
   co_await Platform::WaitSeconds(0.5);
   controller->AdDiamondPaid();

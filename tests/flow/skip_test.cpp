@@ -1,5 +1,5 @@
 // Hurrying a passage change: a skipped transition and a fast one end where the written one ends,
-// with the same save, only sooner.
+// with the same save, only sooner; one with reduced motion ends there too, no later.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +7,9 @@
 
 #include "flow_world.hpp"
 #include "platform/text.hpp"
+#include "ui/action_panel.hpp"
+#include "ui/background.hpp"
+#include "ui/character.hpp"
 #include "ui/consequences.hpp"
 
 namespace Orvanel::FlowTest {
@@ -34,7 +37,7 @@ Outcome Read(Launch& game) {
   return o;
 }
 
-enum class Hurry { None, Space, TapOnStage, Fast };
+enum class Hurry { None, Space, TapOnStage, Fast, ReduceMotion };
 
 struct Played {
   Outcome outcome;
@@ -49,6 +52,11 @@ Played Play(const std::string& story, Hurry hurry) {
   Launch game(device, story);
   if (hurry == Hurry::Fast) {
     game.controller->transitionSpeed = 3;
+  }
+  if (hurry == Hurry::ReduceMotion) {
+    game.screen.background->reduceMotion = true;
+    game.screen.character->reduceMotion = true;
+    game.screen.actionPanel->reduceMotion = true;
   }
   game.engine.Click(game.Choice(0));
   game.Frames(1);
@@ -96,6 +104,11 @@ TEST_P(Skipping, EndsInTheSameStateAndSaveAsTheWrittenTransitionOnlySooner) {
   Played fast = Play(story, Hurry::Fast);
   EXPECT_EQ(fast.outcome, written.outcome);
   EXPECT_NEAR(fast.frames, written.frames / 3.0, 3) << "written: " << written.frames;
+  // Reduced motion fades instead of sliding and swaying: the same end, no later.
+  Played still = Play(story, Hurry::ReduceMotion);
+  EXPECT_EQ(still.outcome, written.outcome);
+  EXPECT_EQ(still.saves, 1);
+  EXPECT_LE(still.frames, written.frames);
 }
 
 INSTANTIATE_TEST_SUITE_P(

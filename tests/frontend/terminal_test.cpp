@@ -2,6 +2,7 @@
 // itself over pipes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -9,6 +10,7 @@
 
 #include "platform/assets.hpp"
 #include "platform/engine.hpp"
+#include "platform/focus.hpp"
 #include "platform/terminal/key_decoder.hpp"
 #include "platform/terminal/terminal_front_end.hpp"
 #include "platform/terminal/text_screen.hpp"
@@ -319,6 +321,77 @@ TEST_F(TerminalFrontEndTest, ItsScreenshotIsTheText) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "Saved\n");
   std::filesystem::remove(file);
+}
+
+} // namespace
+} // namespace Orvanel::Platform::Terminal
+
+namespace Orvanel::Platform::Terminal {
+namespace {
+
+// For a screen reader following the terminal: the passage before any button (a top bar's moves
+// below the choices), and the keyboard focus marked on its button.
+TEST_F(TextScreenTest, ThePassageComesBeforeEveryButtonAndTheFocusIsMarked) {
+  AddLabel(engine, u"MONEY", {0, 20, 300, 40});
+  AddButton(engine, u"Menu", U'm', {800, 100, 280, 60});
+  AddLabel(engine, u"You", {0, 300, 1080, 60});
+  AddLabel(engine, u"Rain on the window.", {0, 400, 1080, 60});
+  auto& sleep = AddButton(engine, u"Sleep", U'1', {0, 1200, 1080, 100});
+  AddButton(engine, u"Call Ines", U'2', {0, 1300, 1080, 100});
+  engine.Layout();
+  engine.Focus().Set(sleep);
+  EXPECT_EQ(Screen(), "MONEY\n"
+                      "\n"
+                      "You\n"
+                      "\n"
+                      "Rain on the window.\n"
+                      "\n"
+                      "> [1] Sleep\n"
+                      "[2] Call Ines\n"
+                      "\n"
+                      "[M] Menu\n");
+}
+
+// On a terminal a redraw writes only the lines that changed, in place: the rest is not said
+// again.
+TEST(TerminalRedraw, OnlyTheLinesThatChangedAreWrittenAgain) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  int input[2];
+  ASSERT_EQ(::pipe(input), 0);
+  Engine engine;
+  auto& status = AddLabel(engine, u"Waiting", {0, 0, 1080, 100});
+  AddLabel(engine, u"A long passage that stays.", {0, 300, 1080, 100});
+  std::string written;
+  auto drain = [&] {
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(master, buffer, sizeof buffer)) > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+  };
+  {
+    TerminalFrontEnd front(TerminalOptions{input[0], slave, 40, false});
+    engine.Step();
+    front.Render(engine);
+    std::string first = drain();
+    EXPECT_NE(first.find("\x1b[2J"), std::string::npos) << "the first screen is drawn whole";
+    EXPECT_NE(first.find("A long passage that stays."), std::string::npos);
+    status.text = u"Gone";
+    engine.Step();
+    front.Render(engine);
+    written = drain();
+  }
+  EXPECT_EQ(written.find("\x1b[2J"), std::string::npos) << written;
+  EXPECT_NE(written.find("\x1b[1;1H\x1b[2KGone"), std::string::npos) << written;
+  EXPECT_EQ(written.find("A long passage"), std::string::npos) << "not said again";
+  for (int fd : {master, slave, input[0], input[1]}) {
+    ::close(fd);
+  }
 }
 
 } // namespace

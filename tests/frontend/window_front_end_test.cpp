@@ -11,6 +11,7 @@
 #include "app/sample_screen.hpp"
 #include "platform/assets.hpp"
 #include "platform/engine.hpp"
+#include "platform/focus.hpp"
 #include "platform/log.hpp"
 #include "platform/sdl/picture_textures.hpp"
 #include "platform/sdl/window_front_end.hpp"
@@ -76,6 +77,7 @@ protected:
   void SetUp() override {
     Sdl::WindowOptions options;
     options.fonts = Sdl::FindFonts(ORVANEL_SOURCE_DIR "/assets/fonts");
+    options.dyslexicFonts = Sdl::FindDyslexicFonts(ORVANEL_SOURCE_DIR "/assets/fonts");
     options.width = WindowWidth;
     options.height = WindowHeight;
     std::string error;
@@ -563,6 +565,44 @@ TEST_F(WindowFrontEndTest, AScreenshotToAnUnwritablePlaceIsAnErrorNamingTheFile)
   LogCapture log;
   EXPECT_FALSE(window->Screenshot(*engine, file));
   EXPECT_TRUE(log.Contains(file.string()));
+}
+
+} // namespace
+} // namespace Orvanel::Platform
+
+namespace Orvanel::Platform {
+namespace {
+
+// The keyboard focus is drawn as a ring around its button, a light band inside a dark one, and
+// goes when a click hides it; the font follows the display's choice.
+TEST_F(WindowFrontEndTest, TheFocusRingSurroundsTheFocusedButtonAndTheFontCanChange) {
+  int clicks = 0;
+  auto& button = MakeButton({400, 800, 280, 160}, &clicks);
+  button.color = Blue;
+  engine->Layout();
+  auto ringAt = [&](const Picture& shot) {
+    Vec2 above = Pixel({540, 800 - 7}); // in the light band, above the button's top edge
+    return PixelAt(shot, static_cast<int>(above.x), static_cast<int>(above.y));
+  };
+  EXPECT_TRUE(Near(ringAt(*Shot()), Background)) << "no ring before a navigation key";
+  engine->Focus().Set(button);
+  auto shot = Shot();
+  EXPECT_TRUE(Near(ringAt(*shot), {255, 214, 10, 255}, 40)) << Describe(ringAt(*shot));
+  Vec2 centre = Pixel({540, 880});
+  EXPECT_TRUE(Near(PixelAt(*shot, static_cast<int>(centre.x), static_cast<int>(centre.y)), Blue));
+  engine->PointerAt({5, 5});
+  EXPECT_TRUE(Near(ringAt(*Shot()), Background)) << "a click hides it";
+
+  auto& label = engine->Create<Label>();
+  label.text = u"Readable";
+  label.fitWidth = true;
+  label.wrap = false;
+  engine->Layout();
+  float bundled = label.rectTransform().rect().width;
+  engine->Screen().font = "opendyslexic";
+  window->PollInput(*engine);
+  engine->Layout();
+  EXPECT_NE(label.rectTransform().rect().width, bundled) << "measured again with the new face";
 }
 
 } // namespace

@@ -28,6 +28,7 @@ std::vector<Links> MakeLinks(int count) {
 
 std::vector<std::u16string> MakeInfo(int count) {
   std::vector<std::u16string> info;
+  info.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     info.push_back(u"Info " + Platform::ToUtf16(std::to_string(i)));
   }
@@ -225,6 +226,22 @@ TEST_F(PanelsTest, TheDropStaysAwayTwoSecondsAndIsBackAtThreeSeconds) {
       EXPECT_LT(Y(), 0);
     } else {
       EXPECT_FLOAT_EQ(Y(), 0);
+    }
+  }
+}
+
+TEST_F(PanelsTest, WithReducedMotionTheDropIsTwoCutsInsideTheSameTimes) {
+  panel->reduceMotion = true;
+  panel->AnimPanel();
+  for (int frame = 1; frame <= 240; ++frame) {
+    engine.RunFrames(1);
+    SCOPED_TRACE(frame);
+    float y = Y();
+    EXPECT_TRUE(y == 0 || y == -2000) << "never in between";
+    if (frame >= 30 && frame <= 150) {
+      EXPECT_FLOAT_EQ(y, -2000);
+    } else if (frame >= 180 || frame < 15) {
+      EXPECT_FLOAT_EQ(y, 0);
     }
   }
 }

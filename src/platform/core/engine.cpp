@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/assets.hpp"
+#include "platform/focus.hpp"
 #include "platform/log.hpp"
 #include "platform/tween.hpp"
 #include "platform/ui.hpp"
@@ -73,6 +74,8 @@ std::string KeyName(Key key) {
     return "Home";
   case Key::End:
     return "End";
+  case Key::BackTab:
+    return "Shift+Tab";
   }
   auto c = static_cast<char32_t>(key);
   if (c < 0x80) {
@@ -160,6 +163,7 @@ Engine::Engine(Services given) : services(std::move(given)) {
   TaskSystem::SetCurrent(tasks.get());
   scheduler = std::make_unique<Scheduler>([this] { return gameTime; });
   tweens = std::make_unique<TweenRunner>([this] { return gameTime; });
+  focus = std::make_unique<KeyboardFocus>(*this);
   canvas.anchorMin = {0, 0};
   canvas.anchorMax = {0, 0};
   canvas.pivot = {0, 0};
@@ -290,6 +294,9 @@ void Engine::Step(Ticks realDelta) {
   scheduler->RunReady();
   ProcessDestruction();
   Layout();
+  if (focus->Visible()) {
+    focus->Resolve();
+  }
 }
 
 void Engine::RunFrames(int frames) {
@@ -397,6 +404,9 @@ void Engine::DestroyNow(Object& object) {
       tweens->Kill(o->rectangle);
     }
     live.erase(o->serial);
+    if (focus) {
+      focus->Forget(o);
+    }
   }
   std::erase_if(pendingStart, [&](Object* o) {
     return std::find(subtree.begin(), subtree.end(), o) != subtree.end();
@@ -496,6 +506,7 @@ Object* TopmostAt(const std::vector<HitCandidate>& targets, Vec2 point) {
 } // namespace
 
 bool Engine::PointerAt(Vec2 canvasPoint) {
+  focus->Hide();
   auto targets = RaycastTargets(*this);
   Object* hit = TopmostAt(targets, canvasPoint);
   auto* button = dynamic_cast<Button*>(hit);
@@ -555,6 +566,9 @@ bool Engine::PressKey(Key key) {
       return true;
     }
   }
+  if (focus->Press(key)) {
+    return true;
+  }
   auto buttons = ReachableButtons();
   for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
     if ((*it)->shortcut == key) {
@@ -567,7 +581,7 @@ bool Engine::PressKey(Key key) {
       return true;
     }
   }
-  return false;
+  return focus->Navigate(key);
 }
 
 int Engine::AddKeyHandler(std::function<bool(Key)> handler) {
@@ -644,7 +658,9 @@ TextSize MeasureLabel(const Label& label, const IFontMeasure& font, float wrapWi
     cache.wrapWidth = wrapWidth;
     cache.bold = label.bold;
   }
-  return cache.size;
+  TextSize size = cache.size;
+  size.height *= label.lineSpacing; // the space is added below each line, the last one too
+  return size;
 }
 
 // A label that sizes itself to its text; returns the rect after fitting.

@@ -14,6 +14,26 @@ FontFiles FindFonts(const std::filesystem::path& fontFolder) {
   return {pick("DejaVuSans.ttf"), pick("DejaVuSans-Bold.ttf")};
 }
 
+FontFiles FindDyslexicFonts(const std::filesystem::path& fontFolder) {
+  const std::filesystem::path system = "/usr/share/fonts/opentype/opendyslexic";
+  auto pick = [&](const char* name) {
+    std::error_code ec;
+    std::filesystem::path own = fontFolder / name;
+    return std::filesystem::is_regular_file(own, ec) ? own : system / name;
+  };
+  return {pick("OpenDyslexic-Regular.otf"), pick("OpenDyslexic-Bold.otf")};
+}
+
+bool TtfFontMeasure::Switch(const FontFiles& files, std::string& error) {
+  auto opened = FontBook::Open(files.regular, files.bold, error);
+  if (!opened) {
+    return false;
+  }
+  book = std::move(opened);
+  layouts = std::make_unique<LayoutCache>();
+  return true;
+}
+
 TtfFontMeasure::TtfFontMeasure(std::unique_ptr<FontBook> book)
     : book(std::move(book)), layouts(std::make_unique<LayoutCache>()) {}
 TtfFontMeasure::~TtfFontMeasure() = default;

@@ -22,6 +22,9 @@ struct FontFiles {
 
 // The fonts in `fontFolder` (DejaVuSans.ttf, DejaVuSans-Bold.ttf), else the system's copies.
 FontFiles FindFonts(const std::filesystem::path& fontFolder);
+// OpenDyslexic in `fontFolder` (OpenDyslexic-Regular.otf, OpenDyslexic-Bold.otf), else the
+// system's copies.
+FontFiles FindDyslexicFonts(const std::filesystem::path& fontFolder);
 
 class TtfFontMeasure : public IFontMeasure {
 public:
@@ -41,6 +44,9 @@ public:
                            bool bold) const;
 
   FontBook& Book() const { return *book; }
+  // Measures with other fonts from now on; false with `error` (and the old fonts kept) when they
+  // cannot be opened.
+  bool Switch(const FontFiles& files, std::string& error);
 
 private:
   explicit TtfFontMeasure(std::unique_ptr<FontBook> book);

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/assets.hpp"
+#include "platform/focus.hpp"
 #include "platform/log.hpp"
 #include "platform/sdl/draw_list.hpp"
 #include "platform/sdl/label_textures.hpp"
@@ -110,6 +111,8 @@ struct WindowFrontEnd::Impl {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   std::shared_ptr<TtfFontMeasure> measure;
+  WindowOptions options;
+  std::string fontShown = "bundled";
   std::unique_ptr<PictureTextures> pictures;
   std::unique_ptr<LabelTextures> texts;
   std::unique_ptr<DrawList> frame;
@@ -192,6 +195,29 @@ struct WindowFrontEnd::Impl {
   }
 
   // The window follows what the game asks for; what it became is what the game reads back.
+  // The font the game asks for: text is measured and drawn anew with it.
+  void FollowFont(Engine& engine) {
+    const std::string& wanted = engine.Screen().font;
+    if (wanted == fontShown) {
+      return;
+    }
+    std::string error;
+    const FontFiles& files = wanted == "opendyslexic" ? options.dyslexicFonts : options.fonts;
+    if (!measure->Switch(files, error)) {
+      Log::Error("The font " + wanted + " cannot be shown: " + error);
+      engine.Screen().font = fontShown; // the switch says what is shown
+      return;
+    }
+    fontShown = wanted;
+    texts = std::make_unique<LabelTextures>(renderer, measure);
+    engine.Visit([](Object& o) {
+      if (auto* label = dynamic_cast<Label*>(&o)) {
+        label->measured.fontSize = -1; // measured with the old font
+      }
+    });
+    frame->Invalidate();
+  }
+
   void FollowFullscreen(Engine& engine) {
     Engine::Display& display = engine.Screen();
     display.fullscreenAvailable = true;
@@ -249,7 +275,11 @@ struct WindowFrontEnd::Impl {
           FollowFullscreen(engine);
         }
       } else if (e.key.repeat == 0) {
-        if (Key key = KeyFromSdl(e.key.keysym.sym); key != Key::None) {
+        Key key = KeyFromSdl(e.key.keysym.sym);
+        if (key == Key::Tab && (e.key.keysym.mod & KMOD_SHIFT) != 0) {
+          key = Key::BackTab;
+        }
+        if (key != Key::None) {
           engine.QueueKey(key);
         }
       }
@@ -389,8 +419,9 @@ struct WindowFrontEnd::Impl {
       } else if (label.align == TextAlign::Right) {
         x = left + boxPixels - width;
       }
-      SDL_FRect dst{x, top + static_cast<float>(i - from) * raster.lineHeight * pixelScale, width,
-                    static_cast<float>(line.height)};
+      float lineTop =
+          static_cast<float>(i - from) * raster.lineHeight * label.lineSpacing * pixelScale;
+      SDL_FRect dst{x, top + lineTop, width, static_cast<float>(line.height)};
       // The colour is in the text's pixels.
       frame->Copy(line.texture, dst, false, false, {255, 255, 255, label.color.a});
     }
@@ -415,6 +446,7 @@ struct WindowFrontEnd::Impl {
     ++pass;
     Viewport view = CurrentViewport();
     frame->Begin(view.CanvasPixels());
+    const Image* focused = engine.Focus().Ring();
     engine.Visit([&](Object& o) {
       if (!OnCanvas(o.rectTransform().drawnRect())) {
         return;
@@ -426,10 +458,29 @@ struct WindowFrontEnd::Impl {
           RecordBackdrop(*image, view);
         }
         DrawImage(*image, view);
+        // Over the button, under its caption and key hint.
+        if (image == focused) {
+          DrawFocusRing(image->rectTransform().drawnRect(), view);
+        }
       }
     });
     texts->Sweep(pass);
     pictures->Sweep(pass);
+  }
+
+  // A light band inside a dark one around the focused button: seen on light and dark alike.
+  void DrawFocusRing(const Rect& button, const Viewport& view) {
+    constexpr Color Outer{0, 0, 0, 255};
+    constexpr Color Inner{255, 214, 10, 255};
+    auto frameAround = [&](float out, float width, Color colour) {
+      Rect r{button.x - out, button.y - out, button.width + 2 * out, button.height + 2 * out};
+      frame->Fill(view.ToPixels({r.x, r.y, r.width, width}), colour);
+      frame->Fill(view.ToPixels({r.x, r.y + r.height - width, r.width, width}), colour);
+      frame->Fill(view.ToPixels({r.x, r.y, width, r.height}), colour);
+      frame->Fill(view.ToPixels({r.x + r.width - width, r.y, width, r.height}), colour);
+    };
+    frameAround(16, 16, Outer);
+    frameAround(11, 8, Inner);
   }
 
   std::uint64_t TextureGeneration() const { return texts->Generation() + pictures->Generation(); }
@@ -480,6 +531,7 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(const WindowOptions& option
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
+  impl->options = options;
   impl->measure = TtfFontMeasure::Open(options.fonts, error);
   if (!impl->measure) {
     return nullptr;
@@ -520,6 +572,7 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(const WindowOptions& option
 
 void WindowFrontEnd::PollInput(Engine& engine) {
   impl->FollowFullscreen(engine);
+  impl->FollowFont(engine);
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     impl->Handle(engine, event);

@@ -15,6 +15,7 @@ namespace Orvanel::Platform::Sdl {
 
 struct WindowOptions {
   FontFiles fonts;
+  FontFiles dyslexicFonts; // the font "opendyslexic" of the engine's display
   std::string title = "Orvanel";
   int width = 0; // window size in pixels; 0: the canvas scaled to fit the display
   int height = 0;

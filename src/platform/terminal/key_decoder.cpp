@@ -19,6 +19,8 @@ Key ArrowKey(char final) {
     return Key::Right;
   case 'D':
     return Key::Left;
+  case 'Z':
+    return Key::BackTab; // Shift+Tab
   default:
     return Key::None; // function keys: not game keys
   }

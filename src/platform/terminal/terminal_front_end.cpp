@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 
 #include "platform/assets.hpp"
 #include "platform/log.hpp"
@@ -278,13 +279,28 @@ void TerminalFrontEnd::Render(Engine& engine) {
   if (drawnOnce && lines == shown) {
     return;
   }
+  std::string text;
+  if (outputIsTerminal && drawnOnce) {
+    // Only the lines that changed: a screen reader following the terminal hears what is new, not
+    // the whole screen again.
+    for (std::size_t i = 0; i < std::max(lines.size(), shown.size()); ++i) {
+      if (i < lines.size() && i < shown.size() && lines[i] == shown[i]) {
+        continue;
+      }
+      text += "\x1b[" + std::to_string(i + 1) + ";1H\x1b[2K";
+      if (i < lines.size()) {
+        text += lines[i];
+      }
+    }
+  } else {
+    text = outputIsTerminal ? "\x1b[H\x1b[2J" : "";
+    text += Joined(lines);
+    if (!outputIsTerminal) {
+      text += '\n'; // screens apart in a log or pipe
+    }
+  }
   drawnOnce = true;
   shown = std::move(lines);
-  std::string text = outputIsTerminal ? "\x1b[H\x1b[2J" : "";
-  text += Joined(shown);
-  if (!outputIsTerminal) {
-    text += '\n'; // screens apart in a log or pipe
-  }
   Write(text);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/focus.hpp"
 #include "platform/text.hpp"
 #include "platform/ui.hpp"
 
@@ -324,6 +325,7 @@ std::vector<std::string> TextScreen(Engine& engine, int columns, bool colour) {
   std::vector<Object*> drawOrder;
   engine.Visit([&](Object& o) { drawOrder.push_back(&o); });
   std::vector<Button*> reachable = engine.ReachableButtons();
+  const Button* focused = engine.Focus().Ring();
 
   // Covered: a raycast target drawn later (not inside the object) lies over its centre.
   auto covered = [&](std::size_t index) {
@@ -353,6 +355,9 @@ std::vector<std::string> TextScreen(Engine& engine, int columns, bool colour) {
       }
       std::string key = KeyName(button->shortcut);
       std::string prefix = !canPress ? "[-] " : key.empty() ? "[ ] " : "[" + key + "] ";
+      if (button == focused) {
+        prefix.insert(0, "> "); // the keyboard focus: Enter presses it
+      }
       std::string caption = PrintableUtf8(button->Caption());
       if (caption.empty()) {
         caption = o.name;
@@ -375,11 +380,21 @@ std::vector<std::string> TextScreen(Engine& engine, int columns, bool colour) {
 
   std::vector<std::string> lines;
   std::vector<Row> rows = Rows(items);
+  // Rows of buttons only in the top bar's band, above some text, come last: a screen reader
+  // reading from the top hears the passage before the bar's buttons.
+  constexpr float TopBarBand = 0.15F * CanvasHeight;
+  auto inTopBar = [](const Row& r) { return r.AllButtons() && r.bottom <= TopBarBand; };
+  auto lastText =
+      std::find_if(rows.rbegin(), rows.rend(), [](const Row& r) { return !r.AllButtons(); }).base();
+  auto moved =
+      std::stable_partition(rows.begin(), lastText, [&](const Row& r) { return !inTopBar(r); });
+  std::rotate(moved, lastText, rows.end());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     // A blank line around text; choices stay together, and so do rows that nearly touch.
     if (i > 0) {
-      bool choices = rows[i - 1].AllButtons() && rows[i].AllButtons();
-      bool close = rows[i].top - rows[i - 1].bottom < CloseRows;
+      bool below = rows[i].top >= rows[i - 1].top; // not a row moved to the end
+      bool choices = below && rows[i - 1].AllButtons() && rows[i].AllButtons();
+      bool close = below && rows[i].top - rows[i - 1].bottom < CloseRows;
       if (!choices && !close) {
         lines.emplace_back();
       }

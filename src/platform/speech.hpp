@@ -1,0 +1,21 @@
+#pragma once
+// A voice that reads text aloud (self-voicing). Speaking never blocks a frame: Say queues the text
+// and returns; Stop cuts what is being said and everything queued.
+#include <string>
+#include <string_view>
+
+namespace Orvanel::Platform {
+
+class ISpeech {
+public:
+  virtual ~ISpeech() = default;
+  // "" when it can speak, else why not (no speech library, no voice data, no sound output).
+  virtual std::string Unavailable() const = 0;
+  // The voice of a language ("de", "pt_BR", "en-US"); false, the voice unchanged, when none
+  // speaks it.
+  virtual bool SetLanguage(const std::string& language) = 0;
+  virtual void Say(std::u16string_view text) = 0;
+  virtual void Stop() = 0;
+};
+
+} // namespace Orvanel::Platform

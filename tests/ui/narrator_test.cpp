@@ -1,0 +1,124 @@
+// Self-voicing through a recording voice: what is said, in which order, and what a new passage
+// or panel cuts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/game_screen.hpp"
+#include "platform/focus.hpp"
+#include "platform/text.hpp"
+#include "story/loader_info.hpp"
+#include "ui/mediator.hpp"
+#include "ui/menu_panel.hpp"
+#include "ui/narrator.hpp"
+#include "ui/settings_panel.hpp"
+#include "ui_fixture.hpp"
+
+namespace Orvanel::App {
+namespace {
+
+using Platform::Key;
+using Story::JSON::Links;
+
+class RecordingSpeech : public Platform::ISpeech {
+public:
+  std::string Unavailable() const override { return missing; }
+  bool SetLanguage(const std::string& language) override {
+    heard.push_back("language " + language);
+    return true;
+  }
+  void Say(std::u16string_view text) override {
+    heard.push_back("say " + Platform::ToUtf8(std::u16string(text)));
+  }
+  void Stop() override { heard.push_back("stop"); }
+  std::string missing;
+  std::vector<std::string> heard;
+};
+
+class NarratorTest : public ::testing::Test {
+protected:
+  void Build(const std::string& missing = "") {
+    speech->missing = missing;
+    options.speech = speech;
+    options.locale = "de_DE";
+    engine.Create<Story::JSON::Info::LoaderInfo>().SetText(R"({"passages": []})", "info.json");
+    screen = BuildGameScreen(engine, options);
+    engine.RunFrames(1);
+  }
+
+  void Show(const std::u16string& name, const std::u16string& text) {
+    std::vector<std::u16string> info;
+    screen.mediator->SetName(name);
+    screen.mediator->SetMainText(text);
+    screen.mediator->SetCells({Links{u"Sleep", u"Sleep"}, Links{u"Call Ines", u"Call"}}, &info);
+    engine.RunFrames(2);
+  }
+
+  // What was heard since the last call.
+  std::vector<std::string> Heard() {
+    std::vector<std::string> heard;
+    heard.swap(speech->heard);
+    return heard;
+  }
+
+  std::shared_ptr<UI::Testing::ManualAssets> assets = std::make_shared<UI::Testing::ManualAssets>();
+  Platform::Engine engine{Platform::Engine::Services{.assets = assets}};
+  UI::Testing::FakeController controller;
+  std::shared_ptr<RecordingSpeech> speech = std::make_shared<RecordingSpeech>();
+  GameScreenOptions options;
+  GameScreen screen;
+};
+
+TEST_F(NarratorTest, ReadsPassagesPanelsAndTheFocusInOrderAndANewPassageCutsTheOld) {
+  Build();
+  Show(u"You", u"Rain on the window.");
+  EXPECT_EQ(Heard(), (std::vector<std::string>{"language de_DE"})) << "silent until turned on";
+
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    std::vector<std::string> heard;
+  };
+  const Step steps[] = {
+      {"V turns it on: the passage on the screen",
+       [&] { engine.PressKey(Platform::KeyOf('v')); },
+       {"stop", "stop", "say You.", "say Rain on the window."}},
+      {"focus on the first button (a sign: its name)",
+       [&] { engine.PressKey(Key::Tab); },
+       {"say more diamonds"}},
+      {"focus moves", [&] { engine.PressKey(Key::BackTab); }, {"say Call Ines"}},
+      {"a new passage cuts the old",
+       [&] { Show(u"Ines", u"Coffee?"); },
+       {"stop", "say Ines.", "say Coffee?"}},
+      {"narration has no name plate", [&] { Show(u"", u"Later."); }, {"stop", "say Later."}},
+      {"a panel: its title, then its focused button",
+       [&] { screen.menuButton->InvokeClick(); },
+       {"stop", "say Menu", "say Restart the story"}},
+      {"V again: silence", [&] { engine.PressKey(Platform::KeyOf('v')); }, {"stop"}},
+      {"nothing more is said", [&] { engine.PressKey(Key::Tab); }, {}},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    engine.RunFrames(3);
+    EXPECT_EQ(Heard(), step.heard) << step.name;
+  }
+  EXPECT_FALSE(screen.settings->current.voice);
+}
+
+TEST_F(NarratorTest, WithoutTheLibraryTheSwitchSaysSoAndStaysOff) {
+  Build("the speech library libespeak-ng.so.1 is not installed");
+  screen.settings->Open();
+  engine.RunFrames(1);
+  EXPECT_EQ(screen.settings->voice->Caption(), u"Voice: Off") << "not opened before it is asked";
+  engine.PressKey(Platform::KeyOf('v'));
+  engine.RunFrames(1);
+  EXPECT_EQ(screen.settings->voice->Caption(), u"Voice: unavailable");
+  EXPECT_FALSE(screen.narrator->On());
+  EXPECT_FALSE(screen.settings->current.voice);
+  EXPECT_EQ(screen.settings->status->text,
+            u"No voice: the speech library libespeak-ng.so.1 is not installed");
+}
+
+} // namespace
+} // namespace Orvanel::App
