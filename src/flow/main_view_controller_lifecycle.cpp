@@ -4,6 +4,7 @@
 
 #include "flow/flow_text.hpp"
 #include "flow/main_view_controller.hpp"
+#include "flow/story_controller_link.hpp"
 #include "platform/log.hpp"
 #include "platform/text.hpp"
 #include "save/saved_data.hpp"
@@ -37,6 +38,7 @@ std::string StoryFileName() {
 MainViewController::MainViewController() {
   if (instance == nullptr) {
     instance = this;
+    UI::SetStoryController(&InstanceStoryController());
   } else {
     Destroy(); // the first controller keeps its statistics and position
   }
@@ -46,6 +48,7 @@ MainViewController::MainViewController() {
 MainViewController::~MainViewController() {
   if (instance == this) {
     instance = nullptr;
+    UI::SetStoryController(nullptr);
   }
 }
 
