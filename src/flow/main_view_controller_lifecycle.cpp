@@ -24,15 +24,6 @@ using Platform::Log;
 
 constexpr std::u16string_view StartPassage = u"Start";
 
-// The story's file, for messages that tell the author which file to fix.
-std::string StoryFileName() {
-  if (JSON::Loader::instance == nullptr) {
-    return "the story";
-  }
-  return JSON::Loader::instance->storyPath.empty() ? std::string("the story")
-                                                   : JSON::Loader::instance->storyPath;
-}
-
 } // namespace
 
 MainViewController::MainViewController() {
@@ -61,14 +52,6 @@ void MainViewController::Start() {
   if (SavedData::instance == nullptr) {
     return;
   }
-  SavedData& store = *SavedData::instance;
-  currentLevel = store.Level();
-  money = store.Money();
-  diamonds = store.Diamonds();
-  audience = store.Audience();
-  subscribers = store.Subscribers();
-  rating = store.Rating();
-  scenesCount = 0;
   ReadSavedPosition();
 }
 
@@ -96,22 +79,6 @@ void MainViewController::ParseStory() {
                                    "where every game begins";
     Log::Error("Story: " + *storyError);
   }
-}
-
-// A saved position the story no longer has (the story was edited since) starts the story over
-// at "Start"; the statistics are kept.
-void MainViewController::ReadSavedPosition() {
-  if (storyError || LevelType::NextLevel(currentLevel) != nullptr) {
-    return;
-  }
-  Log::Error("Story: the saved position names the passage " + Log::Value(currentLevel) +
-             ", which " + StoryFileName() + " does not have; starting at \"Start\"");
-  currentLevel = StartPassage;
-  Tell(u"The story changed; you are back at the start");
-}
-
-void MainViewController::StoreNotWritable(const std::string& reason) {
-  SaveFailed(reason);
 }
 
 void MainViewController::Tell(const std::u16string& notice) {
