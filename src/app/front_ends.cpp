@@ -79,6 +79,7 @@ const FrontEnd& KindOf(const Platform::IFrontEnd& frontEnd) {
 
 std::vector<std::string> FrontEndNames() {
   std::vector<std::string> names;
+  names.reserve(Table.size());
   for (const FrontEnd& row : Table) {
     names.emplace_back(row.name);
   }
