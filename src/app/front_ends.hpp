@@ -13,8 +13,11 @@
 
 namespace Orvanel::App {
 
+// The front end used when --front names none.
+std::string_view DefaultFrontEnd(bool scripted);
+
 struct FrontEndRequest {
-  std::string name = "window";
+  std::string name{DefaultFrontEnd(false)};
   std::filesystem::path assets;
   int windowWidth = 0;
   int windowHeight = 0;
@@ -40,8 +43,6 @@ const FrontEnd* FindFrontEnd(std::string_view name);
 // The row of an open front end.
 const FrontEnd& KindOf(const Platform::IFrontEnd& frontEnd);
 std::vector<std::string> FrontEndNames();
-// The front end used when --front names none.
-std::string_view DefaultFrontEnd(bool scripted);
 
 // The front end asked for. A window that cannot open (no display) falls back to the terminal;
 // `notice` then says why (and the log has said it, before the terminal took the screen).
