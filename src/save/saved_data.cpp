@@ -221,7 +221,8 @@ bool SavedData::Reset(bool erase) {
       keys.push_back(&key);
     }
   }
-  std::ranges::sort(keys, {}, &SavedKey::resetOrder);
+  std::sort(keys.begin(), keys.end(),
+            [](const SavedKey* a, const SavedKey* b) { return a->resetOrder < b->resetOrder; });
   Group group(*this);
   for (const SavedKey* key : keys) {
     switch (key->type) {
