@@ -21,10 +21,8 @@
 #include "app/settings.hpp"
 #include "platform/assets.hpp"
 #include "platform/espeak/espeak_speech.hpp"
-#include "platform/headless/headless_front_end.hpp"
 #include "platform/local/data_folder.hpp"
 #include "platform/log.hpp"
-#include "platform/sdl/window_front_end.hpp"
 #include "platform/spdlog/log_sinks.hpp"
 #include "platform/sqlite/sqlite_backlog_store.hpp"
 #include "platform/sqlite/sqlite_endings_store.hpp"
@@ -106,7 +104,7 @@ int PlayScript(Platform::Engine& engine, GameLaunch& launch, Platform::IFrontEnd
     }
     moves = &file;
   }
-  if (frontEnd.Name() != "headless") {
+  if (KindOf(frontEnd).draws) {
     options.step = [&loop] { loop.Frame(); };
     options.screenshot = [&engine, &frontEnd](const std::string& picture) -> std::string {
       return frontEnd.Screenshot(engine, picture) ? "" : "the screenshot " + picture + " failed";
@@ -132,9 +130,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   std::string screenshot;
   std::string windowSize;
   int frames = -1;
+  std::string fronts;
+  std::vector<std::string> names = FrontEndNames();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    fronts += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  }
   app.add_option("--front", o.front,
-                 "window, terminal or headless (default: window; headless with --script)")
-      ->check(CLI::IsMember({"window", "terminal", "headless"}));
+                 fronts + " (default: " + std::string(DefaultFrontEnd(false)) + "; " +
+                     std::string(DefaultFrontEnd(true)) + " with --script)")
+      ->check(CLI::IsMember(names));
   app.add_option("--story", story, "the story file (default: the assets' story.json)");
   app.add_option("--info", info, "the info book (default: the assets' info.json)");
   app.add_option("--assets", assets, "the assets folder");
@@ -230,30 +234,6 @@ std::filesystem::path DefaultAssetsFolder() {
   return "assets";
 }
 
-std::unique_ptr<Platform::IFrontEnd> OpenFrontEnd(const FrontEndRequest& request,
-                                                  std::string& notice) {
-  if (request.name == "headless") {
-    return std::make_unique<Platform::HeadlessFrontEnd>();
-  }
-  if (request.name == "window") {
-    Platform::Sdl::WindowOptions options;
-    options.fonts = Platform::Sdl::FindFonts(request.assets / "fonts");
-    options.dyslexicFonts = Platform::Sdl::FindDyslexicFonts(request.assets / "fonts");
-    options.width = request.windowWidth;
-    options.height = request.windowHeight;
-    options.fullscreen = request.fullscreen;
-    std::string error;
-    if (auto window = Platform::Sdl::WindowFrontEnd::Open(options, error)) {
-      return window;
-    }
-    notice = "No window: " + error + "; playing in the terminal.";
-    Platform::Log::Info(notice); // said before the terminal front end takes the screen
-  }
-  Platform::Terminal::TerminalOptions terminal;
-  terminal.colour = request.colour;
-  return std::make_unique<Platform::Terminal::TerminalFrontEnd>(terminal);
-}
-
 // ---- the run loop ----
 
 RunLoop::RunLoop(Platform::Engine& engine, Platform::IFrontEnd& frontEnd, bool fixedStep)
@@ -344,7 +324,8 @@ int Run(int argc, char** argv) {
   }
 
   Platform::LogSinks::Options logOptions;
-  logOptions.console = options.front != "terminal";
+  const FrontEnd* asked = FindFrontEnd(options.front);
+  logOptions.console = asked == nullptr || !asked->console;
   std::optional<SaveStore> store = OpenSaveStore(dataDir, error, &logOptions);
   if (!store) {
     std::cerr << "orvanel: " << error << "\n";
@@ -386,7 +367,7 @@ int Run(int argc, char** argv) {
 
   std::string front = options.front;
   if (front.empty()) {
-    front = options.script.empty() ? "window" : "headless";
+    front = DefaultFrontEnd(!options.script.empty());
   }
   std::string notice;
   FrontEndRequest request{front,
@@ -396,24 +377,24 @@ int Run(int argc, char** argv) {
                           settings.GetBool("ui.fullscreen"),
                           !options.noColour};
   std::unique_ptr<Platform::IFrontEnd> frontEnd = OpenFrontEnd(request, notice);
-  bool terminal = frontEnd->Name() == "terminal";
-  sinks->SetConsole(!terminal && options.script.empty());
+  const FrontEnd& kind = KindOf(*frontEnd);
+  sinks->SetConsole(!kind.console && options.script.empty());
 
   Platform::Engine::Services services;
   services.assets = std::make_shared<Platform::FileAssets>(
       assets, static_cast<std::size_t>(settings.GetInt("assets.picture_cache_mib")) << 20);
   services.font = frontEnd->FontMeasure();
-  if (frontEnd->Name() == "headless") {
-    services.browser = std::make_shared<Platform::RecordingBrowser>();
-  } else {
+  if (kind.hasBrowser) {
     services.browser = std::make_shared<Platform::SystemBrowser>();
+  } else {
+    services.browser = std::make_shared<Platform::RecordingBrowser>();
   }
   int exitCode = 0;
   {
     Platform::Engine engine(services);
     // A voice where a player listens: not in headless or scripted play.
     std::shared_ptr<Platform::ISpeech> speech;
-    if (frontEnd->Name() != "headless" && options.script.empty()) {
+    if (kind.draws && options.script.empty()) {
       speech = std::make_shared<Platform::Espeak::OnDemandSpeech>(Platform::Espeak::Output::Play);
     }
     GameLaunchRequest launchRequest{store->folder->Path(), assets, options.story, options.info,

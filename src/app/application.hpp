@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/front_ends.hpp"
 #include "platform/engine.hpp"
 #include "platform/frontend.hpp"
 
@@ -57,20 +58,6 @@ CommandLine ParseCommandLine(int argc, const char* const* argv);
 // so build/bin and build-test/gcc/bin find it), an installed copy (share/orvanel/assets), or
 // ./assets.
 std::filesystem::path DefaultAssetsFolder();
-
-struct FrontEndRequest {
-  std::string name = "window";
-  std::filesystem::path assets;
-  int windowWidth = 0;
-  int windowHeight = 0;
-  bool fullscreen = false; // the window covers the screen (F11 toggles it)
-  bool colour = true;      // the terminal may print in colour (not with NO_COLOR set)
-};
-
-// The front end asked for. A window that cannot open (no display) falls back to the terminal;
-// `notice` then says why (and the log has said it, before the terminal took the screen).
-std::unique_ptr<Platform::IFrontEnd> OpenFrontEnd(const FrontEndRequest& request,
-                                                  std::string& notice);
 
 // Frames one after another: input, the engine's frame, drawing; paced at the engine's target
 // frame rate on the wall clock when the front end is real time.

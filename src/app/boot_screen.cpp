@@ -1,5 +1,6 @@
 #include "app/boot_screen.hpp"
 
+#include "flow/main_view_controller.hpp"
 #include "platform/assets.hpp"
 #include "platform/log.hpp"
 #include "platform/sequence.hpp"
@@ -13,6 +14,22 @@
 namespace Orvanel::App {
 
 namespace {
+
+// A rewarded ad's reward: one diamond through the story controller.
+void PayOneDiamond() {
+  if (auto* controller = Story::ViewController::MainVC::MainViewController::instance) {
+    controller->AdDiamondPaid();
+  } else {
+    Platform::Log::Error(
+        "Rewarded ad reward arrived without a story controller; no diamond added.");
+  }
+}
+
+// The rating dialog waits while a passage change runs.
+bool PassageChanging() {
+  auto* controller = Story::ViewController::MainVC::MainViewController::instance;
+  return controller != nullptr && controller->TransitionRunning();
+}
 
 std::int32_t SavedLaunchFirstTime() {
   if (auto* saved = Story::JSON::SavedData::instance) {
@@ -59,9 +76,10 @@ BootScreen BuildBootScreen(Platform::Engine& engine, const BootScreenOptions& op
       AnalyticsOptions{options.analytics, options.analyticsConfig,
                        options.launchFirstTime ? options.launchFirstTime : SavedLaunchFirstTime});
   screen.facebook = &parent.AddChild<Facebook>(options.social);
-  screen.review = &parent.AddChild<Review>(options.review);
-  screen.rewarded = &parent.AddChild<Ad::Rewarded>(
-      Ad::RewardedOptions{options.ads, options.adUnitId, options.onReward, options.currentAdUnit});
+  screen.review = &parent.AddChild<Review>(options.review, PassageChanging);
+  screen.rewarded = &parent.AddChild<Ad::Rewarded>(Ad::RewardedOptions{
+      options.ads, options.adUnitId, options.onReward ? options.onReward : PayOneDiamond,
+      options.currentAdUnit});
   if (options.createStoryObjects) {
     options.createStoryObjects(engine, parent);
   }

@@ -76,7 +76,7 @@ void AddConsequenceState(Json& state, const GameScreen& screen) {
   state["refusal"] = refusal ? Json(Utf8(*refusal)) : Json(nullptr);
   state["ending"] = screen.endingCard != nullptr ? Ending(*screen.endingCard) : Json(nullptr);
   Json found = Json::array();
-  if (auto* book = Story::JSON::EndingsBook::instance; book != nullptr) {
+  if (auto* book = Save::EndingsBook::instance; book != nullptr) {
     for (const auto& name : book->Found()) {
       found.push_back(Utf8(name));
     }

@@ -168,7 +168,7 @@ void BuildEndingsPanel(Platform::Engine& engine, GameScreen& screen) {
   Place(*panel.close, {0.5F, 0}, {0.5F, 0}, {0, 50}, {400, 110});
   panel.entries = [] {
     std::vector<UI::EndingsPanel::Entry> entries;
-    auto* book = Story::JSON::EndingsBook::instance;
+    auto* book = Save::EndingsBook::instance;
     auto* store = Story::JSON::SavedData::instance;
     if (book == nullptr || store == nullptr || store->levels == nullptr) {
       return entries;

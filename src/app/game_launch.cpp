@@ -83,9 +83,9 @@ void GameLaunch::Start() {
 
 void GameLaunch::CreateStoryObjects(Platform::Engine& e) {
   e.Create<Story::JSON::SavedData>(prefs);
-  e.Create<Story::JSON::EndingsBook>(request.endings != nullptr
-                                         ? request.endings
-                                         : std::make_shared<Platform::MemoryEndingsStore>());
+  e.Create<Save::EndingsBook>(request.endings != nullptr
+                                  ? request.endings
+                                  : std::make_shared<Platform::MemoryEndingsStore>());
   // A story that cannot be read is reported by the controller's error screen, naming the file.
   e.Create<Story::JSON::Loader>().LoadFile(request.story);
   e.Create<Story::JSON::Info::LoaderInfo>().LoadFile(request.info);
@@ -206,7 +206,7 @@ void GameLaunch::EraseAllProgress() {
   // The endings found belong to the progress: they go in the same transaction.
   Story::JSON::SavedData::Group group(*store);
   bool erased = store->RemoveAllData();
-  if (auto* book = Story::JSON::EndingsBook::instance; book != nullptr) {
+  if (auto* book = Save::EndingsBook::instance; book != nullptr) {
     erased = book->Erase() && erased;
   }
   if (built && screen.history != nullptr) {

@@ -114,6 +114,26 @@ LocalServices::~LocalServices() {
   ads.reset();
 }
 
+namespace {
+
+const AdsProvider AdsProviderTable[] = {
+    {.name = "house ads",
+     .make = [](Platform::Engine& engine,
+                const Settings& settings) -> std::shared_ptr<Platform::Ads::IAdsSdk> {
+       return std::make_shared<Local::HouseAds>(engine, HouseAdsConfigFrom(settings));
+     },
+     .reconfigure =
+         [](Platform::Ads::IAdsSdk& sdk, const Settings& settings) {
+           static_cast<Local::HouseAds&>(sdk).Configure(HouseAdsConfigFrom(settings));
+         }},
+};
+
+} // namespace
+
+std::span<const AdsProvider> AdsProviders() {
+  return AdsProviderTable;
+}
+
 std::unique_ptr<LocalServices> MakeLocalServices(Platform::Engine& engine, Settings& settings,
                                                  const LocalServicesRequest& request) {
   auto services = std::make_unique<LocalServices>();
@@ -141,14 +161,16 @@ std::unique_ptr<LocalServices> MakeLocalServices(Platform::Engine& engine, Setti
 
   // The values in force since an earlier launch count from the start of this one.
   ApplyRemoteValues(settings, services->remote->LocalConfig().ActiveValues());
-  services->ads = std::make_shared<Local::HouseAds>(engine, HouseAdsConfigFrom(settings));
-  std::weak_ptr<Local::HouseAds> ads = services->ads;
+  const AdsProvider& adsProvider = AdsProviders().front();
+  services->adsProvider = &adsProvider;
+  services->ads = adsProvider.make(engine, settings);
+  std::weak_ptr<Platform::Ads::IAdsSdk> ads = services->ads;
   Settings* live = &settings;
   services->remote->LocalConfig().AddActivationListener(
-      [ads, live](const Platform::Remote::ConfigValues& values) {
+      [ads, live, &adsProvider](const Platform::Remote::ConfigValues& values) {
         ApplyRemoteValues(*live, values);
-        if (auto provider = ads.lock()) {
-          provider->Configure(HouseAdsConfigFrom(*live));
+        if (auto sdk = ads.lock()) {
+          adsProvider.reconfigure(*sdk, *live);
         }
       });
 

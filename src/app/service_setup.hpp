@@ -1,16 +1,18 @@
 #pragma once
-// The local services of one run, made from the settings: the house-ad provider, the remote
+// The local services of one run, made from the settings: the ad provider, the remote
 // service suite, the analytics client and social recorder over the event store, and the rating
 // dialog. Activated remote values override the ads.* settings: those activated at an earlier
 // launch when the services are made, and a new activation as soon as it is in force.
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/boot_screen.hpp"
 #include "app/settings.hpp"
+#include "platform/ads.hpp"
 #include "platform/engine.hpp"
 #include "platform/local/analytics_client.hpp"
 #include "platform/local/analytics_store.hpp"
@@ -36,6 +38,18 @@ void ApplyRemoteValues(Settings& settings, const Platform::Remote::ConfigValues&
 // Whether a remote value of this name may replace the setting's present value.
 bool RemoteMayOverride(const Settings& settings, std::string_view name);
 
+// The ad providers the game can use, typed as the interface it sees; the first is used. A new
+// provider is a row: how to make it from the settings, and how it takes the settings again when
+// a remote activation has put new ads.* values in force.
+struct AdsProvider {
+  std::string_view name;
+  std::shared_ptr<Platform::Ads::IAdsSdk> (*make)(Platform::Engine& engine,
+                                                  const Settings& settings);
+  // `sdk` is what `make` returned.
+  void (*reconfigure)(Platform::Ads::IAdsSdk& sdk, const Settings& settings);
+};
+std::span<const AdsProvider> AdsProviders();
+
 struct LocalServices {
   // Destroy before the engine: the ads, social and review backends draw in it.
   ~LocalServices();
@@ -51,7 +65,8 @@ struct LocalServices {
   std::string installationId;
   std::string sessionId;
   std::shared_ptr<Platform::Local::AnalyticsStore> events;
-  std::shared_ptr<Platform::Local::HouseAds> ads;
+  std::shared_ptr<Platform::Ads::IAdsSdk> ads;
+  const AdsProvider* adsProvider = nullptr; // the row `ads` was made by
   std::shared_ptr<Platform::Local::LocalRemoteServices> remote;
   std::shared_ptr<Platform::Local::LocalAnalyticsClient> analytics;
   std::shared_ptr<Platform::Local::LocalSocialSdk> social;

@@ -1,10 +1,10 @@
 // Cast and scenery: turning a passage's story keys (an "office", a hired role) into the picture
-// keys on stage and the name plate, loading those pictures, and saving the position, the cast,
-// the hires and the statistics after each passage.
-#include <array>
+// keys on stage and the name plate, loading those pictures, and noting the cast keys a passage
+// writes for the next save (main_view_controller_save.cpp).
 #include <string>
 
 #include "flow/main_view_controller.hpp"
+#include "flow/saved_roles.hpp"
 #include "platform/log.hpp"
 #include "platform/text.hpp"
 #include "save/saved_data.hpp"
@@ -17,30 +17,6 @@ namespace {
 
 using JSON::LevelType;
 using JSON::SavedData;
-
-// Where the store keeps the person hired for each role.
-struct SavedRole {
-  std::u16string_view role;
-  std::u16string (SavedData::*read)() const;
-  void (SavedData::*write)(std::u16string_view);
-};
-
-const std::array<SavedRole, 5> SavedRoles{{
-    {u"designer", &SavedData::Designer, &SavedData::Designer},
-    {u"product", &SavedData::Product, &SavedData::Product},
-    {u"assistant", &SavedData::Assistant, &SavedData::Assistant},
-    {u"lawyer", &SavedData::Lawyer, &SavedData::Lawyer},
-    {u"developer", &SavedData::Developer, &SavedData::Developer},
-}};
-
-const SavedRole* SavedRoleOf(const Cast::RoleHires& role) {
-  for (const SavedRole& saved : SavedRoles) {
-    if (saved.role == role.role) {
-      return &saved;
-    }
-  }
-  return nullptr;
-}
 
 // The person saved for the role by an earlier passage (or the store's default).
 std::u16string SavedHire(const Cast::RoleHires& role) {
@@ -163,85 +139,6 @@ void MainViewController::NoteCastWrites(const LevelType& passage) {
       pendingCast.hires[r] = std::u16string(*hire);
     }
   }
-}
-
-// One all-or-nothing group: a crash leaves the previous passage's save or this one, never a
-// position of one passage with the cast or statistics of another. False when it did not land.
-bool MainViewController::SaveLevel() {
-  if (storyError || SavedData::instance == nullptr) {
-    return true; // nothing is kept for a story that cannot be played
-  }
-  SavedData& store = *SavedData::instance;
-  NoteCastWrites(level);
-  SavedData::Group group(store);
-  store.Level(level.name.value_or(std::u16string()));
-  if (pendingCast.background) {
-    store.Background(*pendingCast.background);
-  }
-  if (pendingCast.office) {
-    store.Office(*pendingCast.office);
-  }
-  if (pendingCast.character) {
-    store.Character(*pendingCast.character);
-  }
-  if (pendingCast.clothes) {
-    store.Clothes(*pendingCast.clothes);
-  }
-  for (std::size_t r = 0; r < Cast::HireTable.size(); ++r) {
-    if (pendingCast.hires[r]) {
-      if (const SavedRole* saved = SavedRoleOf(Cast::HireTable[r])) {
-        (store.*(saved->write))(*pendingCast.hires[r]);
-      }
-    }
-  }
-  store.SpeakingCharacter(level.speaking_character);
-  store.Money(money);
-  store.Diamonds(diamonds);
-  store.Audience(audience);
-  store.Subscribers(subscribers);
-  store.Rating(rating);
-  if (firstLaunchPending) {
-    store.LaunchFirstTime(1);
-  }
-  if (!group.Commit()) {
-    std::string reason = store.LastFailure();
-    if (reason.empty()) {
-      reason = "the store did not take the save";
-    }
-    Platform::Log::Error("Story: the progress after passage " +
-                         Platform::Log::Value(level.name.value_or(std::u16string())) +
-                         " could not be saved (" + reason +
-                         "); the previous save is kept and the next passage tries again");
-    SaveFailed(reason);
-    return false;
-  }
-  pendingCast = {};
-  firstLaunchPending = false;
-  SaveLanded();
-  return true;
-}
-
-void MainViewController::SaveFailed(const std::string& reason) {
-  saveProblem = reason;
-  ShowSaveProblem();
-}
-
-void MainViewController::SaveLanded() {
-  if (!saveProblem) {
-    return;
-  }
-  Platform::Log::Info("Story: progress is being saved again");
-  saveProblem.reset();
-  ShowSaveProblem();
-}
-
-void MainViewController::ShowSaveProblem() {
-  if (mediator == nullptr) {
-    return;
-  }
-  mediator->SetSaveProblem(saveProblem
-                               ? u"Progress is not being saved: " + Platform::ToUtf16(*saveProblem)
-                               : std::u16string());
 }
 
 } // namespace Orvanel::Story::ViewController::MainVC

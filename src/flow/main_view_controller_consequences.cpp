@@ -17,9 +17,9 @@ namespace Orvanel::Story::ViewController::MainVC {
 
 namespace {
 
-using JSON::EndingsBook;
 using JSON::LevelType;
 using JSON::SavedData;
+using Save::EndingsBook;
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include "flow/flow_text.hpp"
 #include "flow/main_view_controller.hpp"
+#include "flow/story_controller_link.hpp"
 #include "platform/log.hpp"
 #include "platform/text.hpp"
 #include "save/saved_data.hpp"
@@ -23,20 +24,12 @@ using Platform::Log;
 
 constexpr std::u16string_view StartPassage = u"Start";
 
-// The story's file, for messages that tell the author which file to fix.
-std::string StoryFileName() {
-  if (JSON::Loader::instance == nullptr) {
-    return "the story";
-  }
-  return JSON::Loader::instance->storyPath.empty() ? std::string("the story")
-                                                   : JSON::Loader::instance->storyPath;
-}
-
 } // namespace
 
 MainViewController::MainViewController() {
   if (instance == nullptr) {
     instance = this;
+    UI::SetStoryController(&InstanceStoryController());
   } else {
     Destroy(); // the first controller keeps its statistics and position
   }
@@ -46,6 +39,7 @@ MainViewController::MainViewController() {
 MainViewController::~MainViewController() {
   if (instance == this) {
     instance = nullptr;
+    UI::SetStoryController(nullptr);
   }
 }
 
@@ -58,14 +52,6 @@ void MainViewController::Start() {
   if (SavedData::instance == nullptr) {
     return;
   }
-  SavedData& store = *SavedData::instance;
-  currentLevel = store.Level();
-  money = store.Money();
-  diamonds = store.Diamonds();
-  audience = store.Audience();
-  subscribers = store.Subscribers();
-  rating = store.Rating();
-  scenesCount = 0;
   ReadSavedPosition();
 }
 
@@ -93,22 +79,6 @@ void MainViewController::ParseStory() {
                                    "where every game begins";
     Log::Error("Story: " + *storyError);
   }
-}
-
-// A saved position the story no longer has (the story was edited since) starts the story over
-// at "Start"; the statistics are kept.
-void MainViewController::ReadSavedPosition() {
-  if (storyError || LevelType::NextLevel(currentLevel) != nullptr) {
-    return;
-  }
-  Log::Error("Story: the saved position names the passage " + Log::Value(currentLevel) +
-             ", which " + StoryFileName() + " does not have; starting at \"Start\"");
-  currentLevel = StartPassage;
-  Tell(u"The story changed; you are back at the start");
-}
-
-void MainViewController::StoreNotWritable(const std::string& reason) {
-  SaveFailed(reason);
 }
 
 void MainViewController::Tell(const std::u16string& notice) {

@@ -4,6 +4,8 @@
 //
 // Each frame the run loop calls PollInput (keys and pointer presses queued in canvas units, the
 // window hidden or shown, quit), steps the engine, then calls Render.
+//
+// A new front end: copy platform/headless/, rename it, and add its row to app/front_ends.cpp.
 #include <filesystem>
 #include <memory>
 #include <string_view>

@@ -5,7 +5,9 @@
 #include "platform/log.hpp"
 #include "story/story_endings.hpp"
 
-namespace Orvanel::Story::JSON {
+namespace Orvanel::Save {
+
+using Story::JSON::ReachableEndings;
 
 namespace {
 
@@ -105,4 +107,4 @@ bool EndingsBook::Erase() {
   return store->Clear();
 }
 
-} // namespace Orvanel::Story::JSON
+} // namespace Orvanel::Save

@@ -12,7 +12,9 @@
 #include "platform/engine.hpp"
 #include "story/level_type.hpp"
 
-namespace Orvanel::Story::JSON {
+namespace Orvanel::Save {
+
+using Story::JSON::LevelTable;
 
 class EndingsBook : public Platform::Object {
 public:
@@ -58,4 +60,4 @@ private:
   Platform::Ticks lastSeen = -1;
 };
 
-} // namespace Orvanel::Story::JSON
+} // namespace Orvanel::Save

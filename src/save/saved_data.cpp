@@ -1,5 +1,8 @@
 #include "save/saved_data.hpp"
 
+#include <algorithm>
+#include <vector>
+
 namespace Orvanel::Story::JSON {
 namespace {
 
@@ -40,29 +43,42 @@ SavedKey Float(std::string_view property, std::string_view key) {
   return {.property = property, .key = key, .type = Type::Float};
 }
 
+// The key's part in the resets: written `order`-th, texts as `text`.
+SavedKey Resets(SavedKey key, SavedKey::Reset scope, int order, std::u16string_view text = {}) {
+  key.reset = scope;
+  key.resetOrder = order;
+  key.resetText = text;
+  return key;
+}
+
+constexpr auto Restart = SavedKey::Reset::Restart;
+constexpr auto Erase = SavedKey::Reset::Erase;
+
+// clang-format off
 const std::array<SavedKey, 21> TheKeys = {
-    Text("Level", "level", u"Start"),
-    Text("Name", "name", u"Start"),
-    Integer("Money", "money"),
-    Float("Rating", "rating"),
-    Integer("Audience", "audience"),
-    Integer("Subscribers", "subscribers"),
-    Text("Background", "background", u"start_apartment"),
-    Text("Type", "type", u"left"),
-    Text("Character", "character", u"you"),
+    Resets(Text("Level", "level", u"Start"),                               Restart, 1, u"Start"),
+    Resets(Text("Name", "name", u"Start"),                                 Restart, 2, u"Start"),
+    Resets(Integer("Money", "money"),                                      Restart, 3),
+    Resets(Float("Rating", "rating"),                                      Restart, 5),
+    Resets(Integer("Audience", "audience"),                                Restart, 6),
+    Resets(Integer("Subscribers", "subscribers"),                          Restart, 7),
+    Resets(Text("Background", "background", u"start_apartment"),           Restart, 8, u"start_apartment"),
+    Resets(Text("Type", "type", u"left"),                                  Restart, 9, u"left"),
+    Resets(Text("Character", "character", u"you"),                         Restart, 10, u"you"),
     Text("ChoosingClothes", "choosingClothes", u"default"),
-    Text("Clothes", "clothes", u"default"),
-    Text("SpeakingCharacter", "speaking_character", u"you"),
-    Text("Developer", "developer", u"dev_cheap"),
-    Text("Designer", "designer", u"designer_cheap"),
-    Text("Product", "product", u"product_cheap"),
-    Text("Office", "office", u""),
-    Text("Assistant", "assistant", u"assistant_cheap"),
-    Text("Lawyer", "lawyer", u"lawyer_cheap"),
-    Integer("Diamonds", "diamonds"),
-    Integer("LaunchFirstTime", "launchFirstTime"),
-    Integer("Review", "review"),
+    Resets(Text("Clothes", "clothes", u"default"),                         Restart, 11, u"default"),
+    Resets(Text("SpeakingCharacter", "speaking_character", u"you"),        Restart, 18, u"you"),
+    Resets(Text("Developer", "developer", u"dev_cheap"),                   Restart, 12, u""),
+    Resets(Text("Designer", "designer", u"designer_cheap"),                Restart, 13, u""),
+    Resets(Text("Product", "product", u"product_cheap"),                   Restart, 14, u""),
+    Resets(Text("Office", "office", u""),                                  Restart, 15, u""),
+    Resets(Text("Assistant", "assistant", u"assistant_cheap"),             Restart, 16, u""),
+    Resets(Text("Lawyer", "lawyer", u"lawyer_cheap"),                      Restart, 17, u""),
+    Resets(Integer("Diamonds", "diamonds"),                                Erase, 4),
+    Resets(Integer("LaunchFirstTime", "launchFirstTime"),                  Erase, 19),
+    Resets(Integer("Review", "review"),                                    Erase, 20),
 };
+// clang-format on
 
 const SavedKey& At(Index index) {
   return TheKeys[index];
@@ -190,49 +206,37 @@ void SavedData::Review(std::int32_t value) { WriteInteger(At(ReviewKey), value);
 // clang-format on
 
 bool SavedData::RemoveData() {
-  Group group(*this);
-  Level(u"Start");
-  Name(u"Start");
-  Money(0);
-  Rating(0);
-  Audience(0);
-  Subscribers(0);
-  Background(u"start_apartment");
-  Type(u"left");
-  Character(u"you");
-  Clothes(u"default");
-  Developer(u"");
-  Designer(u"");
-  Product(u"");
-  Office(u"");
-  Assistant(u"");
-  Lawyer(u"");
-  SpeakingCharacter(u"you");
-  return group.Commit();
+  return Reset(false);
 }
 
 bool SavedData::RemoveAllData() {
+  return Reset(true);
+}
+
+// The keys of the reset in their write order, from the table's reset column.
+bool SavedData::Reset(bool erase) {
+  std::vector<const SavedKey*> keys;
+  for (const SavedKey& key : TheKeys) {
+    if (key.reset == SavedKey::Reset::Restart || (erase && key.reset == SavedKey::Reset::Erase)) {
+      keys.push_back(&key);
+    }
+  }
+  std::sort(keys.begin(), keys.end(),
+            [](const SavedKey* a, const SavedKey* b) { return a->resetOrder < b->resetOrder; });
   Group group(*this);
-  Level(u"Start");
-  Name(u"Start");
-  Money(0);
-  Diamonds(0);
-  Rating(0);
-  Audience(0);
-  Subscribers(0);
-  Background(u"start_apartment");
-  Type(u"left");
-  Character(u"you");
-  Clothes(u"default");
-  Developer(u"");
-  Designer(u"");
-  Product(u"");
-  Office(u"");
-  Assistant(u"");
-  Lawyer(u"");
-  SpeakingCharacter(u"you");
-  LaunchFirstTime(0);
-  Review(0);
+  for (const SavedKey* key : keys) {
+    switch (key->type) {
+    case SavedKey::Type::Integer:
+      WriteInteger(*key, 0);
+      break;
+    case SavedKey::Type::Float:
+      WriteFloat(*key, 0);
+      break;
+    case SavedKey::Type::Text:
+      WriteText(*key, key->resetText);
+      break;
+    }
+  }
   return group.Commit();
 }
 

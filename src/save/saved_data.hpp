@@ -29,6 +29,13 @@ struct SavedKey {
   std::int32_t integerDefault = 0;
   float floatDefault = 0;
   std::u16string_view textDefault;
+  // What the resets do to the key: Keep it, write it on Restart (RemoveData and RemoveAllData),
+  // or only when all progress is Erased (RemoveAllData). Reset keys are written in resetOrder,
+  // numbers and counters as 0, texts as resetText.
+  enum class Reset { Keep, Restart, Erase };
+  Reset reset = Reset::Keep;
+  int resetOrder = 0;
+  std::u16string_view resetText;
 };
 
 using SavedValue = std::variant<std::int32_t, float, std::u16string>;
@@ -130,6 +137,8 @@ private:
   void WriteInteger(const SavedKey& key, std::int32_t value);
   void WriteFloat(const SavedKey& key, float value);
   void WriteText(const SavedKey& key, std::u16string_view value);
+  // Both resets: the Restart keys, and the Erase keys too when `erase`.
+  bool Reset(bool erase);
 
   std::shared_ptr<Platform::IPreferences> prefs;
 };

@@ -35,9 +35,8 @@ Platform::Sequence Bootstrap::StartUp() {
     ads->SetRaiseAdEventsOnMainThread(true);
     ads->Initialize(OnAdsInitialized);
   }
-  FirebaseAdapter* remote = adapter != nullptr ? adapter : FirebaseAdapter::instance;
-  if (remote != nullptr) {
-    Platform::Sequence init = remote->Init();
+  if (adapter != nullptr) {
+    Platform::Sequence init = adapter->Init();
     co_await init;
   } else {
     Platform::Log::Error("No remote services adapter; starting without remote configuration.");

@@ -13,7 +13,7 @@ namespace Orvanel {
 class FirebaseAdapter;
 
 struct BootstrapOptions {
-  FirebaseAdapter* adapter = nullptr;            // default: the registered adapter
+  FirebaseAdapter* adapter = nullptr;            // none: the game starts without remote values
   Platform::RectTransform* background = nullptr; // the splash that StartGame scales
   std::shared_ptr<Platform::Ads::IAdsSdk> ads;
   // The splash's picture key: the picture is shown once and let go of with the boot screen.

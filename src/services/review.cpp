@@ -1,12 +1,12 @@
 #include "services/review.hpp"
 
-#include "flow/main_view_controller.hpp"
 #include "platform/log.hpp"
 #include "services/keep_alive.hpp"
 
 namespace Orvanel {
 
-Review::Review(std::shared_ptr<Platform::IReviewApi> api) : api(std::move(api)) {
+Review::Review(std::shared_ptr<Platform::IReviewApi> api, std::function<bool()> passageChanging)
+    : api(std::move(api)), passageChanging(std::move(passageChanging)) {
   if (instance == nullptr) {
     instance = this;
   } else {
@@ -43,8 +43,7 @@ Platform::Sequence Review::ReviewInfo() {
     co_return; // the store said no; the saved flag keeps the game from asking again
   }
   // The dialog opens between passage changes, never over a change a tap has just started.
-  while (Story::ViewController::MainVC::MainViewController::instance != nullptr &&
-         Story::ViewController::MainVC::MainViewController::instance->TransitionRunning()) {
+  while (passageChanging && passageChanging()) {
     co_await Platform::NextFrame();
   }
   _playReviewInfo = request.Result().info;

@@ -1,6 +1,7 @@
 #pragma once
 // The store's rating prompt: one exchange with the review API per start (request, then launch).
 // When to ask is the story controller's decision; it keeps it to once per device.
+#include <functional>
 #include <memory>
 
 #include "platform/engine.hpp"
@@ -13,7 +14,9 @@ class Review : public Platform::Object {
 public:
   static inline Review* instance = nullptr;
 
-  explicit Review(std::shared_ptr<Platform::IReviewApi> api);
+  // `passageChanging` says when a passage change runs (the dialog waits for its end); none: never.
+  explicit Review(std::shared_ptr<Platform::IReviewApi> api,
+                  std::function<bool()> passageChanging = {});
   ~Review() override;
   void Start() override;
 
@@ -28,6 +31,7 @@ public:
 
 private:
   std::shared_ptr<Platform::IReviewApi> api;
+  std::function<bool()> passageChanging;
 };
 
 } // namespace Orvanel

@@ -1,3 +1,4 @@
+// Layering: story reaches save here, as the passage table lives in SavedData::instance->levels.
 #include "story/level_engine.hpp"
 
 #include "platform/log.hpp"

@@ -1,3 +1,4 @@
+// Layering: story reaches save here, as the passage table lives in SavedData::instance->levels.
 #include "story/level_type.hpp"
 
 #include <functional>

@@ -100,7 +100,7 @@ Launch::Launch(Device& device, const std::string& storyJson, const std::string& 
     : engine(Platform::Engine::Services{.assets = device.pictures != nullptr ? device.pictures
                                                                              : device.assets}) {
   store = &engine.Create<SavedData>(device.prefs);
-  engine.Create<Story::JSON::EndingsBook>(device.endings);
+  engine.Create<Save::EndingsBook>(device.endings);
   engine.Create<Story::JSON::Loader>().SetText(storyJson, storyPath);
   engine.Create<Story::JSON::Info::LoaderInfo>().SetText(infoJson, "info.json");
   engine.Create<Story::JSON::LevelEngine>();
@@ -109,7 +109,7 @@ Launch::Launch(Device& device, const std::string& storyJson, const std::string& 
   SavedData* saved = store;
   engine.Create<Analytics>(
       AnalyticsOptions{device.analytics, {}, [saved] { return saved->LaunchFirstTime(); }});
-  engine.Create<Review>(device.review);
+  engine.Create<Review>(device.review, [this] { return controller->TransitionRunning(); });
   engine.Step(); // the controller's first frame comes before the game screen
   controller->observer.saved = [this] { ++saves; };
   controller->observer.refused = [this](Refusal refusal, const std::u16string& link) {

@@ -14,6 +14,7 @@
 #include "local_fixtures.hpp"
 #include "platform/assets.hpp"
 #include "platform/local/analytics_store.hpp"
+#include "platform/local/house_ads.hpp"
 #include "services/ads/rewarded.hpp"
 #include "services/bootstrap.hpp"
 #include "services/facebook.hpp"
@@ -22,6 +23,11 @@
 
 namespace Orvanel::Testing {
 namespace {
+
+// The game's ad provider is the house one: its configuration in force.
+const Platform::Local::HouseAds& HouseAdsOf(const App::LocalServices& services) {
+  return dynamic_cast<const Platform::Local::HouseAds&>(*services.ads);
+}
 
 using Platform::LogCapture;
 
@@ -62,16 +68,17 @@ TEST_F(AppServicesTest, ActivatedValuesOverrideTheAdsSettingsNowAndAtTheNextLaun
   {
     App::Settings settings = Load(data.path, {"ads.load_delay=2"});
     auto services = App::MakeLocalServices(engine, settings, {data.path, Assets(), {}});
-    EXPECT_DOUBLE_EQ(services->ads->Config().fillRate, 0.9);
+    EXPECT_DOUBLE_EQ(HouseAdsOf(*services).Config().fillRate, 0.9);
     FetchAndActivate(*services);
     EXPECT_DOUBLE_EQ(settings.GetDouble("ads.fill_rate"), 0.5);
     EXPECT_EQ(settings.Origin("ads.fill_rate"), App::RemoteOrigin);
-    EXPECT_DOUBLE_EQ(services->ads->Config().fillRate, 0.5) << "the provider follows at once";
-    EXPECT_DOUBLE_EQ(services->ads->Config().loadDelaySeconds, 2);
+    EXPECT_DOUBLE_EQ(HouseAdsOf(*services).Config().fillRate, 0.5)
+        << "the provider follows at once";
+    EXPECT_DOUBLE_EQ(HouseAdsOf(*services).Config().loadDelaySeconds, 2);
   }
   App::Settings nextLaunch = Load(data.path, {});
   auto services = App::MakeLocalServices(engine, nextLaunch, {data.path, Assets(), {}});
-  EXPECT_DOUBLE_EQ(services->ads->Config().fillRate, 0.5);
+  EXPECT_DOUBLE_EQ(HouseAdsOf(*services).Config().fillRate, 0.5);
 }
 
 TEST_F(AppServicesTest, ARemoteValueThatDoesNotFitItsSettingIsLoggedAndIgnored) {

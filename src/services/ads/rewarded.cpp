@@ -1,6 +1,5 @@
 #include "services/ads/rewarded.hpp"
 
-#include "flow/main_view_controller.hpp"
 #include "platform/log.hpp"
 
 namespace Orvanel::Ad {
@@ -10,19 +9,15 @@ namespace {
 using Platform::Log;
 namespace Ads = Platform::Ads;
 
-void PayOneDiamond() {
-  if (auto* controller = Story::ViewController::MainVC::MainViewController::instance) {
-    controller->AdDiamondPaid();
-  } else {
-    Log::Error("Rewarded ad reward arrived without a story controller; no diamond added.");
-  }
+void PayNothing() {
+  Log::Error("Rewarded ad reward arrived without a reward handler; no diamond added.");
 }
 
 } // namespace
 
 Rewarded::Rewarded(RewardedOptions options)
     : _adUnitDiamondId(std::move(options.adUnitId)), ads(std::move(options.ads)),
-      onReward(options.onReward ? std::move(options.onReward) : PayOneDiamond),
+      onReward(options.onReward ? std::move(options.onReward) : PayNothing),
       currentAdUnit(std::move(options.currentAdUnit)), self(std::make_shared<Rewarded*>(this)) {
   if (instance != nullptr) {
     Destroy(); // a duplicate: the registered controller already keeps an ad ready

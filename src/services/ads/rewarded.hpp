@@ -13,7 +13,8 @@ namespace Orvanel::Ad {
 struct RewardedOptions {
   std::shared_ptr<Platform::Ads::IAdsSdk> ads;
   std::string adUnitId; // the setting ads.diamond_unit
-  // Receives each earned reward. Default: the story controller's AdDiamondPaid().
+  // Receives each earned reward (the game passes the story controller's AdDiamondPaid()).
+  // Without one a reward is logged as an error and pays nothing.
   std::function<void()> onReward;
   // The ad unit in force now, asked at every load (a remote configuration may change it while the
   // game runs). Default: `adUnitId` for the whole run.
