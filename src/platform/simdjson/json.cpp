@@ -365,7 +365,8 @@ std::unique_ptr<dom::parser> ParseInto(const char* data, std::size_t size, bool 
   if (code == simdjson::NUMBER_ERROR) {
     if (std::optional<std::string> widened = WidenHugeIntegers(text)) {
       // The tree keeps copies of its strings, so the widened text need not outlive the parse.
-      if (parser->parse(widened->data(), widened->size(), true).get(root) == simdjson::SUCCESS) {
+      const std::string& wide = *widened;
+      if (parser->parse(wide.data(), wide.size(), true).get(root) == simdjson::SUCCESS) {
         return parser;
       }
     }
