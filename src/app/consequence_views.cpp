@@ -1,5 +1,6 @@
 #include "app/consequence_views.hpp"
 
+#include "app/screen_parts.hpp"
 #include "platform/ui.hpp"
 #include "save/endings_book.hpp"
 #include "save/saved_data.hpp"
@@ -23,31 +24,7 @@ using Platform::Object;
 using Platform::TextAlign;
 using Platform::Vec2;
 
-namespace Palette {
-constexpr Color Backdrop{6, 8, 16, 170};
-constexpr Color Card{26, 31, 50, 250};
-constexpr Color Text{236, 236, 242, 255};
-constexpr Color Muted{160, 168, 192, 255};
-constexpr Color Gold{236, 184, 64, 255};
-constexpr Color Diamond{120, 214, 255, 255};
-constexpr Color Quiet{72, 80, 104, 255};
-constexpr Color Go{40, 156, 90, 255};
-constexpr Color Refused{255, 128, 120, 255};
-} // namespace Palette
-
-template <class T> T& Named(Object& parent, const char* name) {
-  auto& made = parent.AddChild<T>();
-  static_cast<Object&>(made).name = name;
-  return made;
-}
-
-void Place(Object& o, Vec2 anchor, Vec2 pivot, Vec2 position, Vec2 size) {
-  auto& r = o.rectTransform();
-  r.SetAnchors(anchor, anchor);
-  r.pivot = pivot;
-  r.anchoredPosition = position;
-  r.sizeDelta = size;
-}
+using namespace ScreenParts;
 
 // A label as wide as its parent less `inset` on each side, `y` below the parent's top.
 Label& Line(Object& parent, const char* name, float y, float height, float size, Color color,
@@ -63,24 +40,6 @@ Label& Line(Object& parent, const char* name, float y, float height, float size,
   r.anchoredPosition = {0, y};
   r.sizeDelta = {-2 * inset, height};
   return label;
-}
-
-Button& MakeButton(Object& parent, const char* name, std::u16string caption, Color color,
-                   Key shortcut) {
-  auto& button = Named<Button>(parent, name);
-  button.color = color;
-  button.shortcut = shortcut;
-  auto& label = Named<Label>(button, "caption");
-  label.text = std::move(caption);
-  label.fontSize = 40;
-  label.color = Palette::Text;
-  label.align = TextAlign::Center;
-  label.bold = true;
-  label.fitHeight = true;
-  auto& r = label.rectTransform();
-  r.SetAnchors({0, 0.5F}, {1, 0.5F});
-  r.sizeDelta = {-24, 0};
-  return button;
 }
 
 void BuildDeltas(UI::Consequences& consequences, const GameScreen& screen) {

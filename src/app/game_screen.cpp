@@ -1,11 +1,11 @@
 #include "app/game_screen.hpp"
 
-#include "app/consequence_views.hpp"
-
 #include <algorithm>
 #include <unordered_map>
 #include <vector>
 
+#include "app/consequence_views.hpp"
+#include "app/screen_parts.hpp"
 #include "flow/main_view_controller.hpp"
 #include "platform/assets.hpp"
 #include "platform/numbers_format.hpp"
@@ -48,26 +48,7 @@ using Platform::TextAlign;
 using Platform::Vec2;
 using ViewCell = Assets::Scripts::Story::ViewController::Cell;
 
-// The colour scheme: deep navy surfaces, warm gold accents, blue and teal choices.
-namespace Palette {
-constexpr Color Backdrop{6, 8, 16, 170};
-constexpr Color Bar{14, 18, 30, 225};
-constexpr Color Sheet{16, 20, 34, 246};
-constexpr Color Card{26, 31, 50, 250};
-constexpr Color Picker{12, 14, 24, 255};
-constexpr Color Stage{38, 44, 62, 255};
-constexpr Color Text{236, 236, 242, 255};
-constexpr Color Muted{160, 168, 192, 255};
-constexpr Color Gold{236, 184, 64, 255};
-constexpr Color Ink{28, 22, 12, 255};
-constexpr Color Diamond{120, 214, 255, 255};
-constexpr Color Quiet{72, 80, 104, 255};
-constexpr Color Go{40, 156, 90, 255};
-constexpr Color Danger{176, 58, 58, 255};
-constexpr Color Accent{58, 96, 190, 255};
-constexpr Color Debug{255, 226, 120, 255};
-constexpr Color Hint{6, 8, 16, 220};
-} // namespace Palette
+using namespace ScreenParts;
 
 constexpr float StageWidth = 1300;  // wider than the canvas: the sway never shows an edge
 constexpr float StageHeight = 2311; // 9:16, like the background pictures
@@ -152,45 +133,6 @@ private:
   int keys;
   int taps;
 };
-
-template <class T> T& Named(Object& parent, const char* name) {
-  auto& made = parent.AddChild<T>();
-  static_cast<Object&>(made).name = name; // some views have a field called name
-  return made;
-}
-
-template <class T> T& NamedRoot(Platform::Engine& engine, const char* name) {
-  auto& made = engine.Create<T>();
-  static_cast<Object&>(made).name = name; // some views have a field called name
-  return made;
-}
-
-void Place(Object& o, Vec2 anchor, Vec2 pivot, Vec2 position, Vec2 size) {
-  auto& r = o.rectTransform();
-  r.SetAnchors(anchor, anchor);
-  r.pivot = pivot;
-  r.anchoredPosition = position;
-  r.sizeDelta = size;
-}
-
-Image& Fill(Object& parent, const char* name, Color color, bool blocksTaps = false) {
-  auto& image = Named<Image>(parent, name);
-  image.rectTransform().Stretch();
-  image.color = color;
-  image.raycastTarget = blocksTaps;
-  return image;
-}
-
-Label& Text(Object& parent, const char* name, std::u16string text, float size, Color color,
-            TextAlign align = TextAlign::Left, bool bold = false) {
-  auto& label = Named<Label>(parent, name);
-  label.text = std::move(text);
-  label.fontSize = size;
-  label.color = color;
-  label.align = align;
-  label.bold = bold;
-  return label;
-}
 
 // What the reader's settings change on the screen: the size and line spacing of body and caption
 // text (labels registered with their written size), the font, high contrast, reduced motion on the
@@ -364,8 +306,10 @@ void KeyHint(Button& button) {
   readerLook->hints.push_back(&badge);
 }
 
-Button& MakeButton(Object& parent, const char* name, std::u16string caption, Color color,
-                   Key shortcut, float fontSize = 40) {
+} // namespace
+
+Button& ScreenParts::MakeButton(Object& parent, const char* name, std::u16string caption,
+                                Color color, Key shortcut, float fontSize) {
   auto& button = Named<Button>(parent, name);
   button.color = color;
   button.shortcut = shortcut;
@@ -378,6 +322,8 @@ Button& MakeButton(Object& parent, const char* name, std::u16string caption, Col
   KeyHint(button); // after the caption: the caption is the button's first label
   return button;
 }
+
+namespace {
 
 // A modal panel: a full-screen root that blocks taps to everything beneath, with a card centred
 // on it. Returns the card.
