@@ -15,6 +15,7 @@
 #include "platform/text.hpp"
 #include "story/cast_tables.hpp"
 #include "story/info_engine.hpp"
+#include "story/story_parser.hpp"
 #include "story/story_positions.hpp"
 
 namespace Orvanel::Story {
@@ -73,30 +74,6 @@ std::string PassageLabel(const LevelTable& table, std::size_t index) {
 bool IsNumberVariable(std::string_view variable) {
   return variable == "money" || variable == "audience" || variable == "subscribers" ||
          variable == "timer" || variable == "diamonds";
-}
-
-constexpr std::string_view KnownVariables[] = {"money",
-                                               "audience",
-                                               "rating",
-                                               "subscribers",
-                                               "character",
-                                               "clothes",
-                                               "speaking_character",
-                                               "background",
-                                               "type",
-                                               "info_link",
-                                               "timer",
-                                               "developer",
-                                               "designer",
-                                               "product",
-                                               "office",
-                                               "assistant",
-                                               "lawyer",
-                                               "diamonds"};
-
-bool IsKnownVariable(std::string_view name) {
-  return std::find(std::begin(KnownVariables), std::end(KnownVariables), name) !=
-         std::end(KnownVariables);
 }
 
 std::string RatingText(float rating) {
@@ -645,7 +622,7 @@ private:
     CheckSetSpelling(i, body);
     const std::vector<Assignment> assignments = AssignmentsOf(body);
     for (const Assignment& a : assignments) {
-      if (!IsKnownVariable(a.variable)) {
+      if (!IsReadVariable(a.variable)) {
         continue;
       }
       const std::string variable = "$" + std::string(a.variable);

@@ -523,4 +523,8 @@ StoryParse ParseStory(const std::string& text, std::string_view path, bool colle
   return parse;
 }
 
+bool IsReadVariable(std::string_view name) {
+  return std::find(VariableNames.begin(), VariableNames.end(), name) != VariableNames.end();
+}
+
 } // namespace Orvanel::Story

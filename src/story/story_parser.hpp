@@ -70,6 +70,9 @@ struct StoryParse {
 };
 
 // The whole way from document text to table, for tools and tests.
+// Whether the passage reader reads a story variable of this name (`money`, `info_link`, ...).
+bool IsReadVariable(std::string_view name);
+
 StoryParse ParseStory(const std::string& text, std::string_view path, bool collectProblems = false);
 
 } // namespace Orvanel::Story
