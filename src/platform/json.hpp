@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Orvanel::Platform::Json {
 
@@ -95,5 +96,33 @@ private:
   explicit Document(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl;
 };
+
+// Reads many small documents one after another in the same buffers (the passages of a story,
+// each on its own), for text followed by at least Padding readable bytes.
+class Reader {
+public:
+  Reader();
+  ~Reader();
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  // The root of `text`, valid (with every view into it) until the next Read; Missing when the
+  // text is not exactly one valid JSON value, nested no deeper than a value inside a document's
+  // root object and array may be. There is no message: the caller reads the whole document the
+  // ordinary way for that.
+  Node ReadInPlace(std::string_view text);
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl;
+};
+
+// For a document {..., "<key>": [e0, e1, ...], ...} followed by at least Padding readable bytes:
+// the text of each element of the root's first member named `key`, in order, once every other
+// member of the root has been read as valid JSON and nothing follows the root. The elements are
+// only delimited, not checked: each must still go through a Reader. Nothing for any other
+// document (no such member, not an array, anything malformed), which the caller then reads whole.
+std::optional<std::vector<std::string_view>> SplitRootArray(std::string_view text,
+                                                            std::string_view key);
 
 } // namespace Orvanel::Platform::Json

@@ -23,13 +23,29 @@ LevelEngine::~LevelEngine() {
   }
 }
 
+namespace {
+
+// The table read the quick way, when the story's text allows it.
+std::shared_ptr<const LevelTable> QuickTable() {
+  const std::optional<std::string_view> text = Loader::instance->PaddedText();
+  return text ? BuildLevelTableInPlace(*text) : nullptr;
+}
+
+} // namespace
+
 bool LevelEngine::SetUpText() {
   lastError.clear();
   if (Loader::instance == nullptr) {
     lastError = "story: no story loader exists";
   } else if (SavedData::instance == nullptr) {
     lastError = Loader::instance->storyPath + ": no saved-state store to hold the passages";
+  } else if (auto table = QuickTable()) {
+    SavedData::instance->levels = std::move(table);
+    Loader::instance->ReleaseText();
+    return true;
   } else {
+    // Read whole: a published page, or a document the quick reading did not take, which this
+    // reading also words the fault of.
     LoadedDocument document = Loader::instance->Load();
     if (document.ok()) {
       SavedData::instance->levels = BuildLevelTable(document.passages);

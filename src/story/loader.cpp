@@ -55,6 +55,19 @@ void Loader::ReleaseText() {
   }
 }
 
+std::optional<std::string_view> Loader::PaddedText() {
+  if (!storyMap && !storyText && storyFile && readError.empty()) {
+    ReadFile();
+  }
+  if (storyMap) {
+    return storyMap->Text();
+  }
+  if (storyText && storyText->capacity() - storyText->size() >= Platform::Json::Padding) {
+    return std::string_view(*storyText);
+  }
+  return std::nullopt;
+}
+
 LoadedDocument Loader::Load() {
   if (!storyMap && !storyText && storyFile && readError.empty()) {
     ReadFile();

@@ -32,6 +32,10 @@ public:
   // by ReleaseText is read from its file again.
   LoadedDocument Load();
 
+  // The story's text when it is there and followed by the JSON reader's padding (a mapped file,
+  // or text read or set here), reading the file again if it was let go of; nothing otherwise.
+  std::optional<std::string_view> PaddedText();
+
   // Lets go of a text read from a file once the passages are built from it: at 100,000 passages
   // it is as large as the passage table. Text given by SetText stays.
   void ReleaseText();

@@ -5,8 +5,10 @@
 #include <optional>
 
 #include "platform/numbers.hpp"
+#include "platform/parallel.hpp"
 #include "story/slicing.hpp"
 #include "story/story_document.hpp"
+#include "story/twine_html.hpp"
 #include "story/utf.hpp"
 
 namespace Orvanel::Story {
@@ -485,35 +487,202 @@ void ReadPassage(const RawPassage& raw, PassageReader& reader, Scratch& scratch,
   out.records.push_back(level);
 }
 
+// A stretch of the passages, read on its own: its records, strings and problems, as if the
+// stretch were the whole story (string offsets and link indices count from the part's start).
+struct TablePart {
+  JSON::CompactPassages passages;
+  std::vector<StoryProblem> problems;
+  bool unreadable = false; // a passage's text was not valid JSON
+};
+
+// Passages per part: enough that starting a part costs nothing next to reading it.
+constexpr std::size_t PassagesPerPart = 512;
+
+// `source()` makes the part's own reader of passages: `read(i, reader, raw)` gives passage i as
+// the parser reads it, or nullptr when its text cannot be read.
+template <class Source>
+void ReadPart(std::size_t begin, std::size_t end, bool collect, const Source& source,
+              TablePart& part) {
+  auto read = source();
+  JSON::CompactPassages& out = part.passages;
+  out.records.reserve(end - begin);
+  Scratch scratch;
+  RawPassage raw;
+  for (std::size_t i = begin; i < end; ++i) {
+    PassageReader reader(i, collect ? &part.problems : nullptr);
+    const RawPassage* passage = read(i, reader, raw);
+    if (passage == nullptr) {
+      part.unreadable = true;
+      return;
+    }
+    ReadPassage(*passage, reader, scratch, out);
+  }
+}
+
+void Shift(JSON::CompactPassages::Span& span, std::uint32_t by) {
+  span.offset += by;
+}
+
+void Shift(JSON::CompactPassages::Record& record, std::uint32_t text, std::uint32_t infoLinks,
+           std::uint32_t links) {
+  for (JSON::CompactPassages::Span* span :
+       {&record.text, &record.name, &record.character, &record.clothes, &record.speaking_character,
+        &record.background, &record.type, &record.availableIf, &record.developer, &record.designer,
+        &record.product, &record.office, &record.assistant, &record.lawyer}) {
+    Shift(*span, text);
+  }
+  record.firstInfoLink += infoLinks;
+  record.firstLink += links;
+}
+
+// Where each part's strings, info links and links begin in the joined table.
+struct PartStart {
+  std::size_t text = 0;
+  std::size_t records = 0;
+  std::size_t infoLinks = 0;
+  std::size_t links = 0;
+};
+
+// The parts one after another, as one reading of all passages would have left them; copied in
+// parallel, each part into its own place.
+JSON::CompactPassages Join(std::vector<TablePart>& parts, const std::vector<PartStart>& starts) {
+  const PartStart& total = starts.back();
+  JSON::CompactPassages joined;
+  joined.text.resize(total.text);
+  joined.records.resize(total.records);
+  joined.infoLinks.resize(total.infoLinks);
+  joined.links.resize(total.links);
+  Platform::ForEachPart(parts.size(), [&](std::size_t k) {
+    const JSON::CompactPassages& part = parts[k].passages;
+    const PartStart& start = starts[k];
+    const auto text = static_cast<std::uint32_t>(start.text);
+    std::copy(part.text.begin(), part.text.end(), joined.text.begin() + start.text);
+    auto record = joined.records.begin() + static_cast<std::ptrdiff_t>(start.records);
+    for (JSON::CompactPassages::Record shifted : part.records) {
+      Shift(shifted, text, static_cast<std::uint32_t>(start.infoLinks),
+            static_cast<std::uint32_t>(start.links));
+      *record++ = shifted;
+    }
+    auto infoLink = joined.infoLinks.begin() + static_cast<std::ptrdiff_t>(start.infoLinks);
+    for (JSON::CompactPassages::Span span : part.infoLinks) {
+      Shift(span, text);
+      *infoLink++ = span;
+    }
+    auto link = joined.links.begin() + static_cast<std::ptrdiff_t>(start.links);
+    for (JSON::CompactPassages::Link shifted : part.links) {
+      Shift(shifted.name, text);
+      Shift(shifted.link, text);
+      *link++ = shifted;
+    }
+    parts[k] = TablePart(); // its memory back before the next part is copied
+  });
+  return joined;
+}
+
+// Reads `count` passages into the table, in parts on every core when the story is long. A story
+// whose strings would not fit the table's 32-bit offsets once joined is read again in one part,
+// which gives such strings the single reading's empty text. Null when a passage is unreadable.
+template <class Source>
+std::shared_ptr<const JSON::LevelTable> BuildInParts(std::size_t count, const Source& source,
+                                                     std::vector<StoryProblem>* problems) {
+  const std::size_t lanes = Platform::ParallelLanes();
+  const std::size_t partCount =
+      lanes == 1 ? 1 : std::clamp<std::size_t>(count / PassagesPerPart, 1, lanes * 4);
+  std::vector<TablePart> parts(partCount);
+  const auto bounds = [&](std::size_t k) { return k * count / partCount; };
+  const bool collect = problems != nullptr;
+  Platform::ForEachPart(partCount, [&](std::size_t k) {
+    ReadPart(bounds(k), bounds(k + 1), collect, source, parts[k]);
+  });
+  if (std::any_of(parts.begin(), parts.end(), [](const TablePart& p) { return p.unreadable; })) {
+    return nullptr;
+  }
+  const auto keepProblems = [&](TablePart& part) {
+    if (collect) {
+      problems->insert(problems->end(), std::make_move_iterator(part.problems.begin()),
+                       std::make_move_iterator(part.problems.end()));
+    }
+  };
+  if (partCount == 1) {
+    keepProblems(parts[0]);
+    return std::make_shared<const JSON::LevelTable>(std::move(parts[0].passages));
+  }
+  std::vector<PartStart> starts(partCount + 1);
+  for (std::size_t k = 0; k < partCount; ++k) {
+    const JSON::CompactPassages& part = parts[k].passages;
+    starts[k + 1] = {.text = starts[k].text + part.text.size(),
+                     .records = starts[k].records + part.records.size(),
+                     .infoLinks = starts[k].infoLinks + part.infoLinks.size(),
+                     .links = starts[k].links + part.links.size()};
+  }
+  if (starts.back().text > 0xFFFFFFFFu) {
+    parts.clear();
+    TablePart whole;
+    ReadPart(0, count, collect, source, whole);
+    keepProblems(whole);
+    return std::make_shared<const JSON::LevelTable>(std::move(whole.passages));
+  }
+  for (TablePart& part : parts) {
+    keepProblems(part);
+  }
+  return std::make_shared<const JSON::LevelTable>(Join(parts, starts));
+}
+
 } // namespace
 
 std::shared_ptr<const JSON::LevelTable> BuildLevelTable(const Node& passages,
                                                         std::vector<StoryProblem>* problems) {
-  JSON::CompactPassages out;
-  out.records.reserve(passages.Size());
-  Scratch scratch;
-  RawPassage raw;
+  std::vector<Node> nodes;
+  nodes.reserve(passages.Size());
   for (const Node passage : passages) {
-    PassageReader reader(out.records.size(), problems);
-    ReadPassage(RawPassageOf(passage, reader, raw), reader, scratch, out);
+    nodes.push_back(passage);
   }
-  return std::make_shared<const JSON::LevelTable>(std::move(out));
+  const auto source = [&nodes] {
+    return [&nodes](std::size_t i, PassageReader& reader, RawPassage& raw) {
+      return &RawPassageOf(nodes[i], reader, raw);
+    };
+  };
+  return BuildInParts(nodes.size(), source, problems);
 }
 
 std::shared_ptr<const JSON::LevelTable> BuildLevelTable(const std::vector<RawPassage>& passages,
                                                         std::vector<StoryProblem>* problems) {
-  JSON::CompactPassages out;
-  out.records.reserve(passages.size());
-  Scratch scratch;
-  for (const RawPassage& raw : passages) {
-    PassageReader reader(out.records.size(), problems);
-    ReadPassage(raw, reader, scratch, out);
+  const auto source = [&passages] {
+    return [&passages](std::size_t i, PassageReader&, RawPassage&) { return &passages[i]; };
+  };
+  return BuildInParts(passages.size(), source, problems);
+}
+
+std::shared_ptr<const JSON::LevelTable>
+BuildLevelTableInPlace(std::string_view text, std::vector<StoryProblem>* problems) {
+  if (LooksLikeHtml(text)) {
+    return nullptr;
   }
-  return std::make_shared<const JSON::LevelTable>(std::move(out));
+  const std::optional<std::vector<std::string_view>> passages =
+      Platform::Json::SplitRootArray(text, "passages");
+  if (!passages) {
+    return nullptr;
+  }
+  const auto source = [&passages] {
+    // Each part reads its passages in its own buffers, which stay warm from passage to passage.
+    return [&passages, json = std::make_shared<Platform::Json::Reader>()](
+               std::size_t i, PassageReader& reader, RawPassage& raw) -> const RawPassage* {
+      const Node passage = json->ReadInPlace((*passages)[i]);
+      return passage.IsMissing() ? nullptr : &RawPassageOf(passage, reader, raw);
+    };
+  };
+  return BuildInParts(passages->size(), source, problems);
 }
 
 StoryParse ParseStory(const std::string& text, std::string_view path, bool collectProblems) {
   StoryParse parse;
+  if (text.capacity() - text.size() >= Platform::Json::Padding) {
+    parse.table = BuildLevelTableInPlace(text, collectProblems ? &parse.problems : nullptr);
+    if (parse.table) {
+      return parse;
+    }
+    parse.problems.clear();
+  }
   const LoadedDocument document = LoadDocument(text, path);
   if (!document.ok()) {
     parse.error = document.error;

@@ -63,6 +63,14 @@ std::shared_ptr<const JSON::LevelTable>
 BuildLevelTable(const std::vector<RawPassage>& passages,
                 std::vector<StoryProblem>* problems = nullptr);
 
+// The table straight from the text of a JSON story export followed by the reader's padding,
+// each passage read on its own (on every core for a long story): the same table as
+// BuildLevelTable over the parsed document. Null when the text is not a story export that reads
+// as valid JSON (or is a published HTML page): the caller then reads the document whole, which
+// also words what is wrong.
+std::shared_ptr<const JSON::LevelTable>
+BuildLevelTableInPlace(std::string_view text, std::vector<StoryProblem>* problems = nullptr);
+
 struct StoryParse {
   std::shared_ptr<const JSON::LevelTable> table; // null when the document could not be read
   std::string error;                             // "<path>: ..." when it could not

@@ -105,8 +105,9 @@ std::vector<std::pair<std::string, std::string>> Documents() {
                                            "(if: $x)[Yes] ",
                                            "\n",
                                            "prose "};
+  // Enough passages that a long story's reading in parts is what is compared.
   nlohmann::json passages = nlohmann::json::array();
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     std::string text;
     for (int k = static_cast<int>(random() % 8); k > 0; --k) {
       text += pieces[random() % pieces.size()];
@@ -127,26 +128,90 @@ std::vector<std::pair<std::string, std::string>> Documents() {
   return documents;
 }
 
+// Both ways of reading a story: each passage read from the text on its own (in parts, for a long
+// story), and the whole document parsed first.
+std::vector<std::pair<std::string, std::shared_ptr<const Orvanel::Story::JSON::LevelTable>>>
+BothReadings(const std::string& document, const std::string& label) {
+  const std::string padded = Orvanel::Story::WithReaderPadding(document);
+  const auto whole = Orvanel::Story::LoadDocument(document, label);
+  return {{label + " (passage by passage)", Orvanel::Story::BuildLevelTableInPlace(padded)},
+          {label + " (whole document)",
+           whole.ok() ? Orvanel::Story::BuildLevelTable(whole.passages) : nullptr}};
+}
+
 TEST(CompactTableTest, EveryFieldReadsAsThePassageProcedureReadsIt) {
   for (const auto& [label, document] : Documents()) {
-    const auto parse = Orvanel::Story::ParseStory(document, label);
-    ASSERT_TRUE(parse.table) << label << ": " << parse.error;
     const nlohmann::json passages = nlohmann::json::parse(document)["passages"];
-    ASSERT_EQ(parse.table->size(), passages.size()) << label;
-    for (std::size_t i = 0; i < passages.size(); ++i) {
-      const LevelType expected = Expected(passages[i]);
-      const std::string where = label + " passage " + std::to_string(i);
-      // A copy first, then the kept record, then the record again: all read the same.
-      ExpectSame(parse.table->Copy(i), expected, where);
-      ExpectSame((*parse.table)[i], expected, where);
-      EXPECT_EQ(&(*parse.table)[i], &parse.table->at(i)) << where;
-      if (expected.name) {
-        const LevelType* found = parse.table->Find(*expected.name);
-        ASSERT_NE(found, nullptr) << where;
-        EXPECT_EQ(found->name, expected.name) << where;
+    for (const auto& [reading, table] : BothReadings(document, label)) {
+      ASSERT_TRUE(table) << reading;
+      ASSERT_EQ(table->size(), passages.size()) << reading;
+      for (std::size_t i = 0; i < passages.size(); ++i) {
+        const LevelType expected = Expected(passages[i]);
+        const std::string where = reading + " passage " + std::to_string(i);
+        // A copy first, then the kept record, then the record again: all read the same.
+        ExpectSame(table->Copy(i), expected, where);
+        ExpectSame((*table)[i], expected, where);
+        EXPECT_EQ(&(*table)[i], &table->at(i)) << where;
+        if (expected.name) {
+          const LevelType* found = table->Find(*expected.name);
+          ASSERT_NE(found, nullptr) << where;
+          EXPECT_EQ(found->name, expected.name) << where;
+        }
+        if (testing::Test::HasFailure()) {
+          return;
+        }
       }
-      if (testing::Test::HasFailure()) {
-        return;
+    }
+  }
+}
+
+// The passage-by-passage reading delimits the document without parsing it, so it must leave
+// every document it cannot vouch for to the whole reading, which refuses it with its message or
+// reads it. Where it does read one, the table is the whole reading's.
+TEST(CompactTableTest, ThePassageByPassageReadingLeavesWhatItCannotVouchForToTheWholeReading) {
+  std::string deep;
+  for (int i = 0; i < 1100; ++i) {
+    deep += "[";
+  }
+  deep += std::string(1100, ']');
+  struct Case {
+    std::string document;
+    bool quick; // read passage by passage
+    bool valid; // read by the whole reading
+  };
+  const std::string passage = R"j({"name": "Start", "text": "Hi (set: $money = 5)"})j";
+  const std::vector<Case> cases = {
+      {"{\"passages\": [" + passage + "]}", true, true},
+      {"\xEF\xBB\xBF {\"passages\": [ " + passage + " , 7, \"x\", [1], null ] } \n", true, true},
+      {R"j({"name": {"a": [1, "]"]}, "passages": [], "startnode": "1"})j", true, true},
+      {"{\"passages\": [" + passage + "], \"passages\": 3}", true, true}, // the first one counts
+      {R"j({"passages": ["a\"]", "b\\"]})j", true, true},
+      {"{\"passages\": [" + passage + "]} x", false, false},
+      {"{\"passages\": [" + passage + " " + passage + "]}", false, false},
+      {"{\"passages\": [" + passage + ",]}", false, false},
+      {R"j({"passages": [{"text": "a", "pid": tru}]})j", false, false},
+      {R"j({"passages": [], "name": tru})j", false, false},
+      {R"j({"passages": [], "name": 01})j", false, false},
+      {R"j({"passages": [{"text": "a"]]})j", false, false},
+      {"{\"passages\": [\"\x80\"]}", false, false},
+      {"{\"passages\": [{\"text\": \"a\tb\"}]}", false, false},
+      {R"j({"passages": [{"text": "a"}])j", false, false},
+      {"{\"passages\": [" + deep + "]}", false, false},
+      {R"j({"passages": [{"pid": 123456789012345678901234567890}]})j", false, true},
+      {R"j({"pass\u0061ges": [{"name": "Start"}]})j", false, true},
+      {R"j({"passages": {}})j", false, false},
+      {R"j({"other": []})j", false, true},
+      {R"j([])j", false, false},
+  };
+  for (const Case& c : cases) {
+    const auto readings = BothReadings(c.document, c.document);
+    EXPECT_EQ(readings[0].second != nullptr, c.quick) << readings[0].first;
+    const auto whole = Orvanel::Story::LoadDocument(c.document, "story.json");
+    EXPECT_EQ(whole.ok(), c.valid) << c.document << ": " << whole.error;
+    if (readings[0].second && readings[1].second) {
+      ASSERT_EQ(readings[0].second->size(), readings[1].second->size()) << c.document;
+      for (std::size_t i = 0; i < readings[0].second->size(); ++i) {
+        ExpectSame((*readings[0].second)[i], (*readings[1].second)[i], c.document);
       }
     }
   }

@@ -5,6 +5,10 @@
 #include <mutex>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
@@ -422,6 +426,322 @@ std::unique_ptr<Document> Document::ParseInPlace(std::string_view text, ParseErr
 
 Node Document::Root() const {
   return Access::Make(impl->root);
+}
+
+// A value read on its own may nest this much less than a whole document: it sits inside the
+// root object and, for the elements of an array, the array (with room to spare).
+constexpr std::size_t OwnValueDepth = simdjson::DEFAULT_MAX_DEPTH - 8;
+
+struct Reader::Impl {
+  dom::parser parser;
+  bool ready = false;
+};
+
+Reader::Reader() : impl(std::make_unique<Impl>()) {}
+Reader::~Reader() = default;
+
+Node Reader::ReadInPlace(std::string_view text) {
+  if (!impl->ready) {
+    if (impl->parser.allocate(std::max<std::size_t>(text.size(), 4096), OwnValueDepth) !=
+        simdjson::SUCCESS) {
+      return Node();
+    }
+    impl->ready = true;
+  }
+  dom::element root;
+  if (impl->parser.parse(text.data(), text.size(), false).get(root) != simdjson::SUCCESS) {
+    return Node();
+  }
+  return Access::Make(root);
+}
+
+namespace {
+
+// What a scan of JSON text carries from one block of bytes to the next.
+struct Scan {
+  std::size_t depth = 0;    // open brackets
+  bool inString = false;    // the next byte is inside a string
+  bool nextEscaped = false; // the next byte follows a backslash that escapes it
+
+  // The bytes that a backslash escapes, given the block's backslashes: each backslash that is
+  // not itself escaped escapes the byte after it.
+  std::uint64_t Escaped(std::uint64_t backslashes) {
+    std::uint64_t escaped = nextEscaped ? 1 : 0;
+    nextEscaped = false;
+    for (std::uint64_t open = backslashes & ~escaped; open != 0; open &= ~escaped) {
+      const auto bit = static_cast<unsigned>(__builtin_ctzll(open));
+      open &= open - 1;
+      if (bit == 63) {
+        nextEscaped = true;
+        break;
+      }
+      escaped |= std::uint64_t{1} << (bit + 1);
+    }
+    return escaped;
+  }
+
+  // The bytes inside strings, given the block's unescaped quotes: from an opening quote up to
+  // the byte before its closing quote.
+  std::uint64_t InString(std::uint64_t quotes) {
+    std::uint64_t inside = quotes;
+    for (unsigned shift = 1; shift < 64; shift *= 2) {
+      inside ^= inside << shift;
+    }
+    if (inString) {
+      inside = ~inside;
+    }
+    inString = (inside >> 63) != 0;
+    return inside;
+  }
+};
+
+#if defined(__SSE2__)
+// Sixty-four bytes as bit masks, bit i for byte i.
+struct Block {
+  std::uint64_t quotes = 0;
+  std::uint64_t backslashes = 0;
+  std::uint64_t opening = 0; // "[" and "{"
+  std::uint64_t closing = 0; // "]" and "}"
+};
+
+std::uint64_t Marks(__m128i chunk, char c, unsigned part) {
+  const int bits = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)));
+  return static_cast<std::uint64_t>(static_cast<unsigned>(bits)) << (16 * part);
+}
+
+[[gnu::always_inline]] inline Block Classify(const char* bytes) {
+  Block block;
+  // "[" and "]" differ from "{" and "}" only in the bit 0x20.
+  const __m128i fold = _mm_set1_epi8(0x20);
+  for (unsigned part = 0; part < 4; ++part) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+    const __m128i folded = _mm_or_si128(chunk, fold);
+    block.quotes |= Marks(chunk, '"', part);
+    block.backslashes |= Marks(chunk, '\\', part);
+    block.opening |= Marks(folded, '{', part);
+    block.closing |= Marks(folded, '}', part);
+  }
+  return block;
+}
+
+// Set bits, without the instruction that not every processor of this kind has.
+std::size_t Ones(std::uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555ULL;
+  bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<std::size_t>((bits * 0x0101010101010101ULL) >> 56);
+}
+#endif
+
+// Delimits the values of a document without reading them: strings are skipped by their quotes,
+// arrays and objects by their brackets. Anything it does not expect ends the split; whatever it
+// delimits must still be read by a Reader, which checks it.
+class Delimiter {
+public:
+  explicit Delimiter(std::string_view text) : text(text) {}
+
+  bool Done() const { return at == text.size(); }
+
+  void SkipBlanks() {
+    while (at < text.size() &&
+           (text[at] == ' ' || text[at] == '\n' || text[at] == '\r' || text[at] == '\t')) {
+      ++at;
+    }
+  }
+
+  // Takes `c` after blanks.
+  bool Take(char c) {
+    SkipBlanks();
+    if (at < text.size() && text[at] == c) {
+      ++at;
+      return true;
+    }
+    return false;
+  }
+
+  // A key without escapes (any other key ends the split), after blanks.
+  bool Key(std::string_view& key) {
+    SkipBlanks();
+    if (at >= text.size() || text[at] != '"') {
+      return false;
+    }
+    const std::size_t start = at + 1;
+    const std::size_t end = EndOfString(start);
+    if (end == Nowhere || text.substr(start, end - start).find('\\') != std::string_view::npos) {
+      return false;
+    }
+    key = text.substr(start, end - start);
+    at = end + 1;
+    return true;
+  }
+
+  // The text of the next value, after blanks: a string, an array or object with everything in
+  // it, or anything else up to the next blank, comma or closing bracket.
+  bool Value(std::string_view& value) {
+    SkipBlanks();
+    const std::size_t start = at;
+    if (at >= text.size()) {
+      return false;
+    }
+    const char c = text[at];
+    if (c == '"') {
+      const std::size_t end = EndOfString(at + 1);
+      if (end == Nowhere) {
+        return false;
+      }
+      at = end + 1;
+    } else if (c == '[' || c == '{') {
+      if (!SkipContainer()) {
+        return false;
+      }
+    } else {
+      while (at < text.size() && !IsBlank(text[at]) && text[at] != ',' && text[at] != ']' &&
+             text[at] != '}') {
+        ++at;
+      }
+    }
+    if (at == start) {
+      return false;
+    }
+    value = text.substr(start, at - start);
+    return true;
+  }
+
+private:
+  static constexpr std::size_t Nowhere = std::string_view::npos;
+
+  static bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+  // From an opening bracket to just past the bracket that closes it, strings skipped whole.
+  // Sixty-four bytes at a time: which of them are quotes, backslashes and brackets, which of the
+  // quotes are escaped, which bytes lie inside strings, and only then the brackets one by one,
+  // and only in a block where the depth could come back to zero.
+  bool SkipContainer() {
+    Scan scan;
+    std::size_t i = at;
+#if defined(__SSE2__)
+    for (; i + 64 <= text.size(); i += 64) {
+      const Block block = Classify(text.data() + i);
+      const std::uint64_t escaped = scan.Escaped(block.backslashes);
+      const std::uint64_t inString = scan.InString(block.quotes & ~escaped);
+      const std::uint64_t opening = block.opening & ~inString;
+      const std::uint64_t closing = block.closing & ~inString;
+      if (closing == 0) {
+        scan.depth += Ones(opening);
+        continue;
+      }
+      if (const std::size_t closings = Ones(closing); scan.depth > closings) {
+        scan.depth += Ones(opening) - closings;
+        continue;
+      }
+      for (std::uint64_t brackets = opening | closing; brackets != 0; brackets &= brackets - 1) {
+        const auto bit = static_cast<unsigned>(__builtin_ctzll(brackets));
+        if ((opening >> bit & 1) != 0) {
+          ++scan.depth;
+        } else if (--scan.depth == 0) {
+          at = i + bit + 1;
+          return true;
+        }
+      }
+    }
+#endif
+    // The rest byte by byte, from the same state.
+    for (; i < text.size(); ++i) {
+      const char c = text[i];
+      if (scan.nextEscaped) {
+        scan.nextEscaped = false;
+      } else if (scan.inString) {
+        scan.nextEscaped = c == '\\';
+        scan.inString = c != '"';
+      } else if (c == '"') {
+        scan.inString = true;
+      } else if (c == '[' || c == '{') {
+        ++scan.depth;
+      } else if ((c == ']' || c == '}') && --scan.depth == 0) {
+        at = i + 1;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The closing quote of a string whose text starts at `from`: the next quote that no backslash
+  // escapes. Most of a story is the text of strings, so it is searched a block at a time.
+  std::size_t EndOfString(std::size_t from) const {
+    std::size_t i = from;
+    while (true) {
+      i = NextQuoteOrBackslash(i);
+      if (i >= text.size()) {
+        return Nowhere;
+      }
+      if (text[i] == '"') {
+        return i;
+      }
+      i += 2; // the backslash and the character it escapes
+    }
+  }
+
+  std::size_t NextQuoteOrBackslash(std::size_t i) const {
+#if defined(__SSE2__)
+    for (; i + 64 <= text.size(); i += 64) {
+      const Block block = Classify(text.data() + i);
+      if (const std::uint64_t marks = block.quotes | block.backslashes; marks != 0) {
+        return i + static_cast<std::size_t>(__builtin_ctzll(marks));
+      }
+    }
+#endif
+    while (i < text.size() && text[i] != '"' && text[i] != '\\') {
+      ++i;
+    }
+    return i;
+  }
+
+  std::string_view text;
+  std::size_t at = 0;
+};
+
+} // namespace
+
+std::optional<std::vector<std::string_view>> SplitRootArray(std::string_view text,
+                                                            std::string_view key) {
+  Delimiter document(WithoutByteOrderMark(text));
+  std::vector<std::string_view> elements;
+  bool found = false;
+  Reader others;
+  if (!document.Take('{')) {
+    return std::nullopt;
+  }
+  bool first = true;
+  while (!document.Take('}')) {
+    std::string_view name;
+    if ((!first && !document.Take(',')) || !document.Key(name) || !document.Take(':')) {
+      return std::nullopt;
+    }
+    first = false;
+    if (!found && name == key) {
+      found = true;
+      if (!document.Take('[')) {
+        return std::nullopt;
+      }
+      for (bool firstElement = true; !document.Take(']'); firstElement = false) {
+        std::string_view element;
+        if ((!firstElement && !document.Take(',')) || !document.Value(element)) {
+          return std::nullopt;
+        }
+        elements.push_back(element);
+      }
+      continue;
+    }
+    std::string_view value;
+    if (!document.Value(value) || others.ReadInPlace(value).IsMissing()) {
+      return std::nullopt;
+    }
+  }
+  document.SkipBlanks();
+  if (!found || !document.Done()) {
+    return std::nullopt;
+  }
+  return elements;
 }
 
 } // namespace Orvanel::Platform::Json

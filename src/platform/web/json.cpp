@@ -269,4 +269,24 @@ Node Document::Root() const {
   return Access::Make(&impl->root);
 }
 
+// The page reads each document whole: a story is never split, and a Reader reads through the
+// ordinary parse.
+struct Reader::Impl {
+  std::unique_ptr<Document> document;
+};
+
+Reader::Reader() : impl(std::make_unique<Impl>()) {}
+Reader::~Reader() = default;
+
+Node Reader::ReadInPlace(std::string_view text) {
+  ParseError error;
+  impl->document = Document::Parse(text, error);
+  return impl->document ? impl->document->Root() : Node();
+}
+
+std::optional<std::vector<std::string_view>> SplitRootArray(std::string_view /*text*/,
+                                                            std::string_view /*key*/) {
+  return std::nullopt;
+}
+
 } // namespace Orvanel::Platform::Json

@@ -1,0 +1,16 @@
+// The browser build has no threads: the parts run one after another.
+#include "platform/parallel.hpp"
+
+namespace Orvanel::Platform {
+
+unsigned ParallelLanes() {
+  return 1;
+}
+
+void ForEachPart(std::size_t parts, const std::function<void(std::size_t)>& part) {
+  for (std::size_t i = 0; i < parts; ++i) {
+    part(i);
+  }
+}
+
+} // namespace Orvanel::Platform
