@@ -6,6 +6,7 @@
 // Views and nodes point into their Document and stay valid while it lives.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -118,11 +119,12 @@ private:
 };
 
 // For a document {..., "<key>": [e0, e1, ...], ...} followed by at least Padding readable bytes:
-// the text of each element of the root's first member named `key`, in order, once every other
-// member of the root has been read as valid JSON and nothing follows the root. The elements are
-// only delimited, not checked: each must still go through a Reader. Nothing for any other
-// document (no such member, not an array, anything malformed), which the caller then reads whole.
-std::optional<std::vector<std::string_view>> SplitRootArray(std::string_view text,
-                                                            std::string_view key);
+// hands `element` the text of each element of the root's first member named `key`, in order, as
+// it is found, and returns true once every other member of the root has been read as valid JSON
+// and nothing follows the root. The elements are only delimited, not checked: each must still go
+// through a Reader. False for any other document (no such member, not an array, anything
+// malformed), whose elements already handed out are then to be dropped: the caller reads it whole.
+bool SplitRootArray(std::string_view text, std::string_view key,
+                    const std::function<void(std::string_view)>& element);
 
 } // namespace Orvanel::Platform::Json

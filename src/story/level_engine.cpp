@@ -2,6 +2,7 @@
 #include "story/level_engine.hpp"
 
 #include "platform/log.hpp"
+#include "platform/parallel.hpp"
 #include "save/saved_data.hpp"
 #include "story/loader.hpp"
 #include "story/story_parser.hpp"
@@ -25,8 +26,12 @@ LevelEngine::~LevelEngine() {
 
 namespace {
 
-// The table read the quick way, when the story's text allows it.
+// The table read passage by passage, when the story's text allows it and there is more than one
+// core to read on: on one, parsing the document whole is the quicker way.
 std::shared_ptr<const LevelTable> QuickTable() {
+  if (Platform::ParallelLanes() == 1) {
+    return nullptr;
+  }
   const std::optional<std::string_view> text = Loader::instance->PaddedText();
   return text ? BuildLevelTableInPlace(*text) : nullptr;
 }

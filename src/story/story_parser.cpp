@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <span>
 
 #include "platform/numbers.hpp"
 #include "platform/parallel.hpp"
@@ -579,36 +582,29 @@ JSON::CompactPassages Join(std::vector<TablePart>& parts, const std::vector<Part
   return joined;
 }
 
-// Reads `count` passages into the table, in parts on every core when the story is long. A story
-// whose strings would not fit the table's 32-bit offsets once joined is read again in one part,
-// which gives such strings the single reading's empty text. Null when a passage is unreadable.
+// The table from parts read from `count` passages (`source` as for ReadPart). A story whose
+// strings would not fit the table's 32-bit offsets once joined is read again in one part, which
+// gives such strings the single reading's empty text. Null when a passage is unreadable.
 template <class Source>
-std::shared_ptr<const JSON::LevelTable> BuildInParts(std::size_t count, const Source& source,
-                                                     std::vector<StoryProblem>* problems) {
-  const std::size_t lanes = Platform::ParallelLanes();
-  const std::size_t partCount =
-      lanes == 1 ? 1 : std::clamp<std::size_t>(count / PassagesPerPart, 1, lanes * 4);
-  std::vector<TablePart> parts(partCount);
-  const auto bounds = [&](std::size_t k) { return k * count / partCount; };
-  const bool collect = problems != nullptr;
-  Platform::ForEachPart(partCount, [&](std::size_t k) {
-    ReadPart(bounds(k), bounds(k + 1), collect, source, parts[k]);
-  });
+std::shared_ptr<const JSON::LevelTable> Assemble(std::vector<TablePart>& parts, std::size_t count,
+                                                 const Source& source,
+                                                 std::vector<StoryProblem>* problems) {
   if (std::any_of(parts.begin(), parts.end(), [](const TablePart& p) { return p.unreadable; })) {
     return nullptr;
   }
+  const bool collect = problems != nullptr;
   const auto keepProblems = [&](TablePart& part) {
     if (collect) {
       problems->insert(problems->end(), std::make_move_iterator(part.problems.begin()),
                        std::make_move_iterator(part.problems.end()));
     }
   };
-  if (partCount == 1) {
+  if (parts.size() == 1) {
     keepProblems(parts[0]);
     return std::make_shared<const JSON::LevelTable>(std::move(parts[0].passages));
   }
-  std::vector<PartStart> starts(partCount + 1);
-  for (std::size_t k = 0; k < partCount; ++k) {
+  std::vector<PartStart> starts(parts.size() + 1);
+  for (std::size_t k = 0; k < parts.size(); ++k) {
     const JSON::CompactPassages& part = parts[k].passages;
     starts[k + 1] = {.text = starts[k].text + part.text.size(),
                      .records = starts[k].records + part.records.size(),
@@ -626,6 +622,113 @@ std::shared_ptr<const JSON::LevelTable> BuildInParts(std::size_t count, const So
     keepProblems(part);
   }
   return std::make_shared<const JSON::LevelTable>(Join(parts, starts));
+}
+
+// Reads `count` passages into the table, in parts on every core when the story is long.
+template <class Source>
+std::shared_ptr<const JSON::LevelTable> BuildInParts(std::size_t count, const Source& source,
+                                                     std::vector<StoryProblem>* problems) {
+  const std::size_t lanes = Platform::ParallelLanes();
+  const std::size_t partCount =
+      lanes == 1 ? 1 : std::clamp<std::size_t>(count / PassagesPerPart, 1, lanes * 4);
+  std::vector<TablePart> parts(partCount);
+  const auto bounds = [&](std::size_t k) { return k * count / partCount; };
+  Platform::ForEachPart(partCount, [&](std::size_t k) {
+    ReadPart(bounds(k), bounds(k + 1), problems != nullptr, source, parts[k]);
+  });
+  return Assemble(parts, count, source, problems);
+}
+
+// The texts of a story's passages as the delimiting finds them, handed to the readers of the
+// parts in blocks of PassagesPerPart while it goes on: a block never moves once it is handed out.
+class DelimitedPassages {
+public:
+  void Add(std::string_view passage) {
+    if (!filling) {
+      filling = std::make_unique<Block>();
+    }
+    (*filling)[filled++] = passage;
+    if (filled == PassagesPerPart) {
+      Hand();
+    }
+  }
+
+  // No more passages come; `complete` tells whether the story could be delimited to its end.
+  void Finish(bool complete) {
+    if (filled > 0) {
+      Hand();
+    }
+    const std::lock_guard lock(mutex);
+    finished = true;
+    failed = !complete;
+    changed.notify_all();
+  }
+
+  // The next part nobody reads yet, once it is delimited: its index and its passages; empty
+  // passages when every part is taken or the delimiting failed. Each handed part wakes one reader.
+  std::pair<std::size_t, std::span<const std::string_view>> NextPart() {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return failed || finished || taken < blocks.size(); });
+    if (failed || taken >= blocks.size()) {
+      return {taken, {}};
+    }
+    const std::size_t k = taken++;
+    return {k,
+            {blocks[k]->data(), k + 1 < blocks.size() || !lastShort ? PassagesPerPart : lastSize}};
+  }
+
+  bool Failed() {
+    const std::lock_guard lock(mutex);
+    return failed;
+  }
+  std::size_t Count() {
+    const std::lock_guard lock(mutex);
+    return lastShort ? (blocks.size() - 1) * PassagesPerPart + lastSize
+                     : blocks.size() * PassagesPerPart;
+  }
+  std::string_view operator[](std::size_t i) {
+    const std::lock_guard lock(mutex);
+    return (*blocks[i / PassagesPerPart])[i % PassagesPerPart];
+  }
+
+private:
+  using Block = std::array<std::string_view, PassagesPerPart>;
+
+  void Hand() {
+    const std::lock_guard lock(mutex);
+    if (filled < PassagesPerPart) {
+      lastShort = true;
+      lastSize = filled;
+    }
+    blocks.push_back(std::move(filling));
+    filled = 0;
+    changed.notify_one();
+  }
+
+  std::unique_ptr<Block> filling; // the block being filled, by the delimiting alone
+  std::size_t filled = 0;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::unique_ptr<Block>> blocks;
+  std::size_t taken = 0; // parts handed to readers
+  bool lastShort = false;
+  std::size_t lastSize = 0;
+  bool finished = false;
+  bool failed = false;
+};
+
+// Reads the passages of part k with a reader of its own, whose buffers stay warm from passage to
+// passage.
+void ReadDelimitedPart(std::size_t k, std::span<const std::string_view> texts, bool collect,
+                       TablePart& part) {
+  const auto source = [texts, k] {
+    return [texts, k, json = std::make_shared<Platform::Json::Reader>()](
+               std::size_t i, PassageReader& reader, RawPassage& raw) -> const RawPassage* {
+      const Node passage = json->ReadInPlace(texts[i - k * PassagesPerPart]);
+      return passage.IsMissing() ? nullptr : &RawPassageOf(passage, reader, raw);
+    };
+  };
+  ReadPart(k * PassagesPerPart, k * PassagesPerPart + texts.size(), collect, source, part);
 }
 
 } // namespace
@@ -653,30 +756,79 @@ std::shared_ptr<const JSON::LevelTable> BuildLevelTable(const std::vector<RawPas
   return BuildInParts(passages.size(), source, problems);
 }
 
+// One lane delimits the passages while the others read the parts already delimited; the
+// delimiting lane joins them once it is done.
 std::shared_ptr<const JSON::LevelTable>
 BuildLevelTableInPlace(std::string_view text, std::vector<StoryProblem>* problems) {
   if (LooksLikeHtml(text)) {
     return nullptr;
   }
-  const std::optional<std::vector<std::string_view>> passages =
-      Platform::Json::SplitRootArray(text, "passages");
-  if (!passages) {
+  DelimitedPassages delimited;
+  std::mutex partsMutex;
+  std::vector<std::unique_ptr<TablePart>> done;
+  const bool collect = problems != nullptr;
+  const auto readParts = [&] {
+    while (true) {
+      const auto [k, texts] = delimited.NextPart();
+      if (texts.empty()) {
+        return;
+      }
+      auto part = std::make_unique<TablePart>();
+      ReadDelimitedPart(k, texts, collect, *part);
+      const std::lock_guard lock(partsMutex);
+      if (done.size() <= k) {
+        done.resize(k + 1);
+      }
+      done[k] = std::move(part);
+    }
+  };
+  const auto delimit = [&] {
+    try {
+      delimited.Finish(Platform::Json::SplitRootArray(
+          text, "passages", [&](std::string_view passage) { delimited.Add(passage); }));
+    } catch (...) {
+      delimited.Finish(false); // the readers waiting for passages stop
+      throw;
+    }
+  };
+  // A lane for every stretch of the text that is worth one.
+  constexpr std::size_t BytesPerLane = std::size_t{512} << 10;
+  const std::size_t lanes =
+      std::clamp<std::size_t>(text.size() / BytesPerLane, 1, Platform::ParallelLanes());
+  Platform::ForEachPart(lanes, [&](std::size_t lane) {
+    if (lane == 0) {
+      delimit();
+    }
+    readParts();
+  });
+  if (delimited.Failed()) {
     return nullptr;
   }
-  const auto source = [&passages] {
-    // Each part reads its passages in its own buffers, which stay warm from passage to passage.
-    return [&passages, json = std::make_shared<Platform::Json::Reader>()](
+  std::vector<TablePart> parts;
+  parts.reserve(done.size());
+  for (std::unique_ptr<TablePart>& part : done) {
+    if (!part) {
+      return nullptr;
+    }
+    parts.push_back(std::move(*part));
+  }
+  if (parts.empty()) {
+    parts.emplace_back();
+  }
+  const std::size_t count = delimited.Count();
+  const auto source = [&delimited] {
+    return [&delimited, json = std::make_shared<Platform::Json::Reader>()](
                std::size_t i, PassageReader& reader, RawPassage& raw) -> const RawPassage* {
-      const Node passage = json->ReadInPlace((*passages)[i]);
+      const Node passage = json->ReadInPlace(delimited[i]);
       return passage.IsMissing() ? nullptr : &RawPassageOf(passage, reader, raw);
     };
   };
-  return BuildInParts(passages->size(), source, problems);
+  return Assemble(parts, count, source, problems);
 }
 
 StoryParse ParseStory(const std::string& text, std::string_view path, bool collectProblems) {
   StoryParse parse;
-  if (text.capacity() - text.size() >= Platform::Json::Padding) {
+  if (Platform::ParallelLanes() > 1 && text.capacity() - text.size() >= Platform::Json::Padding) {
     parse.table = BuildLevelTableInPlace(text, collectProblems ? &parse.problems : nullptr);
     if (parse.table) {
       return parse;

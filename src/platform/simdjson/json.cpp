@@ -702,46 +702,42 @@ private:
 
 } // namespace
 
-std::optional<std::vector<std::string_view>> SplitRootArray(std::string_view text,
-                                                            std::string_view key) {
+bool SplitRootArray(std::string_view text, std::string_view key,
+                    const std::function<void(std::string_view)>& element) {
   Delimiter document(WithoutByteOrderMark(text));
-  std::vector<std::string_view> elements;
   bool found = false;
   Reader others;
   if (!document.Take('{')) {
-    return std::nullopt;
+    return false;
   }
   bool first = true;
   while (!document.Take('}')) {
     std::string_view name;
     if ((!first && !document.Take(',')) || !document.Key(name) || !document.Take(':')) {
-      return std::nullopt;
+      return false;
     }
     first = false;
     if (!found && name == key) {
       found = true;
       if (!document.Take('[')) {
-        return std::nullopt;
+        return false;
       }
       for (bool firstElement = true; !document.Take(']'); firstElement = false) {
-        std::string_view element;
-        if ((!firstElement && !document.Take(',')) || !document.Value(element)) {
-          return std::nullopt;
+        std::string_view value;
+        if ((!firstElement && !document.Take(',')) || !document.Value(value)) {
+          return false;
         }
-        elements.push_back(element);
+        element(value);
       }
       continue;
     }
     std::string_view value;
     if (!document.Value(value) || others.ReadInPlace(value).IsMissing()) {
-      return std::nullopt;
+      return false;
     }
   }
   document.SkipBlanks();
-  if (!found || !document.Done()) {
-    return std::nullopt;
-  }
-  return elements;
+  return found && document.Done();
 }
 
 } // namespace Orvanel::Platform::Json

@@ -1,5 +1,7 @@
 #include "platform/parallel.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -9,7 +11,14 @@
 
 namespace Orvanel::Platform {
 
+// The processors this process may run on (a container or `taskset` may give it fewer than the
+// machine has).
 unsigned ParallelLanes() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    return std::max(1, CPU_COUNT(&allowed));
+  }
   return std::max(1U, std::thread::hardware_concurrency());
 }
 

@@ -284,9 +284,9 @@ Node Reader::ReadInPlace(std::string_view text) {
   return impl->document ? impl->document->Root() : Node();
 }
 
-std::optional<std::vector<std::string_view>> SplitRootArray(std::string_view /*text*/,
-                                                            std::string_view /*key*/) {
-  return std::nullopt;
+bool SplitRootArray(std::string_view /*text*/, std::string_view /*key*/,
+                    const std::function<void(std::string_view)>& /*element*/) {
+  return false;
 }
 
 } // namespace Orvanel::Platform::Json
