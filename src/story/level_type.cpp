@@ -1,11 +1,13 @@
 // Layering: story reaches save here, as the passage table lives in SavedData::instance->levels.
 #include "story/level_type.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "platform/parallel.hpp"
 #include "save/saved_data.hpp"
 #include "story/utf.hpp"
 
@@ -82,22 +84,47 @@ LevelTable::LevelTable(std::vector<LevelType> records)
     }
   }
   nameStart.push_back(static_cast<std::uint32_t>(names.size()));
-  BuildIndex();
+  std::vector<std::uint32_t> hashes(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    hashes[i] = Hash(NameOf(i));
+  }
+  BuildIndex(hashes);
 }
 
 LevelTable::LevelTable(CompactPassages passages)
     : count(passages.records.size()), compact(std::move(passages)),
       made(std::make_unique<std::atomic<const LevelType*>[]>(count)) {
-  // Names are converted together, into one buffer, for the index.
-  nameStart.reserve(count + 1);
-  for (const CompactPassages::Record& record : compact.records) {
-    nameStart.push_back(static_cast<std::uint32_t>(names.size()));
-    if (record.hasName) {
-      Utf::AppendUtf16(names, compact.View(record.name));
+  // Names are converted and hashed in stretches on every core (each name is read from its own
+  // place in the strings, which is slow to reach), then set one after another for the index.
+  constexpr std::size_t NamesPerStretch = 4096;
+  const std::size_t stretches = (count + NamesPerStretch - 1) / NamesPerStretch;
+  std::vector<std::u16string> converted(stretches);
+  std::vector<std::uint32_t> hashes(count);
+  nameStart.resize(count + 1);
+  Platform::ForEachPart(stretches, [&](std::size_t k) {
+    std::u16string& piece = converted[k];
+    for (std::size_t i = k * NamesPerStretch; i < std::min(count, (k + 1) * NamesPerStretch); ++i) {
+      nameStart[i] = static_cast<std::uint32_t>(piece.size()); // from the stretch's start, for now
+      if (const CompactPassages::Record& record = compact.records[i]; record.hasName) {
+        Utf::AppendUtf16(piece, compact.View(record.name));
+        hashes[i] = Hash(std::u16string_view(piece).substr(nameStart[i]));
+      }
     }
+  });
+  std::size_t total = 0;
+  for (const std::u16string& piece : converted) {
+    total += piece.size();
   }
-  nameStart.push_back(static_cast<std::uint32_t>(names.size()));
-  BuildIndex();
+  names.reserve(total);
+  for (std::size_t k = 0; k < stretches; ++k) {
+    const auto base = static_cast<std::uint32_t>(names.size());
+    for (std::size_t i = k * NamesPerStretch; i < std::min(count, (k + 1) * NamesPerStretch); ++i) {
+      nameStart[i] += base;
+    }
+    names.append(converted[k]);
+  }
+  nameStart[count] = static_cast<std::uint32_t>(names.size());
+  BuildIndex(hashes);
 }
 
 LevelTable::~LevelTable() {
@@ -218,7 +245,7 @@ std::uint32_t LevelTable::Hash(std::u16string_view name) {
   return static_cast<std::uint32_t>(full ^ (full >> 32));
 }
 
-void LevelTable::BuildIndex() {
+void LevelTable::BuildIndex(const std::vector<std::uint32_t>& hashes) {
   firstUnnamed = count;
   for (std::size_t i = 0; i < count; ++i) {
     if (!HasName(i)) {
@@ -241,7 +268,7 @@ void LevelTable::BuildIndex() {
       continue;
     }
     const std::u16string_view name = NameOf(i);
-    const std::uint32_t hash = Hash(name);
+    const std::uint32_t hash = hashes[i];
     std::size_t at = hash & mask;
     while (true) {
       Slot& slot = slots[at];

@@ -177,7 +177,7 @@ private:
   };
   static constexpr std::uint32_t EmptySlot = 0xFFFFFFFFu;
   static std::uint32_t Hash(std::u16string_view name);
-  void BuildIndex();
+  void BuildIndex(const std::vector<std::uint32_t>& hashes); // Hash of each record's name
   bool HasName(std::size_t i) const;
   std::u16string_view NameOf(std::size_t i) const;
   LevelType Make(std::size_t i) const;
