@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "flow/choice_rules.hpp"
@@ -129,6 +130,9 @@ private:
   // Lifecycle.
   void ParseStory();
   void ReadSavedPosition();
+  // The background and portrait keys LoadLevel shows for the saved position.
+  std::pair<std::u16string, std::u16string> StartPictureKeys() const;
+  void AskForStartPictures();
   void FirstStart();
   void ShowStoryError();
   Platform::Sequence ShowAgain(std::string notice);
@@ -197,6 +201,9 @@ private:
   };
   CastWrites pendingCast;
   bool firstLaunchPending = false; // the first-launch flag's save was lost
+  // The start-up display's pictures, asked for on the first frame so that they decode while the
+  // splash shows; held until LoadLevel has put them on stage, so the cache cannot let them go.
+  std::vector<Platform::Future<Platform::PictureLoad>> startPictures;
 };
 
 } // namespace Orvanel::Story::ViewController::MainVC

@@ -248,6 +248,27 @@ TEST(CastAcrossLaunches, AStoredOfficeIsResolvedAtStartAndItsNextOfficeIsABackgr
   EXPECT_EQ(game.controller->backgroundName, u"info_start_office_medium");
 }
 
+TEST(CastAcrossLaunches, TheFirstFrameAsksForTheResolvedStartPicturesTheGameScreenShows) {
+  Device device;
+  NotFirstLaunch(device);
+  device.prefs->SetString("level", u"Desk");
+  device.prefs->SetString("background", u"office");
+  device.prefs->SetString("office", u"info_start_office_expensive");
+  device.prefs->SetString("character", u"designer");
+  device.prefs->SetString("designer", u"Carla Beaumain");
+  Launch game(device, StoryJson({
+                          {"Start", "Home.", {To("Desk")}},
+                          {"Desk", "(set: $character = \"designer\")At the desk.", {}},
+                      }));
+  // Asked for on the controller's first frame (before the game screen), then again by the
+  // start-up display under the same keys, which the cache answers.
+  EXPECT_EQ(device.assets->requested,
+            (std::vector<std::string>{"info_start_office_expensive", "Carla Beaumain",
+                                      "info_start_office_expensive", "Carla Beaumain"}));
+  EXPECT_EQ(game.BackgroundKey(), "info_start_office_expensive");
+  EXPECT_EQ(game.PortraitKey(), "Carla Beaumain");
+}
+
 TEST(CastAcrossLaunches, AnEmptyBackgroundKeepsTheLastOneForTheNextLaunch) {
   Device device;
   NotFirstLaunch(device);
