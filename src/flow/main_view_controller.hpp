@@ -172,6 +172,9 @@ private:
   Platform::Sequence SettingBackground(std::u16string backgroundKey);
   std::u16string GetCharacterKey(const std::u16string& characterKey) const;
   Platform::Sequence SettingCharacter(std::u16string characterKey);
+  // The picture for the stage: the load asked for on the first frame when it is for this key
+  // (a missing picture is then asked for, and reported, once), else a new request.
+  Platform::Future<Platform::PictureLoad> LoadStagePicture(const std::u16string& key);
   void SetNameText();
   void NoteCastWrites(const JSON::LevelType& passage);
 
@@ -203,7 +206,7 @@ private:
   bool firstLaunchPending = false; // the first-launch flag's save was lost
   // The start-up display's pictures, asked for on the first frame so that they decode while the
   // splash shows; held until LoadLevel has put them on stage, so the cache cannot let them go.
-  std::vector<Platform::Future<Platform::PictureLoad>> startPictures;
+  std::vector<std::pair<std::u16string, Platform::Future<Platform::PictureLoad>>> startPictures;
 };
 
 } // namespace Orvanel::Story::ViewController::MainVC

@@ -70,9 +70,9 @@ void MainViewController::AskForStartPictures() {
   startPictures.clear();
   auto [backgroundKey, characterKey] = StartPictureKeys();
   if (!backgroundKey.empty()) {
-    startPictures.push_back(engine().Assets().LoadPicture(backgroundKey));
+    startPictures.emplace_back(backgroundKey, engine().Assets().LoadPicture(backgroundKey));
   }
-  startPictures.push_back(engine().Assets().LoadPicture(characterKey));
+  startPictures.emplace_back(characterKey, engine().Assets().LoadPicture(characterKey));
 }
 
 void MainViewController::ParseStory() {
@@ -166,8 +166,8 @@ void MainViewController::FirstStart() {
 Platform::Sequence MainViewController::LoadLevel() {
   SavedData& store = *SavedData::instance;
   std::u16string storedBackground = store.Background();
-  // The keys asked for on the first frame: decoded by now, the pictures come from the cache
-  // without a wait and this frame shows them.
+  // The keys asked for on the first frame: decoded by now, the pictures are there without a wait
+  // and this frame shows them.
   std::pair<std::u16string, std::u16string> keys = StartPictureKeys();
   std::u16string backgroundKey = keys.first;
   std::u16string characterKey = keys.second;
