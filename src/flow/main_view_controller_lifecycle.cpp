@@ -65,7 +65,7 @@ std::pair<std::u16string, std::u16string> MainViewController::StartPictureKeys()
 }
 
 // On the first frame the boot screen is still up: the pictures decode on the workers while the
-// splash plays, and the game screen's first frame finds them in the cache under the same keys.
+// splash plays, and the game screen's first frame takes these loads, finished by then.
 void MainViewController::AskForStartPictures() {
   startPictures.clear();
   auto [backgroundKey, characterKey] = StartPictureKeys();
