@@ -6,7 +6,7 @@ PACKAGES=(
   cmake ninja-build g++ clang clang-14 libclang-rt-14-dev clang-format clang-tidy ccache pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
   libsimdjson-dev nlohmann-json3-dev libicu-dev libsqlite3-dev libcurl4-openssl-dev
-  libcli11-dev libtomlplusplus-dev libspdlog-dev libcpp-httplib-dev libxml2-dev
+  libcli11-dev libtomlplusplus-dev libspdlog-dev libcpp-httplib-dev libxml2-dev libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgraphviz-dev
   fonts-dejavu-core fonts-opendyslexic libespeak-ng-dev xvfb xauth tmux

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "flow/choice_rules.hpp"
@@ -129,6 +130,9 @@ private:
   // Lifecycle.
   void ParseStory();
   void ReadSavedPosition();
+  // The background and portrait keys LoadLevel shows for the saved position.
+  std::pair<std::u16string, std::u16string> StartPictureKeys() const;
+  void AskForStartPictures();
   void FirstStart();
   void ShowStoryError();
   Platform::Sequence ShowAgain(std::string notice);
@@ -168,6 +172,9 @@ private:
   Platform::Sequence SettingBackground(std::u16string backgroundKey);
   std::u16string GetCharacterKey(const std::u16string& characterKey) const;
   Platform::Sequence SettingCharacter(std::u16string characterKey);
+  // The picture for the stage: the load asked for on the first frame when it is for this key
+  // (a missing picture is then asked for, and reported, once), else a new request.
+  Platform::Future<Platform::PictureLoad> LoadStagePicture(const std::u16string& key);
   void SetNameText();
   void NoteCastWrites(const JSON::LevelType& passage);
 
@@ -197,6 +204,9 @@ private:
   };
   CastWrites pendingCast;
   bool firstLaunchPending = false; // the first-launch flag's save was lost
+  // The start-up display's pictures, asked for on the first frame so that they decode while the
+  // splash shows; held until LoadLevel has put them on stage, so the cache cannot let them go.
+  std::vector<std::pair<std::u16string, Platform::Future<Platform::PictureLoad>>> startPictures;
 };
 
 } // namespace Orvanel::Story::ViewController::MainVC

@@ -59,7 +59,7 @@ Platform::Sequence MainViewController::SettingBackground(std::u16string backgrou
   if (backgroundKey.empty()) {
     co_return;
   }
-  Platform::Future<Platform::PictureLoad> load = engine().Assets().LoadPicture(backgroundKey);
+  Platform::Future<Platform::PictureLoad> load = LoadStagePicture(backgroundKey);
   co_await load;
   if (!load.IsFaulted() && load.Result().ok) {
     background = load.Result().picture;
@@ -68,6 +68,16 @@ Platform::Sequence MainViewController::SettingBackground(std::u16string backgrou
     // The sway belongs to the screen and runs on by itself.
     mediator->StartSequence(mediator->SetBackground(background));
   }
+}
+
+Platform::Future<Platform::PictureLoad>
+MainViewController::LoadStagePicture(const std::u16string& key) {
+  for (const auto& [asked, load] : startPictures) {
+    if (asked == key) {
+      return load;
+    }
+  }
+  return engine().Assets().LoadPicture(key);
 }
 
 std::u16string MainViewController::GetCharacterKey(const std::u16string& characterKey) const {
@@ -90,7 +100,7 @@ std::u16string MainViewController::GetCharacterKey(const std::u16string& charact
 
 Platform::Sequence MainViewController::SettingCharacter(std::u16string characterKey) {
   characterName = characterKey;
-  Platform::Future<Platform::PictureLoad> load = engine().Assets().LoadPicture(characterKey);
+  Platform::Future<Platform::PictureLoad> load = LoadStagePicture(characterKey);
   co_await load;
   if (!load.IsFaulted() && load.Result().ok) {
     character = load.Result().picture;

@@ -1,6 +1,7 @@
 // The controller's life: creation, the first frame, Init with the first-launch bonus, the
 // start-up display of the saved passage, and restarting the story.
 #include <string>
+#include <utility>
 
 #include "flow/flow_text.hpp"
 #include "flow/main_view_controller.hpp"
@@ -53,6 +54,25 @@ void MainViewController::Start() {
     return;
   }
   ReadSavedPosition();
+  if (!storyError) {
+    AskForStartPictures();
+  }
+}
+
+std::pair<std::u16string, std::u16string> MainViewController::StartPictureKeys() const {
+  SavedData& store = *SavedData::instance;
+  return {GetBackgroundKey(store.Background()), GetCharacterKey(store.Character())};
+}
+
+// On the first frame the boot screen is still up: the pictures decode on the workers while the
+// splash plays, and the game screen's first frame takes these loads, finished by then.
+void MainViewController::AskForStartPictures() {
+  startPictures.clear();
+  auto [backgroundKey, characterKey] = StartPictureKeys();
+  if (!backgroundKey.empty()) {
+    startPictures.emplace_back(backgroundKey, engine().Assets().LoadPicture(backgroundKey));
+  }
+  startPictures.emplace_back(characterKey, engine().Assets().LoadPicture(characterKey));
 }
 
 void MainViewController::ParseStory() {
@@ -107,6 +127,7 @@ void MainViewController::Init() {
     ShowNotices();
   }
   if (storyError) {
+    startPictures.clear();
     ShowStoryError(); // nothing is granted or saved on top of a story that cannot be played
     return;
   }
@@ -145,14 +166,18 @@ void MainViewController::FirstStart() {
 Platform::Sequence MainViewController::LoadLevel() {
   SavedData& store = *SavedData::instance;
   std::u16string storedBackground = store.Background();
-  std::u16string backgroundKey = GetBackgroundKey(storedBackground);
+  // The keys asked for on the first frame: decoded by now, the pictures are there without a wait
+  // and this frame shows them.
+  std::pair<std::u16string, std::u16string> keys = StartPictureKeys();
+  std::u16string backgroundKey = keys.first;
+  std::u16string characterKey = keys.second;
   Platform::Sequence showBackground = SettingBackground(backgroundKey);
   co_await showBackground;
 
   backgroundName = storedBackground; // as stored: an "office" stays "office"
-  std::u16string characterKey = GetCharacterKey(store.Character());
   Platform::Sequence showCharacter = SettingCharacter(characterKey);
   co_await showCharacter;
+  startPictures.clear(); // on stage now, held by the views
 
   SetMainText();
   SetNameText();

@@ -81,7 +81,9 @@ private:
   std::uint64_t asked = 0;
 };
 
-// Decodes a PNG file into RGBA (worker thread safe).
+// Decodes a PNG file into RGBA (worker thread safe): 8-bit RGB and RGBA pictures, the game's own,
+// through the fast decoder of platform/png, every other kind and every broken file through
+// SDL_image, which words the error.
 PictureLoad DecodePicture(const std::filesystem::path& file, const std::string& key);
 
 } // namespace Orvanel::Platform

@@ -248,6 +248,40 @@ TEST(CastAcrossLaunches, AStoredOfficeIsResolvedAtStartAndItsNextOfficeIsABackgr
   EXPECT_EQ(game.controller->backgroundName, u"info_start_office_medium");
 }
 
+TEST(CastAcrossLaunches, TheFirstFrameAsksForTheResolvedStartPicturesTheGameScreenShows) {
+  Device device;
+  NotFirstLaunch(device);
+  device.prefs->SetString("level", u"Desk");
+  device.prefs->SetString("background", u"office");
+  device.prefs->SetString("office", u"info_start_office_expensive");
+  device.prefs->SetString("character", u"designer");
+  device.prefs->SetString("designer", u"Carla Beaumain");
+  Launch game(device, StoryJson({
+                          {"Start", "Home.", {To("Desk")}},
+                          {"Desk", "(set: $character = \"designer\")At the desk.", {}},
+                      }));
+  // Asked for once, on the controller's first frame (before the game screen): the start-up
+  // display shows those loads.
+  EXPECT_EQ(device.assets->requested,
+            (std::vector<std::string>{"info_start_office_expensive", "Carla Beaumain"}));
+  EXPECT_EQ(game.BackgroundKey(), "info_start_office_expensive");
+  EXPECT_EQ(game.PortraitKey(), "Carla Beaumain");
+}
+
+TEST(CastAcrossLaunches, AMissingStartPictureIsAskedForOnceAndLaterPassagesAskTheAssetsAgain) {
+  Device device;
+  NotFirstLaunch(device);
+  device.assets->missing = {"nowhere"};
+  device.prefs->SetString("background", u"nowhere");
+  Launch game(device, StoryJson({{"Start", "(set: $character = \"you\")Home.", {To("Start")}}}));
+  EXPECT_EQ(device.assets->requested, (std::vector<std::string>{"nowhere", "you"}));
+  EXPECT_EQ(game.BackgroundKey(), "");
+  EXPECT_EQ(game.PortraitKey(), "you");
+  device.assets->requested.clear();
+  game.Choose(0);
+  EXPECT_EQ(device.assets->requested, (std::vector<std::string>{"you"}));
+}
+
 TEST(CastAcrossLaunches, AnEmptyBackgroundKeepsTheLastOneForTheNextLaunch) {
   Device device;
   NotFirstLaunch(device);

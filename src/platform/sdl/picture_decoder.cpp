@@ -1,9 +1,12 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <climits>
 #include <cstring>
 
-#include "platform/assets.hpp"
+#include "platform/mapped_file.hpp"
+#include "platform/png/png_decoder.hpp"
+#include "platform/sdl/picture_decoder.hpp"
 #include "platform/tasks.hpp"
 
 namespace Orvanel::Platform {
@@ -52,19 +55,8 @@ PictureLoad ConvertThroughSurface(SDL_Surface* loaded, const std::string& key) {
   return {true, picture, ""};
 }
 
-} // namespace
-
-PictureLoad DecodePicture(const std::filesystem::path& file, const std::string& key) {
-  ThreadStorageRelease release;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) {
-    return {false, nullptr, "Picture \"" + key + "\" not found: " + file.string()};
-  }
-  SDL_Surface* loaded = IMG_Load(file.c_str());
-  if (loaded == nullptr) {
-    return {false, nullptr,
-            "Picture \"" + key + "\" could not be read (" + file.string() + "): " + IMG_GetError()};
-  }
+// SDL_Surface -> the picture's RGBA. Frees `loaded`.
+PictureLoad FromSurface(SDL_Surface* loaded, const std::string& key) {
   if (SDL_ISPIXELFORMAT_INDEXED(loaded->format->format)) {
     return ConvertThroughSurface(loaded, key);
   }
@@ -86,6 +78,75 @@ PictureLoad DecodePicture(const std::filesystem::path& file, const std::string& 
     return {false, nullptr, NotConverted(key)};
   }
   return {true, picture, ""};
+}
+
+PictureLoad NotRead(const std::filesystem::path& file, const std::string& key) {
+  return {false, nullptr,
+          "Picture \"" + key + "\" could not be read (" + file.string() + "): " + IMG_GetError()};
+}
+
+bool IsFile(const std::filesystem::path& file) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(file, ec);
+}
+
+PictureLoad NotFound(const std::filesystem::path& file, const std::string& key) {
+  return {false, nullptr, "Picture \"" + key + "\" not found: " + file.string()};
+}
+
+} // namespace
+
+namespace Sdl {
+
+PictureLoad DecodeWithSdlImage(const std::filesystem::path& file, const std::string& key) {
+  ThreadStorageRelease release;
+  if (!IsFile(file)) {
+    return NotFound(file, key);
+  }
+  SDL_Surface* loaded = IMG_Load(file.c_str());
+  if (loaded == nullptr) {
+    return NotRead(file, key);
+  }
+  return FromSurface(loaded, key);
+}
+
+PictureLoad DecodeWithSdlImage(std::span<const std::uint8_t> bytes,
+                               const std::filesystem::path& file, const std::string& key) {
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+    return DecodeWithSdlImage(file, key);
+  }
+  ThreadStorageRelease release;
+  SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  SDL_Surface* loaded = source != nullptr ? IMG_Load_RW(source, 1) : nullptr;
+  if (loaded == nullptr) {
+    return NotRead(file, key);
+  }
+  return FromSurface(loaded, key);
+}
+
+} // namespace Sdl
+
+PictureLoad DecodePicture(const std::filesystem::path& file, const std::string& key) {
+  if (!IsFile(file)) {
+    return NotFound(file, key);
+  }
+  std::string error;
+  std::unique_ptr<MappedFile> mapped = MappedFile::Open(file, error);
+  if (mapped == nullptr) {
+    return Sdl::DecodeWithSdlImage(file, key); // read the ordinary way
+  }
+  const std::string_view text = mapped->Text();
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                            text.size());
+  if (std::optional<Png::Rgba> common = Png::DecodeCommon(bytes)) {
+    auto picture = std::make_shared<Picture>();
+    picture->key = key;
+    picture->width = common->width;
+    picture->height = common->height;
+    picture->rgba = std::move(common->pixels);
+    return {true, picture, ""};
+  }
+  return Sdl::DecodeWithSdlImage(bytes, file, key);
 }
 
 } // namespace Orvanel::Platform
