@@ -52,7 +52,7 @@ CompactPassages::Span CompactPassages::Add(std::string_view value) {
   }
   const Span span{static_cast<std::uint32_t>(text.size()),
                   static_cast<std::uint32_t>(value.size())};
-  text.append(value);
+  text.insert(text.end(), value.begin(), value.end());
   return span;
 }
 

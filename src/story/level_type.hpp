@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Orvanel::Story::JSON {
@@ -95,7 +96,18 @@ struct CompactPassages {
     Span link;
   };
 
-  std::string text;
+  // The strings' buffer does not clear what it grows by: every character is written before it is
+  // read, and a table of 100,000 passages would otherwise clear tens of megabytes for nothing.
+  template <class T> struct Uncleared : std::allocator<T> {
+    template <class U> struct rebind { using other = Uncleared<U>; };
+    Uncleared() = default;
+    template <class U> explicit Uncleared(const Uncleared<U>& /*other*/) {}
+    template <class U> void construct(U* at) { ::new (static_cast<void*>(at)) U; }
+    template <class U, class... Args> void construct(U* at, Args&&... args) {
+      ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+  };
+  std::vector<char, Uncleared<char>> text;
   std::vector<Record> records;
   std::vector<Span> infoLinks;
   std::vector<Link> links;
