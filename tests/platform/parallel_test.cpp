@@ -1,0 +1,75 @@
+// Work split over the processors: each part runs once, whatever the number of parts and whoever
+// else splits work at the same time, and a part that throws is reported to the caller.
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/parallel.hpp"
+
+namespace {
+
+using Orvanel::Platform::ForEachPart;
+
+std::vector<int> RunCounts(std::size_t parts) {
+  std::vector<std::atomic<int>> runs(parts);
+  ForEachPart(parts, [&](std::size_t i) { ++runs[i]; });
+  std::vector<int> counts;
+  for (const auto& run : runs) {
+    counts.push_back(run.load());
+  }
+  return counts;
+}
+
+TEST(ParallelTest, EveryPartRunsOnceAgainAndAgain) {
+  for (const std::size_t parts : {0U, 1U, 2U, 7U, 64U, 1000U}) {
+    for (int round = 0; round < 20; ++round) {
+      EXPECT_EQ(RunCounts(parts), std::vector<int>(parts, 1)) << parts << " parts";
+    }
+  }
+}
+
+TEST(ParallelTest, APartThatSplitsItsOwnWorkAndSplitsFromOtherThreadsAllFinish) {
+  std::atomic<int> inner{0};
+  std::vector<std::thread> others;
+  for (int t = 0; t < 3; ++t) {
+    others.emplace_back([&] {
+      for (int round = 0; round < 20; ++round) {
+        ForEachPart(8, [&](std::size_t) { ForEachPart(4, [&](std::size_t) { ++inner; }); });
+      }
+    });
+  }
+  for (std::thread& other : others) {
+    other.join();
+  }
+  EXPECT_EQ(inner.load(), 3 * 20 * 8 * 4);
+}
+
+TEST(ParallelTest, APartThatThrowsReachesTheCallerAndTheNextSplitStillWorks) {
+  EXPECT_THROW(ForEachPart(100,
+                           [](std::size_t i) {
+                             if (i == 37) {
+                               throw std::runtime_error("part 37");
+                             }
+                           }),
+               std::runtime_error);
+  EXPECT_EQ(RunCounts(50), std::vector<int>(50, 1));
+}
+
+// Parts may wait for one another, as the readers of a story wait for its delimiting: every part
+// runs at the same time as the others when there are no more parts than processors.
+TEST(ParallelTest, PartsUpToTheLanesRunAtTheSameTime) {
+  const std::size_t lanes = Orvanel::Platform::ParallelLanes();
+  std::atomic<std::size_t> arrived{0};
+  ForEachPart(lanes, [&](std::size_t) {
+    ++arrived;
+    while (arrived.load() < lanes) {
+      std::this_thread::yield();
+    }
+  });
+  EXPECT_EQ(arrived.load(), lanes);
+}
+
+} // namespace
