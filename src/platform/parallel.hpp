@@ -1,8 +1,11 @@
 #pragma once
 // Work split over the machine's cores for one long computation (reading a large story): the
 // caller blocks until every part is done. Parts run in no particular order, on the caller's
-// thread and on helper threads started for the call; where there are no threads (the browser)
-// they run one after another on the caller's thread.
+// thread and on helper threads kept from one computation to the next. While one computation
+// runs, another (from another thread, or from inside a part) runs its parts one after another on
+// its own thread, as they also run where there are no threads (the browser). Up to
+// ParallelLanes() parts of a computation run at the same time, so such parts may wait for one
+// another; parts run one after another start in order.
 #include <cstddef>
 #include <functional>
 
