@@ -17,6 +17,7 @@
 
 #include "platform/engine.hpp"
 #include "platform/json.hpp"
+#include "platform/parallel.hpp"
 #include "platform/text.hpp"
 #include "save/saved_data.hpp"
 #include "story/level_engine.hpp"
@@ -285,6 +286,9 @@ int main(int argc, char** argv) {
   std::printf("story documents: %d passages, %zu bytes; %d passages, %zu bytes\n", StoryPassages,
               StoryText(StoryPassages).size(), LargeStoryPassages,
               StoryText(LargeStoryPassages).size());
+  std::printf("the story is read on %u processors (limit them with taskset; on one it is parsed "
+              "whole)\n",
+              Platform::ParallelLanes());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const int passages : {StoryPassages, LargeStoryPassages}) {
