@@ -30,9 +30,10 @@ bool LevelEngine::SetUpText() {
   } else if (SavedData::instance == nullptr) {
     lastError = Loader::instance->storyPath + ": no saved-state store to hold the passages";
   } else {
-    LoadedDocument document = Loader::instance->Load();
+    // Twine's page goes straight to its passages: the game needs no JSON tree of it.
+    LoadedDocument document = Loader::instance->Load(HtmlReading::PassagesOnly);
     if (document.ok()) {
-      SavedData::instance->levels = BuildLevelTable(document.passages);
+      SavedData::instance->levels = LevelTableOf(document);
       // The table holds copies of what it keeps: neither the document nor its text is needed.
       document = LoadedDocument();
       Loader::instance->ReleaseText();

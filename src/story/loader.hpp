@@ -30,7 +30,7 @@ public:
 
   // The parsed document and its "passages", or the error that names the file. A text let go of
   // by ReleaseText is read from its file again.
-  LoadedDocument Load();
+  LoadedDocument Load(HtmlReading reading = HtmlReading::Json);
 
   // Lets go of a text read from a file once the passages are built from it: at 100,000 passages
   // it is as large as the passage table. Text given by SetText stays.
