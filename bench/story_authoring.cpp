@@ -114,6 +114,27 @@ void BM_HtmlReaderAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_HtmlReaderAlone)->Unit(benchmark::kMillisecond);
 
+// The page read into the passages the table is built from (no table): the reader and the
+// passage reading around it.
+void BM_HtmlToPassages(benchmark::State& state) {
+  for (auto _ : state) {
+    Story::LoadedDocument document = Story::LoadDocument(
+        HtmlText(), "bench.html", Story::DocumentKind::Story, Story::HtmlReading::PassagesOnly);
+    benchmark::DoNotOptimize(document.twine.get());
+  }
+}
+BENCHMARK(BM_HtmlToPassages)->Unit(benchmark::kMillisecond);
+
+// The same table from the JSON export's tree, the tree already read: what both ways share.
+void BM_TableFromJsonTree(benchmark::State& state) {
+  const Story::LoadedDocument document = Story::LoadDocument(JsonText(), "bench.json");
+  for (auto _ : state) {
+    const auto table = Story::BuildLevelTable(document.passages);
+    benchmark::DoNotOptimize(table.get());
+  }
+}
+BENCHMARK(BM_TableFromJsonTree)->Unit(benchmark::kMillisecond);
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -161,6 +182,8 @@ int main(int argc, char** argv) {
                       "goal <= 2");
   reporter.PrintRatio("the HTML parser alone / SetUpText from JSON", "BM_HtmlReaderAlone",
                       "BM_SetUpTextJson", "the floor under the first ratio");
+  reporter.PrintRatio("the page into passages (no table) / SetUpText from JSON",
+                      "BM_HtmlToPassages", "BM_SetUpTextJson", "what the page adds to the table");
   reporter.PrintSeconds("check of 100,000 passages", "BM_CheckStory", "goal <= 0.3 s");
   benchmark::Shutdown();
   return 0;

@@ -113,8 +113,7 @@ template <typename Found> void ForEachLink(std::string_view text, Found&& found)
     if (close == std::string_view::npos) {
       break;
     }
-    const std::size_t lineBreak = text.find('\n', at + 2);
-    if (lineBreak < close) {
+    if (text.substr(at + 2, close - at - 2).find('\n') != std::string_view::npos) {
       // A link never crosses a line break: look again from the next "[[".
       at = text.find("[[", at + 1);
       continue;
@@ -144,11 +143,14 @@ std::vector<TwineLink> ReadTwineLinks(std::string_view text) {
 }
 
 std::size_t TextAnchors::PageOffset(std::size_t offset) const {
+  if (offset == 0) {
+    return start;
+  }
   const auto after = std::lower_bound(points.begin(), points.end(), offset,
                                       [](const std::pair<std::size_t, std::size_t>& point,
                                          std::size_t value) { return point.first < value; });
   if (after == points.end()) {
-    return points.empty() ? 0 : points.back().second;
+    return points.empty() ? start : points.back().second;
   }
   const std::size_t back = after->first - offset;
   return after->second >= back ? after->second - back : 0;
@@ -239,9 +241,8 @@ std::shared_ptr<TwineImport> ImportTwineHtml(std::string_view page, std::string_
       }
     });
 
-    std::vector<std::pair<std::size_t, std::size_t>>& points = story.passages[i].points;
-    points = std::move(passage.anchors);
-    points.insert(points.begin(), {0, passage.contentOffset});
+    story.passages[i].start = passage.contentOffset;
+    story.passages[i].points = std::move(passage.anchors);
   }
   if (writeJson) {
     WriteJson(story, passages, startPid);

@@ -24,8 +24,10 @@ struct TwineLink {
 std::vector<TwineLink> ReadTwineLinks(std::string_view text);
 
 // Where the text of one passage stands in the page: pairs of (offset in the decoded text, offset
-// in the page) at which the two agree; between two pairs the text is as the page writes it.
+// in the page) at which the two agree, after (0, start); between two pairs the text is as the
+// page writes it.
 struct TextAnchors {
+  std::size_t start = 0; // where the text begins in the page
   std::vector<std::pair<std::size_t, std::size_t>> points;
   // The byte offset in the page of the byte at `offset` in the decoded text.
   std::size_t PageOffset(std::size_t offset) const;

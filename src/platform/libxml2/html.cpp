@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <latch>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -371,14 +372,22 @@ std::optional<Page> InStretches(std::string_view html, const std::vector<std::st
     stretches[k].begin = begins[k];
     stretches[k].limit = k + 1 < begins.size() ? begins[k + 1] : html.size();
   }
-  const auto readStretch = [&](Stretch& stretch) {
+  // Each worker walks its stretch, waits until the walks tell how far the run goes, and reads
+  // its stretch when it is part of the run.
+  std::latch walked(static_cast<std::ptrdiff_t>(stretches.size()));
+  std::latch decided(1);
+  std::size_t last = 0;
+  std::size_t runEnd = Nowhere;
+  const auto readStretch = [&](Stretch& stretch, std::size_t index) {
     const std::size_t begin = stretch.begin;
     const std::string_view text = html.substr(begin, stretch.limit - begin);
-    if (std::memchr(text.data(), 0, text.size()) != nullptr) {
-      return; // the parser takes a zero byte for the page's end
+    // The parser takes a zero byte for the page's end.
+    if (std::memchr(text.data(), 0, text.size()) == nullptr) {
+      stretch.stop = PlainRun(html, begin, stretch.limit, open, close, stretch.elements);
     }
-    stretch.stop = PlainRun(html, begin, stretch.limit, open, close, stretch.elements);
-    if (stretch.stop == Nowhere) {
+    walked.count_down();
+    decided.wait();
+    if (runEnd == Nowhere || index > last) {
       return;
     }
     stretch.reader.page = html.substr(begin, stretch.stop - begin);
@@ -387,21 +396,13 @@ std::optional<Page> InStretches(std::string_view html, const std::vector<std::st
     stretch.read = Read(stretch.reader);
   };
   std::vector<std::thread> workers;
-  workers.reserve(stretches.size() - 1);
-  for (std::size_t k = 1; k < stretches.size(); ++k) {
-    workers.emplace_back(readStretch, std::ref(stretches[k]));
+  workers.reserve(stretches.size());
+  for (std::size_t k = 0; k < stretches.size(); ++k) {
+    workers.emplace_back(readStretch, std::ref(stretches[k]), k);
   }
-  readStretch(stretches[0]);
-
-  // The workers read the page: all of them are joined before anything is returned.
-  for (std::thread& worker : workers) {
-    worker.join();
-  }
+  walked.wait();
   // Where the run ends: the first stretch that stops short of the next one, at the end tag of
   // the (wanted, unknown to the parser) element holding it.
-  std::optional<Page> none;
-  std::size_t last = 0;
-  std::size_t runEnd = Nowhere;
   for (std::size_t k = 0; k < stretches.size(); ++k) {
     const Stretch& stretch = stretches[k];
     if (stretch.stop == Nowhere) {
@@ -413,19 +414,40 @@ std::optional<Page> InStretches(std::string_view html, const std::vector<std::st
       break;
     }
   }
-  if (runEnd == Nowhere || runEnd < 2 || html.compare(runEnd, 2, "</") != 0) {
-    return none;
-  }
-  const std::size_t nameEnd = html.find('>', runEnd);
-  if (nameEnd == Nowhere) {
-    return none;
-  }
-  const std::string_view holder = html.substr(runEnd + 2, nameEnd - runEnd - 2);
-  if (holder == runTag || std::find(tags.begin(), tags.end(), holder) == tags.end()) {
-    return none;
+  std::string_view holder;
+  if (runEnd != Nowhere && html.compare(runEnd, 2, "</") == 0) {
+    const std::size_t nameEnd = html.find('>', runEnd);
+    if (nameEnd != Nowhere) {
+      holder = html.substr(runEnd + 2, nameEnd - runEnd - 2);
+    }
   }
   const std::string holderText(holder);
-  if (htmlTagLookup(reinterpret_cast<const xmlChar*>(holderText.c_str())) != nullptr) {
+  if (holder.empty() || holder == runTag ||
+      std::find(tags.begin(), tags.end(), holder) == tags.end() ||
+      htmlTagLookup(reinterpret_cast<const xmlChar*>(holderText.c_str())) != nullptr) {
+    runEnd = Nowhere;
+  }
+  decided.count_down();
+
+  // The page around the run, read while the stretches are.
+  std::string around;
+  Reader outer;
+  if (runEnd != Nowhere) {
+    around.reserve(first + html.size() - runEnd);
+    around.append(html.substr(0, first));
+    around.append(html.substr(runEnd));
+    outer.page = around;
+    outer.tags = &tags;
+    outer.cut = first;
+    outer.cutTag = holder;
+    Read(outer);
+  }
+  // The workers read the page: all of them are joined before anything is returned.
+  for (std::thread& worker : workers) {
+    worker.join();
+  }
+  std::optional<Page> none;
+  if (runEnd == Nowhere || !outer.cutFits) {
     return none;
   }
   for (std::size_t k = 0; k <= last; ++k) {
@@ -436,19 +458,6 @@ std::optional<Page> InStretches(std::string_view html, const std::vector<std::st
     }
   }
 
-  // The page around the run.
-  std::string around;
-  around.reserve(first + html.size() - runEnd);
-  around.append(html.substr(0, first));
-  around.append(html.substr(runEnd));
-  Reader outer;
-  outer.page = around;
-  outer.tags = &tags;
-  outer.cut = first;
-  outer.cutTag = holder;
-  if (!Read(outer) || !outer.cutFits) {
-    return none;
-  }
   const std::size_t gap = runEnd - first;
   std::vector<Element>& outside = outer.result.elements;
   for (Element& element : outside) {
