@@ -28,7 +28,7 @@ std::string_view LoaderCaption(std::string_view name) {
 
 // The JSON export the passages stand for, written piece by piece around its strings, which the
 // JSON writer escapes: building a whole JSON tree first would cost more than reading the page.
-void WriteJson(TwineImport& story, const std::vector<Platform::Html::Element*>& passages,
+void WriteJson(TwineImport& story, const std::vector<const Platform::Html::Element*>& passages,
                std::string_view startPid) {
   std::string& json = story.json;
   std::size_t size = 0;
@@ -56,7 +56,7 @@ void WriteJson(TwineImport& story, const std::vector<Platform::Html::Element*>& 
       json += ", \"name\": ";
       AppendString(json, *raw.name);
     }
-    if (const std::string* pid = passages[i]->Find("pid")) {
+    if (const std::string_view* pid = passages[i]->Find("pid")) {
       json += ", \"pid\": ";
       AppendString(json, *pid);
     }
@@ -175,9 +175,9 @@ std::shared_ptr<TwineImport> ImportTwineHtml(std::string_view page, std::string_
     return imported;
   }
   const Platform::Html::Element* data = nullptr;
-  std::vector<Platform::Html::Element*> passages;
+  std::vector<const Platform::Html::Element*> passages;
   passages.reserve(read.elements.size());
-  for (Platform::Html::Element& element : read.elements) {
+  for (const Platform::Html::Element& element : read.elements) {
     if (element.tag == "tw-storydata") {
       if (data != nullptr) {
         break; // a page may hold one story only: the first one counts
@@ -194,22 +194,22 @@ std::shared_ptr<TwineImport> ImportTwineHtml(std::string_view page, std::string_
                   "it from Twine with Build > Publish to File";
     return imported;
   }
-  if (const std::string* name = data->Find("name")) {
-    story.storyName = *name;
+  if (const std::string_view* name = data->Find("name")) {
+    story.storyName = std::string(*name);
   }
 
   std::string_view startPid;
-  if (const std::string* start = data->Find("startnode")) {
+  if (const std::string_view* start = data->Find("startnode")) {
     startPid = *start;
   }
   std::size_t startIndex = passages.size();
   bool startNameTaken = false;
-  std::vector<const std::string*> names(passages.size());
+  std::vector<const std::string_view*> names(passages.size());
   for (std::size_t i = 0; i < passages.size(); ++i) {
     names[i] = passages[i]->Find("name");
     startNameTaken = startNameTaken || (names[i] != nullptr && *names[i] == StartName);
     if (startIndex == passages.size() && !startPid.empty()) {
-      const std::string* pid = passages[i]->Find("pid");
+      const std::string_view* pid = passages[i]->Find("pid");
       if (pid != nullptr && *pid == startPid) {
         startIndex = i;
       }
@@ -217,32 +217,35 @@ std::shared_ptr<TwineImport> ImportTwineHtml(std::string_view page, std::string_
   }
   std::string_view oldStart;
   if (startIndex < passages.size() && names[startIndex] != nullptr) {
-    story.startName = *names[startIndex];
+    story.startName = std::string(*names[startIndex]);
     story.startRenamed = startAsStart && story.startName != StartName && !startNameTaken;
     if (story.startRenamed) {
       oldStart = *names[startIndex];
     }
   }
 
+  std::vector<RawLink> links; // one passage's, gathered to be kept at their number
   story.raw.resize(passages.size());
   story.passages.resize(passages.size());
   for (std::size_t i = 0; i < passages.size(); ++i) {
-    Platform::Html::Element& passage = *passages[i];
+    const Platform::Html::Element& passage = *passages[i];
     RawPassage& raw = story.raw[i];
     raw.text = passage.text;
     if (names[i] != nullptr) {
-      raw.name = story.startRenamed && i == startIndex ? StartName : std::string_view(*names[i]);
+      raw.name = story.startRenamed && i == startIndex ? StartName : *names[i];
     }
+    links.clear();
     ForEachLink(passage.text, [&](const LinkView& link) {
       if (story.startRenamed && LoaderTarget(link.link) == oldStart) {
-        raw.links.push_back({.name = LoaderCaption(link.name), .link = StartName});
+        links.push_back({.name = LoaderCaption(link.name), .link = StartName});
       } else {
-        raw.links.push_back({.name = link.name, .link = link.link});
+        links.push_back({.name = link.name, .link = link.link});
       }
     });
+    raw.links.assign(links.begin(), links.end());
 
     story.passages[i].start = passage.contentOffset;
-    story.passages[i].points = std::move(passage.anchors);
+    story.passages[i].points = passage.anchors;
   }
   if (writeJson) {
     WriteJson(story, passages, startPid);

@@ -4,6 +4,7 @@
 // takes, and written in the JSON export's shape when a tool asks for that text.
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +28,8 @@ std::vector<TwineLink> ReadTwineLinks(std::string_view text);
 // in the page) at which the two agree, after (0, start); between two pairs the text is as the
 // page writes it.
 struct TextAnchors {
-  std::size_t start = 0; // where the text begins in the page
-  std::vector<std::pair<std::size_t, std::size_t>> points;
+  std::size_t start = 0;                                       // where the text begins in the page
+  std::span<const std::pair<std::size_t, std::size_t>> points; // in the import's page storage
   // The byte offset in the page of the byte at `offset` in the decoded text.
   std::size_t PageOffset(std::size_t offset) const;
 };

@@ -3,6 +3,7 @@
 // pages with anything else in the run of passages are left to the one pass.
 #include "platform/libxml2/html_stretches.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -44,14 +45,14 @@ std::string Difference(const Page& serial, const Page& other) {
     for (std::size_t j = 0; j < a.attributes.size(); ++j) {
       if (a.attributes[j].name != b.attributes[j].name ||
           a.attributes[j].value != b.attributes[j].value) {
-        return out.str() + "attribute " + a.attributes[j].name + " differs";
+        return out.str() + "attribute " + std::string(a.attributes[j].name) + " differs";
       }
     }
     if (a.text != b.text) {
-      return out.str() + "text \"" + a.text.substr(0, 80) + "\" against \"" + b.text.substr(0, 80) +
-             "\"";
+      return out.str() + "text \"" + std::string(a.text.substr(0, 80)) + "\" against \"" +
+             std::string(b.text.substr(0, 80)) + "\"";
     }
-    if (a.anchors != b.anchors) {
+    if (!std::ranges::equal(a.anchors, b.anchors)) {
       out << "anchors differ (" << a.anchors.size() << " against " << b.anchors.size() << ")";
       return out.str();
     }

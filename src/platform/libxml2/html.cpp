@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include <libxml/HTMLparser.h>
@@ -28,37 +29,43 @@
 
 namespace Orvanel::Platform::Html {
 
-const std::string* Element::Find(std::string_view attribute) const {
-  for (const Attribute& candidate : attributes) {
-    if (candidate.name == attribute) {
-      return &candidate.value;
-    }
-  }
-  return nullptr;
-}
-
 namespace Libxml2 {
 
 namespace {
 
 constexpr std::size_t Nowhere = std::string_view::npos;
 
+// An element's text and anchors while it is read, kept in the page's storage when it ends.
+struct Building {
+  std::string text;
+  std::vector<std::pair<std::size_t, std::size_t>> anchors;
+};
+
 struct Reader {
   std::string_view page;
   const std::vector<std::string_view>* tags = nullptr;
   htmlParserCtxtPtr context = nullptr;
   Page result;
-  // Open wanted elements, innermost last, as indices into result.elements.
+  // Open wanted elements, innermost last, as indices into result.elements, and what each has
+  // read so far (`building` only grows, so that its buffers are used again).
   std::vector<std::size_t> open;
+  std::vector<Building> building;
   // For every open element, whether it is a wanted one, to match end tags to the wanted ones.
   std::vector<bool> openWanted;
+  std::vector<Attribute> attributes;
   // The parser said more than that a tag is unknown to it.
   bool complained = false;
+
+  // Offsets handed back are base + the offset in `page`, and past `shiftFrom` also + `shiftBy`
+  // (a stretch stands at `base` in the whole page; the page around a run has the run cut out).
+  std::size_t base = 0;
+  std::size_t shiftFrom = Nowhere;
+  std::size_t shiftBy = 0;
 
   // Read as a stretch of a run: text that stands between the run's elements belongs to the
   // element around the run, and is kept here until it is put there.
   bool stretch = false;
-  Element between;
+  Building between;
 
   // Read as the page around a run cut out at `cut`: the first event past the cut must be the end
   // of the element holding the run, `cutTag`, right after it.
@@ -79,8 +86,24 @@ struct Reader {
     return std::min(page.size(), consumed + static_cast<std::size_t>(input->cur - input->base));
   }
 
+  std::size_t Map(std::size_t offset) const {
+    return base + (shiftFrom != Nowhere && offset > shiftFrom ? offset + shiftBy : offset);
+  }
+
   bool Wanted(std::string_view tag) const {
     return std::find(tags->begin(), tags->end(), tag) != tags->end();
+  }
+
+  // The innermost open wanted element ends: its text goes to the storage.
+  void Finish() {
+    Element& element = result.elements[open.back()];
+    Building& read = building[open.size() - 1];
+    element.text = result.storage.Keep(read.text);
+    element.anchors =
+        result.storage.Keep(std::span<const std::pair<std::size_t, std::size_t>>(read.anchors));
+    read.text.clear();
+    read.anchors.clear();
+    open.pop_back();
   }
 
   // Every event passes here first. `endOf` is the tag an end event closes, null for the others.
@@ -123,23 +146,22 @@ void OnStart(void* user, const xmlChar* name, const xmlChar** attributes) {
     return;
   }
   Element& element = reader.result.elements.emplace_back();
-  element.tag = std::string(tag);
-  std::size_t count = 0;
+  Storage& storage = reader.result.storage;
+  element.tag = storage.Keep(tag);
+  reader.attributes.clear();
   for (const xmlChar** at = attributes; at != nullptr && at[0] != nullptr; at += 2) {
-    ++count;
+    reader.attributes.push_back({storage.Keep(View(at[0])), storage.Keep(View(at[1]))});
   }
-  element.attributes.reserve(count);
-  for (const xmlChar** at = attributes; at != nullptr && at[0] != nullptr; at += 2) {
-    element.attributes.push_back({std::string(View(at[0])), std::string(View(at[1]))});
-  }
+  element.attributes = storage.Keep(std::span<const Attribute>(reader.attributes));
   const std::size_t close = reader.page.find('>', here);
-  element.contentOffset = close == Nowhere ? reader.page.size() : close + 1;
+  const std::size_t content = close == Nowhere ? reader.page.size() : close + 1;
   const std::size_t open = reader.page.rfind('<', here == 0 ? 0 : here - 1);
-  element.tagOffset = open == Nowhere ? 0 : open;
-  // Entities only shrink: the text is at most as long as the page up to the next tag.
-  const std::size_t next = reader.page.find('<', element.contentOffset);
-  element.text.reserve((next == Nowhere ? reader.page.size() : next) - element.contentOffset);
+  element.contentOffset = reader.Map(content);
+  element.tagOffset = reader.Map(open == Nowhere ? 0 : open);
   reader.open.push_back(reader.result.elements.size() - 1);
+  if (reader.building.size() < reader.open.size()) {
+    reader.building.emplace_back();
+  }
 }
 
 void OnEnd(void* user, const xmlChar* name) {
@@ -151,7 +173,7 @@ void OnEnd(void* user, const xmlChar* name) {
     return;
   }
   if (reader.openWanted.back() && !reader.open.empty()) {
-    reader.open.pop_back();
+    reader.Finish();
   }
   reader.openWanted.pop_back();
 }
@@ -165,16 +187,16 @@ void OnText(void* user, const xmlChar* text, int length) {
   reader.Watch(here, false, nullptr);
   const std::string_view piece(reinterpret_cast<const char*>(text),
                                static_cast<std::size_t>(length));
-  Element* element = nullptr;
+  Building* element = nullptr;
   if (!reader.open.empty()) {
-    element = &reader.result.elements[reader.open.back()];
+    element = &reader.building[reader.open.size() - 1];
   } else if (reader.stretch) {
     element = &reader.between;
   } else {
     return;
   }
   element->text.append(piece);
-  element->anchors.emplace_back(element->text.size(), here);
+  element->anchors.emplace_back(element->text.size(), reader.Map(here));
 }
 
 void OnError(void* user, xmlErrorPtr error) {
@@ -220,6 +242,9 @@ bool Read(Reader& reader) {
                                   HTML_PARSE_NONET | HTML_PARSE_NOIMPLIED | HTML_PARSE_IGNORE_ENC |
                                   XML_PARSE_HUGE);
   htmlParseDocument(context);
+  while (!reader.open.empty()) {
+    reader.Finish();
+  }
   if (context->disableSAX == 1 && context->wellFormed == 0 && reader.result.elements.empty()) {
     reader.result.error = "the page could not be read as HTML";
   }
@@ -315,20 +340,6 @@ struct Stretch {
   bool read = false;
 };
 
-void Shift(Element& element, std::size_t from, std::size_t by) {
-  if (element.tagOffset > from) {
-    element.tagOffset += by;
-  }
-  if (element.contentOffset > from) {
-    element.contentOffset += by;
-  }
-  for (auto& anchor : element.anchors) {
-    if (anchor.second > from) {
-      anchor.second += by;
-    }
-  }
-}
-
 // The plan for one kind of element as the run; nothing when the page does not fit it.
 std::optional<Page> InStretches(std::string_view html, const std::vector<std::string_view>& tags,
                                 std::string_view runTag, unsigned threads, std::size_t minStretch) {
@@ -391,14 +402,20 @@ std::optional<Page> InStretches(std::string_view html, const std::vector<std::st
       return;
     }
     stretch.reader.page = html.substr(begin, stretch.stop - begin);
+    stretch.reader.base = begin;
     stretch.reader.tags = &tags;
     stretch.reader.stretch = true;
     stretch.read = Read(stretch.reader);
   };
   std::vector<std::thread> workers;
   workers.reserve(stretches.size());
-  for (std::size_t k = 0; k < stretches.size(); ++k) {
-    workers.emplace_back(readStretch, std::ref(stretches[k]), k);
+  try {
+    for (std::size_t k = 0; k < stretches.size(); ++k) {
+      workers.emplace_back(readStretch, std::ref(stretches[k]), k);
+    }
+  } catch (const std::system_error&) {
+    // No more threads: the stretches not started have no walk, so the page is read in one pass.
+    walked.count_down(static_cast<std::ptrdiff_t>(stretches.size() - workers.size()));
   }
   walked.wait();
   // Where the run ends: the first stretch that stops short of the next one, at the end tag of
@@ -413,6 +430,9 @@ std::optional<Page> InStretches(std::string_view html, const std::vector<std::st
       last = k;
       break;
     }
+  }
+  if (workers.size() < stretches.size()) {
+    runEnd = Nowhere;
   }
   std::string_view holder;
   if (runEnd != Nowhere && html.compare(runEnd, 2, "</") == 0) {
@@ -440,6 +460,8 @@ std::optional<Page> InStretches(std::string_view html, const std::vector<std::st
     outer.tags = &tags;
     outer.cut = first;
     outer.cutTag = holder;
+    outer.shiftFrom = first;
+    outer.shiftBy = runEnd - first;
     Read(outer);
   }
   // The workers read the page: all of them are joined before anything is returned.
@@ -458,41 +480,38 @@ std::optional<Page> InStretches(std::string_view html, const std::vector<std::st
     }
   }
 
-  const std::size_t gap = runEnd - first;
   std::vector<Element>& outside = outer.result.elements;
-  for (Element& element : outside) {
-    Shift(element, first, gap);
-  }
   Page page;
   std::size_t total = outside.size();
   for (std::size_t k = 0; k <= last; ++k) {
     total += stretches[k].reader.result.elements.size();
   }
   page.elements.reserve(total);
-  for (std::size_t i = 0; i < outer.elementsBeforeCut; ++i) {
-    page.elements.push_back(std::move(outside[i]));
-  }
-  Element& holding = page.elements[outer.cutElement];
+  page.elements.insert(page.elements.end(), outside.begin(),
+                       outside.begin() + static_cast<std::ptrdiff_t>(outer.elementsBeforeCut));
+  // The text between the run's elements belongs to the element holding the run, after its own.
+  Building holding;
+  Element& holderElement = page.elements[outer.cutElement];
+  holding.text.append(holderElement.text);
+  holding.anchors.assign(holderElement.anchors.begin(), holderElement.anchors.end());
   for (std::size_t k = 0; k <= last; ++k) {
-    Stretch& stretch = stretches[k];
-    for (Element& element : stretch.reader.result.elements) {
-      element.tagOffset += stretch.begin;
-      element.contentOffset += stretch.begin;
-      for (auto& anchor : element.anchors) {
-        anchor.second += stretch.begin;
-      }
-      page.elements.push_back(std::move(element));
+    Reader& reader = stretches[k].reader;
+    page.elements.insert(page.elements.end(), reader.result.elements.begin(),
+                         reader.result.elements.end());
+    const std::size_t before = holding.text.size();
+    holding.text.append(reader.between.text);
+    for (const auto& [upTo, offset] : reader.between.anchors) {
+      holding.anchors.emplace_back(before + upTo, offset);
     }
-    std::size_t from = 0;
-    for (const auto& [upTo, offset] : stretch.reader.between.anchors) {
-      holding.text.append(stretch.reader.between.text, from, upTo - from);
-      holding.anchors.emplace_back(holding.text.size(), offset + stretch.begin);
-      from = upTo;
-    }
+    page.storage.Take(std::move(reader.result.storage));
   }
-  for (std::size_t i = outer.elementsBeforeCut; i < outside.size(); ++i) {
-    page.elements.push_back(std::move(outside[i]));
-  }
+  page.elements.insert(page.elements.end(),
+                       outside.begin() + static_cast<std::ptrdiff_t>(outer.elementsBeforeCut),
+                       outside.end());
+  page.storage.Take(std::move(outer.result.storage));
+  holderElement.text = page.storage.Keep(holding.text);
+  holderElement.anchors =
+      page.storage.Keep(std::span<const std::pair<std::size_t, std::size_t>>(holding.anchors));
   return page;
 }
 
