@@ -4,6 +4,7 @@
 #include "platform/libxml2/html_stretches.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -218,6 +219,8 @@ TEST(HtmlStretchesTest, AnythingUnusualIsLeftToTheOnePass) {
                           "\"b\"'>x</tw-passagedata><tw-passagedata>")),
        true},
       {"two stories", StoryPage(plain) + StoryPage(plain), true},
+      {"a passage larger than the storage's blocks",
+       StoryPage(with(20, std::string(3U << 20U, 'x') + "&amp;" + std::string(300000, 'y'))), true},
       {"line breaks in tags",
        StoryPage(with(
            20,
@@ -229,6 +232,51 @@ TEST(HtmlStretchesTest, AnythingUnusualIsLeftToTheOnePass) {
     if (!c.stretched) {
       EXPECT_FALSE(stretched) << c.label;
     }
+  }
+}
+
+} // namespace
+} // namespace Orvanel::Platform::Html
+
+namespace Orvanel::Platform::Html {
+namespace {
+
+// What the storage keeps stays where it is and as it was: small and large pieces, moved storage,
+// storage taken over by another.
+TEST(HtmlStorageTest, KeptPiecesStayWhereTheyAreThroughMovesAndTakeOvers) {
+  std::vector<std::string> texts;
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{5000},
+                           std::size_t{300000}, std::size_t{1} << 20U, (std::size_t{1} << 20U) + 3,
+                           std::size_t{7}, std::size_t{2} << 20U, std::size_t{40}}) {
+    std::string text(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+      text[i] = static_cast<char>('a' + (i * 7 + texts.size()) % 26);
+    }
+    texts.push_back(std::move(text));
+  }
+  Storage first;
+  Storage second;
+  std::vector<std::string_view> kept;
+  std::vector<std::span<const std::pair<std::size_t, std::size_t>>> pairs;
+  for (std::size_t round = 0; round < 200; ++round) {
+    Storage& into = round % 2 == 0 ? first : second;
+    const std::string& text = texts[round % texts.size()];
+    kept.push_back(into.Keep(text));
+    const std::vector<std::pair<std::size_t, std::size_t>> values(round % 5, {round, round + 1});
+    pairs.push_back(into.Keep(
+        std::span<const std::pair<std::size_t, std::size_t>>(values.data(), values.size())));
+  }
+  Storage moved = std::move(first);
+  moved.Take(std::move(second));
+  for (std::size_t round = 0; round < 200; ++round) {
+    EXPECT_EQ(kept[round], texts[round % texts.size()]) << round;
+    ASSERT_EQ(pairs[round].size(), round % 5) << round;
+    for (const auto& [a, b] : pairs[round]) {
+      EXPECT_EQ(a, round);
+      EXPECT_EQ(b, round + 1);
+    }
+    const auto address = reinterpret_cast<std::uintptr_t>(pairs[round].data());
+    EXPECT_EQ(address % alignof(std::pair<std::size_t, std::size_t>), 0U) << round;
   }
 }
 
