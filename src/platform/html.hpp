@@ -66,7 +66,7 @@ private:
     // A block of its own for anything large, so that the current block goes on filling.
     Block block;
     block.size = std::max(size, BlockSize);
-    block.bytes = std::make_unique<std::byte[]>(block.size);
+    block.bytes.reset(new std::byte[block.size]); // not cleared: every byte is written first
     block.used = size;
     void* at = block.bytes.get();
     if (size > BlockSize / 4 && !blocks.empty()) {
