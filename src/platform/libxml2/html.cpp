@@ -13,6 +13,7 @@
 #include "platform/html.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <latch>
@@ -34,6 +35,7 @@ namespace Libxml2 {
 namespace {
 
 constexpr std::size_t Nowhere = std::string_view::npos;
+constexpr std::size_t StretchesPerThread = 4;
 
 // An element's text and anchors while it is read, kept in the page's storage when it ends.
 struct Building {
@@ -362,8 +364,10 @@ std::optional<Page> InStretches(std::string_view html, const std::vector<std::st
     return std::nullopt;
   }
   const std::size_t length = html.size() - first;
-  const std::size_t count =
-      std::min<std::size_t>(threads, length / std::max<std::size_t>(minStretch, 1));
+  // More stretches than threads, taken in turn, so that a thread held up (a busy machine) leaves
+  // its share to the others.
+  const std::size_t count = std::min<std::size_t>(std::size_t{threads} * StretchesPerThread,
+                                                  length / std::max<std::size_t>(minStretch, 1));
   if (count < 2) {
     return std::nullopt;
   }
@@ -383,41 +387,55 @@ std::optional<Page> InStretches(std::string_view html, const std::vector<std::st
     stretches[k].begin = begins[k];
     stretches[k].limit = k + 1 < begins.size() ? begins[k + 1] : html.size();
   }
-  // Each worker walks its stretch, waits until the walks tell how far the run goes, and reads
-  // its stretch when it is part of the run.
-  std::latch walked(static_cast<std::ptrdiff_t>(stretches.size()));
+  // The threads (the calling one too) walk the stretches, wait until the walks tell how far the
+  // run goes, and read the stretches that are part of it.
+  std::atomic<std::size_t> nextWalk{0};
+  std::atomic<std::size_t> nextRead{0};
+  const std::size_t planned = std::min<std::size_t>(threads, stretches.size());
+  std::latch walked(static_cast<std::ptrdiff_t>(planned + 1));
   std::latch decided(1);
   std::size_t last = 0;
   std::size_t runEnd = Nowhere;
-  const auto readStretch = [&](Stretch& stretch, std::size_t index) {
-    const std::size_t begin = stretch.begin;
-    const std::string_view text = html.substr(begin, stretch.limit - begin);
-    // The parser takes a zero byte for the page's end.
-    if (std::memchr(text.data(), 0, text.size()) == nullptr) {
-      stretch.stop = PlainRun(html, begin, stretch.limit, open, close, stretch.elements);
+  const auto walk = [&] {
+    for (std::size_t k = nextWalk++; k < stretches.size(); k = nextWalk++) {
+      Stretch& stretch = stretches[k];
+      const std::string_view text = html.substr(stretch.begin, stretch.limit - stretch.begin);
+      // The parser takes a zero byte for the page's end.
+      if (std::memchr(text.data(), 0, text.size()) == nullptr) {
+        stretch.stop = PlainRun(html, stretch.begin, stretch.limit, open, close, stretch.elements);
+      }
     }
-    walked.count_down();
-    decided.wait();
-    if (runEnd == Nowhere || index > last) {
+  };
+  const auto read = [&] {
+    if (runEnd == Nowhere) {
       return;
     }
-    stretch.reader.page = html.substr(begin, stretch.stop - begin);
-    stretch.reader.base = begin;
-    stretch.reader.tags = &tags;
-    stretch.reader.stretch = true;
-    stretch.read = Read(stretch.reader);
+    for (std::size_t k = nextRead++; k <= last; k = nextRead++) {
+      Stretch& stretch = stretches[k];
+      stretch.reader.page = html.substr(stretch.begin, stretch.stop - stretch.begin);
+      stretch.reader.base = stretch.begin;
+      stretch.reader.tags = &tags;
+      stretch.reader.stretch = true;
+      stretch.read = Read(stretch.reader);
+    }
   };
   std::vector<std::thread> workers;
-  workers.reserve(stretches.size());
+  workers.reserve(planned);
   try {
-    for (std::size_t k = 0; k < stretches.size(); ++k) {
-      workers.emplace_back(readStretch, std::ref(stretches[k]), k);
+    for (std::size_t k = 0; k < planned; ++k) {
+      workers.emplace_back([&] {
+        walk();
+        walked.count_down();
+        decided.wait();
+        read();
+      });
     }
   } catch (const std::system_error&) {
-    // No more threads: the stretches not started have no walk, so the page is read in one pass.
-    walked.count_down(static_cast<std::ptrdiff_t>(stretches.size() - workers.size()));
+    // Fewer threads than planned: the others share the stretches.
+    walked.count_down(static_cast<std::ptrdiff_t>(planned - workers.size()));
   }
-  walked.wait();
+  walk();
+  walked.arrive_and_wait();
   // Where the run ends: the first stretch that stops short of the next one, at the end tag of
   // the (wanted, unknown to the parser) element holding it.
   for (std::size_t k = 0; k < stretches.size(); ++k) {
@@ -430,9 +448,6 @@ std::optional<Page> InStretches(std::string_view html, const std::vector<std::st
       last = k;
       break;
     }
-  }
-  if (workers.size() < stretches.size()) {
-    runEnd = Nowhere;
   }
   std::string_view holder;
   if (runEnd != Nowhere && html.compare(runEnd, 2, "</") == 0) {
@@ -464,6 +479,7 @@ std::optional<Page> InStretches(std::string_view html, const std::vector<std::st
     outer.shiftBy = runEnd - first;
     Read(outer);
   }
+  read();
   // The workers read the page: all of them are joined before anything is returned.
   for (std::thread& worker : workers) {
     worker.join();
