@@ -13,6 +13,7 @@
 #include "platform/engine.hpp"
 #include "platform/html.hpp"
 #include "platform/json.hpp"
+#include "platform/libxml2/html_stretches.hpp"
 #include "save/saved_data.hpp"
 #include "story/level_engine.hpp"
 #include "story/loader.hpp"
@@ -103,8 +104,8 @@ void BM_CheckStory(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckStory)->Unit(benchmark::kMillisecond);
 
-// The HTML parser alone on the same page (libxml2's, driven as events, no tree): what the
-// page costs before a single passage is read.
+// The HTML parser alone on the same page (libxml2's, driven as events, no tree, the run of
+// passages in stretches on several threads): what the page costs before a passage is read.
 void BM_HtmlReaderAlone(benchmark::State& state) {
   for (auto _ : state) {
     Platform::Html::Page page =
@@ -113,6 +114,37 @@ void BM_HtmlReaderAlone(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HtmlReaderAlone)->Unit(benchmark::kMillisecond);
+
+// The same page read in one pass on one thread: what the stretches on several threads save.
+void BM_HtmlReaderOnePass(benchmark::State& state) {
+  for (auto _ : state) {
+    Platform::Html::Page page =
+        Platform::Html::Libxml2::CollectSerial(HtmlText(), {"tw-storydata", "tw-passagedata"});
+    benchmark::DoNotOptimize(page.elements.data());
+  }
+}
+BENCHMARK(BM_HtmlReaderOnePass)->Unit(benchmark::kMillisecond);
+
+// The page read into the passages the table is built from (no table): the reader and the
+// passage reading around it.
+void BM_HtmlToPassages(benchmark::State& state) {
+  for (auto _ : state) {
+    Story::LoadedDocument document = Story::LoadDocument(
+        HtmlText(), "bench.html", Story::DocumentKind::Story, Story::HtmlReading::PassagesOnly);
+    benchmark::DoNotOptimize(document.twine.get());
+  }
+}
+BENCHMARK(BM_HtmlToPassages)->Unit(benchmark::kMillisecond);
+
+// The same table from the JSON export's tree, the tree already read: what both ways share.
+void BM_TableFromJsonTree(benchmark::State& state) {
+  const Story::LoadedDocument document = Story::LoadDocument(JsonText(), "bench.json");
+  for (auto _ : state) {
+    const auto table = Story::BuildLevelTable(document.passages);
+    benchmark::DoNotOptimize(table.get());
+  }
+}
+BENCHMARK(BM_TableFromJsonTree)->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -161,6 +193,10 @@ int main(int argc, char** argv) {
                       "goal <= 2");
   reporter.PrintRatio("the HTML parser alone / SetUpText from JSON", "BM_HtmlReaderAlone",
                       "BM_SetUpTextJson", "the floor under the first ratio");
+  reporter.PrintRatio("the HTML parser in one pass / in stretches", "BM_HtmlReaderOnePass",
+                      "BM_HtmlReaderAlone", "what the threads give");
+  reporter.PrintRatio("the page into passages (no table) / SetUpText from JSON",
+                      "BM_HtmlToPassages", "BM_SetUpTextJson", "what the page adds to the table");
   reporter.PrintSeconds("check of 100,000 passages", "BM_CheckStory", "goal <= 0.3 s");
   benchmark::Shutdown();
   return 0;

@@ -49,11 +49,11 @@ bool LevelEngine::SetUpText() {
     Loader::instance->ReleaseText();
     return true;
   } else {
-    // Read whole: a published page, or a document the quick reading did not take, which this
-    // reading also words the fault of.
-    LoadedDocument document = Loader::instance->Load();
+    // Read whole: Twine's page goes straight to its passages (the game needs no JSON tree of
+    // it); an export the quick reading did not take is parsed whole, which also words its fault.
+    LoadedDocument document = Loader::instance->Load(HtmlReading::PassagesOnly);
     if (document.ok()) {
-      SavedData::instance->levels = BuildLevelTable(document.passages);
+      SavedData::instance->levels = LevelTableOf(document);
       // The table holds copies of what it keeps: neither the document nor its text is needed.
       document = LoadedDocument();
       Loader::instance->ReleaseText();

@@ -68,19 +68,19 @@ std::optional<std::string_view> Loader::PaddedText() {
   return std::nullopt;
 }
 
-LoadedDocument Loader::Load() {
+LoadedDocument Loader::Load(HtmlReading reading) {
   if (!storyMap && !storyText && storyFile && readError.empty()) {
     ReadFile();
   }
   if (storyMap) {
-    return LoadDocumentInPlace(storyMap->Text(), storyPath);
+    return LoadDocumentInPlace(storyMap->Text(), storyPath, DocumentKind::Story, reading);
   }
   if (!storyText) {
     LoadedDocument missing;
     missing.error = !readError.empty() ? readError : storyPath + ": no story document is assigned";
     return missing;
   }
-  return LoadDocument(*storyText, storyPath);
+  return LoadDocument(*storyText, storyPath, DocumentKind::Story, reading);
 }
 
 } // namespace Orvanel::Story::JSON

@@ -30,7 +30,7 @@ public:
 
   // The parsed document and its "passages", or the error that names the file. A text let go of
   // by ReleaseText is read from its file again.
-  LoadedDocument Load();
+  LoadedDocument Load(HtmlReading reading = HtmlReading::Json);
 
   // The story's text when it is there and followed by the JSON reader's padding (a mapped file,
   // or text read or set here), reading the file again if it was let go of; nothing otherwise.

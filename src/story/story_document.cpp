@@ -69,14 +69,20 @@ LoadedDocument Checked(std::unique_ptr<Platform::Json::Document> document,
   return loaded;
 }
 
-// Twine's published page, read as the JSON export it stands for.
-LoadedDocument FromHtml(std::string_view page, std::string_view path, DocumentKind kind) {
-  auto twine =
-      std::make_shared<TwineImport>(ImportTwineHtml(page, path, kind == DocumentKind::Story));
+// Twine's published page: its passages, and the JSON export it stands for when asked for.
+LoadedDocument FromHtml(std::string_view page, std::string_view path, DocumentKind kind,
+                        HtmlReading reading) {
+  std::shared_ptr<TwineImport> twine =
+      ImportTwineHtml(page, path, kind == DocumentKind::Story, reading == HtmlReading::Json);
   if (!twine->error.empty()) {
     LoadedDocument refused;
     refused.error = twine->error;
     return refused;
+  }
+  if (reading == HtmlReading::PassagesOnly) {
+    LoadedDocument loaded;
+    loaded.twine = std::move(twine);
+    return loaded;
   }
   twine->json = WithReaderPadding(std::move(twine->json));
   LoadedDocument loaded = LoadDocument(twine->json, path);
@@ -86,23 +92,32 @@ LoadedDocument FromHtml(std::string_view page, std::string_view path, DocumentKi
 
 } // namespace
 
-LoadedDocument LoadDocument(const std::string& text, std::string_view path, DocumentKind kind) {
+LoadedDocument LoadDocument(const std::string& text, std::string_view path, DocumentKind kind,
+                            HtmlReading reading) {
   if (LooksLikeHtml(text)) {
-    return FromHtml(text, path, kind);
+    return FromHtml(text, path, kind, reading);
   }
   Platform::Json::ParseError parseError;
   auto document = Platform::Json::Document::Parse(text, parseError);
   return Checked(std::move(document), parseError, path);
 }
 
-LoadedDocument LoadDocumentInPlace(std::string_view text, std::string_view path,
-                                   DocumentKind kind) {
+LoadedDocument LoadDocumentInPlace(std::string_view text, std::string_view path, DocumentKind kind,
+                                   HtmlReading reading) {
   if (LooksLikeHtml(text)) {
-    return FromHtml(text, path, kind);
+    return FromHtml(text, path, kind, reading);
   }
   Platform::Json::ParseError parseError;
   auto document = Platform::Json::Document::ParseInPlace(text, parseError);
   return Checked(std::move(document), parseError, path);
+}
+
+std::shared_ptr<const JSON::LevelTable> LevelTableOf(const LoadedDocument& document,
+                                                     std::vector<StoryProblem>* problems) {
+  if (document.twine && !document.document) {
+    return BuildLevelTable(document.twine->raw, problems);
+  }
+  return BuildLevelTable(document.passages, problems);
 }
 
 } // namespace Orvanel::Story

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "platform/json.hpp"
+#include "story/level_type.hpp"
+#include "story/story_parser.hpp"
 #include "story/twine_html.hpp"
 
 namespace Orvanel::Story {
@@ -27,8 +29,8 @@ struct LoadedDocument {
   // The root's "passages": Missing when the root has none, which reads as no passages.
   Platform::Json::Node passages;
   std::string error; // empty on success
-  // Set when the file is Twine's published HTML: the page read as a JSON export (its `json`
-  // holds the text the document was parsed from), where each passage stands, the start passage.
+  // Set when the file is Twine's published HTML: its passages, where each stands in the page, the
+  // start passage, and (read as HtmlReading::Json) the JSON text `document` was parsed from.
   std::shared_ptr<const TwineImport> twine;
 
   bool ok() const { return error.empty(); }
@@ -39,10 +41,20 @@ struct LoadedDocument {
 // Twine's start passage is read under that name when no passage has it. An info book has no start,
 // and its passages keep their names.
 enum class DocumentKind { Story, InfoBook };
+// How Twine's page is read: as the JSON export it stands for, whose tree ("passages") every tool
+// walks, or only as its passages (`twine->raw`), which is all a passage table needs: then there
+// is no tree, `passages` is Missing and the table comes from LevelTableOf.
+enum class HtmlReading { Json, PassagesOnly };
 LoadedDocument LoadDocument(const std::string& text, std::string_view path,
-                            DocumentKind kind = DocumentKind::Story);
+                            DocumentKind kind = DocumentKind::Story,
+                            HtmlReading reading = HtmlReading::Json);
 // The same for text followed by the reader's padding (a mapped file), read in place.
 LoadedDocument LoadDocumentInPlace(std::string_view text, std::string_view path,
-                                   DocumentKind kind = DocumentKind::Story);
+                                   DocumentKind kind = DocumentKind::Story,
+                                   HtmlReading reading = HtmlReading::Json);
+
+// The passage table of a loaded story, from Twine's passages when it was read without a tree.
+std::shared_ptr<const JSON::LevelTable> LevelTableOf(const LoadedDocument& document,
+                                                     std::vector<StoryProblem>* problems = nullptr);
 
 } // namespace Orvanel::Story

@@ -1,7 +1,6 @@
 #include "story/twine_html.hpp"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -27,64 +26,131 @@ std::string_view LoaderCaption(std::string_view name) {
   return name.substr(0, name.find('|'));
 }
 
-TwineLink ReadLink(std::string_view inner) {
+// The JSON export the passages stand for, written piece by piece around its strings, which the
+// JSON writer escapes: building a whole JSON tree first would cost more than reading the page.
+void WriteJson(TwineImport& story, const std::vector<const Platform::Html::Element*>& passages,
+               std::string_view startPid) {
+  std::string& json = story.json;
+  std::size_t size = 0;
+  for (const Platform::Html::Element* passage : passages) {
+    size += passage->text.size() + passage->text.size() / 8 + 64;
+  }
+  json.reserve(size + 64);
+  json += "{\"passages\": [";
+  for (std::size_t i = 0; i < story.raw.size(); ++i) {
+    const RawPassage& raw = story.raw[i];
+    json += i == 0 ? "\n{\"text\": " : ",\n{\"text\": ";
+    AppendString(json, raw.text);
+    json += ", \"links\": [";
+    bool first = true;
+    for (const RawLink& link : raw.links) {
+      json += first ? "{\"name\": " : ", {\"name\": ";
+      first = false;
+      AppendString(json, link.name);
+      json += ", \"link\": ";
+      AppendString(json, link.link);
+      json += '}';
+    }
+    json += ']';
+    if (raw.name) {
+      json += ", \"name\": ";
+      AppendString(json, *raw.name);
+    }
+    if (const std::string_view* pid = passages[i]->Find("pid")) {
+      json += ", \"pid\": ";
+      AppendString(json, *pid);
+    }
+    json += '}';
+  }
+  json += "\n]";
+  if (!story.storyName.empty()) {
+    json += ", \"name\": ";
+    AppendString(json, story.storyName);
+  }
+  if (!startPid.empty()) {
+    json += ", \"startnode\": ";
+    AppendString(json, startPid);
+  }
+  json += "}\n";
+}
+
+// A link's parts as views into the passage text.
+struct LinkView {
+  std::string_view name;
+  std::string_view link;
+  std::size_t offset = 0;
+  std::size_t length = 0;
+};
+
+LinkView ReadLink(std::string_view inner) {
   // A setter component "[[...][$x to 1]]" is not part of the link.
   if (const std::size_t setter = inner.find("]["); setter != std::string_view::npos) {
     inner = inner.substr(0, setter);
   }
-  TwineLink link;
+  LinkView link;
   // Twine takes the leftmost "<-", else the rightmost "->", as the divider.
   if (const std::size_t back = inner.find("<-"); back != std::string_view::npos && back > 0) {
-    link.link = std::string(inner.substr(0, back));
-    link.name = std::string(inner.substr(back + 2));
+    link.link = inner.substr(0, back);
+    link.name = inner.substr(back + 2);
     return link;
   }
   if (const std::size_t arrow = inner.rfind("->");
       arrow != std::string_view::npos && arrow + 2 < inner.size()) {
-    link.name = std::string(inner.substr(0, arrow));
-    link.link = std::string(inner.substr(arrow + 2));
+    link.name = inner.substr(0, arrow);
+    link.link = inner.substr(arrow + 2);
     return link;
   }
   // "[[Caption|Target]]" and "[[Target]]" are written as the JSON export writes them.
-  link.name = std::string(inner);
-  link.link = std::string(inner);
+  link.name = inner;
+  link.link = inner;
   return link;
 }
 
-} // namespace
-
-std::vector<TwineLink> ReadTwineLinks(std::string_view text) {
-  std::vector<TwineLink> links;
+template <typename Found> void ForEachLink(std::string_view text, Found&& found) {
   std::size_t at = text.find("[[");
   while (at != std::string_view::npos) {
     const std::size_t close = text.find("]]", at + 2);
     if (close == std::string_view::npos) {
       break;
     }
-    const std::size_t lineBreak = text.find('\n', at + 2);
-    if (lineBreak < close) {
+    if (text.substr(at + 2, close - at - 2).find('\n') != std::string_view::npos) {
       // A link never crosses a line break: look again from the next "[[".
       at = text.find("[[", at + 1);
       continue;
     }
     const std::string_view inner = text.substr(at + 2, close - at - 2);
     if (!inner.empty()) {
-      TwineLink link = ReadLink(inner);
+      LinkView link = ReadLink(inner);
       link.offset = at;
       link.length = close + 2 - at;
-      links.push_back(std::move(link));
+      found(link);
     }
     at = text.find("[[", close + 2);
   }
+}
+
+} // namespace
+
+std::vector<TwineLink> ReadTwineLinks(std::string_view text) {
+  std::vector<TwineLink> links;
+  ForEachLink(text, [&links](const LinkView& link) {
+    links.push_back({.name = std::string(link.name),
+                     .link = std::string(link.link),
+                     .offset = link.offset,
+                     .length = link.length});
+  });
   return links;
 }
 
 std::size_t TextAnchors::PageOffset(std::size_t offset) const {
+  if (offset == 0) {
+    return start;
+  }
   const auto after = std::lower_bound(points.begin(), points.end(), offset,
                                       [](const std::pair<std::size_t, std::size_t>& point,
                                          std::size_t value) { return point.first < value; });
   if (after == points.end()) {
-    return points.empty() ? 0 : points.back().second;
+    return points.empty() ? start : points.back().second;
   }
   const std::size_t back = after->first - offset;
   return after->second >= back ? after->second - back : 0;
@@ -98,16 +164,20 @@ bool LooksLikeHtml(std::string_view text) {
   return first != std::string_view::npos && text[first] == '<';
 }
 
-TwineImport ImportTwineHtml(std::string_view page, std::string_view path, bool startAsStart) {
-  TwineImport story;
-  Platform::Html::Page read = Platform::Html::Collect(page, {"tw-storydata", "tw-passagedata"});
+std::shared_ptr<TwineImport> ImportTwineHtml(std::string_view page, std::string_view path,
+                                             bool startAsStart, bool writeJson) {
+  auto imported = std::make_shared<TwineImport>();
+  TwineImport& story = *imported;
+  story.page = Platform::Html::Collect(page, {"tw-storydata", "tw-passagedata"});
+  Platform::Html::Page& read = story.page;
   if (!read.error.empty()) {
     story.error = std::string(path) + ": " + read.error;
-    return story;
+    return imported;
   }
   const Platform::Html::Element* data = nullptr;
-  std::vector<Platform::Html::Element*> passages;
-  for (Platform::Html::Element& element : read.elements) {
+  std::vector<const Platform::Html::Element*> passages;
+  passages.reserve(read.elements.size());
+  for (const Platform::Html::Element& element : read.elements) {
     if (element.tag == "tw-storydata") {
       if (data != nullptr) {
         break; // a page may hold one story only: the first one counts
@@ -122,90 +192,65 @@ TwineImport ImportTwineHtml(std::string_view page, std::string_view path, bool s
                   ": this HTML page is not a published HTML story of Twine (no <tw-storydata> "
                   "element): publish "
                   "it from Twine with Build > Publish to File";
-    return story;
+    return imported;
   }
-  if (const std::string* name = data->Find("name")) {
-    story.storyName = *name;
+  if (const std::string_view* name = data->Find("name")) {
+    story.storyName = std::string(*name);
   }
 
-  std::unordered_map<std::string_view, std::size_t> byName;
   std::string_view startPid;
-  if (const std::string* start = data->Find("startnode")) {
+  if (const std::string_view* start = data->Find("startnode")) {
     startPid = *start;
   }
   std::size_t startIndex = passages.size();
+  bool startNameTaken = false;
+  std::vector<const std::string_view*> names(passages.size());
   for (std::size_t i = 0; i < passages.size(); ++i) {
-    if (const std::string* name = passages[i]->Find("name")) {
-      byName.emplace(*name, i);
-    }
-    const std::string* pid = passages[i]->Find("pid");
-    if (!startPid.empty() && pid != nullptr && *pid == startPid && startIndex == passages.size()) {
-      startIndex = i;
-    }
-  }
-  std::string oldStart;
-  if (startIndex < passages.size()) {
-    if (const std::string* name = passages[startIndex]->Find("name")) {
-      story.startName = *name;
-      story.startRenamed = startAsStart && *name != StartName && byName.count(StartName) == 0;
-      if (story.startRenamed) {
-        oldStart = *name;
+    names[i] = passages[i]->Find("name");
+    startNameTaken = startNameTaken || (names[i] != nullptr && *names[i] == StartName);
+    if (startIndex == passages.size() && !startPid.empty()) {
+      const std::string_view* pid = passages[i]->Find("pid");
+      if (pid != nullptr && *pid == startPid) {
+        startIndex = i;
       }
     }
   }
+  std::string_view oldStart;
+  if (startIndex < passages.size() && names[startIndex] != nullptr) {
+    story.startName = std::string(*names[startIndex]);
+    story.startRenamed = startAsStart && story.startName != StartName && !startNameTaken;
+    if (story.startRenamed) {
+      oldStart = *names[startIndex];
+    }
+  }
 
-  // The document is written piece by piece around its strings, which the JSON writer escapes:
-  // building a whole JSON tree first would cost more than reading the page.
-  std::string& json = story.json;
-  json.reserve(page.size() + page.size() / 4);
-  json += "{\"passages\": [";
-  story.passages.reserve(passages.size());
+  std::vector<RawLink> links; // one passage's, gathered to be kept at their number
+  story.raw.resize(passages.size());
+  story.passages.resize(passages.size());
   for (std::size_t i = 0; i < passages.size(); ++i) {
-    Platform::Html::Element& passage = *passages[i];
-    json += i == 0 ? "\n{\"text\": " : ",\n{\"text\": ";
-    AppendString(json, passage.text);
-    json += ", \"links\": [";
-    bool first = true;
-    for (TwineLink& link : ReadTwineLinks(passage.text)) {
+    const Platform::Html::Element& passage = *passages[i];
+    RawPassage& raw = story.raw[i];
+    raw.text = passage.text;
+    if (names[i] != nullptr) {
+      raw.name = story.startRenamed && i == startIndex ? StartName : *names[i];
+    }
+    links.clear();
+    ForEachLink(passage.text, [&](const LinkView& link) {
       if (story.startRenamed && LoaderTarget(link.link) == oldStart) {
-        link.name = std::string(LoaderCaption(link.name));
-        link.link = std::string(StartName);
+        links.push_back({.name = LoaderCaption(link.name), .link = StartName});
+      } else {
+        links.push_back({.name = link.name, .link = link.link});
       }
-      json += first ? "{\"name\": " : ", {\"name\": ";
-      first = false;
-      AppendString(json, link.name);
-      json += ", \"link\": ";
-      AppendString(json, link.link);
-      json += '}';
-    }
-    json += ']';
-    if (const std::string* name = passage.Find("name")) {
-      json += ", \"name\": ";
-      AppendString(json, story.startRenamed && i == startIndex ? StartName : *name);
-    }
-    if (const std::string* pid = passage.Find("pid")) {
-      json += ", \"pid\": ";
-      AppendString(json, *pid);
-    }
-    json += '}';
+    });
+    raw.links.assign(links.begin(), links.end());
 
-    TextAnchors anchors;
-    anchors.points.reserve(passage.anchors.size() + 1);
-    anchors.points.emplace_back(0, passage.contentOffset);
-    anchors.points.insert(anchors.points.end(), passage.anchors.begin(), passage.anchors.end());
-    story.passages.push_back(std::move(anchors));
+    story.passages[i].start = passage.contentOffset;
+    story.passages[i].points = passage.anchors;
   }
-  json += "\n]";
-  if (!story.storyName.empty()) {
-    json += ", \"name\": ";
-    AppendString(json, story.storyName);
+  if (writeJson) {
+    WriteJson(story, passages, startPid);
   }
-  if (!startPid.empty()) {
-    json += ", \"startnode\": ";
-    AppendString(json, startPid);
-  }
-  json += "}\n";
-  return story;
+  return imported;
 }
 
 } // namespace Orvanel::Story

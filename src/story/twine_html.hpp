@@ -1,11 +1,16 @@
 #pragma once
 // Twine's own published HTML (Build > Publish to File), whatever story format made it: the
-// tw-storydata element and a passage per tw-passagedata, turned into the JSON export's shape so
-// that the one story loader reads both.
+// tw-storydata element and a passage per tw-passagedata, read as the passages the table builder
+// takes, and written in the JSON export's shape when a tool asks for that text.
 #include <cstddef>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/html.hpp"
+#include "story/story_parser.hpp"
 
 namespace Orvanel::Story {
 
@@ -20,15 +25,18 @@ struct TwineLink {
 std::vector<TwineLink> ReadTwineLinks(std::string_view text);
 
 // Where the text of one passage stands in the page: pairs of (offset in the decoded text, offset
-// in the page) at which the two agree; between two pairs the text is as the page writes it.
+// in the page) at which the two agree, after (0, start); between two pairs the text is as the
+// page writes it.
 struct TextAnchors {
-  std::vector<std::pair<std::size_t, std::size_t>> points;
+  std::size_t start = 0;                                       // where the text begins in the page
+  std::span<const std::pair<std::size_t, std::size_t>> points; // in the import's page storage
   // The byte offset in the page of the byte at `offset` in the decoded text.
   std::size_t PageOffset(std::size_t offset) const;
 };
 
 struct TwineImport {
-  std::string json;  // {"passages": [...]}, the passages in page order; empty on failure
+  // {"passages": [...]}, the passages in page order; written only when asked for, empty on failure
+  std::string json;
   std::string error; // "<path>: ..." when the page holds no Twine story
   std::string storyName;
   // Twine's start passage (by the startnode attribute) and whether it was read as "Start": it is
@@ -36,12 +44,19 @@ struct TwineImport {
   std::string startName;
   bool startRenamed = false;
   std::vector<TextAnchors> passages; // one per passage, in page order
+  // The passages as the table builder reads them, each exactly as its JSON export passage would
+  // read: views into `page` (and into constant text), valid while this import lives.
+  std::vector<RawPassage> raw;
+  Platform::Html::Page page; // what the HTML reader found
 };
 
 // True when the text starts with markup rather than JSON.
 bool LooksLikeHtml(std::string_view text);
 
 // `startAsStart`: Twine's start passage is read as "Start" when no passage has that name.
-TwineImport ImportTwineHtml(std::string_view page, std::string_view path, bool startAsStart = true);
+// `writeJson`: also write the JSON export's text. The import is handed back where it stays, as
+// its passages point into it.
+std::shared_ptr<TwineImport> ImportTwineHtml(std::string_view page, std::string_view path,
+                                             bool startAsStart = true, bool writeJson = true);
 
 } // namespace Orvanel::Story

@@ -78,6 +78,17 @@ TEST_F(TwineFixturesTest, EveryPublishedHtmlLoadsDumpsAndChecks) {
     EXPECT_NE(parse.table->Find(u"Start"), nullptr) << file;
     const auto dumped = nlohmann::json::parse(Orvanel::Story::DumpTable(*parse.table));
     EXPECT_EQ(dumped["passages"].size(), parse.table->size()) << file;
+    // Read straight into passages, as the game reads it, the page gives the same table.
+    const auto text = Orvanel::Story::ReadTextFile(file);
+    const auto straight = Orvanel::Story::LoadDocument(
+        text.text.value_or(""), file.filename().string(), Orvanel::Story::DocumentKind::Story,
+        Orvanel::Story::HtmlReading::PassagesOnly);
+    ASSERT_TRUE(straight.ok()) << straight.error;
+    std::vector<Orvanel::Story::StoryProblem> problems;
+    EXPECT_EQ(Orvanel::Story::DumpTable(*Orvanel::Story::LevelTableOf(straight, &problems)),
+              Orvanel::Story::DumpTable(*parse.table))
+        << file;
+    EXPECT_EQ(problems.size(), parse.problems.size()) << file;
     Orvanel::Story::CheckStory({.storyPath = file.filename().string(),
                                 .table = parse.table.get(),
                                 .problems = &parse.problems});

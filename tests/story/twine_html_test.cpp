@@ -6,6 +6,7 @@
 
 #include "story/info_engine.hpp"
 #include "story/story_document.hpp"
+#include "story/story_dump.hpp"
 #include "story_test_support.hpp"
 
 namespace {
@@ -167,6 +168,63 @@ TEST(TwineHtmlTest, AnInfoBookMayBePublishedHtmlToo) {
   ASSERT_EQ(rows.Indicator().size(), 2U);
   EXPECT_EQ(Utf8(rows.Value()[0]), "The \"Loft\"");
   EXPECT_EQ(Utf8(rows.Value()[1]), "card_loft");
+}
+
+} // namespace
+
+namespace {
+
+// The problems the table builder notes, in a form to compare.
+std::vector<std::string> Described(const std::vector<Orvanel::Story::StoryProblem>& problems) {
+  std::vector<std::string> out;
+  for (const auto& problem : problems) {
+    out.push_back(std::to_string(problem.passage) + " " +
+                  std::to_string(static_cast<int>(problem.kind)) + " " + problem.variable + " " +
+                  Utf8(problem.value));
+  }
+  return out;
+}
+
+// The game reads the page straight into passages; the tools read it as its JSON export. Both
+// give the same table and the same problems, whatever the page holds.
+TEST(TwineHtmlTest, PassagesReadStraightFromThePageReadAsItsJsonExport) {
+  const std::vector<std::string> pages = {
+      Page({{"Home", "[[Away]] (set: $money = 5)(set: $money to 7)"},
+            {"Away", "[[Back->Home]] [[Home<-Return]] [[Go|Home]] [[Home][$x to 1]]"}}),
+      Page({{"Start", "(set: $character = Ann &amp; Bo)Caf&eacute; &#x1F600; &lt;b&gt;"},
+            {"Next", "x (unclosed [[Start]]"}}),
+      Page({{"Invalid \xFF name", "bytes \xC3\x28 and \xE9t\xE9 [[Start]]"}, {"Start", ""}}),
+      Page({{"", ""}, {"Start", ""}}, "9"),
+      // A passage without a name, and a second story, which is not read.
+      Page({{"Start", "a"}}) + "<tw-storydata startnode=\"1\"><tw-passagedata pid=\"1\" "
+                               "name=\"Other\">b</tw-passagedata></tw-storydata>",
+      "<tw-storydata startnode=\"2\"><tw-passagedata pid=\"1\">no name</tw-passagedata>"
+      "<tw-passagedata pid=\"2\" name=\"First\">[[Caption|First]] [[First]]</tw-passagedata>"
+      "</tw-storydata>",
+  };
+  for (const std::string& page : pages) {
+    const auto asJson = Orvanel::Story::LoadDocument(page, "story.html");
+    ASSERT_TRUE(asJson.ok()) << asJson.error;
+    std::vector<Orvanel::Story::StoryProblem> jsonProblems;
+    const auto fromJson = Orvanel::Story::BuildLevelTable(asJson.passages, &jsonProblems);
+
+    const auto straight =
+        Orvanel::Story::LoadDocument(page, "story.html", Orvanel::Story::DocumentKind::Story,
+                                     Orvanel::Story::HtmlReading::PassagesOnly);
+    ASSERT_TRUE(straight.ok()) << straight.error;
+    ASSERT_TRUE(straight.twine);
+    EXPECT_FALSE(straight.document);
+    EXPECT_TRUE(straight.twine->json.empty());
+    EXPECT_EQ(straight.twine->startName, asJson.twine->startName);
+    EXPECT_EQ(straight.twine->startRenamed, asJson.twine->startRenamed);
+    std::vector<Orvanel::Story::StoryProblem> problems;
+    const auto table = Orvanel::Story::LevelTableOf(straight, &problems);
+    EXPECT_EQ(Orvanel::Story::DumpTable(*table), Orvanel::Story::DumpTable(*fromJson)) << page;
+    EXPECT_EQ(Described(problems), Described(jsonProblems)) << page;
+    // The JSON export's own reading goes the tree's way.
+    EXPECT_EQ(Orvanel::Story::DumpTable(*Orvanel::Story::LevelTableOf(asJson)),
+              Orvanel::Story::DumpTable(*fromJson));
+  }
 }
 
 } // namespace

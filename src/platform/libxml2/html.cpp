@@ -1,36 +1,83 @@
 // The HTML reader over libxml2's HTML parser, driven as a stream of events: the page is never
 // built into a tree, so a story of many thousand passages costs one pass and its texts.
+//
+// A story page is mostly one long run of passages side by side, each a start tag with quoted
+// attributes, its text (entities, no markup) and its end tag. That run is read in stretches on
+// several threads, each stretch as a page of its own, while one pass reads the page around it
+// with the run cut out. This gives what one pass over the whole page gives only because nothing
+// in the run depends on what stands around it: the run's tags are unknown to the parser (no
+// implied, closed or raw-text elements), every "<" in it is one of those tags, and the pass
+// around it proves that the parser stands between two tags of the element holding the run when
+// it reaches the cut. Anything else (other markup in the run, a parser complaint other than the
+// unknown tag, a switch of the page's encoding) makes the whole page read in one pass.
 #include "platform/html.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
+#include <latch>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parserInternals.h>
 
+#include "platform/libxml2/html_stretches.hpp"
+
 namespace Orvanel::Platform::Html {
 
-const std::string* Element::Find(std::string_view attribute) const {
-  for (const Attribute& candidate : attributes) {
-    if (candidate.name == attribute) {
-      return &candidate.value;
-    }
-  }
-  return nullptr;
-}
+namespace Libxml2 {
 
 namespace {
+
+constexpr std::size_t Nowhere = std::string_view::npos;
+constexpr std::size_t StretchesPerThread = 4;
+
+// An element's text and anchors while it is read, kept in the page's storage when it ends.
+struct Building {
+  std::string text;
+  std::vector<std::pair<std::size_t, std::size_t>> anchors;
+};
 
 struct Reader {
   std::string_view page;
   const std::vector<std::string_view>* tags = nullptr;
   htmlParserCtxtPtr context = nullptr;
   Page result;
-  // Open wanted elements, innermost last, as indices into result.elements.
+  // Open wanted elements, innermost last, as indices into result.elements, and what each has
+  // read so far (`building` only grows, so that its buffers are used again).
   std::vector<std::size_t> open;
-  // Names of every open element, to match end tags to the wanted ones.
+  std::vector<Building> building;
+  // For every open element, whether it is a wanted one, to match end tags to the wanted ones.
   std::vector<bool> openWanted;
+  std::vector<Attribute> attributes;
+  // The parser said more than that a tag is unknown to it.
+  bool complained = false;
+
+  // Offsets handed back are base + the offset in `page`, and past `shiftFrom` also + `shiftBy`
+  // (a stretch stands at `base` in the whole page; the page around a run has the run cut out).
+  std::size_t base = 0;
+  std::size_t shiftFrom = Nowhere;
+  std::size_t shiftBy = 0;
+
+  // Read as a stretch of a run: text that stands between the run's elements belongs to the
+  // element around the run, and is kept here until it is put there.
+  bool stretch = false;
+  Building between;
+
+  // Read as the page around a run cut out at `cut`: the first event past the cut must be the end
+  // of the element holding the run, `cutTag`, right after it.
+  std::size_t cut = Nowhere;
+  std::string_view cutTag;
+  bool cutReached = false; // an event left the parser at the cut, between two tags
+  bool cutDecided = false;
+  bool cutFits = false;
+  std::size_t cutElement = 0;        // the element holding the run
+  std::size_t elementsBeforeCut = 0; // how many elements started before the cut
 
   std::size_t Offset() const {
     const xmlParserInputPtr input = context->input;
@@ -41,8 +88,46 @@ struct Reader {
     return std::min(page.size(), consumed + static_cast<std::size_t>(input->cur - input->base));
   }
 
+  std::size_t Map(std::size_t offset) const {
+    return base + (shiftFrom != Nowhere && offset > shiftFrom ? offset + shiftBy : offset);
+  }
+
   bool Wanted(std::string_view tag) const {
     return std::find(tags->begin(), tags->end(), tag) != tags->end();
+  }
+
+  // The innermost open wanted element ends: its text goes to the storage.
+  void Finish() {
+    Element& element = result.elements[open.back()];
+    Building& read = building[open.size() - 1];
+    element.text = result.storage.Keep(read.text);
+    element.anchors =
+        result.storage.Keep(std::span<const std::pair<std::size_t, std::size_t>>(read.anchors));
+    read.text.clear();
+    read.anchors.clear();
+    open.pop_back();
+  }
+
+  // Every event passes here first. `endOf` is the tag an end event closes, null for the others.
+  void Watch(std::size_t here, bool start, const char* endOf) {
+    if (cut == Nowhere || cutDecided) {
+      return;
+    }
+    if (here <= cut) {
+      // Only character data and end tags leave the parser between two tags.
+      cutReached = here == cut && !start;
+      return;
+    }
+    cutDecided = true;
+    const xmlParserInputPtr input = context->input;
+    cutFits = cutReached && endOf != nullptr && std::string_view(endOf) == cutTag &&
+              here == cut + cutTag.size() + 3 && !openWanted.empty() && openWanted.back() &&
+              !open.empty() && result.elements[open.back()].tag == cutTag && input != nullptr &&
+              input->buf != nullptr && input->buf->encoder == nullptr;
+    if (cutFits) {
+      cutElement = open.back();
+      elementsBeforeCut = result.elements.size();
+    }
   }
 };
 
@@ -55,32 +140,42 @@ void OnStart(void* user, const xmlChar* name, const xmlChar** attributes) {
   auto& reader = *static_cast<Reader*>(user);
   const std::string_view tag = View(name);
   const bool wanted = reader.Wanted(tag);
+  // The parser stands at the end of the start tag: its ">" (or a blank before it) is next.
+  const std::size_t here = reader.Offset();
+  reader.Watch(here, true, nullptr);
   reader.openWanted.push_back(wanted);
   if (!wanted) {
     return;
   }
-  Element element;
-  element.tag = std::string(tag);
+  Element& element = reader.result.elements.emplace_back();
+  Storage& storage = reader.result.storage;
+  element.tag = storage.Keep(tag);
+  reader.attributes.clear();
   for (const xmlChar** at = attributes; at != nullptr && at[0] != nullptr; at += 2) {
-    element.attributes.push_back({std::string(View(at[0])), std::string(View(at[1]))});
+    reader.attributes.push_back({storage.Keep(View(at[0])), storage.Keep(View(at[1]))});
   }
-  // The parser stands at the end of the start tag: its ">" (or a blank before it) is next.
-  const std::size_t here = reader.Offset();
+  element.attributes = storage.Keep(std::span<const Attribute>(reader.attributes));
   const std::size_t close = reader.page.find('>', here);
-  element.contentOffset = close == std::string_view::npos ? reader.page.size() : close + 1;
+  const std::size_t content = close == Nowhere ? reader.page.size() : close + 1;
   const std::size_t open = reader.page.rfind('<', here == 0 ? 0 : here - 1);
-  element.tagOffset = open == std::string_view::npos ? 0 : open;
-  reader.open.push_back(reader.result.elements.size());
-  reader.result.elements.push_back(std::move(element));
+  element.contentOffset = reader.Map(content);
+  element.tagOffset = reader.Map(open == Nowhere ? 0 : open);
+  reader.open.push_back(reader.result.elements.size() - 1);
+  if (reader.building.size() < reader.open.size()) {
+    reader.building.emplace_back();
+  }
 }
 
-void OnEnd(void* user, const xmlChar* /*name*/) {
+void OnEnd(void* user, const xmlChar* name) {
   auto& reader = *static_cast<Reader*>(user);
+  if (reader.cut != Nowhere) {
+    reader.Watch(reader.Offset(), false, reinterpret_cast<const char*>(name));
+  }
   if (reader.openWanted.empty()) {
     return;
   }
   if (reader.openWanted.back() && !reader.open.empty()) {
-    reader.open.pop_back();
+    reader.Finish();
   }
   reader.openWanted.pop_back();
 }
@@ -90,31 +185,46 @@ void OnText(void* user, const xmlChar* text, int length) {
   if (length <= 0) {
     return;
   }
+  const std::size_t here = reader.Offset();
+  reader.Watch(here, false, nullptr);
   const std::string_view piece(reinterpret_cast<const char*>(text),
                                static_cast<std::size_t>(length));
-  if (reader.open.empty()) {
+  Building* element = nullptr;
+  if (!reader.open.empty()) {
+    element = &reader.building[reader.open.size() - 1];
+  } else if (reader.stretch) {
+    element = &reader.between;
+  } else {
     return;
   }
-  Element& element = reader.result.elements[reader.open.back()];
-  element.text.append(piece);
-  element.anchors.emplace_back(element.text.size(), reader.Offset());
+  element->text.append(piece);
+  element->anchors.emplace_back(element->text.size(), reader.Map(here));
 }
 
-} // namespace
+void OnError(void* user, xmlErrorPtr error) {
+  if (error != nullptr && error->code != XML_HTML_UNKNOWN_TAG) {
+    static_cast<Reader*>(user)->complained = true;
+  }
+}
 
-Page Collect(std::string_view html, const std::vector<std::string_view>& tags) {
-  Reader reader;
-  reader.page = html;
-  reader.tags = &tags;
+void Prepare() {
+  static std::once_flag once;
+  std::call_once(once, [] { xmlInitParser(); });
+}
+
+// Reads `reader.page` to the end; false when the parser could not start.
+bool Read(Reader& reader) {
+  Prepare();
+  const std::string_view html = reader.page;
   if (html.size() > static_cast<std::size_t>(INT_MAX)) {
     reader.result.error = "the page is larger than 2 GB";
-    return std::move(reader.result);
+    return false;
   }
   htmlParserCtxtPtr context =
       htmlCreateMemoryParserCtxt(html.data(), static_cast<int>(html.size()));
   if (context == nullptr) {
     reader.result.error = "the HTML reader could not start";
-    return std::move(reader.result);
+    return false;
   }
   reader.context = context;
   // A story page is UTF-8, whatever its markup says about itself.
@@ -126,16 +236,348 @@ Page Collect(std::string_view html, const std::vector<std::string_view>& tags) {
   events->characters = OnText;
   events->ignorableWhitespace = OnText;
   events->cdataBlock = OnText;
+  // The parser's complaints come here (and are told to nobody else).
+  events->initialized = XML_SAX2_MAGIC;
+  events->serror = OnError;
   context->userData = &reader;
   htmlCtxtUseOptions(context, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                                   HTML_PARSE_NONET | HTML_PARSE_NOIMPLIED | HTML_PARSE_IGNORE_ENC |
                                   XML_PARSE_HUGE);
   htmlParseDocument(context);
+  while (!reader.open.empty()) {
+    reader.Finish();
+  }
   if (context->disableSAX == 1 && context->wellFormed == 0 && reader.result.elements.empty()) {
     reader.result.error = "the page could not be read as HTML";
   }
   htmlFreeParserCtxt(context);
+  reader.context = nullptr;
+  return true;
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool IsNameByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_' || c == ':' || c == '.';
+}
+
+// The page at `at` opens an element `open` ("<tag"): the name ends there.
+bool Opens(std::string_view page, std::size_t at, std::string_view open) {
+  if (page.compare(at, open.size(), open) != 0 || at + open.size() >= page.size()) {
+    return false;
+  }
+  const char after = page[at + open.size()];
+  return IsBlank(after) || after == '>';
+}
+
+// Elements of the run's kind from `at` (where one opens) as long as they stand before `limit`:
+// a start tag of quoted attributes, text without markup, the end tag, blanks. Gives where the
+// run stops (`limit`, or a "<" that does not open another such element), Nowhere when anything
+// else stands in it. `count` grows by the elements walked.
+std::size_t PlainRun(std::string_view page, std::size_t at, std::size_t limit,
+                     std::string_view open, std::string_view close, std::size_t& count) {
+  const std::size_t size = page.size();
+  while (at < limit) {
+    if (page[at] != '<') {
+      return Nowhere;
+    }
+    if (!Opens(page, at, open)) {
+      return at;
+    }
+    std::size_t i = at + open.size();
+    while (true) {
+      while (i < size && IsBlank(page[i])) {
+        ++i;
+      }
+      if (i >= size) {
+        return Nowhere;
+      }
+      if (page[i] == '>') {
+        ++i;
+        break;
+      }
+      if (!IsNameByte(page[i])) {
+        return Nowhere;
+      }
+      while (i < size && IsNameByte(page[i])) {
+        ++i;
+      }
+      if (i < size && page[i] == '=') {
+        ++i;
+        if (i >= size || (page[i] != '"' && page[i] != '\'')) {
+          return Nowhere;
+        }
+        const std::size_t end = page.find(page[i], i + 1);
+        if (end == Nowhere || page.substr(i + 1, end - i - 1).find('<') != Nowhere) {
+          return Nowhere;
+        }
+        i = end + 1;
+      }
+      if (i < size && !IsBlank(page[i]) && page[i] != '>') {
+        return Nowhere;
+      }
+    }
+    const std::size_t tag = page.find('<', i);
+    if (tag == Nowhere || tag >= limit || page.compare(tag, close.size(), close) != 0) {
+      return Nowhere;
+    }
+    ++count;
+    at = tag + close.size();
+    while (at < limit && IsBlank(page[at])) {
+      ++at;
+    }
+  }
+  return at == limit ? limit : Nowhere;
+}
+
+struct Stretch {
+  std::size_t begin = 0;
+  std::size_t limit = 0;      // where the next stretch begins, or the page's end
+  std::size_t stop = Nowhere; // where its run stops (Nowhere: not a plain run)
+  std::size_t elements = 0;   // how many it walked
+  Reader reader;
+  bool read = false;
+};
+
+// The plan for one kind of element as the run; nothing when the page does not fit it.
+std::optional<Page> InStretches(std::string_view html, const std::vector<std::string_view>& tags,
+                                std::string_view runTag, unsigned threads, std::size_t minStretch) {
+  const std::string runTagText(runTag);
+  if (htmlTagLookup(reinterpret_cast<const xmlChar*>(runTagText.c_str())) != nullptr) {
+    return std::nullopt; // the parser knows the tag: it may imply, close or read it raw
+  }
+  const std::string open = "<" + runTagText;
+  const std::string close = "</" + runTagText + ">";
+  const auto find = [&](std::size_t from) {
+    for (std::size_t at = html.find(open, from); at != Nowhere; at = html.find(open, at + 1)) {
+      if (Opens(html, at, open)) {
+        return at;
+      }
+    }
+    return Nowhere;
+  };
+  const std::size_t first = find(0);
+  if (first == Nowhere) {
+    return std::nullopt;
+  }
+  const std::size_t length = html.size() - first;
+  // More stretches than threads, taken in turn, so that a thread held up (a busy machine) leaves
+  // its share to the others.
+  const std::size_t count = std::min<std::size_t>(std::size_t{threads} * StretchesPerThread,
+                                                  length / std::max<std::size_t>(minStretch, 1));
+  if (count < 2) {
+    return std::nullopt;
+  }
+  std::vector<std::size_t> begins{first};
+  for (std::size_t k = 1; k < count; ++k) {
+    const std::size_t at = find(std::max(first + k * (length / count), begins.back() + 1));
+    if (at == Nowhere) {
+      break;
+    }
+    begins.push_back(at);
+  }
+  if (begins.size() < 2) {
+    return std::nullopt;
+  }
+  std::vector<Stretch> stretches(begins.size());
+  for (std::size_t k = 0; k < begins.size(); ++k) {
+    stretches[k].begin = begins[k];
+    stretches[k].limit = k + 1 < begins.size() ? begins[k + 1] : html.size();
+  }
+  // The threads (the calling one too) walk the stretches, wait until the walks tell how far the
+  // run goes, and read the stretches that are part of it.
+  std::atomic<std::size_t> nextWalk{0};
+  std::atomic<std::size_t> nextRead{0};
+  const std::size_t planned = std::min<std::size_t>(threads, stretches.size());
+  std::latch walked(static_cast<std::ptrdiff_t>(planned + 1));
+  std::latch decided(1);
+  std::size_t last = 0;
+  std::size_t runEnd = Nowhere;
+  const auto walk = [&] {
+    for (std::size_t k = nextWalk++; k < stretches.size(); k = nextWalk++) {
+      Stretch& stretch = stretches[k];
+      const std::string_view text = html.substr(stretch.begin, stretch.limit - stretch.begin);
+      // The parser takes a zero byte for the page's end.
+      if (std::memchr(text.data(), 0, text.size()) == nullptr) {
+        stretch.stop = PlainRun(html, stretch.begin, stretch.limit, open, close, stretch.elements);
+      }
+    }
+  };
+  const auto read = [&] {
+    if (runEnd == Nowhere) {
+      return;
+    }
+    for (std::size_t k = nextRead++; k <= last; k = nextRead++) {
+      Stretch& stretch = stretches[k];
+      stretch.reader.page = html.substr(stretch.begin, stretch.stop - stretch.begin);
+      stretch.reader.base = stretch.begin;
+      stretch.reader.tags = &tags;
+      stretch.reader.stretch = true;
+      stretch.read = Read(stretch.reader);
+    }
+  };
+  std::vector<std::thread> workers;
+  workers.reserve(planned);
+  try {
+    for (std::size_t k = 0; k < planned; ++k) {
+      workers.emplace_back([&] {
+        walk();
+        walked.count_down();
+        decided.wait();
+        read();
+      });
+    }
+  } catch (const std::system_error&) {
+    // Fewer threads than planned: the others share the stretches.
+    walked.count_down(static_cast<std::ptrdiff_t>(planned - workers.size()));
+  }
+  walk();
+  walked.arrive_and_wait();
+  // Where the run ends: the first stretch that stops short of the next one, at the end tag of
+  // the (wanted, unknown to the parser) element holding it.
+  for (std::size_t k = 0; k < stretches.size(); ++k) {
+    const Stretch& stretch = stretches[k];
+    if (stretch.stop == Nowhere) {
+      break;
+    }
+    if (stretch.stop < stretch.limit) {
+      runEnd = stretch.stop;
+      last = k;
+      break;
+    }
+  }
+  std::string_view holder;
+  if (runEnd != Nowhere && html.compare(runEnd, 2, "</") == 0) {
+    const std::size_t nameEnd = html.find('>', runEnd);
+    if (nameEnd != Nowhere) {
+      holder = html.substr(runEnd + 2, nameEnd - runEnd - 2);
+    }
+  }
+  const std::string holderText(holder);
+  if (holder.empty() || holder == runTag ||
+      std::find(tags.begin(), tags.end(), holder) == tags.end() ||
+      htmlTagLookup(reinterpret_cast<const xmlChar*>(holderText.c_str())) != nullptr) {
+    runEnd = Nowhere;
+  }
+  decided.count_down();
+
+  // The page around the run, read while the stretches are.
+  std::string around;
+  Reader outer;
+  if (runEnd != Nowhere) {
+    around.reserve(first + html.size() - runEnd);
+    around.append(html.substr(0, first));
+    around.append(html.substr(runEnd));
+    outer.page = around;
+    outer.tags = &tags;
+    outer.cut = first;
+    outer.cutTag = holder;
+    outer.shiftFrom = first;
+    outer.shiftBy = runEnd - first;
+    Read(outer);
+  }
+  read();
+  // The workers read the page: all of them are joined before anything is returned.
+  for (std::thread& worker : workers) {
+    worker.join();
+  }
+  std::optional<Page> none;
+  if (runEnd == Nowhere || !outer.cutFits) {
+    return none;
+  }
+  for (std::size_t k = 0; k <= last; ++k) {
+    const Stretch& stretch = stretches[k];
+    if (!stretch.read || stretch.reader.complained || !stretch.reader.open.empty() ||
+        stretch.reader.result.elements.size() != stretch.elements) {
+      return none;
+    }
+  }
+
+  std::vector<Element>& outside = outer.result.elements;
+  Page page;
+  std::size_t total = outside.size();
+  for (std::size_t k = 0; k <= last; ++k) {
+    total += stretches[k].reader.result.elements.size();
+  }
+  page.elements.reserve(total);
+  page.elements.insert(page.elements.end(), outside.begin(),
+                       outside.begin() + static_cast<std::ptrdiff_t>(outer.elementsBeforeCut));
+  // The text between the run's elements belongs to the element holding the run, after its own.
+  Building holding;
+  Element& holderElement = page.elements[outer.cutElement];
+  holding.text.append(holderElement.text);
+  holding.anchors.assign(holderElement.anchors.begin(), holderElement.anchors.end());
+  for (std::size_t k = 0; k <= last; ++k) {
+    Reader& reader = stretches[k].reader;
+    page.elements.insert(page.elements.end(), reader.result.elements.begin(),
+                         reader.result.elements.end());
+    const std::size_t before = holding.text.size();
+    holding.text.append(reader.between.text);
+    for (const auto& [upTo, offset] : reader.between.anchors) {
+      holding.anchors.emplace_back(before + upTo, offset);
+    }
+    page.storage.Take(std::move(reader.result.storage));
+  }
+  page.elements.insert(page.elements.end(),
+                       outside.begin() + static_cast<std::ptrdiff_t>(outer.elementsBeforeCut),
+                       outside.end());
+  page.storage.Take(std::move(outer.result.storage));
+  holderElement.text = page.storage.Keep(holding.text);
+  holderElement.anchors =
+      page.storage.Keep(std::span<const std::pair<std::size_t, std::size_t>>(holding.anchors));
+  return page;
+}
+
+} // namespace
+
+Page CollectSerial(std::string_view html, const std::vector<std::string_view>& tags) {
+  Reader reader;
+  reader.page = html;
+  reader.tags = &tags;
+  Read(reader);
   return std::move(reader.result);
+}
+
+std::optional<Page> CollectInStretches(std::string_view html,
+                                       const std::vector<std::string_view>& tags, unsigned threads,
+                                       std::size_t minStretch) {
+  if (html.size() > static_cast<std::size_t>(INT_MAX)) {
+    return std::nullopt;
+  }
+  Prepare();
+  for (const std::string_view tag : tags) {
+    if (auto page = InStretches(html, tags, tag, threads, minStretch)) {
+      return page;
+    }
+  }
+  return std::nullopt;
+}
+
+} // namespace Libxml2
+
+namespace {
+
+// Below this a page is read in one pass: threads would cost more than they save.
+constexpr std::size_t StretchesFrom = 1U << 20U;
+constexpr std::size_t SmallestStretch = 1U << 17U;
+constexpr unsigned MostThreads = 8;
+
+} // namespace
+
+Page Collect(std::string_view html, const std::vector<std::string_view>& tags) {
+  if (html.size() >= StretchesFrom) {
+    const unsigned threads =
+        std::min(MostThreads, std::max(1U, std::thread::hardware_concurrency()));
+    if (threads > 1) {
+      if (auto page = Libxml2::CollectInStretches(html, tags, threads, SmallestStretch)) {
+        return std::move(*page);
+      }
+    }
+  }
+  return Libxml2::CollectSerial(html, tags);
 }
 
 } // namespace Orvanel::Platform::Html

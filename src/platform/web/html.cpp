@@ -18,15 +18,6 @@ EM_JS(char*, orvanel_collect_html, (const char* html, const char* wanted),
 
 namespace Orvanel::Platform::Html {
 
-const std::string* Element::Find(std::string_view attribute) const {
-  for (const Attribute& a : attributes) {
-    if (a.name == attribute) {
-      return &a.value;
-    }
-  }
-  return nullptr;
-}
-
 Page Collect(std::string_view html, const std::vector<std::string_view>& tags) {
   std::string wanted;
   for (std::string_view tag : tags) {
@@ -40,15 +31,18 @@ Page Collect(std::string_view html, const std::vector<std::string_view>& tags) {
     read.error = "the page could not be read as HTML";
     return read;
   }
+  std::vector<Attribute> attributes;
   for (const auto& item : found) {
     Element element;
-    element.tag = item.at(0).get<std::string>();
+    element.tag = read.storage.Keep(item.at(0).get<std::string>());
+    attributes.clear();
     for (const auto& attribute : item.at(1)) {
-      element.attributes.push_back(
-          {attribute.at(0).get<std::string>(), attribute.at(1).get<std::string>()});
+      attributes.push_back({read.storage.Keep(attribute.at(0).get<std::string>()),
+                            read.storage.Keep(attribute.at(1).get<std::string>())});
     }
-    element.text = item.at(2).get<std::string>();
-    read.elements.push_back(std::move(element));
+    element.attributes = read.storage.Keep(std::span<const Attribute>(attributes));
+    element.text = read.storage.Keep(item.at(2).get<std::string>());
+    read.elements.push_back(element);
   }
   return read;
 }
