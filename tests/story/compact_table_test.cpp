@@ -194,6 +194,10 @@ TEST(CompactTableTest, ThePassageByPassageReadingLeavesWhatItCannotVouchForToThe
       {R"j({"passages": [], "name": 01})j", false, false},
       {R"j({"passages": [{"text": "a"]]})j", false, false},
       {"{\"passages\": [\"\x80\"]}", false, false},
+      {"{\"passages\": [], \"na\xe7"
+       "e\": 3}",
+       false, false},
+      {"{\"passages\": [], \"na\tme\": 3}", false, false},
       {"{\"passages\": [{\"text\": \"a\tb\"}]}", false, false},
       {R"j({"passages": [{"text": "a"}])j", false, false},
       {"{\"passages\": [" + deep + "]}", false, false},

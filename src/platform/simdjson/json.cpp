@@ -559,8 +559,9 @@ public:
     return false;
   }
 
-  // A key without escapes (any other key ends the split), after blanks.
-  bool Key(std::string_view& key) {
+  // A key without escapes (any other key ends the split), after blanks: its text, and the key
+  // with its quotes for a Reader to check.
+  bool Key(std::string_view& key, std::string_view& quoted) {
     SkipBlanks();
     if (at >= text.size() || text[at] != '"') {
       return false;
@@ -571,6 +572,7 @@ public:
       return false;
     }
     key = text.substr(start, end - start);
+    quoted = text.substr(at, end + 1 - at);
     at = end + 1;
     return true;
   }
@@ -713,8 +715,10 @@ bool SplitRootArray(std::string_view text, std::string_view key,
   bool first = true;
   while (!document.Take('}')) {
     std::string_view name;
-    if ((!first && !document.Take(',')) || !document.Key(name) || !document.Take(':')) {
-      return false;
+    std::string_view quoted;
+    if ((!first && !document.Take(',')) || !document.Key(name, quoted) ||
+        others.ReadInPlace(quoted).IsMissing() || !document.Take(':')) {
+      return false; // a key must also be a valid string (its characters, its encoding)
     }
     first = false;
     if (!found && name == key) {

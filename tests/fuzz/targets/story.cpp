@@ -1,11 +1,64 @@
 // The story document: any bytes, parsed into the passage table with every problem collected, and
-// every passage's text looked up as the game would.
+// every passage's text looked up as the game would. Read passage by passage, a document must give
+// the whole reading's table exactly, and only a document the whole reading accepts.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "story/level_type.hpp"
+#include "story/story_document.hpp"
 #include "story/story_parser.hpp"
+
+namespace {
+
+using Orvanel::Story::JSON::LevelType;
+
+bool Same(const LevelType& a, const LevelType& b) {
+  const auto sameLinks = [&] {
+    if (a.links.size() != b.links.size()) {
+      return false;
+    }
+    for (std::size_t k = 0; k < a.links.size(); ++k) {
+      if (a.links[k].name != b.links[k].name || a.links[k].link != b.links[k].link) {
+        return false;
+      }
+    }
+    return true;
+  };
+  return a.text == b.text && a.name == b.name && a.character == b.character &&
+         a.clothes == b.clothes && a.speaking_character == b.speaking_character &&
+         a.audience == b.audience && a.subscribers == b.subscribers &&
+         (a.rating == b.rating || (a.rating != a.rating && b.rating != b.rating)) &&
+         a.money == b.money && a.info_link == b.info_link && a.background == b.background &&
+         a.type == b.type && a.timer == b.timer && a.availableIf == b.availableIf &&
+         a.developer == b.developer && a.designer == b.designer && a.product == b.product &&
+         a.office == b.office && a.assistant == b.assistant && a.lawyer == b.lawyer &&
+         a.diamonds == b.diamonds && sameLinks();
+}
+
+void CompareReadings(const std::string& text) {
+  const std::string padded = Orvanel::Story::WithReaderPadding(text);
+  const auto quick = Orvanel::Story::BuildLevelTableInPlace(padded);
+  if (!quick) {
+    return;
+  }
+  const auto whole = Orvanel::Story::LoadDocument(text, "fuzz.json");
+  if (!whole.ok()) {
+    std::abort(); // read passage by passage, but refused whole
+  }
+  const auto table = Orvanel::Story::BuildLevelTable(whole.passages);
+  if (table->size() != quick->size()) {
+    std::abort();
+  }
+  for (std::size_t i = 0; i < table->size(); ++i) {
+    if (!Same(table->Copy(i), quick->Copy(i))) {
+      std::abort();
+    }
+  }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
@@ -17,5 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     (void)total;
   }
+  CompareReadings(text);
   return 0;
 }
