@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/html.hpp"
+#include "platform/parallel.hpp"
 
 namespace Orvanel::Story {
 
@@ -164,6 +165,34 @@ bool LooksLikeHtml(std::string_view text) {
   return first != std::string_view::npos && text[first] == '<';
 }
 
+namespace {
+
+// Passage i of the story as the game reads it: its name (the start passage renamed when it
+// is), its text and the links written in it, and where its text stands in the page. `links` is
+// working room.
+void ReadPassage(TwineImport& story, const Platform::Html::Element& passage, std::size_t i,
+                 const std::string_view* name, std::size_t startIndex, std::string_view oldStart,
+                 std::vector<RawLink>& links) {
+  RawPassage& raw = story.raw[i];
+  raw.text = passage.text;
+  if (name != nullptr) {
+    raw.name = story.startRenamed && i == startIndex ? StartName : *name;
+  }
+  links.clear();
+  ForEachLink(passage.text, [&](const LinkView& link) {
+    if (story.startRenamed && LoaderTarget(link.link) == oldStart) {
+      links.push_back({.name = LoaderCaption(link.name), .link = StartName});
+    } else {
+      links.push_back({.name = link.name, .link = link.link});
+    }
+  });
+  raw.links.assign(links.begin(), links.end());
+  story.passages[i].start = passage.contentOffset;
+  story.passages[i].points = passage.anchors;
+}
+
+} // namespace
+
 std::shared_ptr<TwineImport> ImportTwineHtml(std::string_view page, std::string_view path,
                                              bool startAsStart, bool writeJson) {
   auto imported = std::make_shared<TwineImport>();
@@ -224,29 +253,18 @@ std::shared_ptr<TwineImport> ImportTwineHtml(std::string_view page, std::string_
     }
   }
 
-  std::vector<RawLink> links; // one passage's, gathered to be kept at their number
   story.raw.resize(passages.size());
   story.passages.resize(passages.size());
-  for (std::size_t i = 0; i < passages.size(); ++i) {
-    const Platform::Html::Element& passage = *passages[i];
-    RawPassage& raw = story.raw[i];
-    raw.text = passage.text;
-    if (names[i] != nullptr) {
-      raw.name = story.startRenamed && i == startIndex ? StartName : *names[i];
+  // Passages are read in stretches on every core: each one's links are found in its own text.
+  constexpr std::size_t PassagesPerStretch = 1024;
+  const std::size_t stretches = (passages.size() + PassagesPerStretch - 1) / PassagesPerStretch;
+  Platform::ForEachPart(stretches, [&](std::size_t k) {
+    std::vector<RawLink> links; // one passage's, gathered to be kept at their number
+    const std::size_t end = std::min(passages.size(), (k + 1) * PassagesPerStretch);
+    for (std::size_t i = k * PassagesPerStretch; i < end; ++i) {
+      ReadPassage(story, *passages[i], i, names[i], startIndex, oldStart, links);
     }
-    links.clear();
-    ForEachLink(passage.text, [&](const LinkView& link) {
-      if (story.startRenamed && LoaderTarget(link.link) == oldStart) {
-        links.push_back({.name = LoaderCaption(link.name), .link = StartName});
-      } else {
-        links.push_back({.name = link.name, .link = link.link});
-      }
-    });
-    raw.links.assign(links.begin(), links.end());
-
-    story.passages[i].start = passage.contentOffset;
-    story.passages[i].points = passage.anchors;
-  }
+  });
   if (writeJson) {
     WriteJson(story, passages, startPid);
   }

@@ -13,20 +13,17 @@
 #include "platform/html.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstring>
-#include <latch>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parserInternals.h>
 
 #include "platform/libxml2/html_stretches.hpp"
+#include "platform/parallel.hpp"
 
 namespace Orvanel::Platform::Html {
 
@@ -387,55 +384,18 @@ std::optional<Page> InStretches(std::string_view html, const std::vector<std::st
     stretches[k].begin = begins[k];
     stretches[k].limit = k + 1 < begins.size() ? begins[k + 1] : html.size();
   }
-  // The threads (the calling one too) walk the stretches, wait until the walks tell how far the
-  // run goes, and read the stretches that are part of it.
-  std::atomic<std::size_t> nextWalk{0};
-  std::atomic<std::size_t> nextRead{0};
-  const std::size_t planned = std::min<std::size_t>(threads, stretches.size());
-  std::latch walked(static_cast<std::ptrdiff_t>(planned + 1));
-  std::latch decided(1);
+  // Every stretch is walked, on every lane, to tell how far the run goes; then the stretches
+  // that are part of it and the page around it are read side by side.
+  Platform::ForEachPart(stretches.size(), [&](std::size_t k) {
+    Stretch& stretch = stretches[k];
+    const std::string_view text = html.substr(stretch.begin, stretch.limit - stretch.begin);
+    // The parser takes a zero byte for the page's end.
+    if (std::memchr(text.data(), 0, text.size()) == nullptr) {
+      stretch.stop = PlainRun(html, stretch.begin, stretch.limit, open, close, stretch.elements);
+    }
+  });
   std::size_t last = 0;
   std::size_t runEnd = Nowhere;
-  const auto walk = [&] {
-    for (std::size_t k = nextWalk++; k < stretches.size(); k = nextWalk++) {
-      Stretch& stretch = stretches[k];
-      const std::string_view text = html.substr(stretch.begin, stretch.limit - stretch.begin);
-      // The parser takes a zero byte for the page's end.
-      if (std::memchr(text.data(), 0, text.size()) == nullptr) {
-        stretch.stop = PlainRun(html, stretch.begin, stretch.limit, open, close, stretch.elements);
-      }
-    }
-  };
-  const auto read = [&] {
-    if (runEnd == Nowhere) {
-      return;
-    }
-    for (std::size_t k = nextRead++; k <= last; k = nextRead++) {
-      Stretch& stretch = stretches[k];
-      stretch.reader.page = html.substr(stretch.begin, stretch.stop - stretch.begin);
-      stretch.reader.base = stretch.begin;
-      stretch.reader.tags = &tags;
-      stretch.reader.stretch = true;
-      stretch.read = Read(stretch.reader);
-    }
-  };
-  std::vector<std::thread> workers;
-  workers.reserve(planned);
-  try {
-    for (std::size_t k = 0; k < planned; ++k) {
-      workers.emplace_back([&] {
-        walk();
-        walked.count_down();
-        decided.wait();
-        read();
-      });
-    }
-  } catch (const std::system_error&) {
-    // Fewer threads than planned: the others share the stretches.
-    walked.count_down(static_cast<std::ptrdiff_t>(planned - workers.size()));
-  }
-  walk();
-  walked.arrive_and_wait();
   // Where the run ends: the first stretch that stops short of the next one, at the end tag of
   // the (wanted, unknown to the parser) element holding it.
   for (std::size_t k = 0; k < stretches.size(); ++k) {
@@ -462,30 +422,36 @@ std::optional<Page> InStretches(std::string_view html, const std::vector<std::st
       htmlTagLookup(reinterpret_cast<const xmlChar*>(holderText.c_str())) != nullptr) {
     runEnd = Nowhere;
   }
-  decided.count_down();
+  if (runEnd == Nowhere) {
+    return std::nullopt;
+  }
 
-  // The page around the run, read while the stretches are.
+  // The page around the run is read as the first part, beside the stretches.
   std::string around;
+  around.reserve(first + html.size() - runEnd);
+  around.append(html.substr(0, first));
+  around.append(html.substr(runEnd));
   Reader outer;
-  if (runEnd != Nowhere) {
-    around.reserve(first + html.size() - runEnd);
-    around.append(html.substr(0, first));
-    around.append(html.substr(runEnd));
-    outer.page = around;
-    outer.tags = &tags;
-    outer.cut = first;
-    outer.cutTag = holder;
-    outer.shiftFrom = first;
-    outer.shiftBy = runEnd - first;
-    Read(outer);
-  }
-  read();
-  // The workers read the page: all of them are joined before anything is returned.
-  for (std::thread& worker : workers) {
-    worker.join();
-  }
+  outer.page = around;
+  outer.tags = &tags;
+  outer.cut = first;
+  outer.cutTag = holder;
+  outer.shiftFrom = first;
+  outer.shiftBy = runEnd - first;
+  Platform::ForEachPart(last + 2, [&](std::size_t part) {
+    if (part == 0) {
+      Read(outer);
+      return;
+    }
+    Stretch& stretch = stretches[part - 1];
+    stretch.reader.page = html.substr(stretch.begin, stretch.stop - stretch.begin);
+    stretch.reader.base = stretch.begin;
+    stretch.reader.tags = &tags;
+    stretch.reader.stretch = true;
+    stretch.read = Read(stretch.reader);
+  });
   std::optional<Page> none;
-  if (runEnd == Nowhere || !outer.cutFits) {
+  if (!outer.cutFits) {
     return none;
   }
   for (std::size_t k = 0; k <= last; ++k) {
@@ -563,14 +529,12 @@ namespace {
 // Below this a page is read in one pass: threads would cost more than they save.
 constexpr std::size_t StretchesFrom = 1U << 20U;
 constexpr std::size_t SmallestStretch = 1U << 17U;
-constexpr unsigned MostThreads = 8;
 
 } // namespace
 
 Page Collect(std::string_view html, const std::vector<std::string_view>& tags) {
   if (html.size() >= StretchesFrom) {
-    const unsigned threads =
-        std::min(MostThreads, std::max(1U, std::thread::hardware_concurrency()));
+    const unsigned threads = Platform::ParallelLanes();
     if (threads > 1) {
       if (auto page = Libxml2::CollectInStretches(html, tags, threads, SmallestStretch)) {
         return std::move(*page);
