@@ -197,6 +197,14 @@ TEST(HtmlStretchesTest, AnythingUnusualIsLeftToTheOnePass) {
       {"an unclosed passage", StoryPage(with(20, "</tw-passagedata")), false},
       {"invalid UTF-8 in a passage", StoryPage(with(30, "\xC3\x28 \xFF")), false},
       {"invalid UTF-8 before the passages", StoryPage(plain, "", "\xE9t\xE9"), false},
+      {"invalid UTF-8 in the story's start tag",
+       [&plain] {
+         std::string page = StoryPage(plain);
+         page.insert(page.find("startnode=\"1\"") + 13, "\xE0\x97\x96\xA3"
+                                                        "den");
+         return page;
+       }(),
+       false},
       {"a zero byte", StoryPage(with(20, std::string("a\0b", 3))), false},
       {"text between passages", StoryPage(plain, " and "), false},
       {"upper case tags",

@@ -21,6 +21,7 @@
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parserInternals.h>
+#include <simdjson.h>
 
 #include "platform/libxml2/html_stretches.hpp"
 #include "platform/parallel.hpp"
@@ -510,7 +511,10 @@ Page CollectSerial(std::string_view html, const std::vector<std::string_view>& t
 std::optional<Page> CollectInStretches(std::string_view html,
                                        const std::vector<std::string_view>& tags, unsigned threads,
                                        std::size_t minStretch) {
-  if (html.size() > static_cast<std::size_t>(INT_MAX)) {
+  // Bytes that are not UTF-8 make the parser recover in ways that depend on what it has read
+  // before them, which a stretch has not.
+  if (html.size() > static_cast<std::size_t>(INT_MAX) ||
+      !simdjson::validate_utf8(html.data(), html.size())) {
     return std::nullopt;
   }
   Prepare();
