@@ -21,7 +21,7 @@ static_assert(Platform::MappedFile::TrailingZeros >= Platform::Json::Padding);
 
 void Loader::ReadFile() {
   std::string mapError;
-  storyMap = Platform::MappedFile::Open(*storyFile, mapError);
+  storyMap = mapFile ? Platform::MappedFile::Open(*storyFile, mapError) : nullptr;
   if (storyMap) {
     storyText.reset();
     readError.clear();

@@ -23,6 +23,10 @@ public:
   // while none is assigned, when the file could not be read, and while the file is mapped.
   std::optional<std::string> storyText;
   std::string storyPath = "story"; // names the document in messages
+  // Whether the story file is mapped rather than copied. A file an author may rewrite while the
+  // game reads it (live reload) is copied: a mapped file cut short under the reader would stop
+  // the game.
+  bool mapFile = true;
 
   // Reads the story file. On failure the text is absent and Load reports why.
   bool LoadFile(const std::filesystem::path& path);
