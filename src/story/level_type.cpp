@@ -137,6 +137,13 @@ std::u16string_view LevelTable::NameOf(std::size_t i) const {
   return std::u16string_view(names).substr(nameStart[i], nameStart[i + 1] - nameStart[i]);
 }
 
+std::optional<std::u16string_view> LevelTable::NameAt(std::size_t i) const {
+  if (!HasName(i)) {
+    return std::nullopt;
+  }
+  return NameOf(i);
+}
+
 LevelType LevelTable::Make(std::size_t i) const {
   const CompactPassages::Record& record = compact.records[i];
   const auto text = [this](CompactPassages::Span span) { return Utf::ToUtf16(compact.View(span)); };

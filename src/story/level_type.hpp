@@ -170,6 +170,12 @@ public:
   // Index of the first match, or size() when there is none.
   std::size_t IndexOf(std::u16string_view name) const;
 
+  // For reading every passage without making its record (the author's check): the passages as
+  // the parser left them, or null for a table made from records.
+  const CompactPassages* Compact() const { return made ? &compact : nullptr; }
+  // The name of record i as the index holds it, nothing when it has none; makes no record.
+  std::optional<std::u16string_view> NameAt(std::size_t i) const;
+
 private:
   struct Slot {
     std::uint32_t hash = 0;

@@ -80,6 +80,9 @@ private:
     }
   }
 
+  static bool IsStructure(char c) {
+    return c == '"' || c == '{' || c == '}' || c == '[' || c == ']' || c == ',';
+  }
   char Peek() const { return at < text.size() ? text[at] : '\0'; }
   void Blanks() {
     while (at < text.size() &&
@@ -150,6 +153,11 @@ private:
           return true;
         }
         ++at;
+        // Inside an array or object only strings and brackets matter: runs of anything else
+        // (numbers, blanks) are passed at once.
+        while (depth > 0 && at < text.size() && !IsStructure(text[at])) {
+          ++at;
+        }
       }
       if (depth == 0 && (Peek() == ',' || Peek() == '}' || Peek() == ']' || Peek() == ' ' ||
                          Peek() == '\n' || Peek() == '\r' || Peek() == '\t')) {
@@ -195,6 +203,11 @@ SourcePositions::SourcePositions(std::string_view file, const LoadedDocument& do
 std::size_t SourcePositions::JsonOffset(std::size_t quote, std::size_t offset) const {
   std::size_t at = quote + 1;
   std::size_t decoded = 0;
+  // Several findings to a passage, in order: go on from where the last one was found.
+  if (text.quote == quote && text.decoded <= offset) {
+    at = text.at;
+    decoded = text.decoded;
+  }
   while (at < file.size() && file[at] != '"' && decoded < offset) {
     if (file[at] != '\\') {
       ++at;
@@ -214,6 +227,7 @@ std::size_t SourcePositions::JsonOffset(std::size_t quote, std::size_t offset) c
       ++decoded;
     }
   }
+  text = {quote, at, decoded};
   return at;
 }
 
@@ -233,28 +247,40 @@ FilePosition SourcePositions::Of(std::size_t passage, std::size_t offset) const 
 FilePosition SourcePositions::OfFileOffset(std::size_t offset) const {
   offset = std::min(offset, file.size());
   // Findings come nearly in file order: the line breaks are counted from the last position asked
-  // for, forwards or backwards.
+  // for, forwards or backwards, and so is the column on the same line.
   const auto breaks = [this](std::size_t from, std::size_t to) {
     return static_cast<std::size_t>(std::count(file.begin() + static_cast<std::ptrdiff_t>(from),
                                                file.begin() + static_cast<std::ptrdiff_t>(to),
                                                '\n'));
   };
+  const auto characters = [this](std::size_t from, std::size_t to) {
+    std::size_t count = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      // A character begins at every byte but a continuation byte.
+      count += static_cast<std::size_t>((static_cast<unsigned char>(file[i]) & 0xC0U) != 0x80U);
+    }
+    return count;
+  };
   if (offset >= cursor.offset) {
-    cursor.line += breaks(cursor.offset, offset);
+    std::size_t lineStart = Nowhere;
+    for (std::size_t at = file.find('\n', cursor.offset); at < offset;
+         at = file.find('\n', at + 1)) {
+      ++cursor.line;
+      lineStart = at + 1;
+    }
+    if (lineStart == Nowhere) {
+      cursor.column += characters(cursor.offset, offset);
+    } else {
+      cursor.column = 1 + characters(lineStart, offset);
+    }
   } else {
     cursor.line -= breaks(offset, cursor.offset);
+    const std::size_t lastBreak = offset == 0 ? Nowhere : file.rfind('\n', offset - 1);
+    const std::size_t start = lastBreak == Nowhere ? 0 : lastBreak + 1;
+    cursor.column = 1 + characters(start, offset);
   }
   cursor.offset = offset;
-  const std::size_t line = cursor.line;
-  const std::size_t lastBreak = offset == 0 ? Nowhere : file.rfind('\n', offset - 1);
-  const std::size_t start = lastBreak == Nowhere ? 0 : lastBreak + 1;
-  std::size_t column = 1;
-  for (std::size_t i = start; i < offset; ++i) {
-    if ((static_cast<unsigned char>(file[i]) & 0xC0U) != 0x80U) {
-      ++column; // a character begins here; continuation bytes do not count
-    }
-  }
-  return {line, column};
+  return {cursor.line, cursor.column};
 }
 
 } // namespace Orvanel::Story
