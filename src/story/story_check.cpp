@@ -569,26 +569,49 @@ private:
   }
 
   void ResolveTargets() {
-    firstTarget.reserve(table.size() + 1);
-    firstOfName.resize(table.size(), table.size());
-    targets.reserve(passages->links.size());
-    std::u16string target;
-    for (std::size_t i = 0; i < table.size(); ++i) {
+    // Every name and every target looked up at once: the targets widened into one buffer,
+    // names straight from the index.
+    const std::size_t passageCount = table.size();
+    std::u16string wide;
+    std::vector<Span> wideTargets;
+    wideTargets.reserve(passages->links.size());
+    firstTarget.reserve(passageCount + 1);
+    for (std::size_t i = 0; i < passageCount; ++i) {
       const Record& record = RecordOf(i);
-      if (const auto name = table.NameAt(i)) {
-        firstOfName[i] = table.IndexOf(*name);
-      }
-      firstTarget.push_back(targets.size());
+      firstTarget.push_back(wideTargets.size());
       for (std::uint32_t k = 0; k < record.linkCount; ++k) {
-        const std::string_view link = View(passages->links[record.firstLink + k].link);
-        const std::size_t next = table.IndexOf(Widened(target, link));
-        targets.push_back(next);
-        if (next == table.size()) {
-          dangling[link].push_back(i);
+        const std::size_t start = wide.size();
+        Utf::AppendUtf16(wide, View(passages->links[record.firstLink + k].link));
+        wideTargets.push_back(
+            {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(wide.size() - start)});
+      }
+    }
+    firstTarget.push_back(wideTargets.size());
+    std::vector<std::u16string_view> lookups;
+    lookups.reserve(passageCount + wideTargets.size());
+    for (std::size_t i = 0; i < passageCount; ++i) {
+      lookups.push_back(table.NameAt(i).value_or(std::u16string_view()));
+    }
+    for (const Span target : wideTargets) {
+      lookups.push_back(std::u16string_view(wide).substr(target.offset, target.size));
+    }
+    std::vector<std::size_t> found(lookups.size());
+    table.IndexOf(lookups, found);
+    firstOfName.assign(passageCount, passageCount);
+    for (std::size_t i = 0; i < passageCount; ++i) {
+      if (RecordOf(i).hasName) {
+        firstOfName[i] = found[i];
+      }
+    }
+    targets.assign(found.begin() + static_cast<std::ptrdiff_t>(passageCount), found.end());
+    for (std::size_t i = 0; i < passageCount; ++i) {
+      const Record& record = RecordOf(i);
+      for (std::uint32_t k = 0; k < record.linkCount; ++k) {
+        if (targets[firstTarget[i] + k] == passageCount) {
+          dangling[View(passages->links[record.firstLink + k].link)].push_back(i);
         }
       }
     }
-    firstTarget.push_back(targets.size());
   }
 
   // The passages the choices of passage i lead to (size() for none), resolved once.

@@ -262,16 +262,12 @@ FilePosition SourcePositions::OfFileOffset(std::size_t offset) const {
     return count;
   };
   if (offset >= cursor.offset) {
-    std::size_t lineStart = Nowhere;
-    for (std::size_t at = file.find('\n', cursor.offset); at < offset;
-         at = file.find('\n', at + 1)) {
-      ++cursor.line;
-      lineStart = at + 1;
-    }
-    if (lineStart == Nowhere) {
+    const std::size_t crossed = breaks(cursor.offset, offset);
+    if (crossed == 0) {
       cursor.column += characters(cursor.offset, offset);
     } else {
-      cursor.column = 1 + characters(lineStart, offset);
+      cursor.line += crossed;
+      cursor.column = 1 + characters(file.rfind('\n', offset - 1) + 1, offset);
     }
   } else {
     cursor.line -= breaks(offset, cursor.offset);
