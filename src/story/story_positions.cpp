@@ -187,6 +187,25 @@ unsigned HexValue(std::string_view digits) {
   return value;
 }
 
+// How many bytes of `text` `counts` (0 or 1 for each), summed in runs short enough for a byte
+// counter, which the compiler keeps in vector registers sixteen bytes at a time.
+template <class Counts> std::size_t CountBytes(std::string_view text, Counts counts) {
+  constexpr std::size_t Run = 255;
+  std::size_t total = 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t left = text.size(); left > 0;) {
+    const std::size_t run = std::min(left, Run);
+    unsigned char count = 0;
+    for (std::size_t i = 0; i < run; ++i) {
+      count = static_cast<unsigned char>(count + counts(bytes[i]));
+    }
+    total += count;
+    bytes += run;
+    left -= run;
+  }
+  return total;
+}
+
 std::size_t Utf8Length(unsigned codePoint) {
   return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
 }
@@ -249,17 +268,14 @@ FilePosition SourcePositions::OfFileOffset(std::size_t offset) const {
   // Findings come nearly in file order: the line breaks are counted from the last position asked
   // for, forwards or backwards, and so is the column on the same line.
   const auto breaks = [this](std::size_t from, std::size_t to) {
-    return static_cast<std::size_t>(std::count(file.begin() + static_cast<std::ptrdiff_t>(from),
-                                               file.begin() + static_cast<std::ptrdiff_t>(to),
-                                               '\n'));
+    return CountBytes(file.substr(from, to - from),
+                      [](unsigned char c) { return static_cast<unsigned char>(c == '\n'); });
   };
   const auto characters = [this](std::size_t from, std::size_t to) {
-    std::size_t count = 0;
-    for (std::size_t i = from; i < to; ++i) {
-      // A character begins at every byte but a continuation byte.
-      count += static_cast<std::size_t>((static_cast<unsigned char>(file[i]) & 0xC0U) != 0x80U);
-    }
-    return count;
+    // A character begins at every byte but a continuation byte.
+    return CountBytes(file.substr(from, to - from), [](unsigned char c) {
+      return static_cast<unsigned char>((c & 0xC0U) != 0x80U);
+    });
   };
   if (offset >= cursor.offset) {
     const std::size_t crossed = breaks(cursor.offset, offset);
