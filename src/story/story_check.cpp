@@ -717,6 +717,21 @@ private:
     CheckProse(i, body);
   }
 
+  // `written` with every double quote left out is `read`.
+  static bool SameWithoutQuotes(std::string_view written, std::string_view read) {
+    std::size_t at = 0;
+    for (const char c : written) {
+      if (c == '"') {
+        continue;
+      }
+      if (at == read.size() || read[at] != c) {
+        return false;
+      }
+      ++at;
+    }
+    return at == read.size();
+  }
+
   static std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && text.front() == ' ') {
       text.remove_prefix(1);
@@ -769,7 +784,8 @@ private:
   // The info links as written against those the game reads: a mix of forms, or a repeated
   // one, gives other choices their pickers than the author meant.
   void CheckInfoLinkForms(std::size_t i, const std::vector<Assignment>& assignments) {
-    std::vector<std::string> written;
+    std::vector<std::string_view>& written = writtenInfoLinks; // as written, quotes and all
+    written.clear();
     const Assignment* odd = nullptr;
     for (const Assignment& a : assignments) {
       if (a.variable != "info_link") {
@@ -778,13 +794,11 @@ private:
       if (!a.equals) {
         return; // the word form: reported on its own
       }
-      std::string value(a.between.empty() ? a.value.substr(a.value.starts_with(' ') ? 1 : 0)
-                                          : Trimmed(a.value));
       if (!a.between.empty() || !a.value.starts_with(' ')) {
         odd = odd != nullptr ? odd : &a;
       }
-      std::erase(value, '"');
-      written.push_back(std::move(value));
+      written.push_back(a.between.empty() ? a.value.substr(a.value.starts_with(' ') ? 1 : 0)
+                                          : Trimmed(a.value));
     }
     if (written.empty()) {
       return;
@@ -800,7 +814,7 @@ private:
         return false;
       }
       for (std::uint32_t k = 0; k < level.infoLinkCount; ++k) {
-        if (written[k] != View(passages->infoLinks[level.firstInfoLink + k])) {
+        if (!SameWithoutQuotes(written[k], View(passages->infoLinks[level.firstInfoLink + k]))) {
           return false;
         }
       }
@@ -1148,6 +1162,7 @@ private:
   std::vector<std::u16string_view> passageNames;
   // Kept from passage to passage, so that reading one allocates nothing.
   std::vector<Assignment> assignments;
+  std::vector<std::string_view> writtenInfoLinks;
   std::u16string backgroundKey;
   std::u16string officeValue;
   std::u16string characterKey;
