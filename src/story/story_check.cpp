@@ -361,10 +361,22 @@ struct Assignment {
   std::string_view written;  // the whole macro
 };
 
-// Into `found`, emptied first: one list serves every passage.
-void AssignmentsOf(std::string_view body, std::vector<Assignment>& found) {
+// Where every "(" of `body` stands, into `opens` (emptied first): the checks of a body share it.
+void OpensOf(std::string_view body, std::vector<std::size_t>& opens) {
+  opens.clear();
+  for (std::size_t at = body.find('('); at != Nowhere; at = body.find('(', at + 1)) {
+    opens.push_back(at);
+  }
+}
+
+// Into `found`, emptied first: one list serves every passage. `opens` are the body's "(".
+void AssignmentsOf(std::string_view body, const std::vector<std::size_t>& opens,
+                   std::vector<Assignment>& found) {
   found.clear();
-  for (std::size_t at = body.find("(set: $"); at != Nowhere; at = body.find("(set: $", at + 1)) {
+  for (const std::size_t at : opens) {
+    if (body.compare(at, 7, "(set: $") != 0) {
+      continue;
+    }
     Assignment a;
     a.at = at;
     std::size_t i = at + 7;
@@ -690,8 +702,9 @@ private:
     }
     const std::string_view body = bodies[i];
     const Record& level = RecordOf(i);
+    OpensOf(body, opens);
     CheckSetSpelling(i, body);
-    AssignmentsOf(body, assignments);
+    AssignmentsOf(body, opens, assignments);
     for (const Assignment& a : assignments) {
       if (!IsReadVariable(a.variable)) {
         continue;
@@ -750,7 +763,7 @@ private:
 
   // "(Set: $x = 1)", "(SET: ...)", "(set:$x = 1)": spellings the game never reads.
   void CheckSetSpelling(std::size_t i, std::string_view body) {
-    for (std::size_t at = body.find('('); at != Nowhere; at = body.find('(', at + 1)) {
+    for (const std::size_t at : opens) {
       const std::string_view word = body.substr(at + 1, 4);
       if (word.size() < 4) {
         break;
@@ -853,11 +866,12 @@ private:
     std::size_t lineEnd = body.find('\n');
     std::string shownLine;
     bool shown = false;
-    while (true) {
-      const std::size_t open = body.find('(', from);
-      if (open == Nowhere) {
+    for (auto next = opens.begin();; ++next) {
+      next = std::lower_bound(next, opens.end(), from);
+      if (next == opens.end()) {
         return;
       }
+      const std::size_t open = *next;
       const std::size_t close = body.find(')', open);
       if (close == Nowhere) {
         return; // reported as an unclosed parenthesis
@@ -887,11 +901,14 @@ private:
             DisplayedLine(body.substr(lineStart, std::min(lineEnd, body.size()) - lineStart));
         shown = true;
       }
-      Passage(i, Kind::Warning,
-              "the game cuts " + Quoted(aside) +
-                  " from the display text, as it does every macro: write the aside with commas "
-                  "or dashes instead",
-              aside, shownLine, open);
+      // The commonest finding of all: its message made in one allocation.
+      constexpr std::string_view Before = "the game cuts \"";
+      constexpr std::string_view After = "\" from the display text, as it does every macro: write "
+                                         "the aside with commas or dashes instead";
+      std::string message;
+      message.reserve(Before.size() + aside.size() + After.size());
+      message.append(Before).append(aside).append(After);
+      Passage(i, Kind::Warning, std::move(message), aside, shownLine, open);
     }
   }
 
@@ -1105,7 +1122,8 @@ private:
                      const JSON::Info::InfoEngine& rows) {
     const std::string_view body =
         index < infoBook.bodies.size() ? infoBook.bodies[index] : std::string_view();
-    AssignmentsOf(body, assignments);
+    OpensOf(body, opens);
+    AssignmentsOf(body, opens, assignments);
     for (const Assignment& a : assignments) {
       if (!a.equals) {
         continue;
@@ -1162,6 +1180,7 @@ private:
   std::vector<std::u16string_view> passageNames;
   // Kept from passage to passage, so that reading one allocates nothing.
   std::vector<Assignment> assignments;
+  std::vector<std::size_t> opens; // the "(" of the body being read
   std::vector<std::string_view> writtenInfoLinks;
   std::u16string backgroundKey;
   std::u16string officeValue;

@@ -1,6 +1,7 @@
 #include "story/story_positions.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace Orvanel::Story {
 
@@ -81,7 +82,14 @@ private:
   }
 
   static bool IsStructure(char c) {
-    return c == '"' || c == '{' || c == '}' || c == '[' || c == ']' || c == ',';
+    static constexpr std::array<bool, 256> Structure = [] {
+      std::array<bool, 256> table{};
+      for (const unsigned char c : std::string_view("\"{}[],")) {
+        table[c] = true;
+      }
+      return table;
+    }();
+    return Structure[static_cast<unsigned char>(c)];
   }
   char Peek() const { return at < text.size() ? text[at] : '\0'; }
   void Blanks() {
