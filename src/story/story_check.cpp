@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdio>
 #include <deque>
+#include <future>
 #include <span>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -461,11 +463,19 @@ public:
       passages = &ownPassages;
     }
     if (input.story != nullptr) {
+      if (!input.storyText.empty()) {
+        // The walk over the file that finds where each passage stands runs beside the work
+        // that needs no position (the bodies, the targets), where threads can be had.
+        try {
+          positionsWalk = std::async(std::launch::async, [&input] {
+            return SourcePositions(input.storyText, *input.story);
+          });
+        } catch (const std::system_error&) {
+          storyPositions.emplace(input.storyText, *input.story);
+        }
+      }
       for (const Platform::Json::Node passage : input.story->passages) {
         bodies.push_back(passage.Member("text").String().value_or(std::string_view()));
-      }
-      if (!input.storyText.empty()) {
-        storyPositions.emplace(input.storyText, *input.story);
       }
     }
     if (input.info != nullptr) {
@@ -491,6 +501,9 @@ public:
     findings.reserve(table.size());
     ResolveTargets();
     const std::vector<bool> reachable = Reachable();
+    if (positionsWalk.valid()) {
+      storyPositions.emplace(positionsWalk.get());
+    }
     if (table.IndexOf(StartName) == table.size()) {
       Add(Kind::Error, input.storyPath,
           "there is none, and the game begins there: name the first passage \"Start\"");
@@ -1167,6 +1180,7 @@ private:
   CompactPassages ownPassages;
   std::vector<std::string_view> bodies;
   std::optional<SourcePositions> storyPositions;
+  std::future<SourcePositions> positionsWalk; // until it is taken into `storyPositions`
   std::optional<SourcePositions> infoPositions;
   InfoBook infoBook;
   std::optional<PictureFolder> pictures;
