@@ -92,6 +92,7 @@ void GameLaunch::CreateStoryObjects(Platform::Engine& e) {
   e.Create<Story::JSON::LevelEngine>();
   auto& controller = e.Create<MainViewController>();
   controller.transitionSpeed = Reader().fastTransitions ? UI::FastTransitionSpeed : 1;
+  controller.storyWatched = request.watch;
   if (!request.saveProblem.empty()) {
     controller.StoreNotWritable(request.saveProblem);
   }

@@ -759,6 +759,31 @@ void BuildFirstLaunch(Platform::Engine& engine, GameScreen& screen) {
   screen.firstLaunchCloseButton = &close;
 }
 
+// Over the stage while the story does not load; beneath the panels, so that the menu opens.
+void BuildStoryErrorCard(Platform::Engine& engine, GameScreen& screen) {
+  auto& card = NamedRoot<UI::StoryErrorCard>(engine, "story error");
+  Place(card, {0.5F, 1}, {0.5F, 1}, {0, -(BarHeight + 140)}, {960, 640});
+  Fill(card, "card", Palette::Card, true);
+  auto& strip = Named<Image>(card, "strip");
+  Place(strip, {0.5F, 1}, {0.5F, 1}, {0, 0}, {0, 14});
+  strip.rectTransform().SetAnchors({0, 1}, {1, 1});
+  strip.color = Palette::Danger;
+  auto& title = Text(card, "title", u"", 46, Palette::Refused, TextAlign::Center, true);
+  Place(title, {0.5F, 1}, {0.5F, 1}, {0, -54}, {0, 70});
+  title.rectTransform().SetAnchors({0, 1}, {1, 1});
+  title.rectTransform().sizeDelta = {-80, 70};
+  auto& message = Text(card, "message", u"", 34, Palette::Text);
+  Place(message, {0.5F, 1}, {0.5F, 1}, {0, -150}, {0, 0});
+  message.rectTransform().SetAnchors({0, 1}, {1, 1});
+  message.rectTransform().sizeDelta = {-96, 0};
+  message.fitHeight = true;
+  card.title = &title;
+  card.message = &message;
+  card.SetActive(false);
+  screen.storyErrorCard = &card;
+  screen.storyErrorText = &message;
+}
+
 // Above every panel: what the player must know about their saved progress.
 void BuildNotices(Platform::Engine& engine, GameScreen& screen) {
   auto& banner = NamedRoot<UI::SaveBanner>(engine, "save banner");
@@ -895,6 +920,7 @@ void WireMediator(Platform::Engine& engine, GameScreen& screen, const GameScreen
   mediator.history = screen.history;
   mediator.noticePanel = screen.noticePanel;
   mediator.saveBanner = screen.saveBanner;
+  mediator.storyErrorCard = screen.storyErrorCard;
   mediator.termsAddress = options.termsAddress;
   mediator.privacyAddress = options.privacyAddress;
   for (auto* cell : screen.cells) {
@@ -929,6 +955,7 @@ GameScreen BuildGameScreen(Platform::Engine& engine, const GameScreenOptions& op
   BuildTopBar(engine, screen);
   BuildPicker(engine, screen);
   BuildConsequences(engine, screen, options); // the ending card lies under the panels
+  BuildStoryErrorCard(engine, screen);
   BuildHistory(engine, screen, options);
   BuildMenu(engine, screen, options);
   BuildSettings(engine, screen, options);

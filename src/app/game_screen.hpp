@@ -43,6 +43,7 @@ class EndingsPanel;
 class PassageScroll;
 class NoticePanel;
 class SaveBanner;
+class StoryErrorCard;
 class Narrator;
 } // namespace Orvanel::UI
 
@@ -128,6 +129,9 @@ struct GameScreen {
   Platform::Button* noticeCloseButton = nullptr;
   UI::SaveBanner* saveBanner = nullptr;
   Platform::Label* saveBannerText = nullptr;
+  // The card over the stage while the story does not load.
+  UI::StoryErrorCard* storyErrorCard = nullptr;
+  Platform::Label* storyErrorText = nullptr;
 
   // The screenplay picker.
   UI::Screenplay* screenplay = nullptr;

@@ -826,6 +826,9 @@ Json ScriptState(const GameScreen& screen, const MainViewController& controller,
   state["banner"] = screen.saveBanner != nullptr && screen.saveBanner->activeSelf()
                         ? LabelText(screen.saveBannerText)
                         : Json(nullptr);
+  state["storyError"] = screen.storyErrorCard != nullptr && screen.storyErrorCard->activeSelf()
+                            ? LabelText(screen.storyErrorText)
+                            : Json(nullptr);
   if (controller.StoryError()) {
     state["error"] = *controller.StoryError();
   }

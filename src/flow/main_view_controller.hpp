@@ -82,6 +82,9 @@ public:
   bool SkipTransition();
   // Passage changes play at this many times their speed (the reader's setting); 1 as written.
   double transitionSpeed = 1;
+  // The story is read again when its file changes (--watch): a story that does not load says so
+  // on a card over the game until it loads.
+  bool storyWatched = false;
 
   // Cast and scenery. SaveLevel is false when the save did not land (the banner then says so).
   bool SaveLevel();

@@ -263,8 +263,17 @@ void MainViewController::ShowStoryError() {
   // Once the story has been on screen, the error comes from reading it again (--watch).
   const std::u16string headline =
       loaded ? u"The story could not be read again." : u"The story could not be started.";
-  mediator->SetMainText(headline + u"\n\n" + Platform::ToUtf16(*storyError) +
-                        u"\n\nYour saved progress is untouched.");
+  const std::u16string error = Platform::ToUtf16(*storyError);
+  constexpr std::u16string_view Untouched = u"Your saved progress is untouched.";
+  if (storyWatched && mediator->storyErrorCard != nullptr) {
+    // The author is writing: the card over the game says what is wrong until the file is mended.
+    mediator->ShowStoryError(u"The story does not load",
+                             error + u"\n\nFix the file and save it: the game reads it "
+                                     u"again as soon as it changes.");
+    mediator->SetMainText(headline + u"\n\n" + std::u16string(Untouched));
+  } else {
+    mediator->SetMainText(headline + u"\n\n" + error + u"\n\n" + std::u16string(Untouched));
+  }
   mediator->SetCells({}, nullptr);
   mediator->SetActionPanelHeight();
   mediator->SetCharacterNamePanelWidth();

@@ -38,6 +38,9 @@ bool MainViewController::ReloadStory() {
                  "begins";
   } else {
     storyError.reset();
+    if (mediator != nullptr) {
+      mediator->HideStoryError();
+    }
   }
   if (storyError) {
     Log::Error("Story: reloaded, but it cannot be played: " + *storyError);
@@ -50,6 +53,7 @@ bool MainViewController::ReloadStory() {
     notice = "The passage \"" + Platform::ToUtf8(currentLevel) +
              "\" is no longer in the story: back at \"Start\".";
     currentLevel = StartPassage;
+    Tell(Platform::ToUtf16(notice)); // on the notice card, over "Start" shown again
   }
   Log::Info("Story: reloaded" + (notice.empty() ? std::string() : "; " + notice));
   if (!loaded) {

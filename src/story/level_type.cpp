@@ -2,6 +2,7 @@
 #include "story/level_type.hpp"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -164,6 +165,13 @@ std::u16string_view LevelTable::NameOf(std::size_t i) const {
   return std::u16string_view(names).substr(nameStart[i], nameStart[i + 1] - nameStart[i]);
 }
 
+std::optional<std::u16string_view> LevelTable::NameAt(std::size_t i) const {
+  if (!HasName(i)) {
+    return std::nullopt;
+  }
+  return NameOf(i);
+}
+
 LevelType LevelTable::Make(std::size_t i) const {
   const CompactPassages::Record& record = compact.records[i];
   const auto text = [this](CompactPassages::Span span) { return Utf::ToUtf16(compact.View(span)); };
@@ -294,7 +302,10 @@ std::size_t LevelTable::IndexOf(std::u16string_view name) const {
     }
     return count;
   }
-  const std::uint32_t hash = Hash(name);
+  return Probe(name, Hash(name));
+}
+
+std::size_t LevelTable::Probe(std::u16string_view name, std::uint32_t hash) const {
   const std::size_t mask = slots.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     const Slot& slot = slots[at];
@@ -303,6 +314,43 @@ std::size_t LevelTable::IndexOf(std::u16string_view name) const {
     }
     if (slot.hash == hash && NameOf(slot.index) == name) {
       return slot.index;
+    }
+  }
+}
+
+void LevelTable::IndexOf(std::span<const std::u16string_view> many,
+                         std::span<std::size_t> indices) const {
+  if (slots.empty()) {
+    for (std::size_t k = 0; k < many.size(); ++k) {
+      indices[k] = IndexOf(many[k]);
+    }
+    return;
+  }
+  // A batch at a time: its slots asked for from memory, then the names they point at, then
+  // the lookups themselves, which find everything at hand.
+  constexpr std::size_t Batch = 16;
+  const std::size_t mask = slots.size() - 1;
+  std::array<std::uint32_t, Batch> hashes{};
+  for (std::size_t first = 0; first < many.size(); first += Batch) {
+    const std::size_t n = std::min(Batch, many.size() - first);
+    for (std::size_t k = 0; k < n; ++k) {
+      hashes[k] = Hash(many[first + k]);
+      __builtin_prefetch(&slots[hashes[k] & mask]);
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      const Slot& slot = slots[hashes[k] & mask];
+      if (slot.index != EmptySlot) {
+        __builtin_prefetch(&nameStart[slot.index]);
+      }
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      const Slot& slot = slots[hashes[k] & mask];
+      if (slot.index != EmptySlot) {
+        __builtin_prefetch(names.data() + nameStart[slot.index]);
+      }
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      indices[first + k] = Probe(many[first + k], hashes[k]);
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -181,6 +182,15 @@ public:
   const LevelType* Find(const char16_t* name) const { return Find(std::u16string_view(name)); }
   // Index of the first match, or size() when there is none.
   std::size_t IndexOf(std::u16string_view name) const;
+  // The same for many names at once (every link of the story): the lookups overlap, so that
+  // the memory waits of one hide behind the others. `indices` has one entry per name.
+  void IndexOf(std::span<const std::u16string_view> many, std::span<std::size_t> indices) const;
+
+  // For reading every passage without making its record (the author's check): the passages as
+  // the parser left them, or null for a table made from records.
+  const CompactPassages* Compact() const { return made ? &compact : nullptr; }
+  // The name of record i as the index holds it, nothing when it has none; makes no record.
+  std::optional<std::u16string_view> NameAt(std::size_t i) const;
 
 private:
   struct Slot {
@@ -189,6 +199,7 @@ private:
   };
   static constexpr std::uint32_t EmptySlot = 0xFFFFFFFFu;
   static std::uint32_t Hash(std::u16string_view name);
+  std::size_t Probe(std::u16string_view name, std::uint32_t hash) const;
   void BuildIndex(const std::vector<std::uint32_t>& hashes); // Hash of each record's name
   bool HasName(std::size_t i) const;
   std::u16string_view NameOf(std::size_t i) const;

@@ -1,11 +1,12 @@
 #include "story/story_check.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <deque>
-#include <map>
-#include <set>
+#include <future>
 #include <span>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -17,13 +18,17 @@
 #include "story/info_engine.hpp"
 #include "story/story_parser.hpp"
 #include "story/story_positions.hpp"
+#include "story/utf.hpp"
 
 namespace Orvanel::Story {
 
 namespace {
 
+using JSON::CompactPassages;
 using JSON::LevelTable;
 using JSON::LevelType;
+using Record = CompactPassages::Record;
+using Span = CompactPassages::Span;
 using Kind = Finding::Kind;
 using Platform::ToUtf16;
 using Platform::ToUtf8;
@@ -64,8 +69,7 @@ std::string Excerpt(std::u16string_view text) {
 }
 
 std::string PassageLabel(const LevelTable& table, std::size_t index) {
-  const auto& name = table[index].name;
-  if (name) {
+  if (const auto name = table.NameAt(index)) {
     return "passage " + Quoted(*name);
   }
   return "passage #" + std::to_string(index + 1) + " (no name)";
@@ -83,8 +87,9 @@ std::string RatingText(float rating) {
 }
 
 // What the game holds for a variable of the passage after reading it, as an author writes it.
-std::string FieldText(const LevelType& level, std::string_view variable) {
-  const auto text = [](const std::u16string& value) { return Quoted(value); };
+std::string FieldText(const CompactPassages& passages, const Record& level,
+                      std::string_view variable) {
+  const auto text = [&passages](Span value) { return Quoted(passages.View(value)); };
   if (variable == "money")
     return std::to_string(level.money);
   if (variable == "audience")
@@ -121,12 +126,57 @@ std::string FieldText(const LevelType& level, std::string_view variable) {
     return text(level.lawyer);
   if (variable == "info_link") {
     std::string list = "[";
-    for (std::size_t i = 0; i < level.info_link.size(); ++i) {
-      list += (i == 0 ? "" : ", ") + text(level.info_link[i]);
+    for (std::uint32_t k = 0; k < level.infoLinkCount; ++k) {
+      list += (k == 0 ? "" : ", ") + text(passages.infoLinks[level.firstInfoLink + k]);
     }
     return list + "]";
   }
   return "";
+}
+
+// A table made from records, stored as the parser stores passages, so that the check reads
+// one form.
+CompactPassages CompactOf(const LevelTable& table) {
+  CompactPassages passages;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const LevelType& level = table[i];
+    const auto add = [&passages](const std::u16string& value) {
+      return passages.Add(ToUtf8(value));
+    };
+    Record record{.text = add(level.text),
+                  .name = level.name ? add(*level.name) : Span{},
+                  .character = add(level.character),
+                  .clothes = add(level.clothes),
+                  .speaking_character = add(level.speaking_character),
+                  .background = add(level.background),
+                  .type = add(level.type),
+                  .availableIf = add(level.availableIf),
+                  .developer = add(level.developer),
+                  .designer = add(level.designer),
+                  .product = add(level.product),
+                  .office = add(level.office),
+                  .assistant = add(level.assistant),
+                  .lawyer = add(level.lawyer),
+                  .hasName = level.name.has_value(),
+                  .audience = level.audience,
+                  .subscribers = level.subscribers,
+                  .rating = level.rating,
+                  .money = level.money,
+                  .timer = level.timer,
+                  .diamonds = level.diamonds,
+                  .firstInfoLink = static_cast<std::uint32_t>(passages.infoLinks.size()),
+                  .infoLinkCount = static_cast<std::uint32_t>(level.info_link.size()),
+                  .firstLink = static_cast<std::uint32_t>(passages.links.size()),
+                  .linkCount = static_cast<std::uint32_t>(level.links.size())};
+    for (const std::u16string& entry : level.info_link) {
+      passages.infoLinks.push_back(add(entry));
+    }
+    for (const JSON::Links& link : level.links) {
+      passages.links.push_back({.name = add(link.name), .link = add(link.link)});
+    }
+    passages.records.push_back(record);
+  }
+  return passages;
 }
 
 struct Described {
@@ -222,6 +272,15 @@ std::string DidYouMean(const std::optional<std::u16string>& nearest) {
   return nearest ? ": did you mean " + Quoted(*nearest) + "?" : std::string();
 }
 
+// Lookups by a view of the key, so that a key already resolved costs no copy.
+struct KeyHash {
+  using is_transparent = void;
+  std::size_t operator()(std::u16string_view key) const {
+    return std::hash<std::u16string_view>{}(key);
+  }
+  std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+
 // The pictures of the assets folder, listed once; each key is resolved once.
 class PictureFolder {
 public:
@@ -240,67 +299,41 @@ public:
     std::string message;
   };
 
-  const Verdict& Check(std::string_view what, const std::u16string& key) {
+  // `what` names the key in the message (followed by `whose`, when there is one); the verdict
+  // of a key is made the first time it is asked for, and kept.
+  const Verdict& Check(std::string_view what, std::u16string_view key,
+                       std::u16string_view whose = {}) {
     const auto found = verdicts.find(key);
     if (found != verdicts.end()) {
       return found->second;
     }
+    const std::string named = std::string(what) + (whose.empty() ? "" : " " + ToUtf8(whose));
     Verdict verdict;
     if (!Platform::IsValidAssetKey(key)) {
-      verdict = {false, std::string(what) + " " + Quoted(key) +
+      verdict = {false, named + " " + Quoted(key) +
                             " is not a picture name (no folders, leading dot or control "
                             "characters): use a plain name"};
-    } else if (names.count(key) == 0) {
+    } else if (names.count(std::u16string(key)) == 0) {
       const std::filesystem::path file = folder / (ToUtf8(key) + ".png");
       const auto nearest = Nearest(key, names);
-      verdict = {false, std::string(what) + " " + Quoted(key) + " has no picture" +
+      verdict = {false, named + " " + Quoted(key) + " has no picture" +
                             (nearest ? DidYouMean(nearest) + " (or add " + file.string() + ")"
                                      : ": add " + file.string())};
     }
-    return verdicts.emplace(key, std::move(verdict)).first->second;
+    return verdicts.emplace(std::u16string(key), std::move(verdict)).first->second;
   }
 
 private:
   std::filesystem::path folder;
   std::unordered_set<std::u16string> names;
-  std::unordered_map<std::u16string, Verdict> verdicts;
+  std::unordered_map<std::u16string, Verdict, KeyHash, std::equal_to<>> verdicts;
 };
 
-// The picture keys a passage can put on stage, each with what names it.
-std::vector<std::pair<std::string, std::u16string>> PicturesOf(const LevelType& level) {
-  std::vector<std::pair<std::string, std::u16string>> keys;
-  if (level.background == Cast::OfficeBackgroundKey) {
-    if (const auto office = Cast::OfficeBackground(level.office)) {
-      keys.emplace_back("office background", std::u16string(*office));
-    } else if (!level.office.empty()) {
-      keys.emplace_back("background", level.background);
-    }
-    // An empty office shows the office saved earlier, whose picture its own passage names.
-  } else if (!level.background.empty()) {
-    keys.emplace_back("background", level.background);
-  }
-  if (level.background != Cast::OfficeBackgroundKey) {
-    // A chosen office is saved and shown by later "office" backgrounds.
-    if (const auto office = Cast::OfficeBackground(level.office)) {
-      keys.emplace_back("office background", std::u16string(*office));
-    }
-  }
-  if (const Cast::RoleHires* role = Cast::FindRole(level.character)) {
-    // The role shows whoever holds it: any of its hires.
-    for (const Cast::HireTier& tier : role->tiers) {
-      keys.emplace_back("portrait of " + ToUtf8(role->role), std::u16string(tier.hireName));
-    }
-  } else if (!level.character.empty()) {
-    keys.emplace_back("portrait", level.character);
-  }
-  return keys;
-}
-
 struct InfoBook {
-  std::vector<std::u16string> names;    // distinct, in document order
-  std::vector<std::size_t> firstIndex;  // where each name first stands in the book
-  std::vector<std::string_view> bodies; // every passage's text, in document order
-  std::unordered_set<std::u16string> known;
+  std::vector<std::u16string> names;          // distinct, in document order
+  std::vector<std::size_t> firstIndex;        // where each name first stands in the book
+  std::vector<std::string_view> bodies;       // every passage's text, in document order
+  std::unordered_set<std::string_view> known; // the names as written
 };
 
 InfoBook ReadInfoBook(const LoadedDocument& book) {
@@ -309,9 +342,8 @@ InfoBook ReadInfoBook(const LoadedDocument& book) {
   for (const Platform::Json::Node passage : book.passages) {
     info.bodies.push_back(passage.Member("text").String().value_or(std::string_view()));
     if (const auto name = passage.Member("name").String()) {
-      std::u16string text = ToUtf16(*name);
-      if (info.known.insert(text).second) {
-        info.names.push_back(std::move(text));
+      if (info.known.insert(*name).second) {
+        info.names.push_back(ToUtf16(*name));
         info.firstIndex.push_back(index);
       }
     }
@@ -331,9 +363,22 @@ struct Assignment {
   std::string_view written;  // the whole macro
 };
 
-std::vector<Assignment> AssignmentsOf(std::string_view body) {
-  std::vector<Assignment> found;
-  for (std::size_t at = body.find("(set: $"); at != Nowhere; at = body.find("(set: $", at + 1)) {
+// Where every "(" of `body` stands, into `opens` (emptied first): the checks of a body share it.
+void OpensOf(std::string_view body, std::vector<std::size_t>& opens) {
+  opens.clear();
+  for (std::size_t at = body.find('('); at != Nowhere; at = body.find('(', at + 1)) {
+    opens.push_back(at);
+  }
+}
+
+// Into `found`, emptied first: one list serves every passage. `opens` are the body's "(".
+void AssignmentsOf(std::string_view body, const std::vector<std::size_t>& opens,
+                   std::vector<Assignment>& found) {
+  found.clear();
+  for (const std::size_t at : opens) {
+    if (body.compare(at, 7, "(set: $") != 0) {
+      continue;
+    }
     Assignment a;
     a.at = at;
     std::size_t i = at + 7;
@@ -360,19 +405,23 @@ std::vector<Assignment> AssignmentsOf(std::string_view body) {
     a.written = body.substr(at, a.end - at);
     found.push_back(a);
   }
-  return found;
 }
 
-// The line of `body` around `at` as the display text shows it: every parenthesised run and every
+// A line of a body as the display text shows it, in quotes: every parenthesised run and every
 // link markup of it removed, trailing blanks gone.
-std::string DisplayedLine(std::string_view body, std::size_t at) {
-  const std::size_t start = at == 0 ? Nowhere : body.rfind('\n', at - 1);
-  const std::size_t lineStart = start == Nowhere ? 0 : start + 1;
-  const std::size_t lineEnd = std::min(body.find('\n', at), body.size());
-  const std::string_view line = body.substr(lineStart, lineEnd - lineStart);
-  std::string shown;
-  shown.reserve(line.size());
+std::string DisplayedLine(std::string_view line) {
+  std::string shown(1, '"');
+  shown.reserve(line.size() + 2);
   for (std::size_t i = 0; i < line.size();) {
+    std::size_t plain = i;
+    while (plain < line.size() && line[plain] != '(' && line[plain] != '[') {
+      ++plain;
+    }
+    shown.append(line.substr(i, plain - i));
+    i = plain;
+    if (i == line.size()) {
+      break;
+    }
     const bool link = line.substr(i, 2) == "[[";
     if (line[i] == '(' || link) {
       const std::size_t close = link ? line.find("]]", i + 2) : line.find(')', i + 1);
@@ -383,9 +432,10 @@ std::string DisplayedLine(std::string_view body, std::size_t at) {
     }
     shown += line[i++];
   }
-  while (!shown.empty() && (shown.back() == ' ' || shown.back() == '\r')) {
+  while (shown.size() > 1 && (shown.back() == ' ' || shown.back() == '\r')) {
     shown.pop_back();
   }
+  shown += '"';
   return shown;
 }
 
@@ -407,12 +457,25 @@ bool IsMacroStart(std::string_view body, std::size_t open) {
 class Checker {
 public:
   explicit Checker(const CheckInput& input) : input(input), table(*input.table) {
+    passages = table.Compact();
+    if (passages == nullptr) {
+      ownPassages = CompactOf(table);
+      passages = &ownPassages;
+    }
     if (input.story != nullptr) {
+      if (!input.storyText.empty()) {
+        // The walk over the file that finds where each passage stands runs beside the work
+        // that needs no position (the bodies, the targets), where threads can be had.
+        try {
+          positionsWalk = std::async(std::launch::async, [&input] {
+            return SourcePositions(input.storyText, *input.story);
+          });
+        } catch (const std::system_error&) {
+          storyPositions.emplace(input.storyText, *input.story);
+        }
+      }
       for (const Platform::Json::Node passage : input.story->passages) {
         bodies.push_back(passage.Member("text").String().value_or(std::string_view()));
-      }
-      if (!input.storyText.empty()) {
-        storyPositions.emplace(input.storyText, *input.story);
       }
     }
     if (input.info != nullptr) {
@@ -438,6 +501,9 @@ public:
     findings.reserve(table.size());
     ResolveTargets();
     const std::vector<bool> reachable = Reachable();
+    if (positionsWalk.valid()) {
+      storyPositions.emplace(positionsWalk.get());
+    }
     if (table.IndexOf(StartName) == table.size()) {
       Add(Kind::Error, input.storyPath,
           "there is none, and the game begins there: name the first passage \"Start\"");
@@ -453,7 +519,7 @@ public:
       CheckLinks(i);
       CheckInfoLinks(i);
       CheckPictures(i);
-      const bool findable = table[i].name && firstOfName[i] == i;
+      const bool findable = RecordOf(i).hasName && firstOfName[i] == i;
       if (!reachable.empty() && findable && !reachable[i]) {
         Passage(i, Kind::Warning,
                 "cannot be reached from \"Start\" by any choice: link to it or remove it");
@@ -481,7 +547,8 @@ private:
     if (labelOf != i) {
       labelOf = i;
       label = PassageLabel(table, i);
-      labelName = table[i].name ? std::optional<std::string>(ToUtf8(*table[i].name)) : std::nullopt;
+      const auto name = table.NameAt(i);
+      labelName = name ? std::optional<std::string>(ToUtf8(*name)) : std::nullopt;
     }
     Finding finding{.kind = kind,
                     .file = input.storyPath,
@@ -517,29 +584,59 @@ private:
     return i < problemsOf.size() ? problemsOf[i] : none;
   }
 
+  const Record& RecordOf(std::size_t i) const { return passages->records[i]; }
+  std::string_view View(Span span) const { return passages->View(span); }
+  // `text` in UTF-16 in a buffer kept for the next call: no allocation once it is large enough.
+  static std::u16string_view Widened(std::u16string& buffer, std::string_view text) {
+    buffer.clear();
+    Utf::AppendUtf16(buffer, text);
+    return buffer;
+  }
+
   void ResolveTargets() {
-    firstTarget.reserve(table.size() + 1);
-    firstOfName.resize(table.size(), table.size());
-    std::size_t links = 0;
-    for (const LevelType& level : table) {
-      links += level.links.size();
-    }
-    targets.reserve(links);
-    for (std::size_t i = 0; i < table.size(); ++i) {
-      if (table[i].name) {
-        firstOfName[i] = table.IndexOf(*table[i].name);
+    // Every name and every target looked up at once: the targets widened into one buffer,
+    // names straight from the index.
+    const std::size_t passageCount = table.size();
+    std::u16string wide;
+    std::vector<Span> wideTargets;
+    wideTargets.reserve(passages->links.size());
+    firstTarget.reserve(passageCount + 1);
+    for (std::size_t i = 0; i < passageCount; ++i) {
+      const Record& record = RecordOf(i);
+      firstTarget.push_back(wideTargets.size());
+      for (std::uint32_t k = 0; k < record.linkCount; ++k) {
+        const std::size_t start = wide.size();
+        Utf::AppendUtf16(wide, View(passages->links[record.firstLink + k].link));
+        wideTargets.push_back(
+            {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(wide.size() - start)});
       }
-      firstTarget.push_back(targets.size());
-      for (const JSON::Links& link : table[i].links) {
-        const std::size_t next = table.IndexOf(link.link);
-        targets.push_back(next);
-        if (next == table.size()) {
-          auto& from = dangling[link.link];
-          from.push_back(i);
+    }
+    firstTarget.push_back(wideTargets.size());
+    std::vector<std::u16string_view> lookups;
+    lookups.reserve(passageCount + wideTargets.size());
+    for (std::size_t i = 0; i < passageCount; ++i) {
+      lookups.push_back(table.NameAt(i).value_or(std::u16string_view()));
+    }
+    for (const Span target : wideTargets) {
+      lookups.push_back(std::u16string_view(wide).substr(target.offset, target.size));
+    }
+    std::vector<std::size_t> found(lookups.size());
+    table.IndexOf(lookups, found);
+    firstOfName.assign(passageCount, passageCount);
+    for (std::size_t i = 0; i < passageCount; ++i) {
+      if (RecordOf(i).hasName) {
+        firstOfName[i] = found[i];
+      }
+    }
+    targets.assign(found.begin() + static_cast<std::ptrdiff_t>(passageCount), found.end());
+    for (std::size_t i = 0; i < passageCount; ++i) {
+      const Record& record = RecordOf(i);
+      for (std::uint32_t k = 0; k < record.linkCount; ++k) {
+        if (targets[firstTarget[i] + k] == passageCount) {
+          dangling[View(passages->links[record.firstLink + k].link)].push_back(i);
         }
       }
     }
-    firstTarget.push_back(targets.size());
   }
 
   // The passages the choices of passage i lead to (size() for none), resolved once.
@@ -590,8 +687,7 @@ private:
   }
 
   void CheckName(std::size_t i) {
-    const auto& name = table[i].name;
-    if (!name) {
+    if (!RecordOf(i).hasName) {
       bool explained = false;
       for (const StoryProblem* problem : ProblemsOf(i)) {
         explained = explained || problem->kind == StoryProblem::Kind::NameNotText ||
@@ -618,20 +714,21 @@ private:
       return;
     }
     const std::string_view body = bodies[i];
-    const LevelType& level = table[i];
+    const Record& level = RecordOf(i);
+    OpensOf(body, opens);
     CheckSetSpelling(i, body);
-    const std::vector<Assignment> assignments = AssignmentsOf(body);
+    AssignmentsOf(body, opens, assignments);
     for (const Assignment& a : assignments) {
       if (!IsReadVariable(a.variable)) {
         continue;
       }
-      const std::string variable = "$" + std::string(a.variable);
       if (a.between.size() >= 2) {
+        const std::string variable = "$" + std::string(a.variable);
         Passage(i, Kind::Warning,
                 std::string(a.written) + " has " + std::to_string(a.between.size()) +
                     " blanks before its operator, which the game does not read: write (set: " +
                     variable + " = " + std::string(Trimmed(a.value)) + ")",
-                a.written, variable + " = " + FieldText(level, a.variable), a.at);
+                a.written, variable + " = " + FieldText(*passages, level, a.variable), a.at);
       }
       if (a.variable == "rating" && a.equals && a.value.find(',') != Nowhere) {
         Passage(i, Kind::Warning,
@@ -644,6 +741,21 @@ private:
     }
     CheckInfoLinkForms(i, assignments);
     CheckProse(i, body);
+  }
+
+  // `written` with every double quote left out is `read`.
+  static bool SameWithoutQuotes(std::string_view written, std::string_view read) {
+    std::size_t at = 0;
+    for (const char c : written) {
+      if (c == '"') {
+        continue;
+      }
+      if (at == read.size() || read[at] != c) {
+        return false;
+      }
+      ++at;
+    }
+    return at == read.size();
   }
 
   static std::string_view Trimmed(std::string_view text) {
@@ -664,7 +776,7 @@ private:
 
   // "(Set: $x = 1)", "(SET: ...)", "(set:$x = 1)": spellings the game never reads.
   void CheckSetSpelling(std::size_t i, std::string_view body) {
-    for (std::size_t at = body.find('('); at != Nowhere; at = body.find('(', at + 1)) {
+    for (const std::size_t at : opens) {
       const std::string_view word = body.substr(at + 1, 4);
       if (word.size() < 4) {
         break;
@@ -698,7 +810,8 @@ private:
   // The info links as written against those the game reads: a mix of forms, or a repeated
   // one, gives other choices their pickers than the author meant.
   void CheckInfoLinkForms(std::size_t i, const std::vector<Assignment>& assignments) {
-    std::vector<std::u16string> written;
+    std::vector<std::string_view>& written = writtenInfoLinks; // as written, quotes and all
+    written.clear();
     const Assignment* odd = nullptr;
     for (const Assignment& a : assignments) {
       if (a.variable != "info_link") {
@@ -707,21 +820,33 @@ private:
       if (!a.equals) {
         return; // the word form: reported on its own
       }
-      std::u16string value = ToUtf16(
-          a.between.empty() ? a.value.substr(a.value.starts_with(' ') ? 1 : 0) : Trimmed(a.value));
       if (!a.between.empty() || !a.value.starts_with(' ')) {
         odd = odd != nullptr ? odd : &a;
       }
-      std::erase(value, u'"');
-      written.push_back(std::move(value));
+      written.push_back(a.between.empty() ? a.value.substr(a.value.starts_with(' ') ? 1 : 0)
+                                          : Trimmed(a.value));
+    }
+    if (written.empty()) {
+      return;
     }
     for (const StoryProblem* problem : ProblemsOf(i)) {
       if (problem->kind == StoryProblem::Kind::RepeatedInfoLink) {
         return; // reported on its own
       }
     }
-    const LevelType& level = table[i];
-    if (written.empty() || written == level.info_link) {
+    const Record& level = RecordOf(i);
+    const auto readAsWritten = [&] {
+      if (written.size() != level.infoLinkCount) {
+        return false;
+      }
+      for (std::uint32_t k = 0; k < level.infoLinkCount; ++k) {
+        if (!SameWithoutQuotes(written[k], View(passages->infoLinks[level.firstInfoLink + k]))) {
+          return false;
+        }
+      }
+      return true;
+    };
+    if (readAsWritten()) {
       return;
     }
     const Assignment* at = odd;
@@ -734,63 +859,93 @@ private:
     }
     Passage(i, Kind::Warning,
             "the info links are written " + std::to_string(written.size()) +
-                " times but the game reads " + FieldText(level, "info_link") +
+                " times but the game reads " + FieldText(*passages, level, "info_link") +
                 ", so the choices open other pickers than meant: write every one right-spaced, "
                 "(set: $info_link= \"name\"), once per picker choice",
-            at->written, "$info_link = " + FieldText(level, "info_link"), at->at);
+            at->written, "$info_link = " + FieldText(*passages, level, "info_link"), at->at);
   }
 
   // Parentheses in prose are cut from the display text like macros.
   void CheckProse(std::size_t i, std::string_view body) {
     std::size_t from = 0;
-    while (true) {
-      const std::size_t open = body.find('(', from);
-      if (open == Nowhere) {
+    // The last "[[" before the parenthesis and the first "]]" after it, found going forwards
+    // once for the whole body.
+    std::size_t linkOpen = Nowhere;
+    std::size_t linkClose = Nowhere;
+    std::size_t nextLinkOpen = body.find("[[");
+    // The line the parenthesis stands on, and how the game shows it (one finding per aside,
+    // several asides to a line).
+    std::size_t lineStart = 0;
+    std::size_t lineEnd = body.find('\n');
+    std::string shownLine;
+    bool shown = false;
+    for (auto next = opens.begin();; ++next) {
+      next = std::lower_bound(next, opens.end(), from);
+      if (next == opens.end()) {
         return;
       }
+      const std::size_t open = *next;
       const std::size_t close = body.find(')', open);
       if (close == Nowhere) {
         return; // reported as an unclosed parenthesis
       }
       from = close + 1;
-      const std::size_t linkOpen = body.rfind("[[", open);
-      if (linkOpen != Nowhere) {
-        const std::size_t linkClose = body.find("]]", linkOpen);
-        if (linkClose == Nowhere || linkClose > open) {
-          continue; // inside a link's markup
+      if (nextLinkOpen < open) {
+        while (nextLinkOpen < open) {
+          linkOpen = nextLinkOpen;
+          nextLinkOpen = body.find("[[", nextLinkOpen + 1);
         }
+        linkClose = body.find("]]", linkOpen);
+      }
+      if (linkOpen != Nowhere && (linkClose == Nowhere || linkClose > open)) {
+        continue; // inside a link's markup
       }
       if (IsMacroStart(body, open) || body.substr(open, close + 1 - open).find('(', 1) != Nowhere) {
         continue;
       }
       const std::string_view aside = body.substr(open, close + 1 - open);
-      Passage(i, Kind::Warning,
-              "the game cuts " + Quoted(aside) +
-                  " from the display text, as it does every macro: write the aside with commas "
-                  "or dashes instead",
-              aside, Quoted(std::string_view(DisplayedLine(body, open))), open);
+      while (lineEnd < open) {
+        lineStart = lineEnd + 1;
+        lineEnd = body.find('\n', lineStart);
+        shown = false;
+      }
+      if (!shown) {
+        shownLine =
+            DisplayedLine(body.substr(lineStart, std::min(lineEnd, body.size()) - lineStart));
+        shown = true;
+      }
+      // The commonest finding of all: its message made in one allocation.
+      constexpr std::string_view Before = "the game cuts \"";
+      constexpr std::string_view After = "\" from the display text, as it does every macro: write "
+                                         "the aside with commas or dashes instead";
+      std::string message;
+      message.reserve(Before.size() + aside.size() + After.size());
+      message.append(Before).append(aside).append(After);
+      Passage(i, Kind::Warning, std::move(message), aside, shownLine, open);
     }
   }
 
   void CheckLinks(std::size_t i) {
-    const LevelType& level = table[i];
-    if (level.links.size() > ChoiceButtons) {
+    const Record& level = RecordOf(i);
+    if (level.linkCount > ChoiceButtons) {
       Passage(i, Kind::Warning,
-              "has " + std::to_string(level.links.size()) + " choices, but the game has " +
+              "has " + std::to_string(level.linkCount) + " choices, but the game has " +
                   std::to_string(ChoiceButtons) +
                   " buttons and shows no more: split the choices over two passages",
               {}, std::to_string(ChoiceButtons) + " choices");
     }
-    for (std::size_t k = 0; k < level.links.size(); ++k) {
+    for (std::size_t k = 0; k < level.linkCount; ++k) {
       if (TargetsOf(i)[k] < table.size()) {
         continue;
       }
-      const JSON::Links& link = level.links[k];
-      const auto from = dangling.find(link.link);
-      if (from == dangling.end() || !reportedTargets.insert(link.link).second) {
+      const CompactPassages::Link& written = passages->links[level.firstLink + k];
+      const std::string_view target = View(written.link);
+      const auto from = dangling.find(target);
+      if (from == dangling.end() || !reportedTargets.insert(target).second) {
         continue; // one finding per target, at the first passage that links to it
       }
-      std::string text = "the choice " + Excerpt(link.name) + " leads to " + Quoted(link.link) +
+      const JSON::Links link{.name = ToUtf16(View(written.name)), .link = ToUtf16(target)};
+      std::string text = "the choice " + Excerpt(link.name) + " leads to " + Quoted(target) +
                          ", which no passage is named";
       std::vector<std::size_t> others;
       for (const std::size_t passage : from->second) {
@@ -813,22 +968,22 @@ private:
         text += ")";
       }
       const std::u16string trimmed = Trim(link.link);
-      if (trimmed != link.link && table.Find(trimmed) != nullptr) {
+      if (trimmed != link.link && table.IndexOf(trimmed) < table.size()) {
         text += ": remove the blanks around the target (a passage " + Quoted(trimmed) + " exists)";
       } else if (const auto nearest = Nearest(link.link, PassageNames())) {
         text += DidYouMean(nearest) + " (fix the link or add the passage)";
       } else {
         text += ": fix the link or add the passage";
       }
-      Passage(i, Kind::Error, text, ToUtf8(link.link), "");
+      Passage(i, Kind::Error, text, target, "");
     }
   }
 
-  const std::vector<std::u16string>& PassageNames() {
+  const std::vector<std::u16string_view>& PassageNames() {
     if (passageNames.empty()) {
-      for (const LevelType& level : table) {
-        if (level.name) {
-          passageNames.push_back(*level.name);
+      for (std::size_t i = 0; i < table.size(); ++i) {
+        if (const auto name = table.NameAt(i)) {
+          passageNames.push_back(*name);
         }
       }
     }
@@ -849,15 +1004,24 @@ private:
     if (input.info == nullptr) {
       return;
     }
-    std::set<std::u16string> reported;
-    for (const std::u16string& entry : table[i].info_link) {
-      if (infoBook.known.count(entry) == 0 && reported.insert(entry).second) {
-        const auto nearest = Nearest(entry, infoBook.names);
+    const Record& level = RecordOf(i);
+    const auto entries =
+        std::span(passages->infoLinks).subspan(level.firstInfoLink, level.infoLinkCount);
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      const std::string_view entry = View(entries[k]);
+      if (infoBook.known.count(entry) != 0) {
+        continue;
+      }
+      const bool reported =
+          std::any_of(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(k),
+                      [&](Span earlier) { return View(earlier) == entry; });
+      if (!reported) {
+        const auto nearest = Nearest(ToUtf16(entry), infoBook.names);
         Passage(i, Kind::Error,
                 "the info link " + Quoted(entry) + " names no passage of the info book " +
                     input.infoPath +
                     (nearest ? DidYouMean(nearest) : ": add it there or fix the name"),
-                ToUtf8(entry));
+                entry);
       }
     }
   }
@@ -866,14 +1030,57 @@ private:
     if (!pictures) {
       return;
     }
-    std::set<std::u16string> seen;
-    for (const auto& [what, key] : PicturesOf(table[i])) {
-      if (!seen.insert(key).second) {
-        continue;
+    const Record& level = RecordOf(i);
+    const std::u16string_view background = Widened(backgroundKey, View(level.background));
+    const std::u16string_view office = Widened(officeValue, View(level.office));
+    const std::u16string_view character = Widened(characterKey, View(level.character));
+    // The keys a passage can put on stage, each with what names it, each once.
+    struct Key {
+      std::string_view what;
+      std::u16string_view whose;
+      std::u16string_view key;
+    };
+    std::array<Key, 5> keys;
+    std::size_t count = 0;
+    const auto add = [&](std::string_view what, std::u16string_view key,
+                         std::u16string_view whose = {}) {
+      for (std::size_t k = 0; k < count; ++k) {
+        if (keys[k].key == key) {
+          return;
+        }
       }
-      const PictureFolder::Verdict& verdict = pictures->Check(what, key);
+      keys[count++] = {what, whose, key};
+    };
+    const auto officeBackground = Cast::OfficeBackground(office);
+    if (background == Cast::OfficeBackgroundKey) {
+      if (officeBackground) {
+        add("office background", *officeBackground);
+      } else if (!office.empty()) {
+        add("background", background);
+      }
+      // An empty office shows the office saved earlier, whose picture its own passage names.
+    } else {
+      if (!background.empty()) {
+        add("background", background);
+      }
+      // A chosen office is saved and shown by later "office" backgrounds.
+      if (officeBackground) {
+        add("office background", *officeBackground);
+      }
+    }
+    if (const Cast::RoleHires* role = Cast::FindRole(character)) {
+      // The role shows whoever holds it: any of its hires.
+      for (const Cast::HireTier& tier : role->tiers) {
+        add("portrait of", tier.hireName, role->role);
+      }
+    } else if (!character.empty()) {
+      add("portrait", character);
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      const PictureFolder::Verdict& verdict =
+          pictures->Check(keys[k].what, keys[k].key, keys[k].whose);
       if (!verdict.ok) {
-        Passage(i, Kind::Error, verdict.message, ToUtf8(key));
+        Passage(i, Kind::Error, verdict.message, ToUtf8(keys[k].key));
       }
     }
   }
@@ -928,7 +1135,9 @@ private:
                      const JSON::Info::InfoEngine& rows) {
     const std::string_view body =
         index < infoBook.bodies.size() ? infoBook.bodies[index] : std::string_view();
-    for (const Assignment& a : AssignmentsOf(body)) {
+    OpensOf(body, opens);
+    AssignmentsOf(body, opens, assignments);
+    for (const Assignment& a : assignments) {
       if (!a.equals) {
         continue;
       }
@@ -967,8 +1176,11 @@ private:
 
   const CheckInput& input;
   const LevelTable& table;
+  const CompactPassages* passages = nullptr; // the table's own, or `ownPassages`
+  CompactPassages ownPassages;
   std::vector<std::string_view> bodies;
   std::optional<SourcePositions> storyPositions;
+  std::future<SourcePositions> positionsWalk; // until it is taken into `storyPositions`
   std::optional<SourcePositions> infoPositions;
   InfoBook infoBook;
   std::optional<PictureFolder> pictures;
@@ -976,9 +1188,17 @@ private:
   std::vector<std::size_t> targets;     // every choice's target index, passage after passage
   std::vector<std::size_t> firstTarget; // where each passage's choices begin in `targets`
   std::vector<std::size_t> firstOfName; // per passage: the first passage of its name
-  std::unordered_map<std::u16string, std::vector<std::size_t>> dangling;
-  std::unordered_set<std::u16string> reportedTargets;
-  std::vector<std::u16string> passageNames;
+  // The passages' targets and names as stored (views into `passages`).
+  std::unordered_map<std::string_view, std::vector<std::size_t>> dangling;
+  std::unordered_set<std::string_view> reportedTargets;
+  std::vector<std::u16string_view> passageNames;
+  // Kept from passage to passage, so that reading one allocates nothing.
+  std::vector<Assignment> assignments;
+  std::vector<std::size_t> opens; // the "(" of the body being read
+  std::vector<std::string_view> writtenInfoLinks;
+  std::u16string backgroundKey;
+  std::u16string officeValue;
+  std::u16string characterKey;
   std::vector<Finding> findings;
   std::size_t labelOf = Nowhere; // the passage whose label `label` is
   std::string label;

@@ -1,6 +1,7 @@
 #include "story/story_positions.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace Orvanel::Story {
 
@@ -80,6 +81,16 @@ private:
     }
   }
 
+  static bool IsStructure(char c) {
+    static constexpr std::array<bool, 256> Structure = [] {
+      std::array<bool, 256> table{};
+      for (const unsigned char c : std::string_view("\"{}[],")) {
+        table[c] = true;
+      }
+      return table;
+    }();
+    return Structure[static_cast<unsigned char>(c)];
+  }
   char Peek() const { return at < text.size() ? text[at] : '\0'; }
   void Blanks() {
     while (at < text.size() &&
@@ -150,6 +161,11 @@ private:
           return true;
         }
         ++at;
+        // Inside an array or object only strings and brackets matter: runs of anything else
+        // (numbers, blanks) are passed at once.
+        while (depth > 0 && at < text.size() && !IsStructure(text[at])) {
+          ++at;
+        }
       }
       if (depth == 0 && (Peek() == ',' || Peek() == '}' || Peek() == ']' || Peek() == ' ' ||
                          Peek() == '\n' || Peek() == '\r' || Peek() == '\t')) {
@@ -179,6 +195,25 @@ unsigned HexValue(std::string_view digits) {
   return value;
 }
 
+// How many bytes of `text` `counts` (0 or 1 for each), summed in runs short enough for a byte
+// counter, which the compiler keeps in vector registers sixteen bytes at a time.
+template <class Counts> std::size_t CountBytes(std::string_view text, Counts counts) {
+  constexpr std::size_t Run = 255;
+  std::size_t total = 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t left = text.size(); left > 0;) {
+    const std::size_t run = std::min(left, Run);
+    unsigned char count = 0;
+    for (std::size_t i = 0; i < run; ++i) {
+      count = static_cast<unsigned char>(count + counts(bytes[i]));
+    }
+    total += count;
+    bytes += run;
+    left -= run;
+  }
+  return total;
+}
+
 std::size_t Utf8Length(unsigned codePoint) {
   return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
 }
@@ -195,6 +230,11 @@ SourcePositions::SourcePositions(std::string_view file, const LoadedDocument& do
 std::size_t SourcePositions::JsonOffset(std::size_t quote, std::size_t offset) const {
   std::size_t at = quote + 1;
   std::size_t decoded = 0;
+  // Several findings to a passage, in order: go on from where the last one was found.
+  if (text.quote == quote && text.decoded <= offset) {
+    at = text.at;
+    decoded = text.decoded;
+  }
   while (at < file.size() && file[at] != '"' && decoded < offset) {
     if (file[at] != '\\') {
       ++at;
@@ -214,6 +254,7 @@ std::size_t SourcePositions::JsonOffset(std::size_t quote, std::size_t offset) c
       ++decoded;
     }
   }
+  text = {quote, at, decoded};
   return at;
 }
 
@@ -233,28 +274,33 @@ FilePosition SourcePositions::Of(std::size_t passage, std::size_t offset) const 
 FilePosition SourcePositions::OfFileOffset(std::size_t offset) const {
   offset = std::min(offset, file.size());
   // Findings come nearly in file order: the line breaks are counted from the last position asked
-  // for, forwards or backwards.
+  // for, forwards or backwards, and so is the column on the same line.
   const auto breaks = [this](std::size_t from, std::size_t to) {
-    return static_cast<std::size_t>(std::count(file.begin() + static_cast<std::ptrdiff_t>(from),
-                                               file.begin() + static_cast<std::ptrdiff_t>(to),
-                                               '\n'));
+    return CountBytes(file.substr(from, to - from),
+                      [](unsigned char c) { return static_cast<unsigned char>(c == '\n'); });
+  };
+  const auto characters = [this](std::size_t from, std::size_t to) {
+    // A character begins at every byte but a continuation byte.
+    return CountBytes(file.substr(from, to - from), [](unsigned char c) {
+      return static_cast<unsigned char>((c & 0xC0U) != 0x80U);
+    });
   };
   if (offset >= cursor.offset) {
-    cursor.line += breaks(cursor.offset, offset);
+    const std::size_t crossed = breaks(cursor.offset, offset);
+    if (crossed == 0) {
+      cursor.column += characters(cursor.offset, offset);
+    } else {
+      cursor.line += crossed;
+      cursor.column = 1 + characters(file.rfind('\n', offset - 1) + 1, offset);
+    }
   } else {
     cursor.line -= breaks(offset, cursor.offset);
+    const std::size_t lastBreak = offset == 0 ? Nowhere : file.rfind('\n', offset - 1);
+    const std::size_t start = lastBreak == Nowhere ? 0 : lastBreak + 1;
+    cursor.column = 1 + characters(start, offset);
   }
   cursor.offset = offset;
-  const std::size_t line = cursor.line;
-  const std::size_t lastBreak = offset == 0 ? Nowhere : file.rfind('\n', offset - 1);
-  const std::size_t start = lastBreak == Nowhere ? 0 : lastBreak + 1;
-  std::size_t column = 1;
-  for (std::size_t i = start; i < offset; ++i) {
-    if ((static_cast<unsigned char>(file[i]) & 0xC0U) != 0x80U) {
-      ++column; // a character begins here; continuation bytes do not count
-    }
-  }
-  return {line, column};
+  return {cursor.line, cursor.column};
 }
 
 } // namespace Orvanel::Story

@@ -33,9 +33,18 @@ private:
   const TwineImport* twine = nullptr;
   struct Cursor {
     std::size_t offset = 0;
-    std::size_t line = 1; // the line `offset` stands on
+    std::size_t line = 1;   // the line `offset` stands on
+    std::size_t column = 1; // and its column
   };
   mutable Cursor cursor;
+  // Where the last offset into a passage's JSON text was found: its opening quote, the byte of
+  // the file and the decoded offset reached.
+  struct TextCursor {
+    std::size_t quote = std::string_view::npos;
+    std::size_t at = 0;
+    std::size_t decoded = 0;
+  };
+  mutable TextCursor text;
   std::vector<std::size_t> jsonTexts; // the opening quote of each passage's "text", or npos
 };
 

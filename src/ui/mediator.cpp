@@ -190,6 +190,18 @@ void Mediator::ShowNotice(const std::u16string& text) {
   }
 }
 
+void Mediator::ShowStoryError(const std::u16string& headline, const std::u16string& text) {
+  if (storyErrorCard != nullptr) {
+    storyErrorCard->Show(headline, text);
+  }
+}
+
+void Mediator::HideStoryError() {
+  if (storyErrorCard != nullptr) {
+    storyErrorCard->Hide();
+  }
+}
+
 void Mediator::SetSaveProblem(const std::u16string& text) {
   if (saveBanner != nullptr) {
     saveBanner->Show(text);

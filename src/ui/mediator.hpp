@@ -28,6 +28,7 @@ class HistoryPanel;
 class Consequences;
 class EndingCard;
 class NoticePanel;
+class StoryErrorCard;
 class SaveBanner;
 
 // A colour as the story controller picks it: red, green, blue and alpha from 0 to 1.
@@ -72,6 +73,8 @@ public:
   // Optional: the notice card and the banner of a save that did not land.
   NoticePanel* noticePanel = nullptr;
   SaveBanner* saveBanner = nullptr;
+  // Optional: the card of a story that does not load.
+  StoryErrorCard* storyErrorCard = nullptr;
   // Optional: the backlog of the passages read (RecordPassage, ChoiceTaken).
   HistoryPanel* history = nullptr;
   // Optional: cost chips, refusal line and counter changes; the ending card.
@@ -124,6 +127,9 @@ public:
   void ShowNotice(const std::u16string& text);
   // The banner saying that progress is not being saved; an empty text hides it.
   void SetSaveProblem(const std::u16string& text);
+  // The card of a story that does not load: shown with what is wrong, hidden once it loads.
+  void ShowStoryError(const std::u16string& headline, const std::u16string& text);
+  void HideStoryError();
   void RestartGame();
   void OpenMenuAnalytic();
   void OpenTerms();

@@ -1,7 +1,7 @@
 #pragma once
 // What the game must tell the player outside the story: a notice shown once (a damaged save set
-// aside, a story that lost the saved passage) and a banner that stays while progress is not
-// being saved.
+// aside, a story that lost the saved passage), a banner that stays while progress is not being
+// saved, and a card over the stage while the story does not load.
 #include <string>
 
 #include "platform/ui.hpp"
@@ -24,6 +24,21 @@ public:
     SetActive(true);
   }
   void Close() { SetActive(false); }
+};
+
+// Over the stage, beneath the panels (the menu still opens): what is wrong with the story, shown
+// until it loads. It has nothing to close: there is nothing to play under it.
+class StoryErrorCard : public Platform::Object {
+public:
+  Platform::Label* title = nullptr;
+  Platform::Label* message = nullptr;
+
+  void Show(const std::u16string& headline, const std::u16string& text) {
+    title->text = headline;
+    message->text = text;
+    SetActive(true);
+  }
+  void Hide() { SetActive(false); }
 };
 
 // A strip at the bottom of the top bar; hidden while its text is empty.

@@ -147,7 +147,7 @@ TEST(ReloadTest, EditsWhilePlayingAreShownWithoutApplyingAnythingTwice) {
   EXPECT_EQ(lines.back()["money"], 5);
   EXPECT_EQ(lines.back()["audience"], 10);
 
-  // Broken: the error stands over the game.
+  // Broken: the error stands over the game, on its card.
   write("{\"passages\": [ {\"name\": ");
   game.Send("wait 1");
   game.Send("state");
@@ -158,6 +158,10 @@ TEST(ReloadTest, EditsWhilePlayingAreShownWithoutApplyingAnythingTwice) {
   EXPECT_NE(lines.back()["error"].get<std::string>().find("story.json: invalid JSON"),
             std::string::npos);
   EXPECT_TRUE(lines.back()["buttons"].empty());
+  ASSERT_TRUE(lines.back()["storyError"].is_string()) << lines.back().dump();
+  EXPECT_NE(lines.back()["storyError"].get<std::string>().find("story.json: invalid JSON"),
+            std::string::npos);
+  EXPECT_EQ((*reload)["storyError"], lines.back()["storyError"]);
 
   // Mended, but without the passage on screen: back at "Start" with a notice, statistics kept.
   std::string renamed = edited;
@@ -172,9 +176,20 @@ TEST(ReloadTest, EditsWhilePlayingAreShownWithoutApplyingAnythingTwice) {
             "The passage \"Next\" is no longer in the story: back at \"Start\".");
   EXPECT_EQ(lines.back()["currentLevel"], "Start");
   EXPECT_FALSE(lines.back().contains("error"));
+  EXPECT_TRUE(lines.back()["storyError"].is_null()) << "the card stays after mending";
+  // The notice is on screen, on its card, until the player closes it.
+  EXPECT_EQ(lines.back()["notice"],
+            "The passage \"Next\" is no longer in the story: back at \"Start\".");
+  EXPECT_EQ(lines.back()["panels"]["notice"], true);
   EXPECT_EQ(lines.back()["text"], "Hello. ");
   EXPECT_EQ(lines.back()["money"], 5);
   EXPECT_EQ(lines.back()["audience"], 10);
+  game.Send("close");
+  game.Send("state");
+  lines = game.Until("state");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.back()["notice"].is_null());
+  EXPECT_EQ(lines.back()["buttons"].size(), 1U);
   EXPECT_EQ(game.Finish(), 0);
 }
 
@@ -188,6 +203,7 @@ TEST(ReloadTest, AStoryBrokenFromTheStartBeginsOnceMended) {
   auto lines = game.Until("start");
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(lines.back().contains("error"));
+  EXPECT_TRUE(lines.back()["storyError"].is_string()) << lines.back().dump();
   std::ofstream(story) << R"json({"passages": [{"name": "Start", "text": "Hello."}]})json";
   game.Send("wait 1");
   game.Send("state");
@@ -196,6 +212,7 @@ TEST(ReloadTest, AStoryBrokenFromTheStartBeginsOnceMended) {
   ASSERT_NE(reload, nullptr);
   EXPECT_EQ((*reload)["text"], "Hello.");
   EXPECT_FALSE(lines.back().contains("error"));
+  EXPECT_TRUE(lines.back()["storyError"].is_null());
   EXPECT_EQ(lines.back()["diamonds"], 10); // the first-launch bonus, granted now and once
   EXPECT_EQ(game.Finish(), 0);
 }

@@ -155,6 +155,9 @@ TEST_P(Broken, StoryShowsAnErrorScreenNamingFileAndProblemAndSavesNothing) {
   EXPECT_NE(shown.find(c.problem), std::string::npos) << shown;
   EXPECT_TRUE(game.VisibleChoices().empty());
   EXPECT_FALSE(game.PanelOpen("firstLaunch"));
+  // Without --watch the text says it all: there is no card waiting for the file to change.
+  ASSERT_NE(game.screen.storyErrorCard, nullptr);
+  EXPECT_FALSE(game.screen.storyErrorCard->activeSelf());
   // Nothing that could be tapped or called changes the store.
   game.controller->Restart();
   game.controller->SetLevel(u"Start");

@@ -230,6 +230,78 @@ TEST_F(CheckFindingsTest, ADanglingTargetIsOneFindingListingWhoLinksToIt) {
       << finding->message;
 }
 
+TEST_F(CheckFindingsTest, EveryAsideOfALineIsPlacedAndReadsAsItsWholeLine) {
+  // Several asides to a line, lines with none between, a link's markup in a line: each finding
+  // has its own column, and the line as shown is the one the aside stands on.
+  const std::string text = "One (a) two (b) [[x (c)->Start]] three (d).\nPlain.\n\u00e9 (e) end";
+  const auto findings = Check(StoryFile({{"Start", text, {{"x (c)", "Start"}}}}));
+  std::vector<const Finding*> asides;
+  for (const Finding& finding : findings) {
+    if (finding.message.starts_with("the game cuts")) {
+      asides.push_back(&finding);
+    }
+  }
+  ASSERT_EQ(asides.size(), 4U) << All(findings);
+  struct Expected {
+    std::string fault;
+    std::string readsAs;
+  };
+  const std::vector<Expected> expected = {{"(a)", "\"One  two   three .\""},
+                                          {"(b)", "\"One  two   three .\""},
+                                          {"(d)", "\"One  two   three .\""},
+                                          {"(e)", "\"\u00e9  end\""}};
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_EQ(asides[k]->fault, expected[k].fault);
+    EXPECT_EQ(asides[k]->readsAs, expected[k].readsAs) << expected[k].fault;
+    EXPECT_EQ(asides[k]->line, 2U) << expected[k].fault;
+  }
+  // Columns count the characters of the file's line, the escapes as written ("\n" is two).
+  const auto columnOf = [&](const std::string& fault) {
+    const std::size_t at = storyText.find(fault);
+    const std::size_t lineStart = storyText.rfind('\n', at) + 1;
+    std::size_t column = 1;
+    for (std::size_t i = lineStart; i < at; ++i) {
+      column += (static_cast<unsigned char>(storyText[i]) & 0xC0U) != 0x80U ? 1 : 0;
+    }
+    return column;
+  };
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_EQ(asides[k]->column, columnOf(expected[k].fault)) << expected[k].fault;
+  }
+}
+
+TEST_F(CheckFindingsTest, ATableMadeFromRecordsChecksLikeTheParsedOne) {
+  std::vector<Passage> story =
+      Story("(set: $info_link= \"Lotf\")(set: $info_link = \"Bad\")(set: $background = \"office\")"
+            "(set: $office = \"Garage\")(set: $character = \"lawyer\")(set: $diamonds  = 3)"
+            "(set: $rating = 2,5) Caf\u00e9 (aside) [[b->Start]]");
+  story[1].links.emplace_back("b", "Start");
+  story[2].links.emplace_back("Lost \u00e9", " Third");
+  story.push_back({"Third", "(set: $background = \"start_apartmnt\")", {}});
+  const std::string loft = R"json({"passages": [
+{"name": "Loft", "text": "(set: $Office= Loft)(set: $Image= card_loft)"},
+{"name": "Bad", "text": "(set: $Office= Garage)(set: $Image= card_loft)"}
+]})json";
+  const auto parsed = Check(StoryFile(story), loft);
+  ASSERT_GT(parsed.size(), 5U) << All(parsed);
+  std::vector<Orvanel::Story::JSON::LevelType> records;
+  for (std::size_t i = 0; i < table->size(); ++i) {
+    records.push_back(table->Copy(i));
+  }
+  const Orvanel::Story::JSON::LevelTable made(std::move(records));
+  ASSERT_EQ(made.Compact(), nullptr);
+  CheckInput input{.storyPath = "story.json",
+                   .table = &made,
+                   .problems = &problems,
+                   .story = &storyDocument,
+                   .storyText = storyText,
+                   .infoPath = "info.json",
+                   .info = &infoDocument,
+                   .infoText = infoText,
+                   .assets = assets};
+  EXPECT_EQ(All(CheckFindings(input)), All(parsed));
+}
+
 TEST_F(CheckFindingsTest, TheDemoStoryChecksClean) {
   const std::filesystem::path demo = std::filesystem::path(ORVANEL_SOURCE_DIR) / "assets";
   const auto story = Orvanel::Story::ReadTextFile(demo / "story.json");

@@ -102,6 +102,37 @@ TEST(LevelTableTest, TheIndexKeepsFirstMatchesInLargeTables) {
   EXPECT_EQ(Utf8(table[70000].text), "70000"); // later duplicates stay reachable by index
 }
 
+TEST(LevelTableTest, ManyNamesAtOnceFindWhatEachFindsAlone) {
+  // More names than one batch, duplicates, names absent and present, the empty name, unnamed
+  // records; and an empty table, which has no index and scans.
+  std::vector<LevelType> records;
+  for (int i = 0; i < 300; ++i) {
+    records.push_back(Named(
+        i % 7 == 0 ? std::nullopt
+                   : std::optional(u"n" + Orvanel::Platform::ToUtf16(std::to_string(i % 200)))));
+  }
+  records.push_back(Named(u""));
+  const LevelTable table(std::move(records));
+  const LevelTable empty;
+  std::vector<std::u16string> wanted = {u"", u"n", u"missing"};
+  for (int i = 0; i < 260; i += 3) {
+    wanted.push_back(u"n" + Orvanel::Platform::ToUtf16(std::to_string(i)));
+  }
+  const std::vector<std::u16string_view> views(wanted.begin(), wanted.end());
+  for (const LevelTable* t : {&table, &empty}) {
+    std::vector<std::size_t> found(views.size(), 12345);
+    t->IndexOf(views, found);
+    for (std::size_t k = 0; k < views.size(); ++k) {
+      EXPECT_EQ(found[k], t->IndexOf(views[k])) << Utf8(wanted[k]);
+    }
+  }
+  std::vector<std::size_t> found(views.size());
+  table.IndexOf(views, found);
+  EXPECT_EQ(found[0], 300U);         // the empty name
+  EXPECT_EQ(found[2], table.size()); // none
+  EXPECT_EQ(found[3], 200U);         // "n0": record 0 has no name, 200 is the first to have it
+}
+
 TEST(LevelTableTest, AnEmptyTableFindsNothing) {
   const LevelTable table;
   EXPECT_TRUE(table.empty());
