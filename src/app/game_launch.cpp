@@ -87,7 +87,9 @@ void GameLaunch::CreateStoryObjects(Platform::Engine& e) {
                                   ? request.endings
                                   : std::make_shared<Platform::MemoryEndingsStore>());
   // A story that cannot be read is reported by the controller's error screen, naming the file.
-  e.Create<Story::JSON::Loader>().LoadFile(request.story);
+  auto& loader = e.Create<Story::JSON::Loader>();
+  loader.mapFile = !request.watch; // an author's editor may rewrite a watched file mid-read
+  loader.LoadFile(request.story);
   e.Create<Story::JSON::Info::LoaderInfo>().LoadFile(request.info);
   e.Create<Story::JSON::LevelEngine>();
   auto& controller = e.Create<MainViewController>();

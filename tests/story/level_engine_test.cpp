@@ -107,11 +107,17 @@ TEST_F(StoryObjectsTest, NoStoryAssignedIsAnErrorToo) {
   EXPECT_NE(levelEngine.lastError.find("no story document is assigned"), std::string::npos);
 }
 
+// Mapped, or copied when the file may be rewritten while it is read (a watched story): the same
+// passages either way.
 TEST_F(StoryObjectsTest, AStoryFileIsReadFromDisk) {
   const auto path = TempFile("story.json", StoryJson({{u"Start", u"from disk", {}}}));
-  ASSERT_TRUE(loader.LoadFile(path));
-  ASSERT_TRUE(levelEngine.SetUpText()) << levelEngine.lastError;
-  EXPECT_EQ(Utf8(LevelType::NextLevel(u"Start")->text), "from disk");
+  for (const bool mapped : {true, false}) {
+    loader.mapFile = mapped;
+    ASSERT_TRUE(loader.LoadFile(path));
+    EXPECT_EQ(loader.storyText.has_value(), !mapped);
+    ASSERT_TRUE(levelEngine.SetUpText()) << levelEngine.lastError;
+    EXPECT_EQ(Utf8(LevelType::NextLevel(u"Start")->text), "from disk");
+  }
   std::filesystem::remove_all(path.parent_path());
 }
 
