@@ -7,6 +7,7 @@
 //   map, playtest, explore, diff        story analyses (analysis_commands.cpp)
 // A story is a JSON export or Twine's published HTML. Bad input (a missing file, text that is
 // not a story) is one message and exit 2.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -18,6 +19,7 @@
 
 #include "analysis_commands.hpp"
 #include "app/application.hpp"
+#include "platform/parallel.hpp"
 #include "platform/sdl/font_measure.hpp"
 #include "platform/text.hpp"
 #include "scroll_check.hpp"
@@ -27,6 +29,7 @@
 #include "story/story_dump.hpp"
 #include "story/story_parser.hpp"
 #include "story/twine_html.hpp"
+#include "ui/passage_scroll.hpp"
 
 namespace {
 
@@ -125,15 +128,30 @@ int Info(const std::string& infoPath, const std::string& name) {
 std::vector<Story::Finding> ScrollingFindings(const std::string& storyPath,
                                               const Story::JSON::LevelTable& table,
                                               const std::filesystem::path& assets) {
-  std::string error;
-  auto font =
-      Platform::Sdl::TtfFontMeasure::Open(Platform::Sdl::FindFonts(assets / "fonts"), error);
-  if (!font) {
-    std::cerr << "orvanel-story: passages that need scrolling were not looked for: " << error
-              << "\n";
-    return {};
+  // One measure per processor, each with its own faces, opened and first used here, one after
+  // another: the font library opens faces on one thread at a time.
+  constexpr std::size_t PassagesPerMeasure = 2000;
+  const std::size_t count =
+      std::clamp<std::size_t>(table.size() / PassagesPerMeasure, 1, Platform::ParallelLanes());
+  std::vector<std::shared_ptr<Platform::Sdl::TtfFontMeasure>> opened;
+  std::vector<const Platform::IFontMeasure*> fonts;
+  for (std::size_t k = 0; k < count; ++k) {
+    std::string error;
+    auto font =
+        Platform::Sdl::TtfFontMeasure::Open(Platform::Sdl::FindFonts(assets / "fonts"), error);
+    if (!font) {
+      if (k > 0) {
+        break; // fewer measures, fewer threads
+      }
+      std::cerr << "orvanel-story: passages that need scrolling were not looked for: " << error
+                << "\n";
+      return {};
+    }
+    (void)UI::FitPassage(*font, u"Warm", {u"up"}); // opens the faces the check measures with
+    fonts.push_back(font.get());
+    opened.push_back(std::move(font));
   }
-  return Story::ScrollingNotes(storyPath, table, *font);
+  return Story::ScrollingNotes(storyPath, table, fonts);
 }
 
 int Import(const std::string& pagePath) {

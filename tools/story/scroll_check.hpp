@@ -12,7 +12,9 @@
 
 namespace Orvanel::Story {
 
+// Each measure is used by one thread at a time: with several, the passages are measured in
+// stretches side by side (the game's font measures are not to be shared between threads).
 std::vector<Finding> ScrollingNotes(const std::string& storyPath, const JSON::LevelTable& table,
-                                    const Platform::IFontMeasure& font);
+                                    const std::vector<const Platform::IFontMeasure*>& fonts);
 
 } // namespace Orvanel::Story
