@@ -123,25 +123,7 @@ template <class C> bool Contains(View<C> value, View<C> needle) {
   if (needle.empty() || needle.size() > value.size()) {
     return needle.empty();
   }
-  // Candidates by the first code unit; the rest is compared in place, as needles are short.
-  const C* const data = value.data();
-  const std::size_t last = value.size() - needle.size();
-  for (std::size_t from = 0; from <= last;) {
-    const C* hit = std::char_traits<C>::find(data + from, last + 1 - from, needle[0]);
-    if (hit == nullptr) {
-      return false;
-    }
-    const auto at = static_cast<std::size_t>(hit - data);
-    std::size_t k = 1;
-    while (k < needle.size() && data[at + k] == needle[k]) {
-      ++k;
-    }
-    if (k == needle.size()) {
-      return true;
-    }
-    from = at + 1;
-  }
-  return false;
+  return FindFirst<C>(value, needle) != View<C>::npos;
 }
 
 // ReplaceAll with an empty replacement, compacting `text` in place: the kept text never moves
@@ -152,8 +134,11 @@ template <class C> void RemoveAllInPlace(Text<C>& text, View<C> needle) {
   }
   std::size_t kept = 0;
   std::size_t from = 0;
-  for (std::size_t at = text.find(needle.data(), 0, needle.size()); at != Text<C>::npos;
-       at = text.find(needle.data(), from, needle.size())) {
+  const auto next = [&](std::size_t start) {
+    const std::size_t at = FindFirst<C>(View<C>(text).substr(start), needle);
+    return at == View<C>::npos ? Text<C>::npos : start + at;
+  };
+  for (std::size_t at = next(0); at != Text<C>::npos; at = next(from)) {
     std::char_traits<C>::move(text.data() + kept, text.data() + from, at - from);
     kept += at - from;
     from = at + needle.size();
@@ -448,10 +433,23 @@ private:
 
   using Unit = std::make_unsigned_t<C>;
   static constexpr unsigned UnitBits = sizeof(C) * 8;
+  // Runs of one and two bytes are their own slots: no hashing.
+  static constexpr bool Direct = UnitBits == 8;
 
   static std::uint32_t Slot(std::uint64_t run, unsigned length, unsigned bits) {
     const std::uint64_t mixed = (run + length) * 0x9E3779B97F4A7C15ULL;
     return static_cast<std::uint32_t>(mixed >> (64 - bits));
+  }
+
+  // The slot of a run of one or two code units in the small set.
+  static std::uint32_t SmallSlot(std::uint64_t run, unsigned length) {
+    if constexpr (Direct) {
+      // The run is its slot. A byte shares its slot with the two-byte run of a zero byte before
+      // it: the set may only say yes too often, which the search after it settles.
+      return static_cast<std::uint32_t>(run);
+    } else {
+      return Slot(run, length, SmallBits);
+    }
   }
 
   static void Set(std::vector<std::uint64_t>& bits, std::uint32_t slot) {
@@ -473,19 +471,26 @@ private:
       small.assign((std::size_t{1} << SmallBits) / 64, 0);
       large.assign((std::size_t{1} << LargeBits) / 64, 0);
     }
+    // The first three code units end runs shorter than four; every later one ends one of each.
+    for (; noted < kept.size() && noted < 3; ++noted) {
+      Note(kept[noted], noted + 1);
+    }
     for (; noted < kept.size(); ++noted) {
-      last = (last << UnitBits) | static_cast<Unit>(kept[noted]);
-      const std::size_t available = std::min<std::size_t>(noted + 1, 4);
-      Set(small, Slot(last & Mask(1), 1, SmallBits));
-      if (available >= 2) {
-        Set(small, Slot(last & Mask(2), 2, SmallBits));
-      }
-      if (available >= 3) {
-        Set(large, Slot(last & Mask(3), 3, LargeBits));
-      }
-      if (available >= 4) {
-        Set(large, Slot(last & Mask(4), 4, LargeBits));
-      }
+      Note(kept[noted], 4);
+    }
+  }
+
+  void Note(C unit, std::size_t available) {
+    last = (last << UnitBits) | static_cast<Unit>(unit);
+    Set(small, SmallSlot(last & Mask(1), 1));
+    if (available >= 2) {
+      Set(small, SmallSlot(last & Mask(2), 2));
+    }
+    if (available >= 3) {
+      Set(large, Slot(last & Mask(3), 3, LargeBits));
+    }
+    if (available >= 4) {
+      Set(large, Slot(last & Mask(4), 4, LargeBits));
     }
   }
 
@@ -499,7 +504,7 @@ private:
         continue;
       }
       const std::uint64_t value = run & Mask(length);
-      const bool seen = length <= 2 ? Has(small, Slot(value, length, SmallBits))
+      const bool seen = length <= 2 ? Has(small, SmallSlot(value, length))
                                     : Has(large, Slot(value, length, LargeBits));
       if (!seen) {
         return false;

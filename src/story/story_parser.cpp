@@ -101,9 +101,12 @@ public:
     if (text.size() >= NoValue) {
       return;
     }
-    for (std::size_t at = text.find(AssignmentOpening); at != Nowhere;
-         at = text.find(AssignmentOpening, at + AssignmentOpening.size())) {
+    // Searched by its "$", which prose seldom holds, rather than by every "(".
+    for (std::size_t at = Slicing::FindFirst<char>(text, AssignmentOpening); at != Nowhere;) {
       Record(at + AssignmentOpening.size());
+      const std::size_t from = at + AssignmentOpening.size();
+      const std::size_t next = Slicing::FindFirst<char>(text.substr(from), AssignmentOpening);
+      at = next == Nowhere ? Nowhere : from + next;
     }
   }
 
