@@ -361,13 +361,16 @@ TEST(RandomWalk, TenThousandMovesOverTheDemoStoryKeepMemoryFlat) {
   CountingBuffer buffer;
   RandomMoves(game, 1000, 7, buffer); // warm-up: every picture and passage seen once
   long warm = ResidentKilobytes();
-  RandomMoves(game, 9000, 8, buffer);
+  // Under AddressSanitizer resident memory says nothing (see below) and ten thousand moves take
+  // minutes: a shorter walk still gives LeakSanitizer every kind of move to check.
+  const long long later = UnderAddressSanitizer ? 1000 : 9000;
+  RandomMoves(game, later, 8, buffer);
   long after = ResidentKilobytes();
   std::printf("random walk: %zu lines, %d transitions, resident %ld kB after 1000 moves, %ld kB "
-              "after 10000\n",
-              buffer.lines, game.controller->scenesCount, warm, after);
-  EXPECT_GT(buffer.lines, 2000U);
-  EXPECT_GT(game.controller->scenesCount, 1000);
+              "after %lld\n",
+              buffer.lines, game.controller->scenesCount, warm, after, 1000 + later);
+  EXPECT_GT(buffer.lines, static_cast<std::size_t>((1000 + later) / 5));
+  EXPECT_GT(game.controller->scenesCount, (1000 + later) / 10);
   // A leak of a few hundred bytes per move would show as megabytes here. Under AddressSanitizer
   // freed memory waits in its quarantine, so resident memory says nothing; LeakSanitizer checks
   // that build at exit instead.
