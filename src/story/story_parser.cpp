@@ -689,7 +689,9 @@ public:
     return lastShort ? (blocks.size() - 1) * PassagesPerPart + lastSize
                      : blocks.size() * PassagesPerPart;
   }
-  std::string_view operator[](std::size_t i) {
+  // Passage i of those delimited. It locks for each passage: for the rare joining that reads
+  // passages again, not for the readers of the parts.
+  std::string_view At(std::size_t i) {
     const std::lock_guard lock(mutex);
     return (*blocks[i / PassagesPerPart])[i % PassagesPerPart];
   }
@@ -720,17 +722,24 @@ private:
   bool failed = false;
 };
 
-// Reads the passages of part k with a reader of its own, whose buffers stay warm from passage to
+// Makes the readers of a source of passages whose texts are JSON (`textOf(i)` is passage i's):
+// each reader parses with a JSON reader of its own, whose buffers stay warm from passage to
 // passage.
-void ReadDelimitedPart(std::size_t k, std::span<const std::string_view> texts, bool collect,
-                       TablePart& part) {
-  const auto source = [texts, k] {
-    return [texts, k, json = std::make_shared<Platform::Json::Reader>()](
+template <class TextOf> auto JsonTextSource(TextOf textOf) {
+  return [textOf] {
+    return [textOf, json = std::make_shared<Platform::Json::Reader>()](
                std::size_t i, PassageReader& reader, RawPassage& raw) -> const RawPassage* {
-      const Node passage = json->ReadInPlace(texts[i - k * PassagesPerPart]);
+      const Node passage = json->ReadInPlace(textOf(i));
       return passage.IsMissing() ? nullptr : &RawPassageOf(passage, reader, raw);
     };
   };
+}
+
+// Reads the passages of part k.
+void ReadDelimitedPart(std::size_t k, std::span<const std::string_view> texts, bool collect,
+                       TablePart& part) {
+  const auto source =
+      JsonTextSource([texts, k](std::size_t i) { return texts[i - k * PassagesPerPart]; });
   ReadPart(k * PassagesPerPart, k * PassagesPerPart + texts.size(), collect, source, part);
 }
 
@@ -819,13 +828,7 @@ BuildLevelTableInPlace(std::string_view text, std::vector<StoryProblem>* problem
     parts.emplace_back();
   }
   const std::size_t count = delimited.Count();
-  const auto source = [&delimited] {
-    return [&delimited, json = std::make_shared<Platform::Json::Reader>()](
-               std::size_t i, PassageReader& reader, RawPassage& raw) -> const RawPassage* {
-      const Node passage = json->ReadInPlace(delimited[i]);
-      return passage.IsMissing() ? nullptr : &RawPassageOf(passage, reader, raw);
-    };
-  };
+  const auto source = JsonTextSource([&delimited](std::size_t i) { return delimited.At(i); });
   return Assemble(parts, count, source, problems);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <string>
 
 #include "game_process.hpp"
 
@@ -12,13 +13,17 @@ namespace {
 
 TEST(MonkeyTest, TheRealGameKeepsItsRulesUnderRacingInput) {
   ScratchFolder scratch;
-  GameRun run = PlayMoves(scratch.Path(), scratch / "data", "monkey 20000 11\n");
+  // Under the sanitizers a quarter as long: they check every access, and every kind of move
+  // still comes up.
+  const int events = ORVANEL_UNDER_SANITIZERS ? 5000 : 20000;
+  GameRun run =
+      PlayMoves(scratch.Path(), scratch / "data", "monkey " + std::to_string(events) + " 11\n");
   ASSERT_EQ(run.exitCode, 0) << run.Describe();
   std::vector<Json> report = run.Events("monkey");
   ASSERT_EQ(report.size(), 1U) << run.Describe();
   const Json& line = report.front();
   EXPECT_FALSE(line.contains("failure")) << line.dump();
-  EXPECT_GE(line["events"].get<long long>(), 20000);
+  EXPECT_GE(line["events"].get<long long>(), events);
   std::cout << "monkey: " << line["events"] << " events, " << line["frames"] << " frames, "
             << line["passages"] << " passage changes, " << line["pickerOpenings"]
             << " picker openings; " << line["eventsPerSecond"] << " events/s, "

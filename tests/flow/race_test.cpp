@@ -304,9 +304,10 @@ std::string AssetFile(const std::string& name) {
 }
 
 // The demo story under a seeded monkey: every rule holds after every frame. A longer run:
-// ORVANEL_MONKEY_EVENTS=200000.
+// ORVANEL_MONKEY_EVENTS=200000. Under the sanitizers a quarter as long: they check every access,
+// and every kind of move still comes up.
 TEST(Monkey, TheDemoStoryKeepsItsRulesUnderRacingInput) {
-  long long events = 20000;
+  long long events = ORVANEL_UNDER_SANITIZERS ? 5000 : 20000;
   if (const char* more = std::getenv("ORVANEL_MONKEY_EVENTS"); more != nullptr) {
     events = std::max(events, std::atoll(more));
   }

@@ -322,17 +322,7 @@ protected:
   }
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UnderAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool UnderAddressSanitizer = true;
-#else
-constexpr bool UnderAddressSanitizer = false;
-#endif
-#else
-constexpr bool UnderAddressSanitizer = false;
-#endif
+constexpr bool UnderAddressSanitizer = ORVANEL_UNDER_SANITIZERS;
 
 long ResidentKilobytes() {
   std::ifstream status("/proc/self/status");
