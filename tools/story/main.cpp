@@ -124,34 +124,44 @@ int Info(const std::string& infoPath, const std::string& name) {
   return Clean;
 }
 
-// Passages that scroll on the reference screen, measured in the game's own font.
+// Passages that scroll on the reference screen, measured in the game's own font: those a bound
+// on their lines cannot prove short enough.
 std::vector<Story::Finding> ScrollingFindings(const std::string& storyPath,
                                               const Story::JSON::LevelTable& table,
                                               const std::filesystem::path& assets) {
-  // One measure per processor, each with its own faces, opened and first used here, one after
-  // another: the font library opens faces on one thread at a time.
-  constexpr std::size_t PassagesPerMeasure = 2000;
-  const std::size_t count =
-      std::clamp<std::size_t>(table.size() / PassagesPerMeasure, 1, Platform::ParallelLanes());
+  // Measures opened and first used here, one after another: the font library opens faces on one
+  // thread at a time. One per few hundred passages to measure, up to one per processor.
   std::vector<std::shared_ptr<Platform::Sdl::TtfFontMeasure>> opened;
   std::vector<const Platform::IFontMeasure*> fonts;
-  for (std::size_t k = 0; k < count; ++k) {
+  const auto open = [&]() -> bool {
     std::string error;
     auto font =
         Platform::Sdl::TtfFontMeasure::Open(Platform::Sdl::FindFonts(assets / "fonts"), error);
     if (!font) {
-      if (k > 0) {
-        break; // fewer measures, fewer threads
+      if (fonts.empty()) {
+        std::cerr << "orvanel-story: passages that need scrolling were not looked for: " << error
+                  << "\n";
       }
-      std::cerr << "orvanel-story: passages that need scrolling were not looked for: " << error
-                << "\n";
-      return {};
+      return false; // with some open already: fewer measures, fewer threads
     }
     (void)UI::FitPassage(*font, u"Warm", {u"up"}); // opens the faces the check measures with
     fonts.push_back(font.get());
     opened.push_back(std::move(font));
+    return true;
+  };
+  if (!open()) {
+    return {};
   }
-  return Story::ScrollingNotes(storyPath, table, fonts);
+  const float lineHeight = fonts[0]->Measure(u"Ag", UI::PassageLayout::TextSize, 0).height;
+  const std::unique_ptr<Platform::Sdl::LineBound> bound =
+      Platform::Sdl::LineBound::Of(opened[0]->Book(), UI::PassageLayout::TextSize);
+  const std::vector<std::size_t> candidates = Story::MayScroll(table, bound.get(), lineHeight);
+  constexpr std::size_t PassagesPerMeasure = 100;
+  const std::size_t count =
+      std::clamp<std::size_t>(candidates.size() / PassagesPerMeasure, 1, Platform::ParallelLanes());
+  while (fonts.size() < count && open()) {
+  }
+  return Story::ScrollingNotes(storyPath, table, candidates, fonts);
 }
 
 int Import(const std::string& pagePath) {
