@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <deque>
 #include <future>
+#include <iterator>
 #include <span>
 #include <system_error>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/assets.hpp"
+#include "platform/parallel.hpp"
 #include "platform/text.hpp"
 #include "story/cast_tables.hpp"
 #include "story/info_engine.hpp"
@@ -323,6 +325,12 @@ public:
     return verdicts.emplace(std::u16string(key), std::move(verdict)).first->second;
   }
 
+  // The verdict made for `key` earlier, or null.
+  const Verdict* Made(std::u16string_view key) const {
+    const auto found = verdicts.find(key);
+    return found == verdicts.end() ? nullptr : &found->second;
+  }
+
 private:
   std::filesystem::path folder;
   std::unordered_set<std::u16string> names;
@@ -454,9 +462,10 @@ bool IsMacroStart(std::string_view body, std::size_t open) {
   return i < body.size() && body[i] == ':';
 }
 
-class Checker {
-public:
-  explicit Checker(const CheckInput& input) : input(input), table(*input.table) {
+// What every part of the check reads and none changes: made once, before the passages are read
+// in stretches side by side.
+struct Shared {
+  explicit Shared(const CheckInput& input) : input(input), table(*input.table) {
     passages = table.Compact();
     if (passages == nullptr) {
       ownPassages = CompactOf(table);
@@ -495,103 +504,22 @@ public:
         }
       }
     }
-  }
-
-  std::vector<Finding> Run() {
-    findings.reserve(table.size());
     ResolveTargets();
-    const std::vector<bool> reachable = Reachable();
+    reachable = Reachable();
+    if (!dangling.empty()) {
+      for (std::size_t i = 0; i < table.size(); ++i) {
+        if (const auto name = table.NameAt(i)) {
+          passageNames.push_back(*name);
+        }
+      }
+    }
     if (positionsWalk.valid()) {
       storyPositions.emplace(positionsWalk.get());
     }
-    if (table.IndexOf(StartName) == table.size()) {
-      Add(Kind::Error, input.storyPath,
-          "there is none, and the game begins there: name the first passage \"Start\"");
-    }
-    NoteTwineStart();
-    for (std::size_t i = 0; i < table.size(); ++i) {
-      CheckName(i);
-      for (const StoryProblem* problem : ProblemsOf(i)) {
-        const Described described = Describe(*problem);
-        Passage(i, described.kind, described.message, described.fault, described.readsAs);
-      }
-      CheckWritten(i);
-      CheckLinks(i);
-      CheckInfoLinks(i);
-      CheckPictures(i);
-      const bool findable = RecordOf(i).hasName && firstOfName[i] == i;
-      if (!reachable.empty() && findable && !reachable[i]) {
-        Passage(i, Kind::Warning,
-                "cannot be reached from \"Start\" by any choice: link to it or remove it");
-      }
-    }
-    if (input.info != nullptr) {
-      CheckInfoBook();
-    }
-    return std::move(findings);
-  }
-
-private:
-  // A finding about the start passage that the story lacks or names otherwise.
-  void Add(Kind kind, const std::string& file, const std::string& text) {
-    findings.push_back({.kind = kind,
-                        .file = file,
-                        .passage = "passage \"Start\"",
-                        .passageName = std::string(StartNameUtf8),
-                        .message = text});
-  }
-
-  // A finding about passage i; the fault is looked for in its text to place it in the file.
-  void Passage(std::size_t i, Kind kind, std::string text, std::string_view fault = {},
-               std::string readsAs = {}, std::size_t offset = Nowhere) {
-    if (labelOf != i) {
-      labelOf = i;
-      label = PassageLabel(table, i);
-      const auto name = table.NameAt(i);
-      labelName = name ? std::optional<std::string>(ToUtf8(*name)) : std::nullopt;
-    }
-    Finding finding{.kind = kind,
-                    .file = input.storyPath,
-                    .passage = label,
-                    .passageName = labelName,
-                    .fault = std::string(fault),
-                    .readsAs = std::move(readsAs),
-                    .message = std::move(text)};
-    Place(finding, storyPositions, i < bodies.size() ? bodies[i] : std::string_view(), i, fault,
-          offset);
-    findings.push_back(std::move(finding));
-  }
-
-  static void Place(Finding& finding, const std::optional<SourcePositions>& positions,
-                    std::string_view body, std::size_t passage, std::string_view fault,
-                    std::size_t offset) {
-    if (!positions) {
-      return;
-    }
-    if (offset == Nowhere) {
-      offset = fault.empty() ? Nowhere : body.find(fault);
-      if (offset == Nowhere) {
-        offset = 0; // the passage's text, when the fault is not written there as such
-      }
-    }
-    const FilePosition position = positions->Of(passage, offset);
-    finding.line = position.line;
-    finding.column = position.column;
-  }
-
-  const std::vector<const StoryProblem*>& ProblemsOf(std::size_t i) const {
-    static const std::vector<const StoryProblem*> none;
-    return i < problemsOf.size() ? problemsOf[i] : none;
   }
 
   const Record& RecordOf(std::size_t i) const { return passages->records[i]; }
   std::string_view View(Span span) const { return passages->View(span); }
-  // `text` in UTF-16 in a buffer kept for the next call: no allocation once it is large enough.
-  static std::u16string_view Widened(std::u16string& buffer, std::string_view text) {
-    buffer.clear();
-    Utf::AppendUtf16(buffer, text);
-    return buffer;
-  }
 
   void ResolveTargets() {
     // Every name and every target looked up at once: the targets widened into one buffer,
@@ -665,6 +593,187 @@ private:
     }
     return seen;
   }
+
+  const CheckInput& input;
+  const LevelTable& table;
+  const CompactPassages* passages = nullptr; // the table's own, or `ownPassages`
+  CompactPassages ownPassages;
+  std::vector<std::string_view> bodies;
+  std::optional<SourcePositions> storyPositions;
+  std::future<SourcePositions> positionsWalk; // until it is taken into `storyPositions`
+  std::optional<SourcePositions> infoPositions;
+  InfoBook infoBook;
+  // The verdicts of every picture key the passages name, made in the order of the story (a
+  // verdict names what asked for the key first).
+  std::optional<PictureFolder> pictures;
+  std::vector<std::vector<const StoryProblem*>> problemsOf; // by passage
+  std::vector<std::size_t> targets;     // every choice's target index, passage after passage
+  std::vector<std::size_t> firstTarget; // where each passage's choices begin in `targets`
+  std::vector<std::size_t> firstOfName; // per passage: the first passage of its name
+  // The passages' targets and names as stored (views into `passages`).
+  std::unordered_map<std::string_view, std::vector<std::size_t>> dangling;
+  std::vector<std::u16string_view> passageNames; // when some target is dangling
+  std::vector<bool> reachable;                   // from "Start"; empty without one
+};
+
+class Checker {
+public:
+  // `positions` walks the story's file from the first passage this checker reads.
+  Checker(const Shared& shared, std::optional<SourcePositions> positions)
+      : shared(shared), input(shared.input), table(shared.table), passages(shared.passages),
+        bodies(shared.bodies), storyPositions(std::move(positions)),
+        infoPositions(shared.infoPositions), infoBook(shared.infoBook),
+        pictures(shared.pictures ? &*shared.pictures : nullptr), problemsOf(shared.problemsOf),
+        firstOfName(shared.firstOfName), dangling(shared.dangling),
+        passageNames(shared.passageNames) {}
+
+  // The findings about the story as a whole, before its passages'.
+  void CheckStart() {
+    if (table.IndexOf(StartName) == table.size()) {
+      Add(Kind::Error, input.storyPath,
+          "there is none, and the game begins there: name the first passage \"Start\"");
+    }
+    NoteTwineStart();
+  }
+
+  void CheckPassage(std::size_t i) {
+    CheckName(i);
+    for (const StoryProblem* problem : ProblemsOf(i)) {
+      const Described described = Describe(*problem);
+      Passage(i, described.kind, described.message, described.fault, described.readsAs);
+    }
+    CheckWritten(i);
+    CheckLinks(i);
+    CheckInfoLinks(i);
+    CheckPictures(i);
+    const bool findable = RecordOf(i).hasName && firstOfName[i] == i;
+    if (!shared.reachable.empty() && findable && !shared.reachable[i]) {
+      Passage(i, Kind::Warning,
+              "cannot be reached from \"Start\" by any choice: link to it or remove it");
+    }
+  }
+
+  // After every passage: the info book, when there is one (its picture verdicts are made here).
+  void CheckInfo(PictureFolder* folder) {
+    if (input.info != nullptr) {
+      CheckInfoBook(folder);
+    }
+  }
+
+  std::vector<Finding>& Findings() { return findings; }
+
+  // The picture keys passage i can put on stage, each once, with what names it.
+  struct Key {
+    std::string_view what;
+    std::u16string_view whose;
+    std::u16string_view key;
+  };
+  std::span<const Key> PictureKeys(std::size_t i) {
+    const Record& level = RecordOf(i);
+    const std::u16string_view background = Widened(backgroundKey, View(level.background));
+    const std::u16string_view office = Widened(officeValue, View(level.office));
+    const std::u16string_view character = Widened(characterKey, View(level.character));
+    std::size_t count = 0;
+    const auto add = [&](std::string_view what, std::u16string_view key,
+                         std::u16string_view whose = {}) {
+      for (std::size_t k = 0; k < count; ++k) {
+        if (keys[k].key == key) {
+          return;
+        }
+      }
+      keys[count++] = {what, whose, key};
+    };
+    const auto officeBackground = Cast::OfficeBackground(office);
+    if (background == Cast::OfficeBackgroundKey) {
+      if (officeBackground) {
+        add("office background", *officeBackground);
+      } else if (!office.empty()) {
+        add("background", background);
+      }
+      // An empty office shows the office saved earlier, whose picture its own passage names.
+    } else {
+      if (!background.empty()) {
+        add("background", background);
+      }
+      // A chosen office is saved and shown by later "office" backgrounds.
+      if (officeBackground) {
+        add("office background", *officeBackground);
+      }
+    }
+    if (const Cast::RoleHires* role = Cast::FindRole(character)) {
+      // The role shows whoever holds it: any of its hires.
+      for (const Cast::HireTier& tier : role->tiers) {
+        add("portrait of", tier.hireName, role->role);
+      }
+    } else if (!character.empty()) {
+      add("portrait", character);
+    }
+    return std::span<const Key>(keys.data(), count);
+  }
+
+private:
+  // A finding about the start passage that the story lacks or names otherwise.
+  void Add(Kind kind, const std::string& file, const std::string& text) {
+    findings.push_back({.kind = kind,
+                        .file = file,
+                        .passage = "passage \"Start\"",
+                        .passageName = std::string(StartNameUtf8),
+                        .message = text});
+  }
+
+  // A finding about passage i; the fault is looked for in its text to place it in the file.
+  void Passage(std::size_t i, Kind kind, std::string text, std::string_view fault = {},
+               std::string readsAs = {}, std::size_t offset = Nowhere) {
+    if (labelOf != i) {
+      labelOf = i;
+      label = PassageLabel(table, i);
+      const auto name = table.NameAt(i);
+      labelName = name ? std::optional<std::string>(ToUtf8(*name)) : std::nullopt;
+    }
+    Finding finding{.kind = kind,
+                    .file = input.storyPath,
+                    .passage = label,
+                    .passageName = labelName,
+                    .fault = std::string(fault),
+                    .readsAs = std::move(readsAs),
+                    .message = std::move(text)};
+    Place(finding, storyPositions, i < bodies.size() ? bodies[i] : std::string_view(), i, fault,
+          offset);
+    findings.push_back(std::move(finding));
+  }
+
+  static void Place(Finding& finding, const std::optional<SourcePositions>& positions,
+                    std::string_view body, std::size_t passage, std::string_view fault,
+                    std::size_t offset) {
+    if (!positions) {
+      return;
+    }
+    if (offset == Nowhere) {
+      offset = fault.empty() ? Nowhere : body.find(fault);
+      if (offset == Nowhere) {
+        offset = 0; // the passage's text, when the fault is not written there as such
+      }
+    }
+    const FilePosition position = positions->Of(passage, offset);
+    finding.line = position.line;
+    finding.column = position.column;
+  }
+
+  const std::vector<const StoryProblem*>& ProblemsOf(std::size_t i) const {
+    static const std::vector<const StoryProblem*> none;
+    return i < problemsOf.size() ? problemsOf[i] : none;
+  }
+
+  const Record& RecordOf(std::size_t i) const { return passages->records[i]; }
+  std::string_view View(Span span) const { return passages->View(span); }
+  // `text` in UTF-16 in a buffer kept for the next call: no allocation once it is large enough.
+  static std::u16string_view Widened(std::u16string& buffer, std::string_view text) {
+    buffer.clear();
+    Utf::AppendUtf16(buffer, text);
+    return buffer;
+  }
+
+  std::span<const std::size_t> TargetsOf(std::size_t i) const { return shared.TargetsOf(i); }
 
   void NoteTwineStart() {
     if (input.story == nullptr || !input.story->twine || input.story->twine->startName.empty()) {
@@ -941,8 +1050,16 @@ private:
       const CompactPassages::Link& written = passages->links[level.firstLink + k];
       const std::string_view target = View(written.link);
       const auto from = dangling.find(target);
-      if (from == dangling.end() || !reportedTargets.insert(target).second) {
-        continue; // one finding per target, at the first passage that links to it
+      const auto earlier = [&] {
+        for (std::size_t e = 0; e < k; ++e) {
+          if (View(passages->links[level.firstLink + e].link) == target) {
+            return true;
+          }
+        }
+        return false;
+      };
+      if (from == dangling.end() || from->second.front() != i || earlier()) {
+        continue; // one finding per target, at the first choice that leads there
       }
       const JSON::Links link{.name = ToUtf16(View(written.name)), .link = ToUtf16(target)};
       std::string text = "the choice " + Excerpt(link.name) + " leads to " + Quoted(target) +
@@ -979,16 +1096,7 @@ private:
     }
   }
 
-  const std::vector<std::u16string_view>& PassageNames() {
-    if (passageNames.empty()) {
-      for (std::size_t i = 0; i < table.size(); ++i) {
-        if (const auto name = table.NameAt(i)) {
-          passageNames.push_back(*name);
-        }
-      }
-    }
-    return passageNames;
-  }
+  const std::vector<std::u16string_view>& PassageNames() const { return passageNames; }
 
   static std::u16string Trim(std::u16string_view text) {
     while (!text.empty() && (text.front() == u' ' || text.front() == u'\t')) {
@@ -1027,60 +1135,13 @@ private:
   }
 
   void CheckPictures(std::size_t i) {
-    if (!pictures) {
+    if (pictures == nullptr) {
       return;
     }
-    const Record& level = RecordOf(i);
-    const std::u16string_view background = Widened(backgroundKey, View(level.background));
-    const std::u16string_view office = Widened(officeValue, View(level.office));
-    const std::u16string_view character = Widened(characterKey, View(level.character));
-    // The keys a passage can put on stage, each with what names it, each once.
-    struct Key {
-      std::string_view what;
-      std::u16string_view whose;
-      std::u16string_view key;
-    };
-    std::array<Key, 5> keys;
-    std::size_t count = 0;
-    const auto add = [&](std::string_view what, std::u16string_view key,
-                         std::u16string_view whose = {}) {
-      for (std::size_t k = 0; k < count; ++k) {
-        if (keys[k].key == key) {
-          return;
-        }
-      }
-      keys[count++] = {what, whose, key};
-    };
-    const auto officeBackground = Cast::OfficeBackground(office);
-    if (background == Cast::OfficeBackgroundKey) {
-      if (officeBackground) {
-        add("office background", *officeBackground);
-      } else if (!office.empty()) {
-        add("background", background);
-      }
-      // An empty office shows the office saved earlier, whose picture its own passage names.
-    } else {
-      if (!background.empty()) {
-        add("background", background);
-      }
-      // A chosen office is saved and shown by later "office" backgrounds.
-      if (officeBackground) {
-        add("office background", *officeBackground);
-      }
-    }
-    if (const Cast::RoleHires* role = Cast::FindRole(character)) {
-      // The role shows whoever holds it: any of its hires.
-      for (const Cast::HireTier& tier : role->tiers) {
-        add("portrait of", tier.hireName, role->role);
-      }
-    } else if (!character.empty()) {
-      add("portrait", character);
-    }
-    for (std::size_t k = 0; k < count; ++k) {
-      const PictureFolder::Verdict& verdict =
-          pictures->Check(keys[k].what, keys[k].key, keys[k].whose);
-      if (!verdict.ok) {
-        Passage(i, Kind::Error, verdict.message, ToUtf8(keys[k].key));
+    for (const Key& key : PictureKeys(i)) {
+      const PictureFolder::Verdict* verdict = pictures->Made(key.key);
+      if (verdict != nullptr && !verdict->ok) {
+        Passage(i, Kind::Error, verdict->message, ToUtf8(key.key));
       }
     }
   }
@@ -1101,7 +1162,7 @@ private:
     findings.push_back(std::move(finding));
   }
 
-  void CheckInfoBook() {
+  void CheckInfoBook(PictureFolder* folder) {
     for (std::size_t n = 0; n < infoBook.names.size(); ++n) {
       const std::u16string& name = infoBook.names[n];
       const std::size_t index = infoBook.firstIndex[n];
@@ -1114,14 +1175,14 @@ private:
         continue;
       }
       CheckInfoRows(index, name, rows);
-      if (!pictures) {
+      if (folder == nullptr) {
         continue;
       }
       for (std::size_t r = 0; r < rows.Indicator().size(); ++r) {
         if (rows.Indicator()[r] != u"Image") {
           continue;
         }
-        const PictureFolder::Verdict& verdict = pictures->Check("Image", rows.Value()[r]);
+        const PictureFolder::Verdict& verdict = folder->Check("Image", rows.Value()[r]);
         if (!verdict.ok) {
           InfoPassage(index, name, Kind::Error, verdict.message, ToUtf8(rows.Value()[r]));
         }
@@ -1174,24 +1235,20 @@ private:
     }
   }
 
+  const Shared& shared;
   const CheckInput& input;
   const LevelTable& table;
-  const CompactPassages* passages = nullptr; // the table's own, or `ownPassages`
-  CompactPassages ownPassages;
-  std::vector<std::string_view> bodies;
-  std::optional<SourcePositions> storyPositions;
-  std::future<SourcePositions> positionsWalk; // until it is taken into `storyPositions`
+  const CompactPassages* passages;
+  const std::vector<std::string_view>& bodies;
+  std::optional<SourcePositions> storyPositions; // this checker's own walk
   std::optional<SourcePositions> infoPositions;
-  InfoBook infoBook;
-  std::optional<PictureFolder> pictures;
-  std::vector<std::vector<const StoryProblem*>> problemsOf; // by passage
-  std::vector<std::size_t> targets;     // every choice's target index, passage after passage
-  std::vector<std::size_t> firstTarget; // where each passage's choices begin in `targets`
-  std::vector<std::size_t> firstOfName; // per passage: the first passage of its name
-  // The passages' targets and names as stored (views into `passages`).
-  std::unordered_map<std::string_view, std::vector<std::size_t>> dangling;
-  std::unordered_set<std::string_view> reportedTargets;
-  std::vector<std::u16string_view> passageNames;
+  const InfoBook& infoBook;
+  const PictureFolder* pictures; // every passage's verdicts made
+  const std::vector<std::vector<const StoryProblem*>>& problemsOf;
+  const std::vector<std::size_t>& firstOfName;
+  const std::unordered_map<std::string_view, std::vector<std::size_t>>& dangling;
+  const std::vector<std::u16string_view>& passageNames;
+  std::array<Key, 5> keys; // PictureKeys' answer
   // Kept from passage to passage, so that reading one allocates nothing.
   std::vector<Assignment> assignments;
   std::vector<std::size_t> opens; // the "(" of the body being read
@@ -1278,7 +1335,73 @@ std::vector<Finding> CheckFindings(const CheckInput& input) {
   if (input.table == nullptr) {
     return {};
   }
-  return Checker(input).Run();
+  Shared shared(input);
+  const std::size_t count = shared.table.size();
+  // The passages in stretches side by side, each read by a checker of its own; the findings in
+  // the order of the story.
+  constexpr std::size_t Stretch = 2048;
+  const std::size_t parts = std::max<std::size_t>(1, (count + Stretch - 1) / Stretch);
+  const auto stretch = [count](std::size_t part) {
+    return std::pair(part * Stretch, std::min(count, (part + 1) * Stretch));
+  };
+  if (shared.pictures) {
+    // A verdict names what asked for its key first: the keys are asked for in story order.
+    struct Asked {
+      std::string_view what;
+      std::u16string_view whose; // the cast tables' own
+      std::u16string key;
+    };
+    std::vector<std::vector<Asked>> asked(parts);
+    Platform::ForEachPart(parts, [&](std::size_t part) {
+      Checker reader(shared, std::nullopt);
+      std::unordered_set<std::u16string, KeyHash, std::equal_to<>> seen;
+      const auto [from, to] = stretch(part);
+      for (std::size_t i = from; i < to; ++i) {
+        for (const Checker::Key& key : reader.PictureKeys(i)) {
+          if (seen.find(key.key) == seen.end()) {
+            seen.emplace(key.key);
+            asked[part].push_back({key.what, key.whose, std::u16string(key.key)});
+          }
+        }
+      }
+    });
+    for (const std::vector<Asked>& part : asked) {
+      for (const Asked& key : part) {
+        (void)shared.pictures->Check(key.what, key.key, key.whose);
+      }
+    }
+  }
+  std::vector<std::size_t> firsts(parts);
+  for (std::size_t part = 0; part < parts; ++part) {
+    firsts[part] = stretch(part).first;
+  }
+  std::vector<SourcePositions> walks;
+  if (shared.storyPositions) {
+    walks = shared.storyPositions->From(firsts);
+  }
+  std::vector<std::vector<Finding>> found(parts);
+  Platform::ForEachPart(parts, [&](std::size_t part) {
+    Checker reader(shared, walks.empty() ? std::nullopt : std::optional(std::move(walks[part])));
+    const auto [from, to] = stretch(part);
+    for (std::size_t i = from; i < to; ++i) {
+      reader.CheckPassage(i);
+    }
+    found[part] = std::move(reader.Findings());
+  });
+  Checker whole(shared, shared.storyPositions);
+  whole.CheckStart();
+  std::vector<Finding>& findings = whole.Findings();
+  std::size_t total = findings.size();
+  for (const std::vector<Finding>& part : found) {
+    total += part.size();
+  }
+  findings.reserve(total);
+  for (std::vector<Finding>& part : found) {
+    std::move(part.begin(), part.end(), std::back_inserter(findings));
+    std::vector<Finding>().swap(part);
+  }
+  whole.CheckInfo(shared.pictures ? &*shared.pictures : nullptr);
+  return std::move(findings);
 }
 
 std::vector<std::string> CheckStory(const CheckInput& input) {
