@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <deque>
 #include <future>
-#include <iterator>
 #include <span>
 #include <system_error>
 #include <unordered_map>
@@ -522,41 +521,52 @@ struct Shared {
   std::string_view View(Span span) const { return passages->View(span); }
 
   void ResolveTargets() {
-    // Every name and every target looked up at once: the targets widened into one buffer,
-    // names straight from the index.
+    // Every name and every target looked up at once, in stretches side by side: each stretch's
+    // targets widened into one buffer, names straight from the index.
     const std::size_t passageCount = table.size();
-    std::u16string wide;
-    std::vector<Span> wideTargets;
-    wideTargets.reserve(passages->links.size());
-    firstTarget.reserve(passageCount + 1);
+    firstTarget.resize(passageCount + 1);
+    std::size_t choices = 0;
     for (std::size_t i = 0; i < passageCount; ++i) {
-      const Record& record = RecordOf(i);
-      firstTarget.push_back(wideTargets.size());
-      for (std::uint32_t k = 0; k < record.linkCount; ++k) {
-        const std::size_t start = wide.size();
-        Utf::AppendUtf16(wide, View(passages->links[record.firstLink + k].link));
-        wideTargets.push_back(
-            {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(wide.size() - start)});
-      }
+      firstTarget[i] = choices;
+      choices += RecordOf(i).linkCount;
     }
-    firstTarget.push_back(wideTargets.size());
-    std::vector<std::u16string_view> lookups;
-    lookups.reserve(passageCount + wideTargets.size());
-    for (std::size_t i = 0; i < passageCount; ++i) {
-      lookups.push_back(table.NameAt(i).value_or(std::u16string_view()));
-    }
-    for (const Span target : wideTargets) {
-      lookups.push_back(std::u16string_view(wide).substr(target.offset, target.size));
-    }
-    std::vector<std::size_t> found(lookups.size());
-    table.IndexOf(lookups, found);
+    firstTarget[passageCount] = choices;
+    targets.assign(choices, passageCount);
     firstOfName.assign(passageCount, passageCount);
-    for (std::size_t i = 0; i < passageCount; ++i) {
-      if (RecordOf(i).hasName) {
-        firstOfName[i] = found[i];
+    constexpr std::size_t Stretch = 4096;
+    Platform::ForEachPart((passageCount + Stretch - 1) / Stretch, [&](std::size_t part) {
+      const std::size_t from = part * Stretch;
+      const std::size_t to = std::min(passageCount, from + Stretch);
+      std::u16string wide;
+      std::vector<Span> wideTargets;
+      wideTargets.reserve(firstTarget[to] - firstTarget[from]);
+      for (std::size_t i = from; i < to; ++i) {
+        const Record& record = RecordOf(i);
+        for (std::uint32_t k = 0; k < record.linkCount; ++k) {
+          const std::size_t start = wide.size();
+          Utf::AppendUtf16(wide, View(passages->links[record.firstLink + k].link));
+          wideTargets.push_back(
+              {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(wide.size() - start)});
+        }
       }
-    }
-    targets.assign(found.begin() + static_cast<std::ptrdiff_t>(passageCount), found.end());
+      std::vector<std::u16string_view> lookups;
+      lookups.reserve(to - from + wideTargets.size());
+      for (std::size_t i = from; i < to; ++i) {
+        lookups.push_back(table.NameAt(i).value_or(std::u16string_view()));
+      }
+      for (const Span target : wideTargets) {
+        lookups.push_back(std::u16string_view(wide).substr(target.offset, target.size));
+      }
+      std::vector<std::size_t> found(lookups.size());
+      table.IndexOf(lookups, found);
+      for (std::size_t i = from; i < to; ++i) {
+        if (RecordOf(i).hasName) {
+          firstOfName[i] = found[i - from];
+        }
+      }
+      std::copy(found.begin() + static_cast<std::ptrdiff_t>(to - from), found.end(),
+                targets.begin() + static_cast<std::ptrdiff_t>(firstTarget[from]));
+    });
     for (std::size_t i = 0; i < passageCount; ++i) {
       const Record& record = RecordOf(i);
       for (std::uint32_t k = 0; k < record.linkCount; ++k) {
@@ -1391,15 +1401,17 @@ std::vector<Finding> CheckFindings(const CheckInput& input) {
   Checker whole(shared, shared.storyPositions);
   whole.CheckStart();
   std::vector<Finding>& findings = whole.Findings();
-  std::size_t total = findings.size();
-  for (const std::vector<Finding>& part : found) {
-    total += part.size();
+  // Moved into place side by side.
+  std::vector<std::size_t> at(parts + 1, findings.size());
+  for (std::size_t part = 0; part < parts; ++part) {
+    at[part + 1] = at[part] + found[part].size();
   }
-  findings.reserve(total);
-  for (std::vector<Finding>& part : found) {
-    std::move(part.begin(), part.end(), std::back_inserter(findings));
-    std::vector<Finding>().swap(part);
-  }
+  findings.resize(at[parts]);
+  Platform::ForEachPart(parts, [&](std::size_t part) {
+    std::move(found[part].begin(), found[part].end(),
+              findings.begin() + static_cast<std::ptrdiff_t>(at[part]));
+    std::vector<Finding>().swap(found[part]);
+  });
   whole.CheckInfo(shared.pictures ? &*shared.pictures : nullptr);
   return std::move(findings);
 }

@@ -9,6 +9,7 @@
 // not a story) is one message and exit 2.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -50,6 +51,13 @@ Document Read(const std::string& path) {
     return {.error = file.error};
   }
   return {.text = std::move(*file.text)};
+}
+
+[[noreturn]] void Finish(int code) {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 int Fail(const std::string& message) {
@@ -240,12 +248,26 @@ int Check(const std::string& storyPath, const std::optional<std::string>& infoPa
   std::vector<Story::Finding> scrolling =
       ScrollingFindings(storyPath, *table, input.assets.value_or(App::DefaultAssetsFolder()));
   findings.insert(findings.end(), scrolling.begin(), scrolling.end());
-  bool mustFix = false;
-  for (const Story::Finding& finding : findings) {
-    std::cout << (format == "json" ? finding.Json() : finding.Text()) << "\n";
-    mustFix = mustFix || finding.kind != Story::Finding::Kind::Note;
+  // The lines made in stretches side by side, written in order, each stretch at once.
+  constexpr std::size_t Stretch = 1024;
+  const std::size_t parts = (findings.size() + Stretch - 1) / Stretch;
+  std::vector<std::string> written(parts);
+  Platform::ForEachPart(parts, [&](std::size_t part) {
+    std::string& lines = written[part];
+    for (std::size_t i = part * Stretch; i < std::min(findings.size(), (part + 1) * Stretch); ++i) {
+      lines += format == "json" ? findings[i].Json() : findings[i].Text();
+      lines += '\n';
+    }
+  });
+  for (const std::string& lines : written) {
+    std::cout.write(lines.data(), static_cast<std::streamsize>(lines.size()));
   }
-  return mustFix ? Findings : Clean;
+  const bool mustFix = std::any_of(findings.begin(), findings.end(), [](const Story::Finding& f) {
+    return f.kind != Story::Finding::Kind::Note;
+  });
+  // What the check read and found is left for the system to take back at once: freeing a large
+  // story and its findings piece by piece takes longer than checking it.
+  Finish(mustFix ? Findings : Clean);
 }
 
 } // namespace

@@ -324,7 +324,7 @@ std::unique_ptr<LineBound> LineBound::Of(FontBook& book, float fontSize) {
     return nullptr;
   }
   std::unique_ptr<LineBound> bound(new LineBound());
-  std::fill(std::begin(bound->advance), std::end(bound->advance), Unknown);
+  std::fill(std::begin(bound->kind), std::end(bound->kind), Kind::Unknown);
   bound->unit = fontSize / static_cast<float>(PixelSize(fontSize));
   std::vector<char32_t> known;
   std::vector<GlyphBox> boxes;
@@ -349,7 +349,7 @@ std::unique_ptr<LineBound> LineBound::Of(FontBook& book, float fontSize) {
   }
   // Every pair of the characters, in strings of a few dozen, measured by the face and as placed
   // at their advances: any kerning, ligature or shaping between them shows as a difference.
-  constexpr std::size_t Piece = 48;
+  constexpr std::size_t Piece = 400;
   const std::vector<std::size_t> order = EveryPair(known.size());
   std::string text;
   std::vector<GlyphBox> glyphs;
@@ -368,29 +368,59 @@ std::unique_ptr<LineBound> LineBound::Of(FontBook& book, float fontSize) {
   }
   for (std::size_t k = 0; k < known.size(); ++k) {
     bound->advance[known[k]] = static_cast<std::int16_t>(boxes[k].advance);
+    bound->kind[known[k]] = known[k] == U' ' ? Kind::Blank : Kind::Drawn;
   }
-  // Dropped from what is drawn; a tab is drawn as a blank.
+  // Control characters are dropped from what is drawn; a tab is drawn as a blank.
   for (char32_t c = 0; c < 0xA0; c = c == 0x1F ? 0x7F : c + 1) {
-    bound->advance[c] = 0;
+    bound->kind[c] = Kind::Dropped;
   }
-  bound->advance[u'\t'] = bound->advance[u' '];
+  bound->kind[U'\n'] = Kind::Break;
+  if (bound->kind[U' '] == Kind::Blank) {
+    bound->kind[U'\t'] = Kind::Blank;
+    bound->advance[U'\t'] = bound->advance[U' '];
+  }
   bound->reach = right + left;
   return bound;
 }
 
-template <class Next>
-std::optional<std::size_t> LineBound::Lines(Next next, float wrapWidth) const {
-  const float wrap = wrapWidth / unit; // as LayOutText hands it to the breaker
-  std::size_t lines = 0;
-  std::int64_t total = 0; // the paragraph's advances
-  std::int64_t group = 0; // the blanks and the word being read
-  std::int64_t widest = 0;
-  bool inWord = false;
-  const auto endParagraph = [&]() -> bool {
-    if (wrap <= 0 || static_cast<double>(total + reach) <= static_cast<double>(wrap)) {
+// What the breaker sees of a paragraph: the sum of its advances and the widest word with the
+// blanks before it; ended by a line break or the end of the text.
+class LineBound::Paragraphs {
+public:
+  Paragraphs(const LineBound& bound, float wrapWidth)
+      : bound(bound), wrap(wrapWidth / bound.unit) {} // as LayOutText hands it to the breaker
+
+  // False when the character is not known.
+  bool Add(char32_t c) {
+    if (c >= TableSize) {
+      return false;
+    }
+    const Kind kind = bound.kind[c];
+    if (kind >= Kind::Blank) [[likely]] {
+      // Blanks after a word begin the next group; written without branches, as blanks and
+      // letters alternate too often to be guessed.
+      const bool blank = kind == Kind::Blank;
+      const std::int64_t advance = bound.advance[c];
+      group = (blank && inWord) ? 0 : group;
+      inWord = !blank;
+      total += advance;
+      group += advance;
+      widest = std::max(widest, group);
+      return true;
+    }
+    if (kind == Kind::Dropped) {
+      return true; // it neither separates words nor takes room
+    }
+    return kind == Kind::Break && End();
+  }
+
+  // Ends the paragraph: false when its lines cannot be bounded.
+  bool End() {
+    if (wrap <= 0 || static_cast<double>(total + bound.reach) <= static_cast<double>(wrap)) {
       ++lines;
     } else {
-      const double room = static_cast<double>(wrap) - static_cast<double>(reach + widest);
+      const double room = static_cast<double>(wrap) - static_cast<double>(bound.reach) -
+                          static_cast<double>(widest);
       if (room <= 0) {
         return false;
       }
@@ -399,84 +429,62 @@ std::optional<std::size_t> LineBound::Lines(Next next, float wrapWidth) const {
     total = group = widest = 0;
     inWord = false;
     return true;
-  };
-  while (true) {
-    const char32_t c = next();
-    if (c == U'\n' || c == 0xFFFFFFFF) {
-      if (!endParagraph()) {
-        return std::nullopt;
-      }
-      if (c != U'\n') {
-        return lines;
-      }
-      continue;
-    }
-    if (c >= TableSize || advance[c] == Unknown) {
-      return std::nullopt;
-    }
-    if (c < 0x20 && c != U'\t') {
-      continue; // dropped: it neither separates words nor takes room
-    }
-    if (c >= 0x7F && c < 0xA0) {
-      continue;
-    }
-    const bool blank = c == U' ' || c == U'\t';
-    if (blank && inWord) {
-      group = 0;
-      inWord = false;
-    }
-    inWord = inWord || !blank;
-    total += advance[c];
-    group += advance[c];
-    widest = std::max(widest, group);
   }
-}
+
+  std::size_t Lines() const { return lines; }
+
+private:
+  const LineBound& bound;
+  float wrap;
+  std::size_t lines = 0;
+  std::int64_t total = 0;
+  std::int64_t group = 0;
+  std::int64_t widest = 0;
+  bool inWord = false;
+};
 
 std::optional<std::size_t> LineBound::MostLines(std::u16string_view text, float wrapWidth) const {
-  std::size_t i = 0;
-  return Lines(
-      [&]() -> char32_t {
-        if (i == text.size()) {
-          return 0xFFFFFFFF;
-        }
-        const char16_t unit = text[i++];
-        return unit >= 0xD800 && unit < 0xE000 ? static_cast<char32_t>(TableSize) : unit;
-      },
-      wrapWidth);
+  Paragraphs paragraphs(*this, wrapWidth);
+  for (const char16_t unit : text) {
+    if (!paragraphs.Add(unit)) { // a surrogate is not in the table
+      return std::nullopt;
+    }
+  }
+  if (!paragraphs.End()) {
+    return std::nullopt;
+  }
+  return paragraphs.Lines();
 }
 
 std::optional<std::size_t> LineBound::MostLines(std::string_view utf8, float wrapWidth) const {
-  std::size_t i = 0;
+  Paragraphs paragraphs(*this, wrapWidth);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t size = utf8.size();
   // Only the shortest forms of characters below U+10000 are decoded: anything else is a
   // character the bound does not know.
-  return Lines(
-      [&]() -> char32_t {
-        if (i == utf8.size()) {
-          return 0xFFFFFFFF;
-        }
-        const auto byte = [&](std::size_t k) {
-          return k < utf8.size() ? static_cast<unsigned char>(utf8[k]) : 0U;
-        };
-        const unsigned lead = byte(i);
-        if (lead < 0x80) {
-          ++i;
-          return lead;
-        }
-        const unsigned second = byte(i + 1);
-        if (lead >= 0xC2 && lead < 0xE0 && (second & 0xC0U) == 0x80) {
-          i += 2;
-          return ((lead & 0x1FU) << 6) | (second & 0x3FU);
-        }
-        const unsigned third = byte(i + 2);
-        if (lead >= 0xE0 && lead < 0xF0 && (second & 0xC0U) == 0x80 && (third & 0xC0U) == 0x80) {
-          const char32_t c = ((lead & 0x0FU) << 12) | ((second & 0x3FU) << 6) | (third & 0x3FU);
-          i += 3;
-          return c >= 0x800 ? c : static_cast<char32_t>(TableSize);
-        }
-        i = utf8.size();
-        return static_cast<char32_t>(TableSize);
-      },
-      wrapWidth);
+  for (std::size_t i = 0; i < size;) {
+    const unsigned lead = bytes[i];
+    char32_t c = TableSize;
+    if (lead < 0x80) {
+      c = lead;
+      i += 1;
+    } else if (lead >= 0xC2 && lead < 0xE0 && i + 1 < size && (bytes[i + 1] & 0xC0U) == 0x80) {
+      c = ((lead & 0x1FU) << 6) | (bytes[i + 1] & 0x3FU);
+      i += 2;
+    } else if (lead >= 0xE0 && lead < 0xF0 && i + 2 < size && (bytes[i + 1] & 0xC0U) == 0x80 &&
+               (bytes[i + 2] & 0xC0U) == 0x80) {
+      c = ((lead & 0x0FU) << 12) | ((bytes[i + 1] & 0x3FU) << 6) | (bytes[i + 2] & 0x3FU);
+      c = c >= 0x800 ? c : TableSize;
+      i += 3;
+    }
+    if (!paragraphs.Add(c)) {
+      return std::nullopt;
+    }
+  }
+  if (!paragraphs.End()) {
+    return std::nullopt;
+  }
+  return paragraphs.Lines();
 }
 
 const TextLayout& LayoutCache::Get(FontBook& book, std::u16string_view text, float fontSize,

@@ -43,12 +43,13 @@ public:
   static std::vector<char32_t> Known();
 
 private:
-  static constexpr std::size_t TableSize = 0x2100;
-  static constexpr std::int16_t Unknown = -1;
+  static constexpr char32_t TableSize = 0x2100;
+  enum class Kind : std::uint8_t { Unknown, Dropped, Break, Blank, Drawn };
+  class Paragraphs;
   LineBound() = default;
-  template <class Next> std::optional<std::size_t> Lines(Next next, float wrapWidth) const;
 
-  std::int16_t advance[TableSize]{}; // in pixels of the face; Unknown, or 0 for what is dropped
+  Kind kind[TableSize]{};
+  std::int16_t advance[TableSize]{}; // in pixels of the face
   int reach = 0;                     // ink past the advance, right and left together
   float unit = 1;                    // layout units per pixel of the face
 };
