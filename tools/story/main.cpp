@@ -20,6 +20,7 @@
 
 #include "analysis_commands.hpp"
 #include "app/application.hpp"
+#include "platform/mapped_file.hpp"
 #include "platform/parallel.hpp"
 #include "platform/sdl/font_measure.hpp"
 #include "platform/text.hpp"
@@ -192,11 +193,21 @@ int Import(const std::string& pagePath) {
 
 int Check(const std::string& storyPath, const std::optional<std::string>& infoPath,
           const std::optional<std::string>& assets, const std::string& format) {
-  const Document story = Read(storyPath);
-  if (story.error) {
-    return Fail(*story.error);
+  // The story mapped, not copied (read the ordinary way where it cannot be mapped).
+  std::string mapError;
+  const std::unique_ptr<Platform::MappedFile> mapped =
+      Platform::MappedFile::Open(storyPath, mapError);
+  Document story;
+  if (!mapped) {
+    story = Read(storyPath);
+    if (story.error) {
+      return Fail(*story.error);
+    }
   }
-  const Story::LoadedDocument loadedStory = Story::LoadDocument(story.text, storyPath);
+  const std::string_view storyText = mapped ? mapped->Text() : std::string_view(story.text);
+  const Story::LoadedDocument loadedStory = mapped
+                                                ? Story::LoadDocumentInPlace(storyText, storyPath)
+                                                : Story::LoadDocument(story.text, storyPath);
   if (!loadedStory.ok()) {
     return Fail(loadedStory.error);
   }
@@ -206,7 +217,7 @@ int Check(const std::string& storyPath, const std::optional<std::string>& infoPa
                           .table = table.get(),
                           .problems = &problems,
                           .story = &loadedStory,
-                          .storyText = story.text};
+                          .storyText = storyText};
   Document book;
   Story::LoadedDocument loadedBook;
   if (infoPath) {
