@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <deque>
 #include <future>
+#include <iterator>
 #include <span>
 #include <system_error>
 #include <unordered_map>
@@ -471,7 +472,9 @@ struct Shared {
       passages = &ownPassages;
     }
     if (input.story != nullptr) {
-      if (!input.storyText.empty()) {
+      if (input.storyPositions != nullptr) {
+        storyPositions.emplace(*input.storyPositions);
+      } else if (!input.storyText.empty()) {
         // The walk over the file that finds where each passage stands runs beside the work
         // that needs no position (the bodies, the targets), where threads can be had.
         try {
@@ -482,9 +485,19 @@ struct Shared {
           storyPositions.emplace(input.storyText, *input.story);
         }
       }
+      std::vector<Platform::Json::Node> nodes;
+      nodes.reserve(table.size());
       for (const Platform::Json::Node passage : input.story->passages) {
-        bodies.push_back(passage.Member("text").String().value_or(std::string_view()));
+        nodes.push_back(passage);
       }
+      bodies.resize(nodes.size());
+      constexpr std::size_t Stretch = 8192;
+      Platform::ForEachPart((nodes.size() + Stretch - 1) / Stretch, [&](std::size_t part) {
+        for (std::size_t i = part * Stretch; i < std::min(nodes.size(), (part + 1) * Stretch);
+             ++i) {
+          bodies[i] = nodes[i].Member("text").String().value_or(std::string_view());
+        }
+      });
     }
     if (input.info != nullptr) {
       infoBook = ReadInfoBook(*input.info);
@@ -1341,7 +1354,7 @@ std::size_t EditDistance(std::u16string_view a, std::u16string_view b, std::size
   return std::min(row[b.size()], limit + 1);
 }
 
-std::vector<Finding> CheckFindings(const CheckInput& input) {
+std::vector<std::vector<Finding>> CheckFindingsInStretches(const CheckInput& input) {
   if (input.table == nullptr) {
     return {};
   }
@@ -1400,20 +1413,25 @@ std::vector<Finding> CheckFindings(const CheckInput& input) {
   });
   Checker whole(shared, shared.storyPositions);
   whole.CheckStart();
-  std::vector<Finding>& findings = whole.Findings();
-  // Moved into place side by side.
-  std::vector<std::size_t> at(parts + 1, findings.size());
-  for (std::size_t part = 0; part < parts; ++part) {
-    at[part + 1] = at[part] + found[part].size();
-  }
-  findings.resize(at[parts]);
-  Platform::ForEachPart(parts, [&](std::size_t part) {
-    std::move(found[part].begin(), found[part].end(),
-              findings.begin() + static_cast<std::ptrdiff_t>(at[part]));
-    std::vector<Finding>().swap(found[part]);
-  });
+  found.insert(found.begin(), std::move(whole.Findings()));
+  whole.Findings().clear();
   whole.CheckInfo(shared.pictures ? &*shared.pictures : nullptr);
-  return std::move(findings);
+  found.push_back(std::move(whole.Findings()));
+  return found;
+}
+
+std::vector<Finding> CheckFindings(const CheckInput& input) {
+  std::vector<std::vector<Finding>> stretches = CheckFindingsInStretches(input);
+  std::vector<Finding> findings;
+  std::size_t total = 0;
+  for (const std::vector<Finding>& stretch : stretches) {
+    total += stretch.size();
+  }
+  findings.reserve(total);
+  for (std::vector<Finding>& stretch : stretches) {
+    std::move(stretch.begin(), stretch.end(), std::back_inserter(findings));
+  }
+  return findings;
 }
 
 std::vector<std::string> CheckStory(const CheckInput& input) {

@@ -229,6 +229,10 @@ SourcePositions::SourcePositions(std::string_view file, const LoadedDocument& do
   }
 }
 
+SourcePositions::SourcePositions(std::string_view jsonFile)
+    : file(jsonFile),
+      jsonTexts(std::make_shared<const std::vector<std::size_t>>(JsonWalk(file).PassageTexts())) {}
+
 std::size_t SourcePositions::TextStart(std::size_t passage) const {
   if (twine != nullptr) {
     return passage < twine->passages.size() ? twine->passages[passage].PageOffset(0) : Nowhere;

@@ -20,6 +20,8 @@ class SourcePositions {
 public:
   // `file` is the text `document` was loaded from; both must outlive this object.
   SourcePositions(std::string_view file, const LoadedDocument& document);
+  // The same for a JSON export before it is loaded (`file` must outlive this object).
+  explicit SourcePositions(std::string_view jsonFile);
 
   // The position of byte `offset` of the (decoded) text of passage `passage`; the passage's
   // start when the offset is past its text, {0, 0} when the passage cannot be found in the file.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@
 #include "story/story_document.hpp"
 #include "story/story_dump.hpp"
 #include "story/story_parser.hpp"
+#include "story/story_positions.hpp"
 #include "story/twine_html.hpp"
 #include "ui/passage_scroll.hpp"
 
@@ -133,44 +135,64 @@ int Info(const std::string& infoPath, const std::string& name) {
   return Clean;
 }
 
-// Passages that scroll on the reference screen, measured in the game's own font: those a bound
-// on their lines cannot prove short enough.
-std::vector<Story::Finding> ScrollingFindings(const std::string& storyPath,
-                                              const Story::JSON::LevelTable& table,
-                                              const std::filesystem::path& assets) {
-  // Measures opened and first used here, one after another: the font library opens faces on one
-  // thread at a time. One per few hundred passages to measure, up to one per processor.
+// The game's font measures for the passages that scroll, and the bound that spares most of them
+// the measuring. Opened and first used one after another, on one thread at a time: the font
+// library opens faces on one thread at a time.
+struct ScrollMeasures {
+  std::filesystem::path assets;
   std::vector<std::shared_ptr<Platform::Sdl::TtfFontMeasure>> opened;
   std::vector<const Platform::IFontMeasure*> fonts;
-  const auto open = [&]() -> bool {
-    std::string error;
+  std::unique_ptr<Platform::Sdl::LineBound> bound;
+  float lineHeight = 0;
+  std::string error; // when not even the first measure opened
+
+  bool Open() {
     auto font =
         Platform::Sdl::TtfFontMeasure::Open(Platform::Sdl::FindFonts(assets / "fonts"), error);
     if (!font) {
-      if (fonts.empty()) {
-        std::cerr << "orvanel-story: passages that need scrolling were not looked for: " << error
-                  << "\n";
-      }
-      return false; // with some open already: fewer measures, fewer threads
+      return false;
     }
     (void)UI::FitPassage(*font, u"Warm", {u"up"}); // opens the faces the check measures with
     fonts.push_back(font.get());
     opened.push_back(std::move(font));
     return true;
-  };
-  if (!open()) {
+  }
+};
+
+// The first measure and the bound: made while the story is read.
+std::unique_ptr<ScrollMeasures> OpenScrollMeasures(const std::filesystem::path& assets) {
+  auto measures = std::make_unique<ScrollMeasures>();
+  measures->assets = assets;
+  if (measures->Open()) {
+    measures->error.clear();
+    measures->lineHeight =
+        measures->fonts[0]->Measure(u"Ag", UI::PassageLayout::TextSize, 0).height;
+    measures->bound =
+        Platform::Sdl::LineBound::Of(measures->opened[0]->Book(), UI::PassageLayout::TextSize);
+  }
+  return measures;
+}
+
+// Passages that scroll on the reference screen, measured in the game's own font: those the bound
+// on their lines cannot prove short enough.
+std::vector<Story::Finding> ScrollingFindings(const std::string& storyPath,
+                                              const Story::JSON::LevelTable& table,
+                                              ScrollMeasures& measures) {
+  if (measures.fonts.empty()) {
+    std::cerr << "orvanel-story: passages that need scrolling were not looked for: "
+              << measures.error << "\n";
     return {};
   }
-  const float lineHeight = fonts[0]->Measure(u"Ag", UI::PassageLayout::TextSize, 0).height;
-  const std::unique_ptr<Platform::Sdl::LineBound> bound =
-      Platform::Sdl::LineBound::Of(opened[0]->Book(), UI::PassageLayout::TextSize);
-  const std::vector<std::size_t> candidates = Story::MayScroll(table, bound.get(), lineHeight);
+  const std::vector<std::size_t> candidates =
+      Story::MayScroll(table, measures.bound.get(), measures.lineHeight);
+  // One measure per few hundred passages to measure, up to one per processor (with fewer when
+  // no more open: fewer threads).
   constexpr std::size_t PassagesPerMeasure = 100;
   const std::size_t count =
       std::clamp<std::size_t>(candidates.size() / PassagesPerMeasure, 1, Platform::ParallelLanes());
-  while (fonts.size() < count && open()) {
+  while (measures.fonts.size() < count && measures.Open()) {
   }
-  return Story::ScrollingNotes(storyPath, table, candidates, fonts);
+  return Story::ScrollingNotes(storyPath, table, candidates, measures.fonts);
 }
 
 int Import(const std::string& pagePath) {
@@ -205,6 +227,17 @@ int Check(const std::string& storyPath, const std::optional<std::string>& infoPa
     }
   }
   const std::string_view storyText = mapped ? mapped->Text() : std::string_view(story.text);
+  // Beside the reading of the story: the walk over a JSON export that finds where its passages
+  // stand, and the font measures of the scrolling notes.
+  std::future<Story::SourcePositions> positions;
+  if (!Story::LooksLikeHtml(storyText)) {
+    positions =
+        std::async(std::launch::async, [storyText] { return Story::SourcePositions(storyText); });
+  }
+  const std::filesystem::path fontAssets =
+      assets ? std::filesystem::path(*assets) : App::DefaultAssetsFolder();
+  std::future<std::unique_ptr<ScrollMeasures>> measures =
+      std::async(std::launch::async, [fontAssets] { return OpenScrollMeasures(fontAssets); });
   const Story::LoadedDocument loadedStory = mapped
                                                 ? Story::LoadDocumentInPlace(storyText, storyPath)
                                                 : Story::LoadDocument(story.text, storyPath);
@@ -254,28 +287,32 @@ int Check(const std::string& storyPath, const std::optional<std::string>& infoPa
                                        : "pictures are not checked: no assets folder was found "
                                          "(name one with --assets)"});
   }
-  std::vector<Story::Finding> findings = Story::CheckFindings(input);
-  findings.insert(findings.begin(), notes.begin(), notes.end());
-  std::vector<Story::Finding> scrolling =
-      ScrollingFindings(storyPath, *table, input.assets.value_or(App::DefaultAssetsFolder()));
-  findings.insert(findings.end(), scrolling.begin(), scrolling.end());
-  // The lines made in stretches side by side, written in order, each stretch at once.
-  constexpr std::size_t Stretch = 1024;
-  const std::size_t parts = (findings.size() + Stretch - 1) / Stretch;
-  std::vector<std::string> written(parts);
-  Platform::ForEachPart(parts, [&](std::size_t part) {
+  std::optional<Story::SourcePositions> walked;
+  if (positions.valid()) {
+    walked.emplace(positions.get());
+    if (!loadedStory.twine) {
+      input.storyPositions = &*walked;
+    }
+  }
+  std::vector<std::vector<Story::Finding>> found = Story::CheckFindingsInStretches(input);
+  found.insert(found.begin(), std::move(notes));
+  found.push_back(ScrollingFindings(storyPath, *table, *measures.get()));
+  // The lines of each stretch made side by side, written in order, each stretch at once.
+  std::vector<std::string> written(found.size());
+  Platform::ForEachPart(found.size(), [&](std::size_t part) {
     std::string& lines = written[part];
-    for (std::size_t i = part * Stretch; i < std::min(findings.size(), (part + 1) * Stretch); ++i) {
-      lines += format == "json" ? findings[i].Json() : findings[i].Text();
+    for (const Story::Finding& finding : found[part]) {
+      lines += format == "json" ? finding.Json() : finding.Text();
       lines += '\n';
     }
   });
-  for (const std::string& lines : written) {
-    std::cout.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+  bool mustFix = false;
+  for (std::size_t part = 0; part < found.size(); ++part) {
+    std::cout.write(written[part].data(), static_cast<std::streamsize>(written[part].size()));
+    mustFix = mustFix || std::any_of(found[part].begin(), found[part].end(), [](const auto& f) {
+                return f.kind != Story::Finding::Kind::Note;
+              });
   }
-  const bool mustFix = std::any_of(findings.begin(), findings.end(), [](const Story::Finding& f) {
-    return f.kind != Story::Finding::Kind::Note;
-  });
   // What the check read and found is left for the system to take back at once: freeing a large
   // story and its findings piece by piece takes longer than checking it.
   Finish(mustFix ? Findings : Clean);
