@@ -297,21 +297,28 @@ int Check(const std::string& storyPath, const std::optional<std::string>& infoPa
   std::vector<std::vector<Story::Finding>> found = Story::CheckFindingsInStretches(input);
   found.insert(found.begin(), std::move(notes));
   found.push_back(ScrollingFindings(storyPath, *table, *measures.get()));
-  // The lines of each stretch made side by side, written in order, each stretch at once.
-  std::vector<std::string> written(found.size());
-  Platform::ForEachPart(found.size(), [&](std::size_t part) {
-    std::string& lines = written[part];
-    for (const Story::Finding& finding : found[part]) {
-      lines += format == "json" ? finding.Json() : finding.Text();
-      lines += '\n';
-    }
-  });
+  // The lines of each stretch made side by side, a few stretches at a time, and written in
+  // order, each stretch at once; the same buffers serve every few.
   bool mustFix = false;
-  for (std::size_t part = 0; part < found.size(); ++part) {
-    std::cout.write(written[part].data(), static_cast<std::streamsize>(written[part].size()));
-    mustFix = mustFix || std::any_of(found[part].begin(), found[part].end(), [](const auto& f) {
-                return f.kind != Story::Finding::Kind::Note;
-              });
+  const std::size_t lanes = Platform::ParallelLanes();
+  std::vector<std::string> written(std::min(found.size(), lanes));
+  for (std::size_t first = 0; first < found.size(); first += written.size()) {
+    const std::size_t count = std::min(written.size(), found.size() - first);
+    Platform::ForEachPart(count, [&](std::size_t k) {
+      std::string& lines = written[k];
+      lines.clear();
+      for (const Story::Finding& finding : found[first + k]) {
+        lines += format == "json" ? finding.Json() : finding.Text();
+        lines += '\n';
+      }
+    });
+    for (std::size_t k = 0; k < count; ++k) {
+      std::cout.write(written[k].data(), static_cast<std::streamsize>(written[k].size()));
+      const std::vector<Story::Finding>& part = found[first + k];
+      mustFix = mustFix || std::any_of(part.begin(), part.end(), [](const Story::Finding& f) {
+                  return f.kind != Story::Finding::Kind::Note;
+                });
+    }
   }
   // What the check read and found is left for the system to take back at once: freeing a large
   // story and its findings piece by piece takes longer than checking it.
