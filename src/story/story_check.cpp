@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <deque>
 #include <future>
+#include <iterator>
 #include <span>
 #include <system_error>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/assets.hpp"
+#include "platform/parallel.hpp"
 #include "platform/text.hpp"
 #include "story/cast_tables.hpp"
 #include "story/info_engine.hpp"
@@ -323,6 +325,12 @@ public:
     return verdicts.emplace(std::u16string(key), std::move(verdict)).first->second;
   }
 
+  // The verdict made for `key` earlier, or null.
+  const Verdict* Made(std::u16string_view key) const {
+    const auto found = verdicts.find(key);
+    return found == verdicts.end() ? nullptr : &found->second;
+  }
+
 private:
   std::filesystem::path folder;
   std::unordered_set<std::u16string> names;
@@ -454,16 +462,19 @@ bool IsMacroStart(std::string_view body, std::size_t open) {
   return i < body.size() && body[i] == ':';
 }
 
-class Checker {
-public:
-  explicit Checker(const CheckInput& input) : input(input), table(*input.table) {
+// What every part of the check reads and none changes: made once, before the passages are read
+// in stretches side by side.
+struct Shared {
+  explicit Shared(const CheckInput& input) : input(input), table(*input.table) {
     passages = table.Compact();
     if (passages == nullptr) {
       ownPassages = CompactOf(table);
       passages = &ownPassages;
     }
     if (input.story != nullptr) {
-      if (!input.storyText.empty()) {
+      if (input.storyPositions != nullptr) {
+        storyPositions.emplace(*input.storyPositions);
+      } else if (!input.storyText.empty()) {
         // The walk over the file that finds where each passage stands runs beside the work
         // that needs no position (the bodies, the targets), where threads can be had.
         try {
@@ -474,9 +485,19 @@ public:
           storyPositions.emplace(input.storyText, *input.story);
         }
       }
+      std::vector<Platform::Json::Node> nodes;
+      nodes.reserve(table.size());
       for (const Platform::Json::Node passage : input.story->passages) {
-        bodies.push_back(passage.Member("text").String().value_or(std::string_view()));
+        nodes.push_back(passage);
       }
+      bodies.resize(nodes.size());
+      constexpr std::size_t Stretch = 8192;
+      Platform::ForEachPart((nodes.size() + Stretch - 1) / Stretch, [&](std::size_t part) {
+        for (std::size_t i = part * Stretch; i < std::min(nodes.size(), (part + 1) * Stretch);
+             ++i) {
+          bodies[i] = nodes[i].Member("text").String().value_or(std::string_view());
+        }
+      });
     }
     if (input.info != nullptr) {
       infoBook = ReadInfoBook(*input.info);
@@ -495,40 +516,222 @@ public:
         }
       }
     }
-  }
-
-  std::vector<Finding> Run() {
-    findings.reserve(table.size());
     ResolveTargets();
-    const std::vector<bool> reachable = Reachable();
+    reachable = Reachable();
+    if (!dangling.empty()) {
+      for (std::size_t i = 0; i < table.size(); ++i) {
+        if (const auto name = table.NameAt(i)) {
+          passageNames.push_back(*name);
+        }
+      }
+    }
     if (positionsWalk.valid()) {
       storyPositions.emplace(positionsWalk.get());
     }
+  }
+
+  const Record& RecordOf(std::size_t i) const { return passages->records[i]; }
+  std::string_view View(Span span) const { return passages->View(span); }
+
+  void ResolveTargets() {
+    // Every name and every target looked up at once, in stretches side by side: each stretch's
+    // targets widened into one buffer, names straight from the index.
+    const std::size_t passageCount = table.size();
+    firstTarget.resize(passageCount + 1);
+    std::size_t choices = 0;
+    for (std::size_t i = 0; i < passageCount; ++i) {
+      firstTarget[i] = choices;
+      choices += RecordOf(i).linkCount;
+    }
+    firstTarget[passageCount] = choices;
+    targets.assign(choices, passageCount);
+    firstOfName.assign(passageCount, passageCount);
+    constexpr std::size_t Stretch = 4096;
+    Platform::ForEachPart((passageCount + Stretch - 1) / Stretch, [&](std::size_t part) {
+      const std::size_t from = part * Stretch;
+      const std::size_t to = std::min(passageCount, from + Stretch);
+      std::u16string wide;
+      std::vector<Span> wideTargets;
+      wideTargets.reserve(firstTarget[to] - firstTarget[from]);
+      for (std::size_t i = from; i < to; ++i) {
+        const Record& record = RecordOf(i);
+        for (std::uint32_t k = 0; k < record.linkCount; ++k) {
+          const std::size_t start = wide.size();
+          Utf::AppendUtf16(wide, View(passages->links[record.firstLink + k].link));
+          wideTargets.push_back(
+              {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(wide.size() - start)});
+        }
+      }
+      std::vector<std::u16string_view> lookups;
+      lookups.reserve(to - from + wideTargets.size());
+      for (std::size_t i = from; i < to; ++i) {
+        lookups.push_back(table.NameAt(i).value_or(std::u16string_view()));
+      }
+      for (const Span target : wideTargets) {
+        lookups.push_back(std::u16string_view(wide).substr(target.offset, target.size));
+      }
+      std::vector<std::size_t> found(lookups.size());
+      table.IndexOf(lookups, found);
+      for (std::size_t i = from; i < to; ++i) {
+        if (RecordOf(i).hasName) {
+          firstOfName[i] = found[i - from];
+        }
+      }
+      std::copy(found.begin() + static_cast<std::ptrdiff_t>(to - from), found.end(),
+                targets.begin() + static_cast<std::ptrdiff_t>(firstTarget[from]));
+    });
+    for (std::size_t i = 0; i < passageCount; ++i) {
+      const Record& record = RecordOf(i);
+      for (std::uint32_t k = 0; k < record.linkCount; ++k) {
+        if (targets[firstTarget[i] + k] == passageCount) {
+          dangling[View(passages->links[record.firstLink + k].link)].push_back(i);
+        }
+      }
+    }
+  }
+
+  // The passages the choices of passage i lead to (size() for none), resolved once.
+  std::span<const std::size_t> TargetsOf(std::size_t i) const {
+    return {targets.data() + firstTarget[i], firstTarget[i + 1] - firstTarget[i]};
+  }
+
+  // Which passages the choices lead to from "Start", following the game's first-match lookup.
+  std::vector<bool> Reachable() const {
+    const std::size_t start = table.IndexOf(StartName);
+    if (start == table.size()) {
+      return {};
+    }
+    std::vector<bool> seen(table.size(), false);
+    std::deque<std::size_t> queue{start};
+    seen[start] = true;
+    while (!queue.empty()) {
+      const std::size_t at = queue.front();
+      queue.pop_front();
+      for (const std::size_t next : TargetsOf(at)) {
+        if (next < table.size() && !seen[next]) {
+          seen[next] = true;
+          queue.push_back(next);
+        }
+      }
+    }
+    return seen;
+  }
+
+  const CheckInput& input;
+  const LevelTable& table;
+  const CompactPassages* passages = nullptr; // the table's own, or `ownPassages`
+  CompactPassages ownPassages;
+  std::vector<std::string_view> bodies;
+  std::optional<SourcePositions> storyPositions;
+  std::future<SourcePositions> positionsWalk; // until it is taken into `storyPositions`
+  std::optional<SourcePositions> infoPositions;
+  InfoBook infoBook;
+  // The verdicts of every picture key the passages name, made in the order of the story (a
+  // verdict names what asked for the key first).
+  std::optional<PictureFolder> pictures;
+  std::vector<std::vector<const StoryProblem*>> problemsOf; // by passage
+  std::vector<std::size_t> targets;     // every choice's target index, passage after passage
+  std::vector<std::size_t> firstTarget; // where each passage's choices begin in `targets`
+  std::vector<std::size_t> firstOfName; // per passage: the first passage of its name
+  // The passages' targets and names as stored (views into `passages`).
+  std::unordered_map<std::string_view, std::vector<std::size_t>> dangling;
+  std::vector<std::u16string_view> passageNames; // when some target is dangling
+  std::vector<bool> reachable;                   // from "Start"; empty without one
+};
+
+class Checker {
+public:
+  // `positions` walks the story's file from the first passage this checker reads.
+  Checker(const Shared& shared, std::optional<SourcePositions> positions)
+      : shared(shared), input(shared.input), table(shared.table), passages(shared.passages),
+        bodies(shared.bodies), storyPositions(std::move(positions)),
+        infoPositions(shared.infoPositions), infoBook(shared.infoBook),
+        pictures(shared.pictures ? &*shared.pictures : nullptr), problemsOf(shared.problemsOf),
+        firstOfName(shared.firstOfName), dangling(shared.dangling),
+        passageNames(shared.passageNames) {}
+
+  // The findings about the story as a whole, before its passages'.
+  void CheckStart() {
     if (table.IndexOf(StartName) == table.size()) {
       Add(Kind::Error, input.storyPath,
           "there is none, and the game begins there: name the first passage \"Start\"");
     }
     NoteTwineStart();
-    for (std::size_t i = 0; i < table.size(); ++i) {
-      CheckName(i);
-      for (const StoryProblem* problem : ProblemsOf(i)) {
-        const Described described = Describe(*problem);
-        Passage(i, described.kind, described.message, described.fault, described.readsAs);
-      }
-      CheckWritten(i);
-      CheckLinks(i);
-      CheckInfoLinks(i);
-      CheckPictures(i);
-      const bool findable = RecordOf(i).hasName && firstOfName[i] == i;
-      if (!reachable.empty() && findable && !reachable[i]) {
-        Passage(i, Kind::Warning,
-                "cannot be reached from \"Start\" by any choice: link to it or remove it");
-      }
+  }
+
+  void CheckPassage(std::size_t i) {
+    CheckName(i);
+    for (const StoryProblem* problem : ProblemsOf(i)) {
+      const Described described = Describe(*problem);
+      Passage(i, described.kind, described.message, described.fault, described.readsAs);
     }
+    CheckWritten(i);
+    CheckLinks(i);
+    CheckInfoLinks(i);
+    CheckPictures(i);
+    const bool findable = RecordOf(i).hasName && firstOfName[i] == i;
+    if (!shared.reachable.empty() && findable && !shared.reachable[i]) {
+      Passage(i, Kind::Warning,
+              "cannot be reached from \"Start\" by any choice: link to it or remove it");
+    }
+  }
+
+  // After every passage: the info book, when there is one (its picture verdicts are made here).
+  void CheckInfo(PictureFolder* folder) {
     if (input.info != nullptr) {
-      CheckInfoBook();
+      CheckInfoBook(folder);
     }
-    return std::move(findings);
+  }
+
+  std::vector<Finding>& Findings() { return findings; }
+
+  // The picture keys passage i can put on stage, each once, with what names it.
+  struct Key {
+    std::string_view what;
+    std::u16string_view whose;
+    std::u16string_view key;
+  };
+  std::span<const Key> PictureKeys(std::size_t i) {
+    const Record& level = RecordOf(i);
+    const std::u16string_view background = Widened(backgroundKey, View(level.background));
+    const std::u16string_view office = Widened(officeValue, View(level.office));
+    const std::u16string_view character = Widened(characterKey, View(level.character));
+    std::size_t count = 0;
+    const auto add = [&](std::string_view what, std::u16string_view key,
+                         std::u16string_view whose = {}) {
+      for (std::size_t k = 0; k < count; ++k) {
+        if (keys[k].key == key) {
+          return;
+        }
+      }
+      keys[count++] = {what, whose, key};
+    };
+    const auto officeBackground = Cast::OfficeBackground(office);
+    if (background == Cast::OfficeBackgroundKey) {
+      if (officeBackground) {
+        add("office background", *officeBackground);
+      } else if (!office.empty()) {
+        add("background", background);
+      }
+      // An empty office shows the office saved earlier, whose picture its own passage names.
+    } else {
+      if (!background.empty()) {
+        add("background", background);
+      }
+      // A chosen office is saved and shown by later "office" backgrounds.
+      if (officeBackground) {
+        add("office background", *officeBackground);
+      }
+    }
+    if (const Cast::RoleHires* role = Cast::FindRole(character)) {
+      // The role shows whoever holds it: any of its hires.
+      for (const Cast::HireTier& tier : role->tiers) {
+        add("portrait of", tier.hireName, role->role);
+      }
+    } else if (!character.empty()) {
+      add("portrait", character);
+    }
+    return std::span<const Key>(keys.data(), count);
   }
 
 private:
@@ -593,78 +796,7 @@ private:
     return buffer;
   }
 
-  void ResolveTargets() {
-    // Every name and every target looked up at once: the targets widened into one buffer,
-    // names straight from the index.
-    const std::size_t passageCount = table.size();
-    std::u16string wide;
-    std::vector<Span> wideTargets;
-    wideTargets.reserve(passages->links.size());
-    firstTarget.reserve(passageCount + 1);
-    for (std::size_t i = 0; i < passageCount; ++i) {
-      const Record& record = RecordOf(i);
-      firstTarget.push_back(wideTargets.size());
-      for (std::uint32_t k = 0; k < record.linkCount; ++k) {
-        const std::size_t start = wide.size();
-        Utf::AppendUtf16(wide, View(passages->links[record.firstLink + k].link));
-        wideTargets.push_back(
-            {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(wide.size() - start)});
-      }
-    }
-    firstTarget.push_back(wideTargets.size());
-    std::vector<std::u16string_view> lookups;
-    lookups.reserve(passageCount + wideTargets.size());
-    for (std::size_t i = 0; i < passageCount; ++i) {
-      lookups.push_back(table.NameAt(i).value_or(std::u16string_view()));
-    }
-    for (const Span target : wideTargets) {
-      lookups.push_back(std::u16string_view(wide).substr(target.offset, target.size));
-    }
-    std::vector<std::size_t> found(lookups.size());
-    table.IndexOf(lookups, found);
-    firstOfName.assign(passageCount, passageCount);
-    for (std::size_t i = 0; i < passageCount; ++i) {
-      if (RecordOf(i).hasName) {
-        firstOfName[i] = found[i];
-      }
-    }
-    targets.assign(found.begin() + static_cast<std::ptrdiff_t>(passageCount), found.end());
-    for (std::size_t i = 0; i < passageCount; ++i) {
-      const Record& record = RecordOf(i);
-      for (std::uint32_t k = 0; k < record.linkCount; ++k) {
-        if (targets[firstTarget[i] + k] == passageCount) {
-          dangling[View(passages->links[record.firstLink + k].link)].push_back(i);
-        }
-      }
-    }
-  }
-
-  // The passages the choices of passage i lead to (size() for none), resolved once.
-  std::span<const std::size_t> TargetsOf(std::size_t i) const {
-    return {targets.data() + firstTarget[i], firstTarget[i + 1] - firstTarget[i]};
-  }
-
-  // Which passages the choices lead to from "Start", following the game's first-match lookup.
-  std::vector<bool> Reachable() const {
-    const std::size_t start = table.IndexOf(StartName);
-    if (start == table.size()) {
-      return {};
-    }
-    std::vector<bool> seen(table.size(), false);
-    std::deque<std::size_t> queue{start};
-    seen[start] = true;
-    while (!queue.empty()) {
-      const std::size_t at = queue.front();
-      queue.pop_front();
-      for (const std::size_t next : TargetsOf(at)) {
-        if (next < table.size() && !seen[next]) {
-          seen[next] = true;
-          queue.push_back(next);
-        }
-      }
-    }
-    return seen;
-  }
+  std::span<const std::size_t> TargetsOf(std::size_t i) const { return shared.TargetsOf(i); }
 
   void NoteTwineStart() {
     if (input.story == nullptr || !input.story->twine || input.story->twine->startName.empty()) {
@@ -941,8 +1073,16 @@ private:
       const CompactPassages::Link& written = passages->links[level.firstLink + k];
       const std::string_view target = View(written.link);
       const auto from = dangling.find(target);
-      if (from == dangling.end() || !reportedTargets.insert(target).second) {
-        continue; // one finding per target, at the first passage that links to it
+      const auto earlier = [&] {
+        for (std::size_t e = 0; e < k; ++e) {
+          if (View(passages->links[level.firstLink + e].link) == target) {
+            return true;
+          }
+        }
+        return false;
+      };
+      if (from == dangling.end() || from->second.front() != i || earlier()) {
+        continue; // one finding per target, at the first choice that leads there
       }
       const JSON::Links link{.name = ToUtf16(View(written.name)), .link = ToUtf16(target)};
       std::string text = "the choice " + Excerpt(link.name) + " leads to " + Quoted(target) +
@@ -979,16 +1119,7 @@ private:
     }
   }
 
-  const std::vector<std::u16string_view>& PassageNames() {
-    if (passageNames.empty()) {
-      for (std::size_t i = 0; i < table.size(); ++i) {
-        if (const auto name = table.NameAt(i)) {
-          passageNames.push_back(*name);
-        }
-      }
-    }
-    return passageNames;
-  }
+  const std::vector<std::u16string_view>& PassageNames() const { return passageNames; }
 
   static std::u16string Trim(std::u16string_view text) {
     while (!text.empty() && (text.front() == u' ' || text.front() == u'\t')) {
@@ -1027,60 +1158,13 @@ private:
   }
 
   void CheckPictures(std::size_t i) {
-    if (!pictures) {
+    if (pictures == nullptr) {
       return;
     }
-    const Record& level = RecordOf(i);
-    const std::u16string_view background = Widened(backgroundKey, View(level.background));
-    const std::u16string_view office = Widened(officeValue, View(level.office));
-    const std::u16string_view character = Widened(characterKey, View(level.character));
-    // The keys a passage can put on stage, each with what names it, each once.
-    struct Key {
-      std::string_view what;
-      std::u16string_view whose;
-      std::u16string_view key;
-    };
-    std::array<Key, 5> keys;
-    std::size_t count = 0;
-    const auto add = [&](std::string_view what, std::u16string_view key,
-                         std::u16string_view whose = {}) {
-      for (std::size_t k = 0; k < count; ++k) {
-        if (keys[k].key == key) {
-          return;
-        }
-      }
-      keys[count++] = {what, whose, key};
-    };
-    const auto officeBackground = Cast::OfficeBackground(office);
-    if (background == Cast::OfficeBackgroundKey) {
-      if (officeBackground) {
-        add("office background", *officeBackground);
-      } else if (!office.empty()) {
-        add("background", background);
-      }
-      // An empty office shows the office saved earlier, whose picture its own passage names.
-    } else {
-      if (!background.empty()) {
-        add("background", background);
-      }
-      // A chosen office is saved and shown by later "office" backgrounds.
-      if (officeBackground) {
-        add("office background", *officeBackground);
-      }
-    }
-    if (const Cast::RoleHires* role = Cast::FindRole(character)) {
-      // The role shows whoever holds it: any of its hires.
-      for (const Cast::HireTier& tier : role->tiers) {
-        add("portrait of", tier.hireName, role->role);
-      }
-    } else if (!character.empty()) {
-      add("portrait", character);
-    }
-    for (std::size_t k = 0; k < count; ++k) {
-      const PictureFolder::Verdict& verdict =
-          pictures->Check(keys[k].what, keys[k].key, keys[k].whose);
-      if (!verdict.ok) {
-        Passage(i, Kind::Error, verdict.message, ToUtf8(keys[k].key));
+    for (const Key& key : PictureKeys(i)) {
+      const PictureFolder::Verdict* verdict = pictures->Made(key.key);
+      if (verdict != nullptr && !verdict->ok) {
+        Passage(i, Kind::Error, verdict->message, ToUtf8(key.key));
       }
     }
   }
@@ -1101,7 +1185,7 @@ private:
     findings.push_back(std::move(finding));
   }
 
-  void CheckInfoBook() {
+  void CheckInfoBook(PictureFolder* folder) {
     for (std::size_t n = 0; n < infoBook.names.size(); ++n) {
       const std::u16string& name = infoBook.names[n];
       const std::size_t index = infoBook.firstIndex[n];
@@ -1114,14 +1198,14 @@ private:
         continue;
       }
       CheckInfoRows(index, name, rows);
-      if (!pictures) {
+      if (folder == nullptr) {
         continue;
       }
       for (std::size_t r = 0; r < rows.Indicator().size(); ++r) {
         if (rows.Indicator()[r] != u"Image") {
           continue;
         }
-        const PictureFolder::Verdict& verdict = pictures->Check("Image", rows.Value()[r]);
+        const PictureFolder::Verdict& verdict = folder->Check("Image", rows.Value()[r]);
         if (!verdict.ok) {
           InfoPassage(index, name, Kind::Error, verdict.message, ToUtf8(rows.Value()[r]));
         }
@@ -1174,24 +1258,20 @@ private:
     }
   }
 
+  const Shared& shared;
   const CheckInput& input;
   const LevelTable& table;
-  const CompactPassages* passages = nullptr; // the table's own, or `ownPassages`
-  CompactPassages ownPassages;
-  std::vector<std::string_view> bodies;
-  std::optional<SourcePositions> storyPositions;
-  std::future<SourcePositions> positionsWalk; // until it is taken into `storyPositions`
+  const CompactPassages* passages;
+  const std::vector<std::string_view>& bodies;
+  std::optional<SourcePositions> storyPositions; // this checker's own walk
   std::optional<SourcePositions> infoPositions;
-  InfoBook infoBook;
-  std::optional<PictureFolder> pictures;
-  std::vector<std::vector<const StoryProblem*>> problemsOf; // by passage
-  std::vector<std::size_t> targets;     // every choice's target index, passage after passage
-  std::vector<std::size_t> firstTarget; // where each passage's choices begin in `targets`
-  std::vector<std::size_t> firstOfName; // per passage: the first passage of its name
-  // The passages' targets and names as stored (views into `passages`).
-  std::unordered_map<std::string_view, std::vector<std::size_t>> dangling;
-  std::unordered_set<std::string_view> reportedTargets;
-  std::vector<std::u16string_view> passageNames;
+  const InfoBook& infoBook;
+  const PictureFolder* pictures; // every passage's verdicts made
+  const std::vector<std::vector<const StoryProblem*>>& problemsOf;
+  const std::vector<std::size_t>& firstOfName;
+  const std::unordered_map<std::string_view, std::vector<std::size_t>>& dangling;
+  const std::vector<std::u16string_view>& passageNames;
+  std::array<Key, 5> keys; // PictureKeys' answer
   // Kept from passage to passage, so that reading one allocates nothing.
   std::vector<Assignment> assignments;
   std::vector<std::size_t> opens; // the "(" of the body being read
@@ -1274,11 +1354,84 @@ std::size_t EditDistance(std::u16string_view a, std::u16string_view b, std::size
   return std::min(row[b.size()], limit + 1);
 }
 
-std::vector<Finding> CheckFindings(const CheckInput& input) {
+std::vector<std::vector<Finding>> CheckFindingsInStretches(const CheckInput& input) {
   if (input.table == nullptr) {
     return {};
   }
-  return Checker(input).Run();
+  Shared shared(input);
+  const std::size_t count = shared.table.size();
+  // The passages in stretches side by side, each read by a checker of its own; the findings in
+  // the order of the story.
+  constexpr std::size_t Stretch = 2048;
+  const std::size_t parts = std::max<std::size_t>(1, (count + Stretch - 1) / Stretch);
+  const auto stretch = [count](std::size_t part) {
+    return std::pair(part * Stretch, std::min(count, (part + 1) * Stretch));
+  };
+  if (shared.pictures) {
+    // A verdict names what asked for its key first: the keys are asked for in story order.
+    struct Asked {
+      std::string_view what;
+      std::u16string_view whose; // the cast tables' own
+      std::u16string key;
+    };
+    std::vector<std::vector<Asked>> asked(parts);
+    Platform::ForEachPart(parts, [&](std::size_t part) {
+      Checker reader(shared, std::nullopt);
+      std::unordered_set<std::u16string, KeyHash, std::equal_to<>> seen;
+      const auto [from, to] = stretch(part);
+      for (std::size_t i = from; i < to; ++i) {
+        for (const Checker::Key& key : reader.PictureKeys(i)) {
+          if (seen.find(key.key) == seen.end()) {
+            seen.emplace(key.key);
+            asked[part].push_back({key.what, key.whose, std::u16string(key.key)});
+          }
+        }
+      }
+    });
+    for (const std::vector<Asked>& part : asked) {
+      for (const Asked& key : part) {
+        (void)shared.pictures->Check(key.what, key.key, key.whose);
+      }
+    }
+  }
+  std::vector<std::size_t> firsts(parts);
+  for (std::size_t part = 0; part < parts; ++part) {
+    firsts[part] = stretch(part).first;
+  }
+  std::vector<SourcePositions> walks;
+  if (shared.storyPositions) {
+    walks = shared.storyPositions->From(firsts);
+  }
+  std::vector<std::vector<Finding>> found(parts);
+  Platform::ForEachPart(parts, [&](std::size_t part) {
+    Checker reader(shared, walks.empty() ? std::nullopt : std::optional(std::move(walks[part])));
+    const auto [from, to] = stretch(part);
+    for (std::size_t i = from; i < to; ++i) {
+      reader.CheckPassage(i);
+    }
+    found[part] = std::move(reader.Findings());
+  });
+  Checker whole(shared, shared.storyPositions);
+  whole.CheckStart();
+  found.insert(found.begin(), std::move(whole.Findings()));
+  whole.Findings().clear();
+  whole.CheckInfo(shared.pictures ? &*shared.pictures : nullptr);
+  found.push_back(std::move(whole.Findings()));
+  return found;
+}
+
+std::vector<Finding> CheckFindings(const CheckInput& input) {
+  std::vector<std::vector<Finding>> stretches = CheckFindingsInStretches(input);
+  std::vector<Finding> findings;
+  std::size_t total = 0;
+  for (const std::vector<Finding>& stretch : stretches) {
+    total += stretch.size();
+  }
+  findings.reserve(total);
+  for (std::vector<Finding>& stretch : stretches) {
+    std::move(stretch.begin(), stretch.end(), std::back_inserter(findings));
+  }
+  return findings;
 }
 
 std::vector<std::string> CheckStory(const CheckInput& input) {

@@ -12,6 +12,7 @@
 #include "story/level_type.hpp"
 #include "story/story_document.hpp"
 #include "story/story_parser.hpp"
+#include "story/story_positions.hpp"
 
 namespace Orvanel::Story {
 
@@ -26,6 +27,9 @@ struct CheckInput {
   // is written, and the line and column of each finding. Without them findings have no position.
   const LoadedDocument* story = nullptr;
   std::string_view storyText;
+  // Optional: where the passages stand in `storyText`, found beforehand (a JSON export's, while
+  // the table was being built); else they are found during the check.
+  const SourcePositions* storyPositions = nullptr;
   // The info book, when given: info links are checked against it and its pictures are checked.
   std::string infoPath;
   const LoadedDocument* info = nullptr;
@@ -57,6 +61,9 @@ struct Finding {
 
 // Findings in the order of the story, then of the info book.
 std::vector<Finding> CheckFindings(const CheckInput& input);
+// The same in stretches, in order: joined, they are CheckFindings (for a caller that goes through
+// them side by side).
+std::vector<std::vector<Finding>> CheckFindingsInStretches(const CheckInput& input);
 // Every finding that is not a note, as its Summary; empty when nothing is wrong.
 std::vector<std::string> CheckStory(const CheckInput& input);
 

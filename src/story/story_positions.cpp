@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/parallel.hpp"
+
 namespace Orvanel::Story {
 
 namespace {
@@ -223,8 +225,49 @@ std::size_t Utf8Length(unsigned codePoint) {
 SourcePositions::SourcePositions(std::string_view file, const LoadedDocument& document)
     : file(file), twine(document.twine.get()) {
   if (twine == nullptr) {
-    jsonTexts = JsonWalk(file).PassageTexts();
+    jsonTexts = std::make_shared<const std::vector<std::size_t>>(JsonWalk(file).PassageTexts());
   }
+}
+
+SourcePositions::SourcePositions(std::string_view jsonFile)
+    : file(jsonFile),
+      jsonTexts(std::make_shared<const std::vector<std::size_t>>(JsonWalk(file).PassageTexts())) {}
+
+std::size_t SourcePositions::TextStart(std::size_t passage) const {
+  if (twine != nullptr) {
+    return passage < twine->passages.size() ? twine->passages[passage].PageOffset(0) : Nowhere;
+  }
+  return jsonTexts && passage < jsonTexts->size() ? (*jsonTexts)[passage] : Nowhere;
+}
+
+std::vector<SourcePositions> SourcePositions::From(const std::vector<std::size_t>& passages) const {
+  // Where each walk begins: its first passage's text, else where the walk before it begins.
+  std::vector<std::size_t> starts(passages.size());
+  for (std::size_t k = 0; k < passages.size(); ++k) {
+    const std::size_t start = TextStart(passages[k]);
+    const std::size_t before = k == 0 ? 0 : starts[k - 1];
+    starts[k] = start == Nowhere ? before : std::clamp(start, before, file.size());
+  }
+  std::vector<std::size_t> breaks(passages.size());
+  Platform::ForEachPart(passages.size(), [&](std::size_t k) {
+    const std::size_t from = k == 0 ? 0 : starts[k - 1];
+    breaks[k] = CountBytes(file.substr(from, starts[k] - from),
+                           [](unsigned char c) { return static_cast<unsigned char>(c == '\n'); });
+  });
+  std::vector<SourcePositions> walks(passages.size(), *this);
+  std::size_t line = 1;
+  for (std::size_t k = 0; k < passages.size(); ++k) {
+    line += breaks[k];
+    const std::size_t lastBreak = starts[k] == 0 ? Nowhere : file.rfind('\n', starts[k] - 1);
+    const std::size_t lineStart = lastBreak == Nowhere ? 0 : lastBreak + 1;
+    const std::size_t column =
+        1 + CountBytes(file.substr(lineStart, starts[k] - lineStart), [](unsigned char c) {
+          return static_cast<unsigned char>((c & 0xC0U) != 0x80U);
+        });
+    walks[k].cursor = {.offset = starts[k], .line = line, .column = column};
+    walks[k].text = {};
+  }
+  return walks;
 }
 
 std::size_t SourcePositions::JsonOffset(std::size_t quote, std::size_t offset) const {
@@ -265,10 +308,11 @@ FilePosition SourcePositions::Of(std::size_t passage, std::size_t offset) const 
     }
     return OfFileOffset(twine->passages[passage].PageOffset(offset));
   }
-  if (passage >= jsonTexts.size() || jsonTexts[passage] == Nowhere) {
+  const std::size_t quote = TextStart(passage);
+  if (quote == Nowhere) {
     return {};
   }
-  return OfFileOffset(JsonOffset(jsonTexts[passage], offset));
+  return OfFileOffset(JsonOffset(quote, offset));
 }
 
 FilePosition SourcePositions::OfFileOffset(std::size_t offset) const {

@@ -11,6 +11,19 @@ float LineHeightOf(const Platform::IFontMeasure& font, float size) {
   return font.Measure(u"Ag", size, 0).height;
 }
 
+// The stacked choice buttons, from the height of each caption's text.
+template <class Heights> float ChoicesHeight(const Heights& captionHeights) {
+  using namespace PassageLayout;
+  float choices = 0;
+  for (std::size_t i = 0; i < captionHeights.size(); ++i) {
+    choices += std::max(MinChoice, std::ceil(captionHeights[i]) + 2 * CaptionPadding);
+    if (i > 0) {
+      choices += ChoiceSpacing;
+    }
+  }
+  return choices;
+}
+
 } // namespace
 
 int RoomLines(float choicesHeight, float lineHeight) {
@@ -25,14 +38,12 @@ int RoomLines(float choicesHeight, float lineHeight) {
 PassageFit FitPassage(const Platform::IFontMeasure& font, std::u16string_view text,
                       const std::vector<std::u16string>& captions) {
   using namespace PassageLayout;
-  float choices = 0;
-  for (std::size_t i = 0; i < captions.size(); ++i) {
-    Platform::TextSize caption = font.Measure(captions[i], CaptionSize, CaptionWidth);
-    choices += std::max(MinChoice, std::ceil(caption.height) + 2 * CaptionPadding);
-    if (i > 0) {
-      choices += ChoiceSpacing;
-    }
+  std::vector<float> heights;
+  heights.reserve(captions.size());
+  for (const std::u16string& caption : captions) {
+    heights.push_back(font.Measure(caption, CaptionSize, CaptionWidth).height);
   }
+  const float choices = ChoicesHeight(heights);
   float line = LineHeightOf(font, TextSize);
   PassageFit fit;
   Platform::TextSize size = font.Measure(text, TextSize, TextWidth);
@@ -40,6 +51,21 @@ PassageFit FitPassage(const Platform::IFontMeasure& font, std::u16string_view te
                       ? 0
                       : std::max(1, static_cast<int>(std::lround(size.height / line)));
   fit.roomLines = RoomLines(choices, line);
+  return fit;
+}
+
+PassageFit FitBound(float lineHeight, std::size_t mostTextLines,
+                    const std::vector<std::size_t>& mostCaptionLines) {
+  // A measured text is its lines times the line height (the caption size is the text size).
+  static_assert(PassageLayout::CaptionSize == PassageLayout::TextSize);
+  std::vector<float> heights;
+  heights.reserve(mostCaptionLines.size());
+  for (const std::size_t lines : mostCaptionLines) {
+    heights.push_back(lineHeight * static_cast<float>(lines));
+  }
+  PassageFit fit;
+  fit.textLines = static_cast<int>(std::min<std::size_t>(mostTextLines, 1U << 30));
+  fit.roomLines = RoomLines(ChoicesHeight(heights), lineHeight);
   return fit;
 }
 

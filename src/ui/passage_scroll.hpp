@@ -44,6 +44,12 @@ struct PassageFit {
 };
 PassageFit FitPassage(const Platform::IFontMeasure& font, std::u16string_view text,
                       const std::vector<std::u16string>& captions);
+// The same fit from bounds: a text of at most `mostTextLines` lines beside captions of at most
+// `mostCaptionLines` lines each, with the font's line height at the text size. Its text lines are
+// at least those of FitPassage and its room at most: when it has no line too many, neither has the
+// passage. (An empty text has no lines: pass 0 for it.)
+PassageFit FitBound(float lineHeight, std::size_t mostTextLines,
+                    const std::vector<std::size_t>& mostCaptionLines);
 
 // The passage's window of lines: as many as the panel has room for beside the choices.
 class PassageScroll : public LineScroll {

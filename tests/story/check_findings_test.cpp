@@ -302,6 +302,78 @@ TEST_F(CheckFindingsTest, ATableMadeFromRecordsChecksLikeTheParsedOne) {
   EXPECT_EQ(All(CheckFindings(input)), All(parsed));
 }
 
+TEST_F(CheckFindingsTest, ALongStoryReadsAsOneAcrossItsStretches) {
+  // Several thousand passages are read in stretches side by side: what one passage's finding says
+  // of others, the first use of a picture key and every position are the same as in one reading.
+  const std::size_t count = 7000;
+  std::vector<Passage> story;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string next = i + 1 < count ? "P" + std::to_string(i + 1) : "Start";
+    story.push_back({i == 0 ? "Start" : "P" + std::to_string(i), "Plain.", {{"Next", next}}});
+  }
+  for (const std::size_t i : {10U, 3000U, 6500U}) {
+    story[i].links.emplace_back("Lost", "Nowhere");
+  }
+  story[100].text = "(set: $character = \"ghost\")";
+  story[5000].text = "(set: $background = \"ghost\")";
+  const std::vector<std::size_t> asides{2047, 2048, 4095, 4096, 4100, 6999};
+  for (const std::size_t i : asides) {
+    story[i].text = "Words (aside " + std::to_string(i) + ") more";
+  }
+  story[4500].name = "P3000";
+  const std::string file = StoryFile(story);
+  const auto findings = Check(file);
+
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0; at < file.size();) {
+    const std::size_t end = file.find('\n', at);
+    lines.push_back(std::string_view(file).substr(at, end - at));
+    at = end + 1;
+  }
+  std::size_t asidesFound = 0;
+  std::size_t lastLine = 0;
+  for (const Finding& finding : findings) {
+    EXPECT_GE(finding.line, lastLine) << finding.Text();
+    lastLine = finding.line;
+    if (finding.fault.starts_with("(aside")) {
+      ++asidesFound;
+      const std::size_t passage = std::stoul(finding.fault.substr(7));
+      EXPECT_EQ(finding.passage, "passage \"P" + std::to_string(passage) + "\"");
+      ASSERT_EQ(finding.line, passage + 2) << finding.Text();
+      EXPECT_EQ(finding.column, lines[finding.line - 1].find(finding.fault) + 1) << finding.Text();
+    }
+  }
+  EXPECT_EQ(asidesFound, asides.size()) << All(findings);
+
+  std::vector<const Finding*> lost;
+  std::vector<const Finding*> ghosts;
+  for (const Finding& finding : findings) {
+    if (finding.message.find("\"Nowhere\"") != std::string::npos) {
+      lost.push_back(&finding);
+    }
+    if (finding.message.find("\"ghost\" has no picture") != std::string::npos) {
+      ghosts.push_back(&finding);
+    }
+  }
+  ASSERT_EQ(lost.size(), 1U) << All(findings);
+  EXPECT_EQ(lost[0]->passage, "passage \"P10\"");
+  EXPECT_NE(
+      lost[0]->message.find("3 choices lead there, also from passage \"P3000\", passage \"P6500\""),
+      std::string::npos)
+      << lost[0]->message;
+  ASSERT_EQ(ghosts.size(), 2U) << All(findings);
+  for (const Finding* ghost : ghosts) {
+    // The key was first asked for as a portrait, in the first stretch.
+    EXPECT_TRUE(ghost->message.starts_with("portrait \"ghost\"")) << ghost->message;
+  }
+  EXPECT_EQ(ghosts[1]->passage, "passage \"P5000\"");
+  const Finding* twice = FindingWith(findings, "same name");
+  ASSERT_NE(twice, nullptr);
+  EXPECT_EQ(twice->passage, "passage \"P3000\"");
+  EXPECT_EQ(twice->line, 4502U);
+  EXPECT_NE(twice->message.find("(#3001)"), std::string::npos) << twice->message;
+}
+
 TEST_F(CheckFindingsTest, TheDemoStoryChecksClean) {
   const std::filesystem::path demo = std::filesystem::path(ORVANEL_SOURCE_DIR) / "assets";
   const auto story = Orvanel::Story::ReadTextFile(demo / "story.json");

@@ -8,9 +8,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include "platform/sdl/font_measure.hpp"
+#include "platform/text.hpp"
+#include "story/story_check.hpp"
+#include "story/story_document.hpp"
+#include "story/story_parser.hpp"
+#include "ui/passage_scroll.hpp"
 
 namespace {
 
@@ -88,6 +96,90 @@ TEST(ScrollCheck, NotesEachPassageThatScrollsWithHowManyLinesTooMany) {
   }
   // A longer text with fewer choices, and a text that fits alone but not beside six choices.
   EXPECT_EQ(noted, (std::vector<std::string>{"Long", "Crowded"})) << ran.out;
+}
+
+TEST(ScrollCheck, NotesExactlyThePassagesThatMeasureTooTall) {
+  // Passages on both sides of the limit: texts of every length with one to eight choices, short
+  // and two-line captions, blank lines, letters beyond ASCII and some the quick bound does not
+  // know, lists of short lines. The tool's notes are the passages the game's own fit finds too
+  // tall, no more, no less.
+  if (!fs::exists(fs::path(ORVANEL_BINARY_DIR) / "bin" / "orvanel-story")) {
+    GTEST_SKIP() << "orvanel-story is not built";
+  }
+  std::mt19937 random(3);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const std::vector<std::string> pieces{
+      "The rent is due on Monday. ",
+      "Caf\\u00e9 au lait, na\\u00efve \\u2014 \\u201cfine\\u201d. ",
+      "A long word: incomprehensibilities. ",
+      "\\n\\n",
+      "Tabs\\tand  blanks.   ",
+      "An emoji \\ud83d\\ude00 here. ",
+      "Zhe \\u0416 letter. ",
+      "(an aside) "};
+  std::string passages;
+  const int count = 240;
+  for (int i = 0; i < count; ++i) {
+    std::string text;
+    if (i % 2 == 0) {
+      const int length = 10 + pick(40);
+      for (int k = 0; k < length; ++k) {
+        text += pieces[static_cast<std::size_t>(k % 5 == 4 ? pick(8) : 0)];
+      }
+    } else {
+      // Lines that each fit: where the bound is as tight as it gets.
+      const int lines = 8 + pick(20);
+      for (int k = 0; k < lines; ++k) {
+        text += "A short line.\\n";
+      }
+    }
+    const int choices = 1 + pick(8);
+    std::string links;
+    std::string markup;
+    for (int c = 0; c < choices; ++c) {
+      const std::string caption =
+          pick(3) == 0 ? "Tell the landlord that the rent will be paid on Friday at the latest, "
+                         "with interest"
+                       : "Choice " + std::to_string(c);
+      const std::string target = "P" + std::to_string((i + c + 1) % count);
+      links += std::string(c ? "," : "") + R"({"name": ")" + caption + R"(", "link": ")" + target +
+               R"("})";
+      markup += "[[" + caption + "->" + target + "]]";
+    }
+    passages += std::string(i ? ",\n" : "") + R"({"name": "P)" + std::to_string(i) +
+                R"(", "text": ")" + text + markup + R"(", "links": [)" + links + "]}";
+  }
+  const std::string story = "{\"passages\": [" + passages + "]}";
+  const Ran ran = Check(story);
+  const std::regex note(
+      R"re(: passage "(P\d+)": scrolls: its text is (\d+) lines, (\d+) lines?)re");
+  std::vector<std::string> noted;
+  for (std::sregex_iterator it(ran.out.begin(), ran.out.end(), note), end; it != end; ++it) {
+    noted.push_back((*it)[1]);
+  }
+
+  std::string error;
+  const auto font = Orvanel::Platform::Sdl::TtfFontMeasure::Open(
+      Orvanel::Platform::Sdl::FindFonts(ORVANEL_SOURCE_DIR "/assets/fonts"), error);
+  ASSERT_NE(font, nullptr) << error;
+  const Orvanel::Story::StoryParse parse =
+      Orvanel::Story::ParseStory(Orvanel::Story::WithReaderPadding(story), "story.json");
+  ASSERT_NE(parse.table, nullptr) << parse.error;
+  std::vector<std::string> tall;
+  for (std::size_t i = 0; i < parse.table->size(); ++i) {
+    const Orvanel::Story::JSON::LevelType& passage = (*parse.table)[i];
+    std::vector<std::u16string> captions;
+    for (std::size_t c = 0; c < std::min(passage.links.size(), Orvanel::Story::ChoiceButtons);
+         ++c) {
+      captions.push_back(passage.links[c].name);
+    }
+    if (Orvanel::UI::FitPassage(*font, passage.text, captions).LinesTooMany() > 0) {
+      tall.push_back(Orvanel::Platform::ToUtf8(*passage.name));
+    }
+  }
+  EXPECT_GT(tall.size(), 20U) << "the story has passages on both sides of the limit";
+  EXPECT_LT(tall.size(), 220U);
+  EXPECT_EQ(noted, tall) << ran.out;
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 // not a story) is one message and exit 2.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -19,6 +21,7 @@
 
 #include "analysis_commands.hpp"
 #include "app/application.hpp"
+#include "platform/mapped_file.hpp"
 #include "platform/parallel.hpp"
 #include "platform/sdl/font_measure.hpp"
 #include "platform/text.hpp"
@@ -28,6 +31,7 @@
 #include "story/story_document.hpp"
 #include "story/story_dump.hpp"
 #include "story/story_parser.hpp"
+#include "story/story_positions.hpp"
 #include "story/twine_html.hpp"
 #include "ui/passage_scroll.hpp"
 
@@ -50,6 +54,13 @@ Document Read(const std::string& path) {
     return {.error = file.error};
   }
   return {.text = std::move(*file.text)};
+}
+
+[[noreturn]] void Finish(int code) {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 int Fail(const std::string& message) {
@@ -124,34 +135,64 @@ int Info(const std::string& infoPath, const std::string& name) {
   return Clean;
 }
 
-// Passages that scroll on the reference screen, measured in the game's own font.
-std::vector<Story::Finding> ScrollingFindings(const std::string& storyPath,
-                                              const Story::JSON::LevelTable& table,
-                                              const std::filesystem::path& assets) {
-  // One measure per processor, each with its own faces, opened and first used here, one after
-  // another: the font library opens faces on one thread at a time.
-  constexpr std::size_t PassagesPerMeasure = 2000;
-  const std::size_t count =
-      std::clamp<std::size_t>(table.size() / PassagesPerMeasure, 1, Platform::ParallelLanes());
+// The game's font measures for the passages that scroll, and the bound that spares most of them
+// the measuring. Opened and first used one after another, on one thread at a time: the font
+// library opens faces on one thread at a time.
+struct ScrollMeasures {
+  std::filesystem::path assets;
   std::vector<std::shared_ptr<Platform::Sdl::TtfFontMeasure>> opened;
   std::vector<const Platform::IFontMeasure*> fonts;
-  for (std::size_t k = 0; k < count; ++k) {
-    std::string error;
+  std::unique_ptr<Platform::Sdl::LineBound> bound;
+  float lineHeight = 0;
+  std::string error; // when not even the first measure opened
+
+  bool Open() {
     auto font =
         Platform::Sdl::TtfFontMeasure::Open(Platform::Sdl::FindFonts(assets / "fonts"), error);
     if (!font) {
-      if (k > 0) {
-        break; // fewer measures, fewer threads
-      }
-      std::cerr << "orvanel-story: passages that need scrolling were not looked for: " << error
-                << "\n";
-      return {};
+      return false;
     }
     (void)UI::FitPassage(*font, u"Warm", {u"up"}); // opens the faces the check measures with
     fonts.push_back(font.get());
     opened.push_back(std::move(font));
+    return true;
   }
-  return Story::ScrollingNotes(storyPath, table, fonts);
+};
+
+// The first measure and the bound: made while the story is read.
+std::unique_ptr<ScrollMeasures> OpenScrollMeasures(const std::filesystem::path& assets) {
+  auto measures = std::make_unique<ScrollMeasures>();
+  measures->assets = assets;
+  if (measures->Open()) {
+    measures->error.clear();
+    measures->lineHeight =
+        measures->fonts[0]->Measure(u"Ag", UI::PassageLayout::TextSize, 0).height;
+    measures->bound =
+        Platform::Sdl::LineBound::Of(measures->opened[0]->Book(), UI::PassageLayout::TextSize);
+  }
+  return measures;
+}
+
+// Passages that scroll on the reference screen, measured in the game's own font: those the bound
+// on their lines cannot prove short enough.
+std::vector<Story::Finding> ScrollingFindings(const std::string& storyPath,
+                                              const Story::JSON::LevelTable& table,
+                                              ScrollMeasures& measures) {
+  if (measures.fonts.empty()) {
+    std::cerr << "orvanel-story: passages that need scrolling were not looked for: "
+              << measures.error << "\n";
+    return {};
+  }
+  const std::vector<std::size_t> candidates =
+      Story::MayScroll(table, measures.bound.get(), measures.lineHeight);
+  // One measure per few hundred passages to measure, up to one per processor (with fewer when
+  // no more open: fewer threads).
+  constexpr std::size_t PassagesPerMeasure = 100;
+  const std::size_t count =
+      std::clamp<std::size_t>(candidates.size() / PassagesPerMeasure, 1, Platform::ParallelLanes());
+  while (measures.fonts.size() < count && measures.Open()) {
+  }
+  return Story::ScrollingNotes(storyPath, table, candidates, measures.fonts);
 }
 
 int Import(const std::string& pagePath) {
@@ -174,11 +215,32 @@ int Import(const std::string& pagePath) {
 
 int Check(const std::string& storyPath, const std::optional<std::string>& infoPath,
           const std::optional<std::string>& assets, const std::string& format) {
-  const Document story = Read(storyPath);
-  if (story.error) {
-    return Fail(*story.error);
+  // The story mapped, not copied (read the ordinary way where it cannot be mapped).
+  std::string mapError;
+  const std::unique_ptr<Platform::MappedFile> mapped =
+      Platform::MappedFile::Open(storyPath, mapError);
+  Document story;
+  if (!mapped) {
+    story = Read(storyPath);
+    if (story.error) {
+      return Fail(*story.error);
+    }
   }
-  const Story::LoadedDocument loadedStory = Story::LoadDocument(story.text, storyPath);
+  const std::string_view storyText = mapped ? mapped->Text() : std::string_view(story.text);
+  // Beside the reading of the story: the walk over a JSON export that finds where its passages
+  // stand, and the font measures of the scrolling notes.
+  std::future<Story::SourcePositions> positions;
+  if (!Story::LooksLikeHtml(storyText)) {
+    positions =
+        std::async(std::launch::async, [storyText] { return Story::SourcePositions(storyText); });
+  }
+  const std::filesystem::path fontAssets =
+      assets ? std::filesystem::path(*assets) : App::DefaultAssetsFolder();
+  std::future<std::unique_ptr<ScrollMeasures>> measures =
+      std::async(std::launch::async, [fontAssets] { return OpenScrollMeasures(fontAssets); });
+  const Story::LoadedDocument loadedStory = mapped
+                                                ? Story::LoadDocumentInPlace(storyText, storyPath)
+                                                : Story::LoadDocument(story.text, storyPath);
   if (!loadedStory.ok()) {
     return Fail(loadedStory.error);
   }
@@ -188,7 +250,7 @@ int Check(const std::string& storyPath, const std::optional<std::string>& infoPa
                           .table = table.get(),
                           .problems = &problems,
                           .story = &loadedStory,
-                          .storyText = story.text};
+                          .storyText = storyText};
   Document book;
   Story::LoadedDocument loadedBook;
   if (infoPath) {
@@ -225,17 +287,42 @@ int Check(const std::string& storyPath, const std::optional<std::string>& infoPa
                                        : "pictures are not checked: no assets folder was found "
                                          "(name one with --assets)"});
   }
-  std::vector<Story::Finding> findings = Story::CheckFindings(input);
-  findings.insert(findings.begin(), notes.begin(), notes.end());
-  std::vector<Story::Finding> scrolling =
-      ScrollingFindings(storyPath, *table, input.assets.value_or(App::DefaultAssetsFolder()));
-  findings.insert(findings.end(), scrolling.begin(), scrolling.end());
-  bool mustFix = false;
-  for (const Story::Finding& finding : findings) {
-    std::cout << (format == "json" ? finding.Json() : finding.Text()) << "\n";
-    mustFix = mustFix || finding.kind != Story::Finding::Kind::Note;
+  std::optional<Story::SourcePositions> walked;
+  if (positions.valid()) {
+    walked.emplace(positions.get());
+    if (!loadedStory.twine) {
+      input.storyPositions = &*walked;
+    }
   }
-  return mustFix ? Findings : Clean;
+  std::vector<std::vector<Story::Finding>> found = Story::CheckFindingsInStretches(input);
+  found.insert(found.begin(), std::move(notes));
+  found.push_back(ScrollingFindings(storyPath, *table, *measures.get()));
+  // The lines of each stretch made side by side, a few stretches at a time, and written in
+  // order, each stretch at once; the same buffers serve every few.
+  bool mustFix = false;
+  const std::size_t lanes = Platform::ParallelLanes();
+  std::vector<std::string> written(std::min(found.size(), lanes));
+  for (std::size_t first = 0; first < found.size(); first += written.size()) {
+    const std::size_t count = std::min(written.size(), found.size() - first);
+    Platform::ForEachPart(count, [&](std::size_t k) {
+      std::string& lines = written[k];
+      lines.clear();
+      for (const Story::Finding& finding : found[first + k]) {
+        lines += format == "json" ? finding.Json() : finding.Text();
+        lines += '\n';
+      }
+    });
+    for (std::size_t k = 0; k < count; ++k) {
+      std::cout.write(written[k].data(), static_cast<std::streamsize>(written[k].size()));
+      const std::vector<Story::Finding>& part = found[first + k];
+      mustFix = mustFix || std::any_of(part.begin(), part.end(), [](const Story::Finding& f) {
+                  return f.kind != Story::Finding::Kind::Note;
+                });
+    }
+  }
+  // What the check read and found is left for the system to take back at once: freeing a large
+  // story and its findings piece by piece takes longer than checking it.
+  Finish(mustFix ? Findings : Clean);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "scroll_check.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/parallel.hpp"
 #include "story/story_check.hpp"
@@ -45,16 +46,74 @@ void NoteIfScrolling(const std::string& storyPath, const JSON::LevelTable& table
 
 } // namespace
 
+std::vector<std::size_t> MayScroll(const JSON::LevelTable& table,
+                                   const Platform::Sdl::LineBound* bound, float lineHeight) {
+  std::vector<std::size_t> all;
+  if (bound == nullptr) {
+    all.resize(table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      all[i] = i;
+    }
+    return all;
+  }
+  using namespace UI::PassageLayout;
+  const JSON::CompactPassages* passages = table.Compact();
+  // Stretches of passages side by side; the bound reads the table and its own tables only.
+  constexpr std::size_t Stretch = 4096;
+  const std::size_t parts = (table.size() + Stretch - 1) / Stretch;
+  std::vector<std::vector<std::size_t>> found(parts);
+  Platform::ForEachPart(parts, [&](std::size_t part) {
+    std::vector<std::size_t> captionLines;
+    for (std::size_t i = part * Stretch; i < std::min(table.size(), (part + 1) * Stretch); ++i) {
+      captionLines.clear();
+      std::optional<std::size_t> textLines;
+      bool bounded = true;
+      if (passages != nullptr) {
+        const JSON::CompactPassages::Record& record = passages->records[i];
+        const std::string_view text = passages->View(record.text);
+        textLines =
+            text.empty() ? std::optional<std::size_t>(0) : bound->MostLines(text, TextWidth);
+        const std::size_t shown = std::min<std::size_t>(record.linkCount, ChoiceButtons);
+        for (std::size_t c = 0; c < shown && textLines; ++c) {
+          const auto lines = bound->MostLines(
+              passages->View(passages->links[record.firstLink + c].name), CaptionWidth);
+          bounded = bounded && lines.has_value();
+          captionLines.push_back(lines.value_or(0));
+        }
+      } else {
+        const JSON::LevelType passage = table.Copy(i);
+        textLines = passage.text.empty() ? std::optional<std::size_t>(0)
+                                         : bound->MostLines(passage.text, TextWidth);
+        for (std::size_t c = 0; c < std::min(passage.links.size(), ChoiceButtons); ++c) {
+          const auto lines = bound->MostLines(passage.links[c].name, CaptionWidth);
+          bounded = bounded && lines.has_value();
+          captionLines.push_back(lines.value_or(0));
+        }
+      }
+      if (!textLines || !bounded ||
+          UI::FitBound(lineHeight, *textLines, captionLines).LinesTooMany() > 0) {
+        found[part].push_back(i);
+      }
+    }
+  });
+  std::vector<std::size_t> candidates;
+  for (const std::vector<std::size_t>& part : found) {
+    candidates.insert(candidates.end(), part.begin(), part.end());
+  }
+  return candidates;
+}
+
 std::vector<Finding> ScrollingNotes(const std::string& storyPath, const JSON::LevelTable& table,
+                                    const std::vector<std::size_t>& candidates,
                                     const std::vector<const Platform::IFontMeasure*>& fonts) {
   // A stretch of passages for each measure, each measured with its own; the notes in passage
   // order.
-  const std::size_t stretches = std::max<std::size_t>(1, std::min(fonts.size(), table.size()));
+  const std::size_t count = candidates.size();
+  const std::size_t stretches = std::max<std::size_t>(1, std::min(fonts.size(), count));
   std::vector<std::vector<Finding>> found(stretches);
   Platform::ForEachPart(stretches, [&](std::size_t k) {
-    for (std::size_t i = k * table.size() / stretches; i < (k + 1) * table.size() / stretches;
-         ++i) {
-      NoteIfScrolling(storyPath, table, i, *fonts[k], found[k]);
+    for (std::size_t c = k * count / stretches; c < (k + 1) * count / stretches; ++c) {
+      NoteIfScrolling(storyPath, table, candidates[c], *fonts[k], found[k]);
     }
   });
   std::vector<Finding> notes;

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 
 namespace Orvanel::Platform::Sdl {
 namespace {
@@ -254,6 +255,236 @@ TextLayout LayOutText(FontBook& book, std::u16string_view text, float fontSize, 
   }
   layout.size = {widest, layout.lineHeight * static_cast<float>(layout.lines.size())};
   return layout;
+}
+
+std::vector<char32_t> LineBound::Known() {
+  std::vector<char32_t> known;
+  for (char32_t c = 0x20; c < 0x7F; ++c) {
+    known.push_back(c);
+  }
+  for (char32_t c = 0xA0; c < 0x100; ++c) {
+    if (c != 0xAD) { // the soft hyphen draws nothing where it stands
+      known.push_back(c);
+    }
+  }
+  for (char32_t c : {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2026}) {
+    known.push_back(c);
+  }
+  return known;
+}
+
+namespace {
+
+struct GlyphBox {
+  int advance = 0;
+  int minX = 0;
+  int maxX = 0;
+};
+
+// The width of a string whose glyphs stand at the sum of the advances before them: from the
+// leftmost ink (or the origin) to the rightmost ink (or the pen's end).
+int PlacedWidth(const std::vector<GlyphBox>& glyphs) {
+  long pen = 0;
+  long right = 0;
+  long left = 0;
+  for (const GlyphBox& glyph : glyphs) {
+    right = std::max(right, pen + glyph.maxX);
+    left = std::min(left, pen + glyph.minX);
+    pen += glyph.advance;
+  }
+  return static_cast<int>(std::max(right, pen) - left);
+}
+
+// A sequence of `n` symbols in which every ordered pair (a symbol twice included) follows
+// one after the other somewhere: an Euler circuit of the complete graph with loops.
+std::vector<std::size_t> EveryPair(std::size_t n) {
+  std::vector<std::size_t> nextOut(n, 0);
+  std::vector<std::size_t> stack{0};
+  std::vector<std::size_t> circuit;
+  circuit.reserve(n * n + 1);
+  while (!stack.empty()) {
+    const std::size_t at = stack.back();
+    if (nextOut[at] < n) {
+      stack.push_back(nextOut[at]++);
+    } else {
+      circuit.push_back(at);
+      stack.pop_back();
+    }
+  }
+  std::reverse(circuit.begin(), circuit.end());
+  return circuit;
+}
+
+} // namespace
+
+std::unique_ptr<LineBound> LineBound::Of(FontBook& book, float fontSize) {
+  TTF_Font* regular = book.Get(false, PixelSize(fontSize));
+  TTF_Font* bold = book.Get(true, PixelSize(fontSize));
+  if (regular == nullptr || bold == nullptr) {
+    return nullptr;
+  }
+  std::unique_ptr<LineBound> bound(new LineBound());
+  std::fill(std::begin(bound->kind), std::end(bound->kind), Kind::Unknown);
+  bound->unit = fontSize / static_cast<float>(PixelSize(fontSize));
+  std::vector<char32_t> known;
+  std::vector<GlyphBox> boxes;
+  int right = 0;
+  int left = 0;
+  for (const char32_t c : Known()) {
+    // What the text shows is what both faces draw, else it is replaced (see Displayable).
+    if (TTF_GlyphIsProvided32(regular, c) == 0 || TTF_GlyphIsProvided32(bold, c) == 0) {
+      continue;
+    }
+    GlyphBox box;
+    int minY = 0;
+    int maxY = 0;
+    if (TTF_GlyphMetrics32(regular, c, &box.minX, &box.maxX, &minY, &maxY, &box.advance) != 0 ||
+        box.advance < 0 || box.advance > 0x7FFF) {
+      continue;
+    }
+    right = std::max(right, box.maxX - box.advance);
+    left = std::max(left, -box.minX);
+    known.push_back(c);
+    boxes.push_back(box);
+  }
+  // Every pair of the characters, in strings of a few dozen, measured by the face and as placed
+  // at their advances: any kerning, ligature or shaping between them shows as a difference.
+  constexpr std::size_t Piece = 400;
+  const std::vector<std::size_t> order = EveryPair(known.size());
+  std::string text;
+  std::vector<GlyphBox> glyphs;
+  for (std::size_t start = 0; start + 1 < order.size(); start += Piece - 1) {
+    text.clear();
+    glyphs.clear();
+    for (std::size_t k = start; k < std::min(order.size(), start + Piece); ++k) {
+      AppendUtf8(text, known[order[k]]);
+      glyphs.push_back(boxes[order[k]]);
+    }
+    int w = 0;
+    int h = 0;
+    if (TTF_SizeUTF8(regular, text.c_str(), &w, &h) != 0 || w != PlacedWidth(glyphs)) {
+      return nullptr;
+    }
+  }
+  for (std::size_t k = 0; k < known.size(); ++k) {
+    bound->advance[known[k]] = static_cast<std::int16_t>(boxes[k].advance);
+    bound->kind[known[k]] = known[k] == U' ' ? Kind::Blank : Kind::Drawn;
+  }
+  // Control characters are dropped from what is drawn; a tab is drawn as a blank.
+  for (char32_t c = 0; c < 0xA0; c = c == 0x1F ? 0x7F : c + 1) {
+    bound->kind[c] = Kind::Dropped;
+  }
+  bound->kind[U'\n'] = Kind::Break;
+  if (bound->kind[U' '] == Kind::Blank) {
+    bound->kind[U'\t'] = Kind::Blank;
+    bound->advance[U'\t'] = bound->advance[U' '];
+  }
+  bound->reach = right + left;
+  return bound;
+}
+
+// What the breaker sees of a paragraph: the sum of its advances and the widest word with the
+// blanks before it; ended by a line break or the end of the text.
+class LineBound::Paragraphs {
+public:
+  Paragraphs(const LineBound& bound, float wrapWidth)
+      : bound(bound), wrap(wrapWidth / bound.unit) {} // as LayOutText hands it to the breaker
+
+  // False when the character is not known.
+  bool Add(char32_t c) {
+    if (c >= TableSize) {
+      return false;
+    }
+    const Kind kind = bound.kind[c];
+    if (kind >= Kind::Blank) [[likely]] {
+      // Blanks after a word begin the next group; written without branches, as blanks and
+      // letters alternate too often to be guessed.
+      const bool blank = kind == Kind::Blank;
+      const std::int64_t advance = bound.advance[c];
+      group = (blank && inWord) ? 0 : group;
+      inWord = !blank;
+      total += advance;
+      group += advance;
+      widest = std::max(widest, group);
+      return true;
+    }
+    if (kind == Kind::Dropped) {
+      return true; // it neither separates words nor takes room
+    }
+    return kind == Kind::Break && End();
+  }
+
+  // Ends the paragraph: false when its lines cannot be bounded.
+  bool End() {
+    if (wrap <= 0 || static_cast<double>(total + bound.reach) <= static_cast<double>(wrap)) {
+      ++lines;
+    } else {
+      const double room = static_cast<double>(wrap) - static_cast<double>(bound.reach) -
+                          static_cast<double>(widest);
+      if (room <= 0) {
+        return false;
+      }
+      lines += static_cast<std::size_t>(std::floor(static_cast<double>(total) / room)) + 1;
+    }
+    total = group = widest = 0;
+    inWord = false;
+    return true;
+  }
+
+  std::size_t Lines() const { return lines; }
+
+private:
+  const LineBound& bound;
+  float wrap;
+  std::size_t lines = 0;
+  std::int64_t total = 0;
+  std::int64_t group = 0;
+  std::int64_t widest = 0;
+  bool inWord = false;
+};
+
+std::optional<std::size_t> LineBound::MostLines(std::u16string_view text, float wrapWidth) const {
+  Paragraphs paragraphs(*this, wrapWidth);
+  for (const char16_t unit : text) {
+    if (!paragraphs.Add(unit)) { // a surrogate is not in the table
+      return std::nullopt;
+    }
+  }
+  if (!paragraphs.End()) {
+    return std::nullopt;
+  }
+  return paragraphs.Lines();
+}
+
+std::optional<std::size_t> LineBound::MostLines(std::string_view utf8, float wrapWidth) const {
+  Paragraphs paragraphs(*this, wrapWidth);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t size = utf8.size();
+  // Only the shortest forms of characters below U+10000 are decoded: anything else is a
+  // character the bound does not know.
+  for (std::size_t i = 0; i < size;) {
+    const unsigned lead = bytes[i];
+    char32_t c = TableSize;
+    if (lead < 0x80) {
+      c = lead;
+      i += 1;
+    } else if (lead >= 0xC2 && lead < 0xE0 && i + 1 < size && (bytes[i + 1] & 0xC0U) == 0x80) {
+      c = ((lead & 0x1FU) << 6) | (bytes[i + 1] & 0x3FU);
+      i += 2;
+    } else if (lead >= 0xE0 && lead < 0xF0 && i + 2 < size && (bytes[i + 1] & 0xC0U) == 0x80 &&
+               (bytes[i + 2] & 0xC0U) == 0x80) {
+      c = ((lead & 0x0FU) << 12) | ((bytes[i + 1] & 0x3FU) << 6) | (bytes[i + 2] & 0x3FU);
+      c = c >= 0x800 ? c : TableSize;
+      i += 3;
+    }
+    if (!paragraphs.Add(c)) {
+      return std::nullopt;
+    }
+  }
+  if (!paragraphs.End()) {
+    return std::nullopt;
+  }
+  return paragraphs.Lines();
 }
 
 const TextLayout& LayoutCache::Get(FontBook& book, std::u16string_view text, float fontSize,

@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sdl/ttf_text_bound.hpp"
 #include "platform/text.hpp"
 
 namespace Orvanel::Platform::Sdl {
