@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -341,8 +342,11 @@ struct Stretch {
 };
 
 // The plan for one kind of element as the run; nothing when the page does not fit it.
-std::optional<Page> InStretches(std::string_view html, const std::vector<std::string_view>& tags,
-                                std::string_view runTag, unsigned threads, std::size_t minStretch) {
+// `read` tells whether it came as far as reading stretches (and so handing them to `beside`).
+std::optional<Page>
+InStretches(std::string_view html, const std::vector<std::string_view>& tags,
+            std::string_view runTag, unsigned threads, std::size_t minStretch,
+            const std::function<void(std::size_t, std::span<const Element>)>& beside, bool& read) {
   const std::string runTagText(runTag);
   if (htmlTagLookup(reinterpret_cast<const xmlChar*>(runTagText.c_str())) != nullptr) {
     return std::nullopt; // the parser knows the tag: it may imply, close or read it raw
@@ -432,6 +436,7 @@ std::optional<Page> InStretches(std::string_view html, const std::vector<std::st
   around.reserve(first + html.size() - runEnd);
   around.append(html.substr(0, first));
   around.append(html.substr(runEnd));
+  read = true;
   Reader outer;
   outer.page = around;
   outer.tags = &tags;
@@ -450,6 +455,11 @@ std::optional<Page> InStretches(std::string_view html, const std::vector<std::st
     stretch.reader.tags = &tags;
     stretch.reader.stretch = true;
     stretch.read = Read(stretch.reader);
+    const Reader& reader = stretch.reader;
+    if (beside && stretch.read && !reader.complained && reader.open.empty() &&
+        reader.result.elements.size() == stretch.elements) {
+      beside(part - 1, reader.result.elements);
+    }
   });
   std::optional<Page> none;
   if (!outer.cutFits) {
@@ -465,6 +475,7 @@ std::optional<Page> InStretches(std::string_view html, const std::vector<std::st
 
   std::vector<Element>& outside = outer.result.elements;
   Page page;
+  page.stretches = last + 1;
   std::size_t total = outside.size();
   for (std::size_t k = 0; k <= last; ++k) {
     total += stretches[k].reader.result.elements.size();
@@ -508,9 +519,10 @@ Page CollectSerial(std::string_view html, const std::vector<std::string_view>& t
   return std::move(reader.result);
 }
 
-std::optional<Page> CollectInStretches(std::string_view html,
-                                       const std::vector<std::string_view>& tags, unsigned threads,
-                                       std::size_t minStretch) {
+std::optional<Page>
+CollectInStretches(std::string_view html, const std::vector<std::string_view>& tags,
+                   unsigned threads, std::size_t minStretch,
+                   const std::function<void(std::size_t, std::span<const Element>)>& beside) {
   // Bytes that are not UTF-8 make the parser recover in ways that depend on what it has read
   // before them, which a stretch has not.
   if (html.size() > static_cast<std::size_t>(INT_MAX) ||
@@ -519,8 +531,14 @@ std::optional<Page> CollectInStretches(std::string_view html,
   }
   Prepare();
   for (const std::string_view tag : tags) {
-    if (auto page = InStretches(html, tags, tag, threads, minStretch)) {
+    // Once stretches were read and handed out, the page is read in one pass if they do not fit:
+    // another kind of run would hand out stretches of its own beside them.
+    bool read = false;
+    if (auto page = InStretches(html, tags, tag, threads, minStretch, beside, read)) {
       return page;
+    }
+    if (read) {
+      break;
     }
   }
   return std::nullopt;
@@ -528,19 +546,18 @@ std::optional<Page> CollectInStretches(std::string_view html,
 
 } // namespace Libxml2
 
-namespace {
-
-// Below this a page is read in one pass: threads would cost more than they save.
-constexpr std::size_t StretchesFrom = 1U << 20U;
-constexpr std::size_t SmallestStretch = 1U << 17U;
-
-} // namespace
-
 Page Collect(std::string_view html, const std::vector<std::string_view>& tags) {
-  if (html.size() >= StretchesFrom) {
+  return Collect(html, tags, Stretches());
+}
+
+Page Collect(std::string_view html, const std::vector<std::string_view>& tags,
+             const Stretches& stretches) {
+  // Below `from` a page is read in one pass: threads would cost more than they save.
+  if (html.size() >= stretches.from) {
     const unsigned threads = Platform::ParallelLanes();
     if (threads > 1) {
-      if (auto page = Libxml2::CollectInStretches(html, tags, threads, SmallestStretch)) {
+      if (auto page = Libxml2::CollectInStretches(html, tags, threads, stretches.smallest,
+                                                  stretches.beside)) {
         return std::move(*page);
       }
     }
