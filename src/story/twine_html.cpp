@@ -210,6 +210,7 @@ struct PassageStretch {
   std::vector<RawPassage> raw;
   TablePart table;
   bool read = false;
+  bool namesStart = false; // a passage is named "Start"
 };
 
 void ReadStretch(std::span<const Platform::Html::Element> elements, PassageStretch& stretch) {
@@ -227,6 +228,7 @@ void ReadStretch(std::span<const Platform::Html::Element> elements, PassageStret
     raw.text = passage.text;
     if (const std::string_view* name = passage.Find("name")) {
       raw.name = *name;
+      stretch.namesStart = stretch.namesStart || *name == StartName;
     }
     links.clear();
     ForEachLink(passage.text, [&links](const LinkView& link) {
@@ -276,13 +278,13 @@ void RenameStart(TablePart& part, std::optional<std::size_t> start, std::string_
 // Room left in a part's strings for the renamed start (a part never comes near it).
 constexpr std::size_t PartTextLimit = 0xFFFFFFFFu - StartName.size();
 
-// The passages and their table from the stretches read beside the page, when they are the
-// story's passages from its first one on (the rest, after the run of the page the stretches
-// read, is read here). False when they are not: the passages are then read from the page.
-bool TakeStretches(TwineImport& story, const std::vector<const Platform::Html::Element*>& passages,
-                   std::vector<std::unique_ptr<PassageStretch>>& stretches, std::size_t startIndex,
-                   std::string_view oldStart) {
-  if (story.page.stretches == 0 || stretches.size() != story.page.stretches) {
+// Whether the stretches read beside the page are the story's passages from its first one on;
+// the rest, after the run of the page the stretches read, is read here into a stretch of its
+// own. When they are not, the passages are read from the page.
+bool StretchesHoldPassages(const Platform::Html::Page& page,
+                           const std::vector<const Platform::Html::Element*>& passages,
+                           std::vector<std::unique_ptr<PassageStretch>>& stretches) {
+  if (page.stretches == 0 || stretches.size() != page.stretches) {
     return false;
   }
   std::size_t covered = 0;
@@ -307,34 +309,43 @@ bool TakeStretches(TwineImport& story, const std::vector<const Platform::Html::E
     }
     stretches.push_back(std::move(rest));
   }
-  story.raw.clear();
-  story.raw.reserve(passages.size());
-  std::vector<TablePart> parts;
-  parts.reserve(stretches.size());
-  for (std::unique_ptr<PassageStretch>& stretch : stretches) {
+  return true;
+}
+
+// The passages and their table from the stretches, each stretch moved into place (the start
+// passage renamed in it when it is) on a core of its own.
+void TakeStretches(TwineImport& story, const std::vector<const Platform::Html::Element*>& passages,
+                   std::vector<std::unique_ptr<PassageStretch>>& stretches,
+                   std::size_t startIndex, std::string_view oldStart) {
+  std::vector<std::size_t> firsts(stretches.size() + 1);
+  for (std::size_t k = 0; k < stretches.size(); ++k) {
+    firsts[k + 1] = firsts[k] + stretches[k]->raw.size();
+  }
+  story.raw.resize(passages.size());
+  story.passages.resize(passages.size());
+  std::vector<TablePart> parts(stretches.size());
+  Platform::ForEachPart(stretches.size(), [&](std::size_t k) {
+    PassageStretch& stretch = *stretches[k];
+    const std::size_t first = firsts[k];
     if (story.startRenamed) {
-      const std::size_t first = story.raw.size();
-      for (std::size_t i = 0; i < stretch->raw.size(); ++i) {
-        RenameStart(stretch->raw[i], first + i == startIndex, oldStart);
+      for (std::size_t i = 0; i < stretch.raw.size(); ++i) {
+        RenameStart(stretch.raw[i], first + i == startIndex, oldStart);
       }
       std::optional<std::size_t> start;
-      if (startIndex >= first && startIndex - first < stretch->raw.size()) {
+      if (startIndex >= first && startIndex < firsts[k + 1]) {
         start = startIndex - first;
       }
-      RenameStart(stretch->table, start, oldStart);
+      RenameStart(stretch.table, start, oldStart);
     }
-    story.raw.insert(story.raw.end(), std::make_move_iterator(stretch->raw.begin()),
-                     std::make_move_iterator(stretch->raw.end()));
-    parts.push_back(std::move(stretch->table));
-    stretch.reset();
-  }
-  story.passages.resize(passages.size());
-  for (std::size_t i = 0; i < passages.size(); ++i) {
-    story.passages[i].start = passages[i]->contentOffset;
-    story.passages[i].points = passages[i]->anchors;
-  }
+    for (std::size_t i = 0; i < stretch.raw.size(); ++i) {
+      story.raw[first + i] = std::move(stretch.raw[i]);
+      const Platform::Html::Element& passage = *passages[first + i];
+      story.passages[first + i] = {.start = passage.contentOffset, .points = passage.anchors};
+    }
+    parts[k] = std::move(stretch.table);
+    stretches[k].reset();
+  });
   story.table = JoinTableParts(parts, story.raw);
-  return true;
 }
 
 } // namespace
@@ -401,28 +412,42 @@ std::shared_ptr<TwineImport> ImportTwineHtml(std::string_view page, std::string_
     startPid = *start;
   }
   std::size_t startIndex = passages.size();
-  bool startNameTaken = false;
-  std::vector<const std::string_view*> names(passages.size());
-  for (std::size_t i = 0; i < passages.size(); ++i) {
-    names[i] = passages[i]->Find("name");
-    startNameTaken = startNameTaken || (names[i] != nullptr && *names[i] == StartName);
-    if (startIndex == passages.size() && !startPid.empty()) {
+  if (!startPid.empty()) {
+    for (std::size_t i = 0; i < passages.size(); ++i) {
       const std::string_view* pid = passages[i]->Find("pid");
       if (pid != nullptr && *pid == startPid) {
         startIndex = i;
+        break;
       }
     }
   }
+  const bool beside = StretchesHoldPassages(read, passages, besideRead);
+  bool startNameTaken = false;
+  std::vector<const std::string_view*> names;
+  if (beside) {
+    for (const std::unique_ptr<PassageStretch>& stretch : besideRead) {
+      startNameTaken = startNameTaken || stretch->namesStart;
+    }
+  } else {
+    names.resize(passages.size());
+    for (std::size_t i = 0; i < passages.size(); ++i) {
+      names[i] = passages[i]->Find("name");
+      startNameTaken = startNameTaken || (names[i] != nullptr && *names[i] == StartName);
+    }
+  }
+  const std::string_view* startName =
+      startIndex < passages.size() ? passages[startIndex]->Find("name") : nullptr;
   std::string_view oldStart;
-  if (startIndex < passages.size() && names[startIndex] != nullptr) {
-    story.startName = std::string(*names[startIndex]);
+  if (startName != nullptr) {
+    story.startName = std::string(*startName);
     story.startRenamed = startAsStart && story.startName != StartName && !startNameTaken;
     if (story.startRenamed) {
-      oldStart = *names[startIndex];
+      oldStart = *startName;
     }
   }
 
-  if (TakeStretches(story, passages, besideRead, startIndex, oldStart)) {
+  if (beside) {
+    TakeStretches(story, passages, besideRead, startIndex, oldStart);
     if (reading.writeJson) {
       WriteJson(story, passages, startPid);
     }

@@ -339,6 +339,7 @@ struct Stretch {
   std::size_t elements = 0;   // how many it walked
   Reader reader;
   bool read = false;
+  bool utf8 = false;
 };
 
 // The plan for one kind of element as the run; nothing when the page does not fit it.
@@ -394,11 +395,19 @@ InStretches(std::string_view html, const std::vector<std::string_view>& tags,
   Platform::ForEachPart(stretches.size(), [&](std::size_t k) {
     Stretch& stretch = stretches[k];
     const std::string_view text = html.substr(stretch.begin, stretch.limit - stretch.begin);
-    // The parser takes a zero byte for the page's end.
-    if (std::memchr(text.data(), 0, text.size()) == nullptr) {
+    // The parser takes a zero byte for the page's end. Bytes that are not UTF-8 make it recover
+    // in ways that depend on what it has read before them, which a stretch has not (a stretch
+    // begins at a "<": the page is UTF-8 when its stretches and what stands before them are).
+    stretch.utf8 = simdjson::validate_utf8(text.data(), text.size());
+    if (stretch.utf8 && std::memchr(text.data(), 0, text.size()) == nullptr) {
       stretch.stop = PlainRun(html, stretch.begin, stretch.limit, open, close, stretch.elements);
     }
   });
+  if (!simdjson::validate_utf8(html.data(), first) ||
+      !std::all_of(stretches.begin(), stretches.end(),
+                   [](const Stretch& stretch) { return stretch.utf8; })) {
+    return std::nullopt;
+  }
   std::size_t last = 0;
   std::size_t runEnd = Nowhere;
   // Where the run ends: the first stretch that stops short of the next one, at the end tag of
@@ -523,10 +532,7 @@ std::optional<Page>
 CollectInStretches(std::string_view html, const std::vector<std::string_view>& tags,
                    unsigned threads, std::size_t minStretch,
                    const std::function<void(std::size_t, std::span<const Element>)>& beside) {
-  // Bytes that are not UTF-8 make the parser recover in ways that depend on what it has read
-  // before them, which a stretch has not.
-  if (html.size() > static_cast<std::size_t>(INT_MAX) ||
-      !simdjson::validate_utf8(html.data(), html.size())) {
+  if (html.size() > static_cast<std::size_t>(INT_MAX)) {
     return std::nullopt;
   }
   Prepare();
