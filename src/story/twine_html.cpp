@@ -315,8 +315,8 @@ bool StretchesHoldPassages(const Platform::Html::Page& page,
 // The passages and their table from the stretches, each stretch moved into place (the start
 // passage renamed in it when it is) on a core of its own.
 void TakeStretches(TwineImport& story, const std::vector<const Platform::Html::Element*>& passages,
-                   std::vector<std::unique_ptr<PassageStretch>>& stretches,
-                   std::size_t startIndex, std::string_view oldStart) {
+                   std::vector<std::unique_ptr<PassageStretch>>& stretches, std::size_t startIndex,
+                   std::string_view oldStart) {
   std::vector<std::size_t> firsts(stretches.size() + 1);
   for (std::size_t k = 0; k < stretches.size(); ++k) {
     firsts[k + 1] = firsts[k] + stretches[k]->raw.size();

@@ -36,6 +36,14 @@ namespace {
 constexpr std::size_t Nowhere = std::string_view::npos;
 constexpr std::size_t StretchesPerThread = 4;
 
+// The parser complains of every tag it does not know, and its complaint costs more than reading
+// a passage's attributes. A stretch is read with its tags under the name of an element the parser
+// reads as it reads one it does not know, wherever a stretch can hold it: one that holds text,
+// is not implied, closes nothing and is closed by nothing but its own end tag when it stands
+// where nothing else is open (the stretch's top level, between the run's elements), and takes
+// no blank it holds for something else. Blanks after the name keep every offset where it was.
+constexpr std::string_view Alias = "span";
+
 // An element's text and anchors while it is read, kept in the page's storage when it ends.
 struct Building {
   std::string text;
@@ -67,6 +75,8 @@ struct Reader {
   // element around the run, and is kept here until it is put there.
   bool stretch = false;
   Building between;
+  // Read with the run's tags written as Alias: elements of that name are the run's, `alias`.
+  std::string_view alias;
 
   // Read as the page around a run cut out at `cut`: the first event past the cut must be the end
   // of the element holding the run, `cutTag`, right after it.
@@ -137,7 +147,10 @@ std::string_view View(const xmlChar* text) {
 
 void OnStart(void* user, const xmlChar* name, const xmlChar** attributes) {
   auto& reader = *static_cast<Reader*>(user);
-  const std::string_view tag = View(name);
+  std::string_view tag = View(name);
+  if (!reader.alias.empty() && tag == Alias) {
+    tag = reader.alias;
+  }
   const bool wanted = reader.Wanted(tag);
   // The parser stands at the end of the start tag: its ">" (or a blank before it) is next.
   const std::size_t here = reader.Offset();
@@ -332,6 +345,19 @@ std::size_t PlainRun(std::string_view page, std::size_t at, std::size_t limit,
   return at == limit ? limit : Nowhere;
 }
 
+// A stretch of a plain run (every "<" in it begins one of the run's tags) with the run's tag
+// names written as Alias.
+std::string Renamed(std::string_view text, std::string_view runTag) {
+  std::string renamed(text);
+  for (std::size_t at = renamed.find('<'); at != Nowhere; at = renamed.find('<', at + 1)) {
+    const std::size_t name = renamed[at + 1] == '/' ? at + 2 : at + 1;
+    renamed.replace(name, Alias.size(), Alias);
+    std::fill_n(renamed.begin() + static_cast<std::ptrdiff_t>(name + Alias.size()),
+                runTag.size() - Alias.size(), ' ');
+  }
+  return renamed;
+}
+
 struct Stretch {
   std::size_t begin = 0;
   std::size_t limit = 0;      // where the next stretch begins, or the page's end
@@ -459,7 +485,15 @@ InStretches(std::string_view html, const std::vector<std::string_view>& tags,
       return;
     }
     Stretch& stretch = stretches[part - 1];
-    stretch.reader.page = html.substr(stretch.begin, stretch.stop - stretch.begin);
+    const std::string_view text = html.substr(stretch.begin, stretch.stop - stretch.begin);
+    std::string renamed;
+    if (runTag.size() >= Alias.size()) {
+      renamed = Renamed(text, runTag);
+      stretch.reader.page = renamed;
+      stretch.reader.alias = runTag;
+    } else {
+      stretch.reader.page = text;
+    }
     stretch.reader.base = stretch.begin;
     stretch.reader.tags = &tags;
     stretch.reader.stretch = true;
