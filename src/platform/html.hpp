@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -113,11 +114,29 @@ struct Page {
   std::vector<Element> elements;
   std::string error; // empty when the page could be read
   Storage storage;   // what the elements' views point into
+  // How many stretches the page was read in, each handed to the reader's `beside` as it was read
+  // (0: read in one pass, and whatever was handed to `beside` is not part of this page).
+  std::size_t stretches = 0;
+};
+
+// How a long page may be read in stretches side by side.
+struct Stretches {
+  // Called for stretch k (counted from 0 in page order) with its elements as soon as it is read,
+  // on the thread that read it, while other stretches are read: work on what it holds can start
+  // at once. The elements are those the page hands back (the same views, side by side in
+  // `elements`), valid as long as the page. Never called when the page is read in one pass.
+  std::function<void(std::size_t k, std::span<const Element> elements)> beside;
+  // Pages shorter than `from` bytes are read in one pass; a stretch holds `smallest` bytes at
+  // least (tests read small pages in stretches).
+  std::size_t from = std::size_t{1} << 20U;
+  std::size_t smallest = std::size_t{1} << 17U;
 };
 
 // The elements whose tag is one of `tags` (lower case). An element of a wanted kind inside
 // another one is handed back on its own, and its text belongs to it alone (a story's passages
 // are not also the text of the story element around them).
 Page Collect(std::string_view html, const std::vector<std::string_view>& tags);
+Page Collect(std::string_view html, const std::vector<std::string_view>& tags,
+             const Stretches& stretches);
 
 } // namespace Orvanel::Platform::Html

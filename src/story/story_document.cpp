@@ -73,7 +73,10 @@ LoadedDocument Checked(std::unique_ptr<Platform::Json::Document> document,
 LoadedDocument FromHtml(std::string_view page, std::string_view path, DocumentKind kind,
                         HtmlReading reading) {
   std::shared_ptr<TwineImport> twine =
-      ImportTwineHtml(page, path, kind == DocumentKind::Story, reading == HtmlReading::Json);
+      ImportTwineHtml(page, path,
+                      TwineReading{.startAsStart = kind == DocumentKind::Story,
+                                   .writeJson = reading == HtmlReading::Json,
+                                   .readTable = reading == HtmlReading::PassagesOnly});
   if (!twine->error.empty()) {
     LoadedDocument refused;
     refused.error = twine->error;
@@ -115,6 +118,10 @@ LoadedDocument LoadDocumentInPlace(std::string_view text, std::string_view path,
 std::shared_ptr<const JSON::LevelTable> LevelTableOf(const LoadedDocument& document,
                                                      std::vector<StoryProblem>* problems) {
   if (document.twine && !document.document) {
+    // The table read beside the page holds no problems: asked for them, it is read again.
+    if (document.twine->table && problems == nullptr) {
+      return document.twine->table;
+    }
     return BuildLevelTable(document.twine->raw, problems);
   }
   return BuildLevelTable(document.passages, problems);

@@ -493,14 +493,6 @@ void ReadPassage(const RawPassage& raw, PassageReader& reader, Scratch& scratch,
   out.records.push_back(level);
 }
 
-// A stretch of the passages, read on its own: its records, strings and problems, as if the
-// stretch were the whole story (string offsets and link indices count from the part's start).
-struct TablePart {
-  JSON::CompactPassages passages;
-  std::vector<StoryProblem> problems;
-  bool unreadable = false; // a passage's text was not valid JSON
-};
-
 // Passages per part: enough that starting a part costs nothing next to reading it.
 constexpr std::size_t PassagesPerPart = 512;
 
@@ -766,6 +758,24 @@ std::shared_ptr<const JSON::LevelTable> BuildLevelTable(const std::vector<RawPas
     return [&passages](std::size_t i, PassageReader&, RawPassage&) { return &passages[i]; };
   };
   return BuildInParts(passages.size(), source, problems);
+}
+
+void ReadTablePart(std::span<const RawPassage> passages, TablePart& part) {
+  const auto source = [passages] {
+    return [passages](std::size_t i, PassageReader&, RawPassage&) { return &passages[i]; };
+  };
+  ReadPart(0, passages.size(), false, source, part);
+}
+
+std::shared_ptr<const JSON::LevelTable> JoinTableParts(std::vector<TablePart>& parts,
+                                                       const std::vector<RawPassage>& passages) {
+  const auto source = [&passages] {
+    return [&passages](std::size_t i, PassageReader&, RawPassage&) { return &passages[i]; };
+  };
+  if (parts.empty()) {
+    parts.emplace_back();
+  }
+  return Assemble(parts, passages.size(), source, nullptr);
 }
 
 // One lane delimits the passages while the others read the parts already delimited; the

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,23 @@ struct RawPassage {
 std::shared_ptr<const JSON::LevelTable>
 BuildLevelTable(const std::vector<RawPassage>& passages,
                 std::vector<StoryProblem>* problems = nullptr);
+
+// A stretch of a story's passages read on its own: its records, strings and problems, as if the
+// stretch were the whole story (string offsets and link indices count from the part's start).
+struct TablePart {
+  JSON::CompactPassages passages;
+  std::vector<StoryProblem> problems;
+  bool unreadable = false; // a passage's text was not valid JSON
+};
+
+// Reads passages that stand side by side in a story into a part of its table (no problems
+// collected), on the calling thread: parts of a story's stretches, read wherever its passages
+// are found, join into its table.
+void ReadTablePart(std::span<const RawPassage> passages, TablePart& part);
+// The table of `passages` from the parts ReadTablePart made of them, in order, each from the
+// passages that follow the previous part's.
+std::shared_ptr<const JSON::LevelTable> JoinTableParts(std::vector<TablePart>& parts,
+                                                       const std::vector<RawPassage>& passages);
 
 // The table straight from the text of a JSON story export followed by the reader's padding,
 // each passage read on its own (on every core for a long story): the same table as

@@ -1,6 +1,10 @@
 #include "story/twine_html.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
 
 #include <nlohmann/json.hpp>
 
@@ -193,11 +197,187 @@ void ReadPassage(TwineImport& story, const Platform::Html::Element& passage, std
 
 } // namespace
 
+namespace {
+
+constexpr std::string_view PassageTag = "tw-passagedata";
+
+// Passages of the page that stand side by side, read beside the page's reading: each as it
+// reads before the start passage is known (named as written, links as written), and the part
+// of the table they make.
+struct PassageStretch {
+  const char* firstTag = nullptr; // where the first and last element's tag is kept: which
+  const char* lastTag = nullptr;  // elements of the page these are
+  std::vector<RawPassage> raw;
+  TablePart table;
+  bool read = false;
+  bool namesStart = false; // a passage is named "Start"
+};
+
+void ReadStretch(std::span<const Platform::Html::Element> elements, PassageStretch& stretch) {
+  if (elements.empty()) {
+    return;
+  }
+  stretch.raw.resize(elements.size());
+  std::vector<RawLink> links;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const Platform::Html::Element& passage = elements[i];
+    if (passage.tag != PassageTag) {
+      return;
+    }
+    RawPassage& raw = stretch.raw[i];
+    raw.text = passage.text;
+    if (const std::string_view* name = passage.Find("name")) {
+      raw.name = *name;
+      stretch.namesStart = stretch.namesStart || *name == StartName;
+    }
+    links.clear();
+    ForEachLink(passage.text, [&links](const LinkView& link) {
+      links.push_back({.name = link.name, .link = link.link});
+    });
+    raw.links.assign(links.begin(), links.end());
+  }
+  ReadTablePart(stretch.raw, stretch.table);
+  stretch.firstTag = elements.front().tag.data();
+  stretch.lastTag = elements.back().tag.data();
+  stretch.read = true;
+}
+
+// Twine's start passage read as "Start", in a passage as ReadStretch read it.
+void RenameStart(RawPassage& raw, bool isStart, std::string_view oldStart) {
+  if (isStart) {
+    raw.name = StartName;
+  }
+  for (RawLink& link : raw.links) {
+    if (LoaderTarget(link.link) == oldStart) {
+      link = {.name = LoaderCaption(link.name), .link = StartName};
+    }
+  }
+}
+
+// The same in a part of the table: its record `start` (when it holds the start passage) and
+// every link whose target is the old name (a link's caption reads the same either way).
+void RenameStart(TablePart& part, std::optional<std::size_t> start, std::string_view oldStart) {
+  JSON::CompactPassages& table = part.passages;
+  std::optional<JSON::CompactPassages::Span> renamed;
+  const auto startName = [&] {
+    if (!renamed) {
+      renamed = table.Add(StartName);
+    }
+    return *renamed;
+  };
+  if (start) {
+    table.records[*start].name = startName();
+  }
+  for (JSON::CompactPassages::Link& link : table.links) {
+    if (table.View(link.link) == oldStart) {
+      link.link = startName();
+    }
+  }
+}
+
+// Room left in a part's strings for the renamed start (a part never comes near it).
+constexpr std::size_t PartTextLimit = 0xFFFFFFFFu - StartName.size();
+
+// Whether the stretches read beside the page are the story's passages from its first one on;
+// the rest, after the run of the page the stretches read, is read here into a stretch of its
+// own. When they are not, the passages are read from the page.
+bool StretchesHoldPassages(const Platform::Html::Page& page,
+                           const std::vector<const Platform::Html::Element*>& passages,
+                           std::vector<std::unique_ptr<PassageStretch>>& stretches) {
+  if (page.stretches == 0 || stretches.size() != page.stretches) {
+    return false;
+  }
+  std::size_t covered = 0;
+  for (const std::unique_ptr<PassageStretch>& stretch : stretches) {
+    if (!stretch || !stretch->read) {
+      return false;
+    }
+    const std::size_t count = stretch->raw.size();
+    if (count > passages.size() - covered || passages[covered]->tag.data() != stretch->firstTag ||
+        passages[covered + count - 1]->tag.data() != stretch->lastTag ||
+        stretch->table.passages.text.size() > PartTextLimit) {
+      return false;
+    }
+    covered += count;
+  }
+  if (covered < passages.size()) {
+    // Passages stand side by side in the page's elements: these follow the last stretch's.
+    auto rest = std::make_unique<PassageStretch>();
+    ReadStretch({passages[covered], passages.size() - covered}, *rest);
+    if (!rest->read || rest->table.passages.text.size() > PartTextLimit) {
+      return false;
+    }
+    stretches.push_back(std::move(rest));
+  }
+  return true;
+}
+
+// The passages and their table from the stretches, each stretch moved into place (the start
+// passage renamed in it when it is) on a core of its own.
+void TakeStretches(TwineImport& story, const std::vector<const Platform::Html::Element*>& passages,
+                   std::vector<std::unique_ptr<PassageStretch>>& stretches, std::size_t startIndex,
+                   std::string_view oldStart) {
+  std::vector<std::size_t> firsts(stretches.size() + 1);
+  for (std::size_t k = 0; k < stretches.size(); ++k) {
+    firsts[k + 1] = firsts[k] + stretches[k]->raw.size();
+  }
+  story.raw.resize(passages.size());
+  story.passages.resize(passages.size());
+  std::vector<TablePart> parts(stretches.size());
+  Platform::ForEachPart(stretches.size(), [&](std::size_t k) {
+    PassageStretch& stretch = *stretches[k];
+    const std::size_t first = firsts[k];
+    if (story.startRenamed) {
+      for (std::size_t i = 0; i < stretch.raw.size(); ++i) {
+        RenameStart(stretch.raw[i], first + i == startIndex, oldStart);
+      }
+      std::optional<std::size_t> start;
+      if (startIndex >= first && startIndex < firsts[k + 1]) {
+        start = startIndex - first;
+      }
+      RenameStart(stretch.table, start, oldStart);
+    }
+    for (std::size_t i = 0; i < stretch.raw.size(); ++i) {
+      story.raw[first + i] = std::move(stretch.raw[i]);
+      const Platform::Html::Element& passage = *passages[first + i];
+      story.passages[first + i] = {.start = passage.contentOffset, .points = passage.anchors};
+    }
+    parts[k] = std::move(stretch.table);
+    stretches[k].reset();
+  });
+  story.table = JoinTableParts(parts, story.raw);
+}
+
+} // namespace
+
 std::shared_ptr<TwineImport> ImportTwineHtml(std::string_view page, std::string_view path,
                                              bool startAsStart, bool writeJson) {
+  return ImportTwineHtml(page, path,
+                         TwineReading{.startAsStart = startAsStart, .writeJson = writeJson});
+}
+
+std::shared_ptr<TwineImport> ImportTwineHtml(std::string_view page, std::string_view path,
+                                             const TwineReading& reading) {
+  const bool startAsStart = reading.startAsStart;
   auto imported = std::make_shared<TwineImport>();
   TwineImport& story = *imported;
-  story.page = Platform::Html::Collect(page, {"tw-storydata", "tw-passagedata"});
+  // Stretches of passages, each read into its part of the table on the thread that read it.
+  std::mutex stretchesRead;
+  std::vector<std::unique_ptr<PassageStretch>> besideRead;
+  Platform::Html::Stretches sizes = reading.stretches;
+  sizes.beside = nullptr;
+  if (reading.readTable) {
+    sizes.beside = [&](std::size_t k, std::span<const Platform::Html::Element> elements) {
+      auto stretch = std::make_unique<PassageStretch>();
+      ReadStretch(elements, *stretch);
+      const std::lock_guard lock(stretchesRead);
+      if (besideRead.size() <= k) {
+        besideRead.resize(k + 1);
+      }
+      besideRead[k] = std::move(stretch);
+    };
+  }
+  story.page = Platform::Html::Collect(page, {"tw-storydata", PassageTag}, sizes);
   Platform::Html::Page& read = story.page;
   if (!read.error.empty()) {
     story.error = std::string(path) + ": " + read.error;
@@ -232,27 +412,47 @@ std::shared_ptr<TwineImport> ImportTwineHtml(std::string_view page, std::string_
     startPid = *start;
   }
   std::size_t startIndex = passages.size();
-  bool startNameTaken = false;
-  std::vector<const std::string_view*> names(passages.size());
-  for (std::size_t i = 0; i < passages.size(); ++i) {
-    names[i] = passages[i]->Find("name");
-    startNameTaken = startNameTaken || (names[i] != nullptr && *names[i] == StartName);
-    if (startIndex == passages.size() && !startPid.empty()) {
+  if (!startPid.empty()) {
+    for (std::size_t i = 0; i < passages.size(); ++i) {
       const std::string_view* pid = passages[i]->Find("pid");
       if (pid != nullptr && *pid == startPid) {
         startIndex = i;
+        break;
       }
     }
   }
+  const bool beside = StretchesHoldPassages(read, passages, besideRead);
+  bool startNameTaken = false;
+  std::vector<const std::string_view*> names;
+  if (beside) {
+    for (const std::unique_ptr<PassageStretch>& stretch : besideRead) {
+      startNameTaken = startNameTaken || stretch->namesStart;
+    }
+  } else {
+    names.resize(passages.size());
+    for (std::size_t i = 0; i < passages.size(); ++i) {
+      names[i] = passages[i]->Find("name");
+      startNameTaken = startNameTaken || (names[i] != nullptr && *names[i] == StartName);
+    }
+  }
+  const std::string_view* startName =
+      startIndex < passages.size() ? passages[startIndex]->Find("name") : nullptr;
   std::string_view oldStart;
-  if (startIndex < passages.size() && names[startIndex] != nullptr) {
-    story.startName = std::string(*names[startIndex]);
+  if (startName != nullptr) {
+    story.startName = std::string(*startName);
     story.startRenamed = startAsStart && story.startName != StartName && !startNameTaken;
     if (story.startRenamed) {
-      oldStart = *names[startIndex];
+      oldStart = *startName;
     }
   }
 
+  if (beside) {
+    TakeStretches(story, passages, besideRead, startIndex, oldStart);
+    if (reading.writeJson) {
+      WriteJson(story, passages, startPid);
+    }
+    return imported;
+  }
   story.raw.resize(passages.size());
   story.passages.resize(passages.size());
   // Passages are read in stretches on every core: each one's links are found in its own text.
@@ -265,7 +465,7 @@ std::shared_ptr<TwineImport> ImportTwineHtml(std::string_view page, std::string_
       ReadPassage(story, *passages[i], i, names[i], startIndex, oldStart, links);
     }
   });
-  if (writeJson) {
+  if (reading.writeJson) {
     WriteJson(story, passages, startPid);
   }
   return imported;

@@ -48,6 +48,9 @@ struct TwineImport {
   // read: views into `page` (and into constant text), valid while this import lives.
   std::vector<RawPassage> raw;
   Platform::Html::Page page; // what the HTML reader found
+  // The passage table of `raw`, when it was asked for and read beside a long page's reading (null
+  // otherwise: then it is built from `raw`).
+  std::shared_ptr<const JSON::LevelTable> table;
 };
 
 // True when the text starts with markup rather than JSON.
@@ -58,5 +61,17 @@ bool LooksLikeHtml(std::string_view text);
 // its passages point into it.
 std::shared_ptr<TwineImport> ImportTwineHtml(std::string_view page, std::string_view path,
                                              bool startAsStart = true, bool writeJson = true);
+
+struct TwineReading {
+  bool startAsStart = true;
+  bool writeJson = true;
+  // Also read the passage table (`table`): a long page's passages go into parts of it as soon as
+  // each stretch of the page is read.
+  bool readTable = false;
+  // How the page is read in stretches (the sizes only; tests read small pages in stretches).
+  Platform::Html::Stretches stretches;
+};
+std::shared_ptr<TwineImport> ImportTwineHtml(std::string_view page, std::string_view path,
+                                             const TwineReading& reading);
 
 } // namespace Orvanel::Story

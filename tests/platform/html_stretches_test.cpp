@@ -150,6 +150,14 @@ TEST(HtmlStretchesTest, GeneratedStoriesReadInStretchesAsInOnePass) {
     EXPECT_TRUE(
         ReadsAsOnePass(StoryPage(passages, "\n  "), "blanks, seed " + std::to_string(seed)));
   }
+  // Passages that hold nothing, only blanks or only an entity, and a first passage of that kind:
+  // the stretches read them as one pass does.
+  auto bare = Generated(7, 60);
+  for (std::size_t i = 0; i < bare.size(); i += 3) {
+    bare[i].text = std::vector<std::string>{"", " ", "\n \r\n\t", "&amp;", " &#32; "}[i % 5];
+  }
+  EXPECT_TRUE(ReadsAsOnePass(StoryPage(bare), "bare passages"));
+  EXPECT_TRUE(ReadsAsOnePass(StoryPage(bare, "\n"), "bare passages, blanks between"));
   // A page larger than the threshold, through the reader the game calls.
   const std::string large = StoryPage(Generated(9, 6000));
   ASSERT_GT(large.size(), std::size_t{1} << 20U);

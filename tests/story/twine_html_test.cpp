@@ -2,8 +2,11 @@
 // that hold no story.
 #include "story/twine_html.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
+#include "platform/parallel.hpp"
 #include "story/info_engine.hpp"
 #include "story/story_document.hpp"
 #include "story/story_dump.hpp"
@@ -224,6 +227,85 @@ TEST(TwineHtmlTest, PassagesReadStraightFromThePageReadAsItsJsonExport) {
     // The JSON export's own reading goes the tree's way.
     EXPECT_EQ(Orvanel::Story::DumpTable(*Orvanel::Story::LevelTableOf(asJson)),
               Orvanel::Story::DumpTable(*fromJson));
+  }
+}
+
+} // namespace
+
+namespace {
+
+using Orvanel::Story::ImportTwineHtml;
+using Orvanel::Story::TwineReading;
+
+// A long story page: passage i links to its neighbours and to passage `start` in every spelling.
+std::string LongPage(int passages, int start, bool withStart) {
+  std::vector<std::pair<std::string, std::string>> written;
+  for (int i = 0; i < passages; ++i) {
+    const std::string name = withStart && i == 0 ? "Start" : "P " + std::to_string(i);
+    const std::string to = "P " + std::to_string(start);
+    const std::string next = "P " + std::to_string((i + 1) % passages);
+    written.emplace_back(name, "(set: $money = " + std::to_string(i) + ")Caf&eacute; &quot;" +
+                                   std::to_string(i) + "&quot; [[Go-&gt;" + to + "]] [[" + to +
+                                   "&lt;-Back]] [[Cap|" + to + "]] [[" + to + "]] [[" + next +
+                                   "]] [[Odd|x|" + to + "]]");
+  }
+  return Page(written, std::to_string(start + 1));
+}
+
+// Read beside the page's reading in stretches, the passages and their table are those of the
+// page read first and its passages after, whatever the page (a renamed start, passages after the
+// story element, a second story, a page that is not one run).
+TEST(TwineHtmlTest, TheTableReadBesideTheStretchesIsThatOfThePassagesReadAfter) {
+  const std::string after = "<tw-passagedata pid=\"900\" name=\"After\">[[P 5]] "
+                            "&amp;</tw-passagedata><tw-passagedata pid=\"901\">x</tw-passagedata>";
+  struct Case {
+    std::string page;
+    bool inStretches; // the page is one long run of passages
+  };
+  const std::vector<Case> cases = {
+      {LongPage(300, 5, false), true}, // the start renamed, links to it too
+      {LongPage(300, 250, false), true},
+      {LongPage(300, 5, true), true}, // a passage named "Start": nothing renamed
+      {LongPage(300, 5, false) + after, true},
+      {LongPage(300, 5, false) + "<tw-storydata>" + after + "</tw-storydata>", true},
+      {"<tw-storydata></tw-storydata>" + LongPage(300, 5, false), false}, // a second story
+      {Page({{"Start", "a <b>bold</b> [[Start]]"}, {"Next", "b"}}), false},
+      {Page({{"Home", "[[Away]]"}, {"Away", "[[Home]]"}}), false},
+  };
+  for (const Case& c : cases) {
+    const auto whole = ImportTwineHtml(c.page, "story.html", TwineReading{.writeJson = false});
+    ASSERT_TRUE(whole->error.empty()) << whole->error;
+    ASSERT_FALSE(whole->table);
+    for (const std::size_t smallest : {std::size_t{1}, c.page.size() / 3}) {
+      const auto beside =
+          ImportTwineHtml(c.page, "story.html",
+                          TwineReading{.writeJson = false,
+                                       .readTable = true,
+                                       .stretches = {.from = 0, .smallest = smallest}});
+      ASSERT_TRUE(beside->error.empty()) << beside->error;
+      EXPECT_EQ(beside->startRenamed, whole->startRenamed);
+      if (c.inStretches && Orvanel::Platform::ParallelLanes() > 1) {
+        EXPECT_TRUE(beside->table) << c.page.substr(0, 200);
+      }
+      ASSERT_EQ(beside->raw.size(), whole->raw.size());
+      for (std::size_t i = 0; i < whole->raw.size(); ++i) {
+        const auto& a = beside->raw[i];
+        const auto& b = whole->raw[i];
+        EXPECT_EQ(a.name, b.name) << i;
+        EXPECT_EQ(a.text, b.text) << i;
+        ASSERT_EQ(a.links.size(), b.links.size()) << i;
+        for (std::size_t k = 0; k < a.links.size(); ++k) {
+          EXPECT_EQ(a.links[k].name, b.links[k].name) << i;
+          EXPECT_EQ(a.links[k].link, b.links[k].link) << i;
+        }
+        EXPECT_EQ(beside->passages[i].start, whole->passages[i].start) << i;
+        EXPECT_TRUE(std::ranges::equal(beside->passages[i].points, whole->passages[i].points));
+      }
+      if (beside->table) {
+        EXPECT_EQ(Orvanel::Story::DumpTable(*beside->table),
+                  Orvanel::Story::DumpTable(*Orvanel::Story::BuildLevelTable(whole->raw)));
+      }
+    }
   }
 }
 

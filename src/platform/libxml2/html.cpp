@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -34,6 +35,14 @@ namespace {
 
 constexpr std::size_t Nowhere = std::string_view::npos;
 constexpr std::size_t StretchesPerThread = 4;
+
+// The parser complains of every tag it does not know, and its complaint costs more than reading
+// a passage's attributes. A stretch is read with its tags under the name of an element the parser
+// reads as it reads one it does not know, wherever a stretch can hold it: one that holds text,
+// is not implied, closes nothing and is closed by nothing but its own end tag when it stands
+// where nothing else is open (the stretch's top level, between the run's elements), and takes
+// no blank it holds for something else. Blanks after the name keep every offset where it was.
+constexpr std::string_view Alias = "span";
 
 // An element's text and anchors while it is read, kept in the page's storage when it ends.
 struct Building {
@@ -66,6 +75,8 @@ struct Reader {
   // element around the run, and is kept here until it is put there.
   bool stretch = false;
   Building between;
+  // Read with the run's tags written as Alias: elements of that name are the run's, `alias`.
+  std::string_view alias;
 
   // Read as the page around a run cut out at `cut`: the first event past the cut must be the end
   // of the element holding the run, `cutTag`, right after it.
@@ -136,7 +147,10 @@ std::string_view View(const xmlChar* text) {
 
 void OnStart(void* user, const xmlChar* name, const xmlChar** attributes) {
   auto& reader = *static_cast<Reader*>(user);
-  const std::string_view tag = View(name);
+  std::string_view tag = View(name);
+  if (!reader.alias.empty() && tag == Alias) {
+    tag = reader.alias;
+  }
   const bool wanted = reader.Wanted(tag);
   // The parser stands at the end of the start tag: its ">" (or a blank before it) is next.
   const std::size_t here = reader.Offset();
@@ -331,6 +345,19 @@ std::size_t PlainRun(std::string_view page, std::size_t at, std::size_t limit,
   return at == limit ? limit : Nowhere;
 }
 
+// A stretch of a plain run (every "<" in it begins one of the run's tags) with the run's tag
+// names written as Alias.
+std::string Renamed(std::string_view text, std::string_view runTag) {
+  std::string renamed(text);
+  for (std::size_t at = renamed.find('<'); at != Nowhere; at = renamed.find('<', at + 1)) {
+    const std::size_t name = renamed[at + 1] == '/' ? at + 2 : at + 1;
+    renamed.replace(name, Alias.size(), Alias);
+    std::fill_n(renamed.begin() + static_cast<std::ptrdiff_t>(name + Alias.size()),
+                runTag.size() - Alias.size(), ' ');
+  }
+  return renamed;
+}
+
 struct Stretch {
   std::size_t begin = 0;
   std::size_t limit = 0;      // where the next stretch begins, or the page's end
@@ -338,11 +365,15 @@ struct Stretch {
   std::size_t elements = 0;   // how many it walked
   Reader reader;
   bool read = false;
+  bool utf8 = false;
 };
 
 // The plan for one kind of element as the run; nothing when the page does not fit it.
-std::optional<Page> InStretches(std::string_view html, const std::vector<std::string_view>& tags,
-                                std::string_view runTag, unsigned threads, std::size_t minStretch) {
+// `read` tells whether it came as far as reading stretches (and so handing them to `beside`).
+std::optional<Page>
+InStretches(std::string_view html, const std::vector<std::string_view>& tags,
+            std::string_view runTag, unsigned threads, std::size_t minStretch,
+            const std::function<void(std::size_t, std::span<const Element>)>& beside, bool& read) {
   const std::string runTagText(runTag);
   if (htmlTagLookup(reinterpret_cast<const xmlChar*>(runTagText.c_str())) != nullptr) {
     return std::nullopt; // the parser knows the tag: it may imply, close or read it raw
@@ -390,11 +421,19 @@ std::optional<Page> InStretches(std::string_view html, const std::vector<std::st
   Platform::ForEachPart(stretches.size(), [&](std::size_t k) {
     Stretch& stretch = stretches[k];
     const std::string_view text = html.substr(stretch.begin, stretch.limit - stretch.begin);
-    // The parser takes a zero byte for the page's end.
-    if (std::memchr(text.data(), 0, text.size()) == nullptr) {
+    // The parser takes a zero byte for the page's end. Bytes that are not UTF-8 make it recover
+    // in ways that depend on what it has read before them, which a stretch has not (a stretch
+    // begins at a "<": the page is UTF-8 when its stretches and what stands before them are).
+    stretch.utf8 = simdjson::validate_utf8(text.data(), text.size());
+    if (stretch.utf8 && std::memchr(text.data(), 0, text.size()) == nullptr) {
       stretch.stop = PlainRun(html, stretch.begin, stretch.limit, open, close, stretch.elements);
     }
   });
+  if (!simdjson::validate_utf8(html.data(), first) ||
+      !std::all_of(stretches.begin(), stretches.end(),
+                   [](const Stretch& stretch) { return stretch.utf8; })) {
+    return std::nullopt;
+  }
   std::size_t last = 0;
   std::size_t runEnd = Nowhere;
   // Where the run ends: the first stretch that stops short of the next one, at the end tag of
@@ -432,6 +471,7 @@ std::optional<Page> InStretches(std::string_view html, const std::vector<std::st
   around.reserve(first + html.size() - runEnd);
   around.append(html.substr(0, first));
   around.append(html.substr(runEnd));
+  read = true;
   Reader outer;
   outer.page = around;
   outer.tags = &tags;
@@ -445,11 +485,24 @@ std::optional<Page> InStretches(std::string_view html, const std::vector<std::st
       return;
     }
     Stretch& stretch = stretches[part - 1];
-    stretch.reader.page = html.substr(stretch.begin, stretch.stop - stretch.begin);
+    const std::string_view text = html.substr(stretch.begin, stretch.stop - stretch.begin);
+    std::string renamed;
+    if (runTag.size() >= Alias.size()) {
+      renamed = Renamed(text, runTag);
+      stretch.reader.page = renamed;
+      stretch.reader.alias = runTag;
+    } else {
+      stretch.reader.page = text;
+    }
     stretch.reader.base = stretch.begin;
     stretch.reader.tags = &tags;
     stretch.reader.stretch = true;
     stretch.read = Read(stretch.reader);
+    const Reader& reader = stretch.reader;
+    if (beside && stretch.read && !reader.complained && reader.open.empty() &&
+        reader.result.elements.size() == stretch.elements) {
+      beside(part - 1, reader.result.elements);
+    }
   });
   std::optional<Page> none;
   if (!outer.cutFits) {
@@ -465,6 +518,7 @@ std::optional<Page> InStretches(std::string_view html, const std::vector<std::st
 
   std::vector<Element>& outside = outer.result.elements;
   Page page;
+  page.stretches = last + 1;
   std::size_t total = outside.size();
   for (std::size_t k = 0; k <= last; ++k) {
     total += stretches[k].reader.result.elements.size();
@@ -508,19 +562,23 @@ Page CollectSerial(std::string_view html, const std::vector<std::string_view>& t
   return std::move(reader.result);
 }
 
-std::optional<Page> CollectInStretches(std::string_view html,
-                                       const std::vector<std::string_view>& tags, unsigned threads,
-                                       std::size_t minStretch) {
-  // Bytes that are not UTF-8 make the parser recover in ways that depend on what it has read
-  // before them, which a stretch has not.
-  if (html.size() > static_cast<std::size_t>(INT_MAX) ||
-      !simdjson::validate_utf8(html.data(), html.size())) {
+std::optional<Page>
+CollectInStretches(std::string_view html, const std::vector<std::string_view>& tags,
+                   unsigned threads, std::size_t minStretch,
+                   const std::function<void(std::size_t, std::span<const Element>)>& beside) {
+  if (html.size() > static_cast<std::size_t>(INT_MAX)) {
     return std::nullopt;
   }
   Prepare();
   for (const std::string_view tag : tags) {
-    if (auto page = InStretches(html, tags, tag, threads, minStretch)) {
+    // Once stretches were read and handed out, the page is read in one pass if they do not fit:
+    // another kind of run would hand out stretches of its own beside them.
+    bool read = false;
+    if (auto page = InStretches(html, tags, tag, threads, minStretch, beside, read)) {
       return page;
+    }
+    if (read) {
+      break;
     }
   }
   return std::nullopt;
@@ -528,19 +586,18 @@ std::optional<Page> CollectInStretches(std::string_view html,
 
 } // namespace Libxml2
 
-namespace {
-
-// Below this a page is read in one pass: threads would cost more than they save.
-constexpr std::size_t StretchesFrom = 1U << 20U;
-constexpr std::size_t SmallestStretch = 1U << 17U;
-
-} // namespace
-
 Page Collect(std::string_view html, const std::vector<std::string_view>& tags) {
-  if (html.size() >= StretchesFrom) {
+  return Collect(html, tags, Stretches());
+}
+
+Page Collect(std::string_view html, const std::vector<std::string_view>& tags,
+             const Stretches& stretches) {
+  // Below `from` a page is read in one pass: threads would cost more than they save.
+  if (html.size() >= stretches.from) {
     const unsigned threads = Platform::ParallelLanes();
     if (threads > 1) {
-      if (auto page = Libxml2::CollectInStretches(html, tags, threads, SmallestStretch)) {
+      if (auto page = Libxml2::CollectInStretches(html, tags, threads, stretches.smallest,
+                                                  stretches.beside)) {
         return std::move(*page);
       }
     }

@@ -18,6 +18,12 @@ EM_JS(char*, orvanel_collect_html, (const char* html, const char* wanted),
 
 namespace Orvanel::Platform::Html {
 
+// The browser reads the page in one pass: nothing is handed to `beside`.
+Page Collect(std::string_view html, const std::vector<std::string_view>& tags,
+             const Stretches& /*stretches*/) {
+  return Collect(html, tags);
+}
+
 Page Collect(std::string_view html, const std::vector<std::string_view>& tags) {
   std::string wanted;
   for (std::string_view tag : tags) {
