@@ -1,12 +1,23 @@
 // The author's paths: loading the story from Twine's published HTML against loading the same
-// story from its JSON export (goal: at most 2), and the whole author check of a large story.
+// story from its JSON export (goal: at most 2), and the whole author check of a large story: its
+// checks alone, and the tool's whole `check` command beside the load of the same story.
 //
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-release --target bench_story_authoring
 //   build-release/bin/bench_story_authoring
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -79,11 +90,16 @@ void BM_SetUpTextHtml(benchmark::State& state) {
 }
 BENCHMARK(BM_SetUpTextHtml)->Unit(benchmark::kMillisecond);
 
+const std::string& CheckedText() {
+  static const std::string text = Story::WithReaderPadding(
+      BenchStory::Writer::Json(BenchStory::Writer(7).Passages(CheckedPassages)));
+  return text;
+}
+
 // The author check of a story of 100,000 passages (its table already built), pictures against
 // the demo's assets folder.
 void BM_CheckStory(benchmark::State& state) {
-  static const std::string text = Story::WithReaderPadding(
-      BenchStory::Writer::Json(BenchStory::Writer(7).Passages(CheckedPassages)));
+  const std::string& text = CheckedText();
   const Story::LoadedDocument document = Story::LoadDocument(text, "bench.json");
   std::vector<Story::StoryProblem> problems;
   const auto table = Story::BuildLevelTable(document.passages, &problems);
@@ -103,6 +119,61 @@ void BM_CheckStory(benchmark::State& state) {
   state.counters["findings"] = static_cast<double>(findings);
 }
 BENCHMARK(BM_CheckStory)->Unit(benchmark::kMillisecond);
+
+// The same story read into its table, as the command reads it first: the reference for the
+// command's whole time.
+void BM_LoadCheckedStory(benchmark::State& state) {
+  const std::string& text = CheckedText();
+  for (auto _ : state) {
+    const Story::LoadedDocument document = Story::LoadDocument(text, "bench.json");
+    std::vector<Story::StoryProblem> problems;
+    const auto table = Story::BuildLevelTable(document.passages, &problems);
+    benchmark::DoNotOptimize(table.get());
+  }
+}
+BENCHMARK(BM_LoadCheckedStory)->Unit(benchmark::kMillisecond);
+
+// `orvanel-story check STORY --assets assets > /dev/null` on that story written to a file, end
+// to end: the process started, the story read and checked, the findings written, the process
+// gone. The tool is the one built beside this bench.
+void BM_CheckCommand(benchmark::State& state) {
+  const std::filesystem::path tool =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path() / "orvanel-story";
+  if (!std::filesystem::exists(tool)) {
+    state.SkipWithError("orvanel-story is not built beside the bench");
+    return;
+  }
+  const std::filesystem::path story =
+      std::filesystem::temp_directory_path() /
+      ("orvanel-bench-check-" + std::to_string(::getpid()) + ".json");
+  const std::string& text = CheckedText();
+  // The reader's padding is not part of the file.
+  const std::string_view file(text.data(), std::min(text.size(), text.find('\0')));
+  std::ofstream(story, std::ios::binary)
+      .write(file.data(), static_cast<std::streamsize>(file.size()));
+  const std::string assets = std::string(ORVANEL_SOURCE_DIR) + "/assets";
+  std::vector<std::string> words{tool.string(), "check", story.string(), "--assets", assets};
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  int status = 0;
+  for (auto _ : state) {
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
+        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+      state.SkipWithError("the check command failed");
+      break;
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  std::filesystem::remove(story);
+}
+BENCHMARK(BM_CheckCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The HTML parser alone on the same page (libxml2's, driven as events, no tree, the run of
 // passages in stretches on several threads): what the page costs before a passage is read.
@@ -197,7 +268,11 @@ int main(int argc, char** argv) {
                       "BM_HtmlReaderAlone", "what the threads give");
   reporter.PrintRatio("the page into passages (no table) / SetUpText from JSON",
                       "BM_HtmlToPassages", "BM_SetUpTextJson", "what the page adds to the table");
-  reporter.PrintSeconds("check of 100,000 passages", "BM_CheckStory", "goal <= 0.3 s");
+  reporter.PrintSeconds("check of 100,000 passages", "BM_CheckStory", "the checks alone");
+  reporter.PrintSeconds("the check command at 100,000 passages", "BM_CheckCommand/real_time",
+                        "goal <= 0.3 s");
+  reporter.PrintRatio("the check command / the load of the same story", "BM_CheckCommand/real_time",
+                      "BM_LoadCheckedStory", "what the command adds to reading the story");
   benchmark::Shutdown();
   return 0;
 }
