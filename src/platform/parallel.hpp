@@ -8,6 +8,7 @@
 // another; parts run one after another start in order.
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 namespace Orvanel::Platform {
 
@@ -16,5 +17,10 @@ unsigned ParallelLanes();
 
 // Calls part(i) once for every i in [0, parts).
 void ForEachPart(std::size_t parts, const std::function<void(std::size_t)>& part);
+
+// Lets go of `held` on a thread of its own, after the caller has gone on: a large reading that
+// is no longer needed is freed piece by piece there, not on the way to the first screen. What is
+// handed over is let go of before the process ends; where there are no threads, at once.
+void ReleaseLater(std::shared_ptr<const void> held);
 
 } // namespace Orvanel::Platform

@@ -1,6 +1,8 @@
 // Layering: story reaches save here, as the passage table lives in SavedData::instance->levels.
 #include "story/level_engine.hpp"
 
+#include <memory>
+
 #include "platform/log.hpp"
 #include "platform/parallel.hpp"
 #include "save/saved_data.hpp"
@@ -55,7 +57,8 @@ bool LevelEngine::SetUpText() {
     if (document.ok()) {
       SavedData::instance->levels = LevelTableOf(document);
       // The table holds copies of what it keeps: neither the document nor its text is needed.
-      document = LoadedDocument();
+      // A long page's reading is let go of beside the game going on.
+      Platform::ReleaseLater(std::make_shared<const LoadedDocument>(std::move(document)));
       Loader::instance->ReleaseText();
       return true;
     }

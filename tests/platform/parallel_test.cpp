@@ -1,6 +1,11 @@
 // Work split over the processors: each part runs once, whatever the number of parts and whoever
-// else splits work at the same time, and a part that throws is reported to the caller.
+// else splits work at the same time, and a part that throws is reported to the caller. What is
+// handed over to be let go of later is let go of, once, off the caller's thread.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -70,6 +75,46 @@ TEST(ParallelTest, PartsUpToTheLanesRunAtTheSameTime) {
     }
   });
   EXPECT_EQ(arrived.load(), lanes);
+}
+
+// Readings handed over from several threads at once, some still held elsewhere: each is let go
+// of exactly once, when its last holder lets go, and never on the thread that handed it over.
+TEST(ParallelTest, WhatIsHandedOverIsLetGoOfOnceOffTheCallersThread) {
+  constexpr int Handed = 200;
+  std::mutex mutex;
+  std::condition_variable done;
+  int released = 0;
+  bool onCaller = false;
+  const auto reading = [&](std::thread::id caller) {
+    return std::shared_ptr<const int>(new int(0), [&, caller](const int* value) {
+      delete value;
+      const std::lock_guard lock(mutex);
+      onCaller = onCaller || std::this_thread::get_id() == caller;
+      ++released;
+      done.notify_all();
+    });
+  };
+  std::shared_ptr<const int> keptHere;
+  std::vector<std::thread> handing;
+  for (int t = 0; t < 4; ++t) {
+    handing.emplace_back([&, t] {
+      for (int i = 0; i < Handed / 4; ++i) {
+        std::shared_ptr<const int> held = reading(std::this_thread::get_id());
+        if (t == 0 && i == 0) {
+          keptHere = held; // joined before it is let go of here
+        }
+        Orvanel::Platform::ReleaseLater(std::move(held));
+      }
+    });
+  }
+  for (std::thread& thread : handing) {
+    thread.join();
+  }
+  keptHere.reset();
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(30), [&] { return released == Handed; }))
+      << released << " of " << Handed << " let go of";
+  EXPECT_FALSE(onCaller);
 }
 
 } // namespace

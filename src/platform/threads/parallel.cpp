@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -134,7 +136,72 @@ private:
   bool stopping = false;
 };
 
+// The thread that lets go of what is handed to it, started on the first hand-over; at the end of
+// the process it lets go of what is left, then stops.
+class Releaser {
+public:
+  static Releaser& Shared() {
+    static Releaser releaser;
+    return releaser;
+  }
+
+  void Hand(std::shared_ptr<const void> held) {
+    {
+      const std::lock_guard lock(mutex);
+      queue.push_back(std::move(held));
+      if (!thread.joinable()) {
+        thread = std::thread([this] { Serve(); });
+      }
+    }
+    wake.notify_one();
+  }
+
+  ~Releaser() {
+    {
+      const std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    wake.notify_one();
+    if (thread.joinable()) {
+      thread.join();
+    }
+  }
+
+  Releaser(const Releaser&) = delete;
+  Releaser& operator=(const Releaser&) = delete;
+
+private:
+  Releaser() = default;
+
+  void Serve() {
+    std::unique_lock lock(mutex);
+    while (true) {
+      wake.wait(lock, [this] { return stopping || !queue.empty(); });
+      if (queue.empty()) {
+        return; // stopping, and nothing is left
+      }
+      std::shared_ptr<const void> held = std::move(queue.front());
+      queue.pop_front();
+      lock.unlock();
+      held.reset();
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<std::shared_ptr<const void>> queue;
+  std::thread thread;
+  bool stopping = false;
+};
+
 } // namespace
+
+void ReleaseLater(std::shared_ptr<const void> held) {
+  if (held) {
+    Releaser::Shared().Hand(std::move(held));
+  }
+}
 
 void ForEachPart(std::size_t parts, const std::function<void(std::size_t)>& part) {
   if (parts == 0) {

@@ -13,4 +13,8 @@ void ForEachPart(std::size_t parts, const std::function<void(std::size_t)>& part
   }
 }
 
+void ReleaseLater(std::shared_ptr<const void> held) {
+  held.reset();
+}
+
 } // namespace Orvanel::Platform
