@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <deque>
 #include <future>
 #include <iterator>
 #include <span>
@@ -18,6 +17,7 @@
 #include "platform/text.hpp"
 #include "story/cast_tables.hpp"
 #include "story/info_engine.hpp"
+#include "story/story_endings.hpp"
 #include "story/story_parser.hpp"
 #include "story/story_positions.hpp"
 #include "story/utf.hpp"
@@ -601,20 +601,11 @@ struct Shared {
     if (start == table.size()) {
       return {};
     }
-    std::vector<bool> seen(table.size(), false);
-    std::deque<std::size_t> queue{start};
-    seen[start] = true;
-    while (!queue.empty()) {
-      const std::size_t at = queue.front();
-      queue.pop_front();
+    return JSON::ReachedFrom(start, table.size(), [this](std::size_t at, const auto& reach) {
       for (const std::size_t next : TargetsOf(at)) {
-        if (next < table.size() && !seen[next]) {
-          seen[next] = true;
-          queue.push_back(next);
-        }
+        reach(next);
       }
-    }
-    return seen;
+    });
   }
 
   const CheckInput& input;

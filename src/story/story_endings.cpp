@@ -1,7 +1,6 @@
 #include "story/story_endings.hpp"
 
 #include <algorithm>
-#include <deque>
 
 namespace Orvanel::Story::JSON {
 
@@ -11,20 +10,12 @@ std::vector<std::u16string> ReachableEndings(const LevelTable& table) {
   if (start == table.size()) {
     return endings;
   }
-  std::vector<bool> seen(table.size(), false);
-  std::deque<std::size_t> queue{start};
-  seen[start] = true;
-  while (!queue.empty()) {
-    const std::size_t at = queue.front();
-    queue.pop_front();
-    for (const Links& link : table[at].links) {
-      const std::size_t next = table.IndexOf(link.link);
-      if (next < table.size() && !seen[next]) {
-        seen[next] = true;
-        queue.push_back(next);
-      }
-    }
-  }
+  const std::vector<bool> seen =
+      ReachedFrom(start, table.size(), [&table](std::size_t at, const auto& reach) {
+        for (const Links& link : table[at].links) {
+          reach(table.IndexOf(link.link));
+        }
+      });
   for (std::size_t i = 0; i < table.size(); ++i) {
     const LevelType& passage = table[i];
     if (!seen[i] || !passage.links.empty() || !passage.name) {
