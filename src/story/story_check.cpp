@@ -635,11 +635,7 @@ public:
   // `positions` walks the story's file from the first passage this checker reads.
   Checker(const Shared& shared, std::optional<SourcePositions> positions)
       : shared(shared), input(shared.input), table(shared.table), passages(shared.passages),
-        bodies(shared.bodies), storyPositions(std::move(positions)),
-        infoPositions(shared.infoPositions), infoBook(shared.infoBook),
-        pictures(shared.pictures ? &*shared.pictures : nullptr), problemsOf(shared.problemsOf),
-        firstOfName(shared.firstOfName), dangling(shared.dangling),
-        passageNames(shared.passageNames) {}
+        storyPositions(std::move(positions)), infoPositions(shared.infoPositions) {}
 
   // The findings about the story as a whole, before its passages'.
   void CheckStart() {
@@ -660,7 +656,7 @@ public:
     CheckLinks(i);
     CheckInfoLinks(i);
     CheckPictures(i);
-    const bool findable = RecordOf(i).hasName && firstOfName[i] == i;
+    const bool findable = RecordOf(i).hasName && shared.firstOfName[i] == i;
     if (!shared.reachable.empty() && findable && !shared.reachable[i]) {
       Passage(i, Kind::Warning,
               "cannot be reached from \"Start\" by any choice: link to it or remove it");
@@ -751,8 +747,8 @@ private:
                     .fault = std::string(fault),
                     .readsAs = std::move(readsAs),
                     .message = std::move(text)};
-    Place(finding, storyPositions, i < bodies.size() ? bodies[i] : std::string_view(), i, fault,
-          offset);
+    Place(finding, storyPositions, i < shared.bodies.size() ? shared.bodies[i] : std::string_view(),
+          i, fault, offset);
     findings.push_back(std::move(finding));
   }
 
@@ -775,7 +771,7 @@ private:
 
   const std::vector<const StoryProblem*>& ProblemsOf(std::size_t i) const {
     static const std::vector<const StoryProblem*> none;
-    return i < problemsOf.size() ? problemsOf[i] : none;
+    return i < shared.problemsOf.size() ? shared.problemsOf[i] : none;
   }
 
   const Record& RecordOf(std::size_t i) const { return passages->records[i]; }
@@ -821,7 +817,7 @@ private:
       }
       return;
     }
-    const std::size_t first = firstOfName[i];
+    const std::size_t first = shared.firstOfName[i];
     if (first != i) {
       Passage(i, Kind::Error,
               "another passage (#" + std::to_string(first + 1) +
@@ -833,10 +829,10 @@ private:
   // What is written in the passage's text that the game reads otherwise, beyond what the
   // parser itself reports.
   void CheckWritten(std::size_t i) {
-    if (i >= bodies.size()) {
+    if (i >= shared.bodies.size()) {
       return;
     }
-    const std::string_view body = bodies[i];
+    const std::string_view body = shared.bodies[i];
     const Record& level = RecordOf(i);
     OpensOf(body, opens);
     CheckSetSpelling(i, body);
@@ -1063,7 +1059,7 @@ private:
       }
       const CompactPassages::Link& written = passages->links[level.firstLink + k];
       const std::string_view target = View(written.link);
-      const auto from = dangling.find(target);
+      const auto from = shared.dangling.find(target);
       const auto earlier = [&] {
         for (std::size_t e = 0; e < k; ++e) {
           if (View(passages->links[level.firstLink + e].link) == target) {
@@ -1072,7 +1068,7 @@ private:
         }
         return false;
       };
-      if (from == dangling.end() || from->second.front() != i || earlier()) {
+      if (from == shared.dangling.end() || from->second.front() != i || earlier()) {
         continue; // one finding per target, at the first choice that leads there
       }
       const JSON::Links link{.name = ToUtf16(View(written.name)), .link = ToUtf16(target)};
@@ -1101,7 +1097,7 @@ private:
       const std::u16string trimmed = Trim(link.link);
       if (trimmed != link.link && table.IndexOf(trimmed) < table.size()) {
         text += ": remove the blanks around the target (a passage " + Quoted(trimmed) + " exists)";
-      } else if (const auto nearest = Nearest(link.link, PassageNames())) {
+      } else if (const auto nearest = Nearest(link.link, shared.passageNames)) {
         text += DidYouMean(nearest) + " (fix the link or add the passage)";
       } else {
         text += ": fix the link or add the passage";
@@ -1109,8 +1105,6 @@ private:
       Passage(i, Kind::Error, text, target, "");
     }
   }
-
-  const std::vector<std::u16string_view>& PassageNames() const { return passageNames; }
 
   static std::u16string Trim(std::u16string_view text) {
     while (!text.empty() && (text.front() == u' ' || text.front() == u'\t')) {
@@ -1131,14 +1125,14 @@ private:
         std::span(passages->infoLinks).subspan(level.firstInfoLink, level.infoLinkCount);
     for (std::size_t k = 0; k < entries.size(); ++k) {
       const std::string_view entry = View(entries[k]);
-      if (infoBook.known.count(entry) != 0) {
+      if (shared.infoBook.known.count(entry) != 0) {
         continue;
       }
       const bool reported =
           std::any_of(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(k),
                       [&](Span earlier) { return View(earlier) == entry; });
       if (!reported) {
-        const auto nearest = Nearest(ToUtf16(entry), infoBook.names);
+        const auto nearest = Nearest(ToUtf16(entry), shared.infoBook.names);
         Passage(i, Kind::Error,
                 "the info link " + Quoted(entry) + " names no passage of the info book " +
                     input.infoPath +
@@ -1149,11 +1143,11 @@ private:
   }
 
   void CheckPictures(std::size_t i) {
-    if (pictures == nullptr) {
+    if (!shared.pictures) {
       return;
     }
     for (const Key& key : PictureKeys(i)) {
-      const PictureFolder::Verdict* verdict = pictures->Made(key.key);
+      const PictureFolder::Verdict* verdict = shared.pictures->Made(key.key);
       if (verdict != nullptr && !verdict->ok) {
         Passage(i, Kind::Error, verdict->message, ToUtf8(key.key));
       }
@@ -1171,15 +1165,16 @@ private:
                     .readsAs = std::move(readsAs),
                     .message = text};
     Place(finding, infoPositions,
-          index < infoBook.bodies.size() ? infoBook.bodies[index] : std::string_view(), index,
-          fault, offset);
+          index < shared.infoBook.bodies.size() ? shared.infoBook.bodies[index]
+                                                : std::string_view(),
+          index, fault, offset);
     findings.push_back(std::move(finding));
   }
 
   void CheckInfoBook(PictureFolder* folder) {
-    for (std::size_t n = 0; n < infoBook.names.size(); ++n) {
-      const std::u16string& name = infoBook.names[n];
-      const std::size_t index = infoBook.firstIndex[n];
+    for (std::size_t n = 0; n < shared.infoBook.names.size(); ++n) {
+      const std::u16string& name = shared.infoBook.names[n];
+      const std::size_t index = shared.infoBook.firstIndex[n];
       JSON::Info::InfoEngine rows;
       rows.SetUpText(name, *input.info);
       if (rows.Indicator().empty()) {
@@ -1209,7 +1204,7 @@ private:
   void CheckInfoRows(std::size_t index, std::u16string_view name,
                      const JSON::Info::InfoEngine& rows) {
     const std::string_view body =
-        index < infoBook.bodies.size() ? infoBook.bodies[index] : std::string_view();
+        index < shared.infoBook.bodies.size() ? shared.infoBook.bodies[index] : std::string_view();
     OpensOf(body, opens);
     AssignmentsOf(body, opens, assignments);
     for (const Assignment& a : assignments) {
@@ -1253,15 +1248,9 @@ private:
   const CheckInput& input;
   const LevelTable& table;
   const CompactPassages* passages;
-  const std::vector<std::string_view>& bodies;
-  std::optional<SourcePositions> storyPositions; // this checker's own walk
+  // Walks of their own: each remembers where it stands in its file.
+  std::optional<SourcePositions> storyPositions;
   std::optional<SourcePositions> infoPositions;
-  const InfoBook& infoBook;
-  const PictureFolder* pictures; // every passage's verdicts made
-  const std::vector<std::vector<const StoryProblem*>>& problemsOf;
-  const std::vector<std::size_t>& firstOfName;
-  const std::unordered_map<std::string_view, std::vector<std::size_t>>& dangling;
-  const std::vector<std::u16string_view>& passageNames;
   std::array<Key, 5> keys; // PictureKeys' answer
   // Kept from passage to passage, so that reading one allocates nothing.
   std::vector<Assignment> assignments;

@@ -752,30 +752,32 @@ std::shared_ptr<const JSON::LevelTable> BuildLevelTable(const Node& passages,
   return BuildInParts(nodes.size(), source, problems);
 }
 
+namespace {
+
+// The readers of passages another reader already found: passage i is `passages[i]`.
+auto FoundSource(std::span<const RawPassage> passages) {
+  return [passages] {
+    return [passages](std::size_t i, PassageReader&, RawPassage&) { return &passages[i]; };
+  };
+}
+
+} // namespace
+
 std::shared_ptr<const JSON::LevelTable> BuildLevelTable(const std::vector<RawPassage>& passages,
                                                         std::vector<StoryProblem>* problems) {
-  const auto source = [&passages] {
-    return [&passages](std::size_t i, PassageReader&, RawPassage&) { return &passages[i]; };
-  };
-  return BuildInParts(passages.size(), source, problems);
+  return BuildInParts(passages.size(), FoundSource(passages), problems);
 }
 
 void ReadTablePart(std::span<const RawPassage> passages, TablePart& part) {
-  const auto source = [passages] {
-    return [passages](std::size_t i, PassageReader&, RawPassage&) { return &passages[i]; };
-  };
-  ReadPart(0, passages.size(), false, source, part);
+  ReadPart(0, passages.size(), false, FoundSource(passages), part);
 }
 
 std::shared_ptr<const JSON::LevelTable> JoinTableParts(std::vector<TablePart>& parts,
                                                        const std::vector<RawPassage>& passages) {
-  const auto source = [&passages] {
-    return [&passages](std::size_t i, PassageReader&, RawPassage&) { return &passages[i]; };
-  };
   if (parts.empty()) {
     parts.emplace_back();
   }
-  return Assemble(parts, passages.size(), source, nullptr);
+  return Assemble(parts, passages.size(), FoundSource(passages), nullptr);
 }
 
 // One lane delimits the passages while the others read the parts already delimited; the

@@ -171,35 +171,22 @@ bool LooksLikeHtml(std::string_view text) {
 
 namespace {
 
-// Passage i of the story as the game reads it: its name (the start passage renamed when it
-// is), its text and the links written in it, and where its text stands in the page. `links` is
-// working room.
-void ReadPassage(TwineImport& story, const Platform::Html::Element& passage, std::size_t i,
-                 const std::string_view* name, std::size_t startIndex, std::string_view oldStart,
-                 std::vector<RawLink>& links) {
-  RawPassage& raw = story.raw[i];
+constexpr std::string_view PassageTag = "tw-passagedata";
+
+// A passage as written, before the start passage is known: its name, its text and the links
+// written in it. `links` is working room.
+void ReadAsWritten(const Platform::Html::Element& passage, RawPassage& raw,
+                   std::vector<RawLink>& links) {
   raw.text = passage.text;
-  if (name != nullptr) {
-    raw.name = story.startRenamed && i == startIndex ? StartName : *name;
+  if (const std::string_view* name = passage.Find("name")) {
+    raw.name = *name;
   }
   links.clear();
-  ForEachLink(passage.text, [&](const LinkView& link) {
-    if (story.startRenamed && LoaderTarget(link.link) == oldStart) {
-      links.push_back({.name = LoaderCaption(link.name), .link = StartName});
-    } else {
-      links.push_back({.name = link.name, .link = link.link});
-    }
+  ForEachLink(passage.text, [&links](const LinkView& link) {
+    links.push_back({.name = link.name, .link = link.link});
   });
   raw.links.assign(links.begin(), links.end());
-  story.passages[i].start = passage.contentOffset;
-  story.passages[i].points = passage.anchors;
 }
-
-} // namespace
-
-namespace {
-
-constexpr std::string_view PassageTag = "tw-passagedata";
 
 // Passages of the page that stand side by side, read beside the page's reading: each as it
 // reads before the start passage is known (named as written, links as written), and the part
@@ -225,16 +212,8 @@ void ReadStretch(std::span<const Platform::Html::Element> elements, PassageStret
       return;
     }
     RawPassage& raw = stretch.raw[i];
-    raw.text = passage.text;
-    if (const std::string_view* name = passage.Find("name")) {
-      raw.name = *name;
-      stretch.namesStart = stretch.namesStart || *name == StartName;
-    }
-    links.clear();
-    ForEachLink(passage.text, [&links](const LinkView& link) {
-      links.push_back({.name = link.name, .link = link.link});
-    });
-    raw.links.assign(links.begin(), links.end());
+    ReadAsWritten(passage, raw, links);
+    stretch.namesStart = stretch.namesStart || raw.name == StartName;
   }
   ReadTablePart(stretch.raw, stretch.table);
   stretch.firstTag = elements.front().tag.data();
@@ -348,6 +327,22 @@ void TakeStretches(TwineImport& story, const std::vector<const Platform::Html::E
   story.table = JoinTableParts(parts, story.raw);
 }
 
+// The passages as written and where each stands in the page, in stretches on every core.
+void ReadPassages(TwineImport& story, const std::vector<const Platform::Html::Element*>& passages) {
+  story.raw.resize(passages.size());
+  story.passages.resize(passages.size());
+  constexpr std::size_t PassagesPerStretch = 1024;
+  const std::size_t stretches = (passages.size() + PassagesPerStretch - 1) / PassagesPerStretch;
+  Platform::ForEachPart(stretches, [&](std::size_t k) {
+    std::vector<RawLink> links;
+    const std::size_t end = std::min(passages.size(), (k + 1) * PassagesPerStretch);
+    for (std::size_t i = k * PassagesPerStretch; i < end; ++i) {
+      ReadAsWritten(*passages[i], story.raw[i], links);
+      story.passages[i] = {.start = passages[i]->contentOffset, .points = passages[i]->anchors};
+    }
+  });
+}
+
 } // namespace
 
 std::shared_ptr<TwineImport> ImportTwineHtml(std::string_view page, std::string_view path,
@@ -423,17 +418,14 @@ std::shared_ptr<TwineImport> ImportTwineHtml(std::string_view page, std::string_
   }
   const bool beside = StretchesHoldPassages(read, passages, besideRead);
   bool startNameTaken = false;
-  std::vector<const std::string_view*> names;
   if (beside) {
     for (const std::unique_ptr<PassageStretch>& stretch : besideRead) {
       startNameTaken = startNameTaken || stretch->namesStart;
     }
   } else {
-    names.resize(passages.size());
-    for (std::size_t i = 0; i < passages.size(); ++i) {
-      names[i] = passages[i]->Find("name");
-      startNameTaken = startNameTaken || (names[i] != nullptr && *names[i] == StartName);
-    }
+    ReadPassages(story, passages);
+    startNameTaken = std::any_of(story.raw.begin(), story.raw.end(),
+                                 [](const RawPassage& raw) { return raw.name == StartName; });
   }
   const std::string_view* startName =
       startIndex < passages.size() ? passages[startIndex]->Find("name") : nullptr;
@@ -445,26 +437,13 @@ std::shared_ptr<TwineImport> ImportTwineHtml(std::string_view page, std::string_
       oldStart = *startName;
     }
   }
-
   if (beside) {
     TakeStretches(story, passages, besideRead, startIndex, oldStart);
-    if (reading.writeJson) {
-      WriteJson(story, passages, startPid);
+  } else if (story.startRenamed) {
+    for (std::size_t i = 0; i < story.raw.size(); ++i) {
+      RenameStart(story.raw[i], i == startIndex, oldStart);
     }
-    return imported;
   }
-  story.raw.resize(passages.size());
-  story.passages.resize(passages.size());
-  // Passages are read in stretches on every core: each one's links are found in its own text.
-  constexpr std::size_t PassagesPerStretch = 1024;
-  const std::size_t stretches = (passages.size() + PassagesPerStretch - 1) / PassagesPerStretch;
-  Platform::ForEachPart(stretches, [&](std::size_t k) {
-    std::vector<RawLink> links; // one passage's, gathered to be kept at their number
-    const std::size_t end = std::min(passages.size(), (k + 1) * PassagesPerStretch);
-    for (std::size_t i = k * PassagesPerStretch; i < end; ++i) {
-      ReadPassage(story, *passages[i], i, names[i], startIndex, oldStart, links);
-    }
-  });
   if (reading.writeJson) {
     WriteJson(story, passages, startPid);
   }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
+#include <string_view>
 
 #include "platform/parallel.hpp"
 #include "story/story_check.hpp"
@@ -44,6 +46,30 @@ void NoteIfScrolling(const std::string& storyPath, const JSON::LevelTable& table
        .message = std::move(note)});
 }
 
+// Whether the bound proves a passage short enough beside its first `shown` choices (`captionOf(c)`
+// is the caption of choice c), its texts in either form the bound reads. `captionLines` is
+// working room.
+template <class Text, class CaptionOf>
+bool ProvedShort(const Platform::Sdl::LineBound& bound, float lineHeight, Text text,
+                 std::size_t shown, const CaptionOf& captionOf,
+                 std::vector<std::size_t>& captionLines) {
+  using namespace UI::PassageLayout;
+  const std::optional<std::size_t> textLines =
+      text.empty() ? std::optional<std::size_t>(0) : bound.MostLines(text, TextWidth);
+  if (!textLines) {
+    return false;
+  }
+  captionLines.clear();
+  for (std::size_t c = 0; c < shown; ++c) {
+    const std::optional<std::size_t> lines = bound.MostLines(captionOf(c), CaptionWidth);
+    if (!lines) {
+      return false;
+    }
+    captionLines.push_back(*lines);
+  }
+  return UI::FitBound(lineHeight, *textLines, captionLines).LinesTooMany() == 0;
+}
+
 } // namespace
 
 std::vector<std::size_t> MayScroll(const JSON::LevelTable& table,
@@ -56,7 +82,6 @@ std::vector<std::size_t> MayScroll(const JSON::LevelTable& table,
     }
     return all;
   }
-  using namespace UI::PassageLayout;
   const JSON::CompactPassages* passages = table.Compact();
   // Stretches of passages side by side; the bound reads the table and its own tables only.
   constexpr std::size_t Stretch = 4096;
@@ -65,33 +90,25 @@ std::vector<std::size_t> MayScroll(const JSON::LevelTable& table,
   Platform::ForEachPart(parts, [&](std::size_t part) {
     std::vector<std::size_t> captionLines;
     for (std::size_t i = part * Stretch; i < std::min(table.size(), (part + 1) * Stretch); ++i) {
-      captionLines.clear();
-      std::optional<std::size_t> textLines;
-      bool bounded = true;
+      bool proved = false;
       if (passages != nullptr) {
         const JSON::CompactPassages::Record& record = passages->records[i];
-        const std::string_view text = passages->View(record.text);
-        textLines =
-            text.empty() ? std::optional<std::size_t>(0) : bound->MostLines(text, TextWidth);
-        const std::size_t shown = std::min<std::size_t>(record.linkCount, ChoiceButtons);
-        for (std::size_t c = 0; c < shown && textLines; ++c) {
-          const auto lines = bound->MostLines(
-              passages->View(passages->links[record.firstLink + c].name), CaptionWidth);
-          bounded = bounded && lines.has_value();
-          captionLines.push_back(lines.value_or(0));
-        }
+        proved = ProvedShort(
+            *bound, lineHeight, passages->View(record.text),
+            std::min<std::size_t>(record.linkCount, ChoiceButtons),
+            [&](std::size_t c) {
+              return passages->View(passages->links[record.firstLink + c].name);
+            },
+            captionLines);
       } else {
         const JSON::LevelType passage = table.Copy(i);
-        textLines = passage.text.empty() ? std::optional<std::size_t>(0)
-                                         : bound->MostLines(passage.text, TextWidth);
-        for (std::size_t c = 0; c < std::min(passage.links.size(), ChoiceButtons); ++c) {
-          const auto lines = bound->MostLines(passage.links[c].name, CaptionWidth);
-          bounded = bounded && lines.has_value();
-          captionLines.push_back(lines.value_or(0));
-        }
+        proved = ProvedShort(
+            *bound, lineHeight, std::u16string_view(passage.text),
+            std::min(passage.links.size(), ChoiceButtons),
+            [&](std::size_t c) { return std::u16string_view(passage.links[c].name); },
+            captionLines);
       }
-      if (!textLines || !bounded ||
-          UI::FitBound(lineHeight, *textLines, captionLines).LinesTooMany() > 0) {
+      if (!proved) {
         found[part].push_back(i);
       }
     }
