@@ -8,6 +8,15 @@ source "$(dirname "$0")/common.sh"
 need desktop-file-validate appstreamcli man file
 
 PREFIX="$SCRATCH/prefix"
+# cmake --install writes the list of what it installed into the build folder, which is what an
+# uninstall of the player's own install reads: keep theirs.
+MANIFEST="$BUILD/install_manifest.txt"
+if [ -f "$MANIFEST" ]; then
+  cp -p "$MANIFEST" "$SCRATCH/manifest"
+  trap 'mv -f "$SCRATCH/manifest" "$MANIFEST"; rm -rf "$SCRATCH"' EXIT
+else
+  trap 'rm -f "$MANIFEST"; rm -rf "$SCRATCH"' EXIT
+fi
 cmake --install "$BUILD" --config "$CONFIG" --prefix "$PREFIX" >/dev/null
 ID=org.orvanel.orvanel
 for f in bin/orvanel bin/orvanel-story share/orvanel/assets/story.json \
