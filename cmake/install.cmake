@@ -45,10 +45,10 @@ set(CPACK_PACKAGE_CONTACT "The Orvanel developers <developers@orvanel.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "interactive business drama, read passage by passage")
 set(CPACK_PACKAGE_DESCRIPTION
   "You are a founder with a tiny apartment, a little money and a big idea:
- read the story passage by passage, pick an office, hire a team and make
- choices that cost or earn money and diamonds. Progress is saved after
- every passage. Plays in a window or in a terminal; orvanel-story is the
- author's tool that checks, maps and playtests a Twine story.")
+read the story passage by passage, pick an office, hire a team and make
+choices that cost or earn money and diamonds. Progress is saved after
+every passage. Plays in a window or in a terminal; orvanel-story is the
+author's tool that checks, maps and playtests a Twine story.")
 set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # orvanel_<version>_<arch>.deb
