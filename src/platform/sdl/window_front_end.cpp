@@ -380,7 +380,7 @@ struct WindowFrontEnd::Impl {
   }
 
   void DrawLabel(const Label& label, const Viewport& view) {
-    if (label.text.empty() || label.color.a == 0) {
+    if (label.Shown().empty() || label.color.a == 0) {
       return;
     }
     const Rect& laid = label.rectTransform().rect();
@@ -390,7 +390,7 @@ struct WindowFrontEnd::Impl {
     float pad = label.fitPadding;
     float box = laid.width - 2 * pad; // the width the layout wrapped at
     float pixelScale = view.scale * objectScale;
-    TextRequest request{label.text,
+    TextRequest request{label.Shown(),
                         label.fontSize,
                         label.wrap ? box : 0,
                         label.bold,

@@ -318,7 +318,7 @@ void WebFrontEnd::RecordImage(const Image& image, const Viewport& view) {
 }
 
 void WebFrontEnd::RecordLabel(const Label& label, const Viewport& view) {
-  if (label.text.empty() || label.color.a == 0) {
+  if (label.Shown().empty() || label.color.a == 0) {
     return;
   }
   const Rect& laid = label.rectTransform().rect();
@@ -328,7 +328,7 @@ void WebFrontEnd::RecordLabel(const Label& label, const Viewport& view) {
   float pad = label.fitPadding;
   float box = laid.width - 2 * pad; // the width the layout wrapped at
   const CanvasFontMeasure::Layout& layout =
-      font->Lines(label.text, label.fontSize, label.wrap ? box : 0, label.bold);
+      font->Lines(label.Shown(), label.fontSize, label.wrap ? box : 0, label.bold);
   float pixelScale = view.scale * objectScale;
   float left = view.left + (drawn.x + pad * objectScale) * view.scale;
   float top = view.top + (drawn.y + pad * objectScale) * view.scale;
