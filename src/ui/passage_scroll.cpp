@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/markup.hpp"
-
 namespace Orvanel::UI {
 
 namespace {
@@ -48,8 +46,8 @@ PassageFit FitPassage(const Platform::IFontMeasure& font, std::u16string_view te
   const float choices = ChoicesHeight(heights);
   float line = LineHeightOf(font, TextSize);
   PassageFit fit;
-  // Measured as the reader sees it: markup's breaks and the words without tags.
-  Platform::TextSize size = font.Measure(Platform::ShownText(text), TextSize, TextWidth);
+  // Measured as the reader sees it: the passage text is styled prose.
+  Platform::TextSize size = font.MeasureProse(text, TextSize, TextWidth);
   fit.textLines = text.empty() || line <= 0
                       ? 0
                       : std::max(1, static_cast<int>(std::lround(size.height / line)));

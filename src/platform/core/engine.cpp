@@ -651,9 +651,10 @@ float AnchorSpanX(const RectTransform& r, const Rect& parent) {
 TextSize MeasureLabel(const Label& label, const IFontMeasure& font, float wrapWidth) {
   auto& cache = label.measured;
   if (cache.fontSize != label.fontSize || cache.wrapWidth != wrapWidth ||
-      cache.bold != label.bold || cache.text != label.Shown()) {
-    cache.size = font.Measure(label.Shown(), label.fontSize, wrapWidth, label.bold);
-    cache.text = label.Shown();
+      cache.bold != label.bold || cache.text != label.text) {
+    cache.size = label.markup ? font.MeasureProse(label.text, label.fontSize, wrapWidth)
+                              : font.Measure(label.text, label.fontSize, wrapWidth, label.bold);
+    cache.text = label.text;
     cache.fontSize = label.fontSize;
     cache.wrapWidth = wrapWidth;
     cache.bold = label.bold;

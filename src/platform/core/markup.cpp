@@ -1,5 +1,7 @@
 #include "platform/markup.hpp"
 
+#include "platform/text.hpp"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -268,6 +270,11 @@ std::vector<StyledRun> ReadMarkup(std::u16string_view text) {
                         : std::vector<StyledRun>{{.text = std::u16string(text), .style = {}}};
   }
   return MarkupReader(text).Read();
+}
+
+TextSize IFontMeasure::MeasureProse(std::u16string_view text, float fontSize,
+                                    float wrapWidth) const {
+  return Measure(ShownText(text), fontSize, wrapWidth);
 }
 
 std::u16string ShownText(std::u16string_view text) {

@@ -390,12 +390,13 @@ struct WindowFrontEnd::Impl {
     float pad = label.fitPadding;
     float box = laid.width - 2 * pad; // the width the layout wrapped at
     float pixelScale = view.scale * objectScale;
-    TextRequest request{label.Shown(),
+    TextRequest request{label.text,
                         label.fontSize,
                         label.wrap ? box : 0,
                         label.bold,
                         PixelSize(label.fontSize * pixelScale),
-                        label.color};
+                        label.color,
+                        label.markup};
     const RasterText& raster = texts->Get(label, request, pass);
     float boxPixels = box * pixelScale;
     float left = view.left + (drawn.x + pad * objectScale) * view.scale;
