@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/engine.hpp"
+#include "platform/line_breaks.hpp"
 #include "platform/sdl/font_measure.hpp"
 #include "platform/ui.hpp"
 
@@ -56,6 +57,47 @@ TEST_F(FontMeasureTest, WrapsAtSpacesWithinTheWidth) {
     EXPECT_FLOAT_EQ(size.height, static_cast<float>(lines.size()) * measure->LineHeight(40));
     EXPECT_LE(size.width, c.wrapWidth);
   }
+}
+
+// Lines break where the Unicode line breaking rules allow, within the passage text's width (936
+// layout units at size 40): an address after its slashes, not between its letters; a
+// slash-joined list after its slashes; closing punctuation never starts a line; ideographs
+// between any two (the game's font draws them as replacement marks, which break alike).
+TEST_F(FontMeasureTest, LinesBreakWhereTheLineBreakingRulesAllow) {
+  struct Case {
+    const char* what;
+    std::u16string text;
+    float wrap;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"a 60-character address",
+       u"See https://example.org/stories/orvanel/chapter-one/the-office today.",
+       936,
+       {"See https://example.org/stories/orvanel/", "chapter-one/the-office today."}},
+      {"a slash-joined list",
+       u"Pick one: designer/developer/lawyer/assistant/product/office",
+       936,
+       {"Pick one: designer/developer/lawyer/assistant/", "product/office"}},
+      {"closing punctuation",
+       u"She left at last (finally) !",
+       420,
+       {"She left at last", "(finally) !"}},
+  };
+  for (const Case& c : cases) {
+    const auto lines = measure->Lines(c.text, 40, c.wrap);
+    EXPECT_EQ(lines, c.lines) << c.what;
+    for (const std::string& line : lines) {
+      EXPECT_LE(measure->Measure(ToUtf16(line), 40, 0).width, c.wrap) << c.what << ": " << line;
+    }
+  } // The breaker itself, on the characters as written: between ideographs, not before the full
+  // stop; after a hyphen and a slash; not inside a word or before closing punctuation.
+  const auto breaks = [](const std::string& text) {
+    return Orvanel::Platform::LineBreakOpportunities(text);
+  };
+  EXPECT_EQ(breaks("\u6211\u4EEC\u5F88\u5C0F\u3002"), (std::vector<std::size_t>{3, 6, 9, 15}));
+  EXPECT_EQ(breaks("well-known a/b"), (std::vector<std::size_t>{5, 11, 13, 14}));
+  EXPECT_EQ(breaks("word ) !"), (std::vector<std::size_t>{8}));
 }
 
 TEST_F(FontMeasureTest, LineBreaksLongWordsAndEmptyText) {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
+#include "platform/line_breaks.hpp"
 #include "platform/markup.hpp"
 
 namespace Orvanel::Platform::Sdl {
@@ -94,6 +96,17 @@ public:
       Emit(p, 0, text.size(), out);
       return;
     }
+    // A word runs from a non-blank to the next place a line may break, without the blanks
+    // there: blanks, hyphens, dashes and ideographs end words; closing punctuation does not.
+    const std::vector<std::size_t> breaks = LineBreakOpportunities(text);
+    const auto wordEndAfter = [&](std::size_t wordStart) {
+      const auto next = std::upper_bound(breaks.begin(), breaks.end(), wordStart);
+      std::size_t end = next == breaks.end() ? text.size() : *next;
+      while (end > wordStart + 1 && text[end - 1] == ' ') {
+        --end;
+      }
+      return end;
+    };
     std::size_t lineBegin = 0;
     std::size_t lineEnd = 0;
     bool lineEmpty = true;
@@ -103,7 +116,7 @@ public:
       if (wordStart == std::string::npos) {
         break; // trailing spaces hang past the edge
       }
-      std::size_t wordEnd = std::min(text.find(' ', wordStart), text.size());
+      std::size_t wordEnd = wordEndAfter(wordStart);
       // Spaces before the first word of a paragraph are indentation; between words they go
       // with the break.
       const std::size_t candidate = lineEmpty ? position : lineBegin;
@@ -505,7 +518,13 @@ public:
       // letters alternate too often to be guessed.
       const bool blank = kind == Kind::Blank;
       const std::int64_t advance = bound.advance[c];
+      before = (blank && inWord) ? group : before;
       group = (blank && inWord) ? 0 : group;
+      // The breaker keeps some words together across blanks (before closing punctuation, after
+      // opening punctuation): the group then goes on from the word before.
+      const bool joined = !blank && !inWord && JoinsAcrossBlanks(last, c);
+      group += joined ? before : 0;
+      last = blank ? last : c;
       inWord = !blank;
       total += advance;
       group += advance;
@@ -530,8 +549,9 @@ public:
       }
       lines += static_cast<std::size_t>(std::floor(static_cast<double>(total) / room)) + 1;
     }
-    total = group = widest = 0;
+    total = group = widest = before = 0;
     inWord = false;
+    last = 0;
     return true;
   }
 
@@ -544,7 +564,25 @@ private:
   std::int64_t total = 0;
   std::int64_t group = 0;
   std::int64_t widest = 0;
+  std::int64_t before = 0; // the group that ended at the last blanks
+  char32_t last = 0;       // the last character that is not a blank
   bool inWord = false;
+
+  // Whether the line breaking rules may forbid a break at the blanks between `previous` and
+  // `next` (of the characters the bound knows): closing punctuation, exclamation, infix
+  // separators and the slash never start a line, nothing breaks after an opening bracket, a
+  // quotation mark may hold on to the word beside it, two em dashes stay together. Said more
+  // often than needed is safe: the groups only grow.
+  static bool JoinsAcrossBlanks(char32_t previous, char32_t next) {
+    constexpr std::u32string_view NeverFirst = U")]}!?,.;:/";
+    constexpr std::u32string_view Opening = U"([{\u00A1\u00BF";
+    constexpr std::u32string_view Quotes = U"\"'\u00AB\u00BB\u2018\u2019\u201C\u201D";
+    const auto in = [](std::u32string_view set, char32_t c) {
+      return set.find(c) != std::u32string_view::npos;
+    };
+    return in(NeverFirst, next) || in(Quotes, next) || in(Opening, previous) ||
+           in(Quotes, previous) || (previous == U'\u2014' && next == U'\u2014');
+  }
 };
 
 std::optional<std::size_t> LineBound::MostLines(std::u16string_view text, float wrapWidth) const {

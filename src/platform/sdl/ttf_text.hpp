@@ -82,8 +82,9 @@ struct TextLayout {
 };
 
 // Breaks `text` into lines no wider than `wrapWidth` (0 or less: only at line breaks), in the
-// units of `fontSize`, measured with the face it is drawn with. Breaks at spaces; a word wider
-// than the line is broken between characters.
+// units of `fontSize`, measured with the face it is drawn with. Breaks where the Unicode line
+// breaking rules allow (platform/line_breaks.hpp); a word wider than the line is broken between
+// characters.
 TextLayout LayOutText(FontBook& book, std::u16string_view text, float fontSize, float wrapWidth,
                       bool bold);
 // The same for story prose read as markup (platform/markup.hpp): each run in its face, a rule on
