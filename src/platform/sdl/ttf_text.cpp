@@ -496,6 +496,19 @@ std::unique_ptr<LineBound> LineBound::Of(FontBook& book, float fontSize) {
     bound->kind[U'\t'] = Kind::Blank;
     bound->advance[U'\t'] = bound->advance[U' '];
   }
+  // Where the line breaking rules may forbid a break at blanks (of the characters it knows):
+  // closing punctuation, exclamation, infix separators and the slash never start a line; nothing
+  // breaks after an opening bracket; a quotation mark may hold on to the word on either side;
+  // two em dashes stay together. Marked more often than needed is safe: the groups only grow.
+  for (const char32_t c : std::u32string_view(U")]}!?,.;:/")) {
+    bound->joins[c] |= NeverFirst;
+  }
+  for (const char32_t c : std::u32string_view(U"([{\u00A1\u00BF")) {
+    bound->joins[c] |= HoldsNext;
+  }
+  for (const char32_t c : std::u32string_view(U"\"'\u00AB\u00BB\u2018\u2019\u201C\u201D\u2014")) {
+    bound->joins[c] |= NeverFirst | HoldsNext;
+  }
   bound->reach = right + left;
   return bound;
 }
@@ -522,7 +535,8 @@ public:
       group = (blank && inWord) ? 0 : group;
       // The breaker keeps some words together across blanks (before closing punctuation, after
       // opening punctuation): the group then goes on from the word before.
-      const bool joined = !blank && !inWord && JoinsAcrossBlanks(last, c);
+      const bool joined = !blank && !inWord &&
+                          ((bound.joins[c] & NeverFirst) | (bound.joins[last] & HoldsNext)) != 0;
       group += joined ? before : 0;
       last = blank ? last : c;
       inWord = !blank;
@@ -567,22 +581,6 @@ private:
   std::int64_t before = 0; // the group that ended at the last blanks
   char32_t last = 0;       // the last character that is not a blank
   bool inWord = false;
-
-  // Whether the line breaking rules may forbid a break at the blanks between `previous` and
-  // `next` (of the characters the bound knows): closing punctuation, exclamation, infix
-  // separators and the slash never start a line, nothing breaks after an opening bracket, a
-  // quotation mark may hold on to the word beside it, two em dashes stay together. Said more
-  // often than needed is safe: the groups only grow.
-  static bool JoinsAcrossBlanks(char32_t previous, char32_t next) {
-    constexpr std::u32string_view NeverFirst = U")]}!?,.;:/";
-    constexpr std::u32string_view Opening = U"([{\u00A1\u00BF";
-    constexpr std::u32string_view Quotes = U"\"'\u00AB\u00BB\u2018\u2019\u201C\u201D";
-    const auto in = [](std::u32string_view set, char32_t c) {
-      return set.find(c) != std::u32string_view::npos;
-    };
-    return in(NeverFirst, next) || in(Quotes, next) || in(Opening, previous) ||
-           in(Quotes, previous) || (previous == U'\u2014' && next == U'\u2014');
-  }
 };
 
 std::optional<std::size_t> LineBound::MostLines(std::u16string_view text, float wrapWidth) const {
