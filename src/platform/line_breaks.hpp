@@ -8,8 +8,9 @@
 
 namespace Orvanel::Platform {
 
-// The byte offsets of a paragraph in UTF-8 (no line feeds in it) where a new line may begin,
-// ascending, after 0 and ending with the text's size.
+// The offsets of a paragraph (no line feeds in it) where a new line may begin, ascending, after 0
+// and ending with the text's size: in bytes of UTF-8, or in code units of UTF-16.
 std::vector<std::size_t> LineBreakOpportunities(std::string_view utf8);
+std::vector<std::size_t> LineBreakOpportunities(std::u16string_view utf16);
 
 } // namespace Orvanel::Platform

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "platform/engine.hpp"
-#include "platform/line_breaks.hpp"
 #include "platform/sdl/font_measure.hpp"
 #include "platform/ui.hpp"
 
@@ -61,8 +60,8 @@ TEST_F(FontMeasureTest, WrapsAtSpacesWithinTheWidth) {
 
 // Lines break where the Unicode line breaking rules allow, within the passage text's width (936
 // layout units at size 40): an address after its slashes, not between its letters; a
-// slash-joined list after its slashes; closing punctuation never starts a line; ideographs
-// between any two (the game's font draws them as replacement marks, which break alike).
+// slash-joined list after its slashes; closing punctuation never starts a line. (Ideographs:
+// tests/platform/line_breaks_test.cpp; the game's font draws them as replacement marks.)
 TEST_F(FontMeasureTest, LinesBreakWhereTheLineBreakingRulesAllow) {
   struct Case {
     const char* what;
@@ -90,14 +89,7 @@ TEST_F(FontMeasureTest, LinesBreakWhereTheLineBreakingRulesAllow) {
     for (const std::string& line : lines) {
       EXPECT_LE(measure->Measure(ToUtf16(line), 40, 0).width, c.wrap) << c.what << ": " << line;
     }
-  } // The breaker itself, on the characters as written: between ideographs, not before the full
-  // stop; after a hyphen and a slash; not inside a word or before closing punctuation.
-  const auto breaks = [](const std::string& text) {
-    return Orvanel::Platform::LineBreakOpportunities(text);
-  };
-  EXPECT_EQ(breaks("\u6211\u4EEC\u5F88\u5C0F\u3002"), (std::vector<std::size_t>{3, 6, 9, 15}));
-  EXPECT_EQ(breaks("well-known a/b"), (std::vector<std::size_t>{5, 11, 13, 14}));
-  EXPECT_EQ(breaks("word ) !"), (std::vector<std::size_t>{8}));
+  }
 }
 
 TEST_F(FontMeasureTest, LineBreaksLongWordsAndEmptyText) {
