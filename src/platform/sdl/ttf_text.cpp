@@ -646,8 +646,9 @@ const TextLayout& LayoutCache::Get(FontBook& book, std::u16string_view text, flo
   e.wrapWidth = wrapWidth;
   e.bold = bold;
   e.prose = prose;
-  e.layout = prose ? LayOutProse(book, text, fontSize, wrapWidth)
-                   : LayOutText(book, text, fontSize, wrapWidth, bold);
+  // Prose without markup is laid out and drawn as plain text: the same lines, one texture each.
+  e.layout = prose && MayHoldMarkup(text) ? LayOutProse(book, text, fontSize, wrapWidth)
+                                          : LayOutText(book, text, fontSize, wrapWidth, bold);
   return e.layout;
 }
 
