@@ -451,6 +451,7 @@ void BuildPassage(Platform::Engine& engine, GameScreen& screen) {
   auto& top = Spacer(stack, "top space", UI::PassageLayout::TopSpace);
   auto& text = Text(stack, "passage text", u"", UI::PassageLayout::TextSize, Palette::Text);
   text.fitHeight = true;
+  text.markup = true; // authors style their prose
   readerLook->AddText(text);
   auto& gap = Spacer(stack, "gap", UI::PassageLayout::Gap);
   auto& choices = Named<Platform::VerticalLayoutGroup>(stack, "choices");
@@ -576,6 +577,7 @@ void BuildHistory(Platform::Engine& engine, GameScreen& screen, const GameScreen
   constexpr float Top = 140;
   constexpr float Bottom = 180;
   auto& text = Text(card, "backlog text", u"", 36, Palette::Text);
+  text.markup = true; // the passages read again, styled as they were
   text.rectTransform().SetAnchors({0, 1}, {1, 1});
   text.rectTransform().pivot = {0.5F, 1};
   text.rectTransform().anchoredPosition = {0, -Top};

@@ -776,6 +776,7 @@ Json ScriptState(const GameScreen& screen, const MainViewController& controller,
   state["moneyText"] = LabelText(screen.moneyLabel);
   state["name"] = LabelText(screen.nameText);
   state["text"] = LabelText(screen.mainText);
+  state["shown"] = screen.mainText != nullptr ? Text(screen.mainText->Shown()) : Json(nullptr);
 
   Json portrait;
   portrait["left"] = SlotKey(screen.leftPortrait, true);

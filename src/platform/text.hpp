@@ -24,6 +24,9 @@ public:
   // in the bold face when `bold` (it is wider than the regular one).
   virtual TextSize Measure(std::u16string_view text, float fontSize, float wrapWidth,
                            bool bold = false) const = 0;
+  // The same for story prose read as markup (platform/markup.hpp), in the faces it is drawn in;
+  // by default its shown words in the regular face.
+  virtual TextSize MeasureProse(std::u16string_view text, float fontSize, float wrapWidth) const;
 };
 
 } // namespace Orvanel::Platform

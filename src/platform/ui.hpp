@@ -64,6 +64,11 @@ public:
   int firstLine = 0;
   mutable int lineCount = 0;
   mutable float lineHeight = 0;
+  // Story prose: the text is read as markup (platform/markup.hpp) wherever it is shown, measured
+  // or spoken; the text itself stays as written.
+  bool markup = false;
+  // The words shown: the text itself, or the words its markup shows.
+  std::u16string_view Shown() const;
 
   // The measure of the last layout pass, reused while text, size, face and width stay the same.
   struct MeasureCache {
@@ -74,6 +79,10 @@ public:
     TextSize size;
   };
   mutable MeasureCache measured;
+
+private:
+  mutable std::u16string shownOf;
+  mutable std::u16string shown;
 };
 
 class Button : public Image {

@@ -7,12 +7,10 @@
 // All searches compare code units (ordinal), so the story reads the same on every device.
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <vector>
 
 namespace Orvanel::Story::Slicing {
 
@@ -160,7 +158,7 @@ void RemoveSliceInto(View<C> value, View<C> leftSide, View<C> rightSide, Text<C>
   if (!slice) {
     return;
   }
-  out.erase(FindFirst<C>(value, *slice), slice->size());
+  out.erase(static_cast<std::size_t>(slice->data() - value.data()), slice->size());
   pair.assign(leftSide);
   pair.append(rightSide);
   if (!pair.empty() && Contains<C>(out, pair)) {
@@ -168,8 +166,8 @@ void RemoveSliceInto(View<C> value, View<C> leftSide, View<C> rightSide, Text<C>
   }
 }
 
-// Removes one delimited slice: the first occurrence of the slice's text anywhere in `value`
-// (not necessarily the delimited one), then every empty delimiter pair, once.
+// Removes one delimited slice where it stands, just after the first `leftSide`, then every empty
+// delimiter pair, once.
 template <class C> Text<C> RemoveSlice(View<C> value, View<C> leftSide, View<C> rightSide) {
   Text<C> result;
   Text<C> pair;
@@ -228,8 +226,7 @@ Text<C> RemoveSlicesLiterally(View<C> value, View<C> leftSide, View<C> rightSide
     if (!slice) {
       return text;
     }
-    const Text<C> cut(*slice);
-    text.erase(FindFirst<C>(text, cut), cut.size());
+    text.erase(static_cast<std::size_t>(slice->data() - text.data()), slice->size());
     RemovePairsEverywhere<C>(text, pair);
   }
 }
@@ -259,10 +256,8 @@ void ContinueRemoval(Text<C>& text, View<C> leftSide, View<C> rightSide, View<C>
     if (close == Text<C>::npos) {
       return;
     }
-    // The first occurrence of the slice's text is usually the delimited one, but not always.
-    const View<C> slice = View<C>(text).substr(start, close - start);
-    std::size_t at = FindFirst<C>(View<C>(text).substr(0, close), slice);
-    text.erase(at, slice.size());
+    std::size_t at = start;
+    text.erase(start, close - start);
     if (first) {
       RemovePairsEverywhere<C>(text, pair);
       first = false;
@@ -314,11 +309,10 @@ template <class C> bool FormsAcross(View<C> before, View<C> after, View<C> leftS
 }
 
 // One left-to-right pass for the usual text: it holds no empty pair, no slice holds a code unit
-// of the opening delimiter, the first occurrence of each slice's text is the delimited one, and
-// no cut brings a delimiter together. Then each pass of the general removal only cuts its
-// delimited slice out, and the text before it never changes again. The kept text is compacted
-// to the front of the buffer as the scan goes. As soon as a condition fails the general removal
-// takes over from exactly the text reached so far.
+// of the opening delimiter, and no cut brings a delimiter together. Then each pass of the general
+// removal only cuts its delimited slice out, and the text before it never changes again. The kept
+// text is compacted to the front of the buffer as the scan goes. As soon as a condition fails the
+// general removal takes over from exactly the text reached so far.
 template <class C>
 void RemoveSlicesQuickly(Text<C>& text, View<C> leftSide, View<C> rightSide, View<C> pair) {
   std::size_t kept = 0; // text[0, kept) is the text before the current place, already final
@@ -346,11 +340,7 @@ void RemoveSlicesQuickly(Text<C>& text, View<C> leftSide, View<C> rightSide, Vie
     const View<C> slice = View<C>(text).substr(start, close - start);
     keep(read, open);
     read = open;
-    bool plain = !HoldsAnyOf<C>(slice, leftSide);
-    if (plain) {
-      plain = FindFirst<C>(View<C>(text.data(), kept), slice) == View<C>::npos;
-    }
-    if (!plain) {
+    if (HoldsAnyOf<C>(slice, leftSide)) {
       handOver(std::nullopt);
       return;
     }
@@ -372,8 +362,8 @@ void RemoveSlicesQuickly(Text<C>& text, View<C> leftSide, View<C> rightSide, Vie
 
 } // namespace Detail
 
-// Repeats the removal until no delimited slice is left: find the first slice, remove the first
-// occurrence of its text, remove empty pairs until none is left. After the first pass the text
+// Repeats the removal until no delimited slice is left: find the first slice, cut it where it
+// stands, remove empty pairs until none is left. After the first pass the text
 // holds no empty pair, so later passes only look at the place where something was cut; for the
 // usual text the whole removal is one pass.
 template <class C> void RemoveSlicesInPlace(Text<C>& text, View<C> leftSide, View<C> rightSide) {
@@ -407,123 +397,10 @@ template <class C> void TrimTrailingLineFeeds(Text<C>& text) {
 
 namespace Detail {
 
-// Whether a slice's text occurs in the text kept so far, without searching the kept text again
-// for every slice: a long body with many macros would cost the kept length once per macro. While
-// the kept text is short it is simply searched. Past that, the kept text's short runs (1 to 4 code
-// units) are noted in bit sets as it grows; a slice with a run the kept text never had cannot
-// occur in it, and only a slice whose every run was seen is searched for. The sets never miss a
-// run, so the answer is always exact.
-template <class C> class KeptTextRuns {
-public:
-  bool Occurs(View<C> kept, View<C> slice) {
-    if (kept.size() < SearchedDirectly) {
-      return FindFirst<C>(kept, slice) != View<C>::npos;
-    }
-    Extend(kept);
-    if (slice.size() <= kept.size() && !MaybeIn(slice)) {
-      return false;
-    }
-    return FindFirst<C>(kept, slice) != View<C>::npos;
-  }
-
-private:
-  static constexpr std::size_t SearchedDirectly = 4096;
-  static constexpr unsigned SmallBits = 16; // runs of one and two code units
-  static constexpr unsigned LargeBits = 20; // runs of three and four code units
-
-  using Unit = std::make_unsigned_t<C>;
-  static constexpr unsigned UnitBits = sizeof(C) * 8;
-  // Runs of one and two bytes are their own slots: no hashing.
-  static constexpr bool Direct = UnitBits == 8;
-
-  static std::uint32_t Slot(std::uint64_t run, unsigned length, unsigned bits) {
-    const std::uint64_t mixed = (run + length) * 0x9E3779B97F4A7C15ULL;
-    return static_cast<std::uint32_t>(mixed >> (64 - bits));
-  }
-
-  // The slot of a run of one or two code units in the small set.
-  static std::uint32_t SmallSlot(std::uint64_t run, unsigned length) {
-    if constexpr (Direct) {
-      // The run is its slot. A byte shares its slot with the two-byte run of a zero byte before
-      // it: the set may only say yes too often, which the search after it settles.
-      return static_cast<std::uint32_t>(run);
-    } else {
-      return Slot(run, length, SmallBits);
-    }
-  }
-
-  static void Set(std::vector<std::uint64_t>& bits, std::uint32_t slot) {
-    bits[slot >> 6] |= std::uint64_t{1} << (slot & 63);
-  }
-
-  static bool Has(const std::vector<std::uint64_t>& bits, std::uint32_t slot) {
-    return ((bits[slot >> 6] >> (slot & 63)) & 1) != 0;
-  }
-
-  static std::uint64_t Mask(unsigned length) {
-    return length * UnitBits >= 64 ? ~std::uint64_t{0}
-                                   : (std::uint64_t{1} << (length * UnitBits)) - 1;
-  }
-
-  // Notes the runs that end in the code units added to the kept text since the last call.
-  void Extend(View<C> kept) {
-    if (small.empty()) {
-      small.assign((std::size_t{1} << SmallBits) / 64, 0);
-      large.assign((std::size_t{1} << LargeBits) / 64, 0);
-    }
-    // The first three code units end runs shorter than four; every later one ends one of each.
-    for (; noted < kept.size() && noted < 3; ++noted) {
-      Note(kept[noted], noted + 1);
-    }
-    for (; noted < kept.size(); ++noted) {
-      Note(kept[noted], 4);
-    }
-  }
-
-  void Note(C unit, std::size_t available) {
-    last = (last << UnitBits) | static_cast<Unit>(unit);
-    Set(small, SmallSlot(last & Mask(1), 1));
-    if (available >= 2) {
-      Set(small, SmallSlot(last & Mask(2), 2));
-    }
-    if (available >= 3) {
-      Set(large, Slot(last & Mask(3), 3, LargeBits));
-    }
-    if (available >= 4) {
-      Set(large, Slot(last & Mask(4), 4, LargeBits));
-    }
-  }
-
-  // False only when some run of the slice (of its own length up to four) was never kept.
-  bool MaybeIn(View<C> slice) const {
-    const unsigned length = static_cast<unsigned>(std::min<std::size_t>(slice.size(), 4));
-    std::uint64_t run = 0;
-    for (std::size_t i = 0; i < slice.size(); ++i) {
-      run = (run << UnitBits) | static_cast<Unit>(slice[i]);
-      if (i + 1 < length) {
-        continue;
-      }
-      const std::uint64_t value = run & Mask(length);
-      const bool seen = length <= 2 ? Has(small, SmallSlot(value, length))
-                                    : Has(large, Slot(value, length, LargeBits));
-      if (!seen) {
-        return false;
-      }
-    }
-    return true;
-  }
-
-  std::vector<std::uint64_t> small;
-  std::vector<std::uint64_t> large;
-  std::size_t noted = 0;
-  std::uint64_t last = 0;
-};
-
 // Removes the slices between `open` and `close` (one code unit each) from `in` into `out`, for
 // text where that is one left-to-right pass (see RemoveSlicesQuickly); false when the text needs
 // the general removal. `in` stays as it was.
 template <class C> bool CutSingleDelimited(View<C> in, C open, C close, Text<C>& out) {
-  KeptTextRuns<C> kept;
   out.clear();
   std::size_t read = 0;
   while (true) {
@@ -540,9 +417,6 @@ template <class C> bool CutSingleDelimited(View<C> in, C open, C close, Text<C>&
       return false;
     }
     out.append(in.substr(read, opening - read));
-    if (kept.Occurs(out, slice)) {
-      return false; // the slice's text occurs earlier, and that occurrence would be cut instead
-    }
     read = closing + 1;
   }
 }
@@ -553,7 +427,6 @@ template <class C> bool CutDoubleDelimited(View<C> in, C open, C close, Text<C>&
   const C closePair[] = {close, close};
   const View<C> opening(openPair, 2);
   const View<C> closing(closePair, 2);
-  KeptTextRuns<C> kept;
   out.clear();
   std::size_t read = 0;
   while (true) {
@@ -568,9 +441,6 @@ template <class C> bool CutDoubleDelimited(View<C> in, C open, C close, Text<C>&
       return false;
     }
     out.append(in.substr(read, at - read));
-    if (kept.Occurs(out, slice)) {
-      return false;
-    }
     read = end + 2;
     // A cut that brings two opening delimiters together makes markup that was not there.
     if (!out.empty() && out.back() == open && read < in.size() && in[read] == open) {

@@ -13,10 +13,12 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/assets.hpp"
+#include "platform/markup.hpp"
 #include "platform/parallel.hpp"
 #include "platform/text.hpp"
 #include "story/cast_tables.hpp"
 #include "story/info_engine.hpp"
+#include "story/slicing.hpp"
 #include "story/story_endings.hpp"
 #include "story/story_parser.hpp"
 #include "story/story_positions.hpp"
@@ -415,36 +417,19 @@ void AssignmentsOf(std::string_view body, const std::vector<std::size_t>& opens,
   }
 }
 
-// A line of a body as the display text shows it, in quotes: every parenthesised run and every
-// link markup of it removed, trailing blanks gone.
-std::string DisplayedLine(std::string_view line) {
-  std::string shown(1, '"');
-  shown.reserve(line.size() + 2);
-  for (std::size_t i = 0; i < line.size();) {
-    std::size_t plain = i;
-    while (plain < line.size() && line[plain] != '(' && line[plain] != '[') {
-      ++plain;
-    }
-    shown.append(line.substr(i, plain - i));
-    i = plain;
-    if (i == line.size()) {
-      break;
-    }
-    const bool link = line.substr(i, 2) == "[[";
-    if (line[i] == '(' || link) {
-      const std::size_t close = link ? line.find("]]", i + 2) : line.find(')', i + 1);
-      if (close != Nowhere) {
-        i = close + (link ? 2 : 1);
-        continue;
-      }
-    }
-    shown += line[i++];
+// A line of a body as the reader sees it, in quotes: the line's display text (every
+// parenthesised run and link markup removed) and its markup read as the game reads it, trailing
+// blanks gone. Empty when that is not a part of `shown`, the passage's shown text (a parenthesis,
+// a link or markup that spans lines): the check never quotes words the screen does not show.
+std::string ShownLine(std::string_view line, std::string_view shown) {
+  std::string words = ToUtf8(Platform::ShownText(ToUtf16(Slicing::ConfigureGameText<char>(line))));
+  while (!words.empty() && (words.back() == ' ' || words.back() == '\r')) {
+    words.pop_back();
   }
-  while (shown.size() > 1 && (shown.back() == ' ' || shown.back() == '\r')) {
-    shown.pop_back();
+  if (shown.find(words) == Nowhere) {
+    return {};
   }
-  shown += '"';
-  return shown;
+  return Quoted(std::string_view(words));
 }
 
 bool IsMacroStart(std::string_view body, std::size_t open) {
@@ -998,6 +983,8 @@ private:
     std::size_t lineEnd = body.find('\n');
     std::string shownLine;
     bool shown = false;
+    std::string passageShown; // the passage's shown text, made at its first aside
+    bool passageShownMade = false;
     for (auto next = opens.begin();; ++next) {
       next = std::lower_bound(next, opens.end(), from);
       if (next == opens.end()) {
@@ -1028,9 +1015,13 @@ private:
         lineEnd = body.find('\n', lineStart);
         shown = false;
       }
+      if (!passageShownMade) {
+        passageShown = ToUtf8(Platform::ShownText(ToUtf16(passages->View(RecordOf(i).text))));
+        passageShownMade = true;
+      }
       if (!shown) {
-        shownLine =
-            DisplayedLine(body.substr(lineStart, std::min(lineEnd, body.size()) - lineStart));
+        shownLine = ShownLine(body.substr(lineStart, std::min(lineEnd, body.size()) - lineStart),
+                              passageShown);
         shown = true;
       }
       // The commonest finding of all: its message made in one allocation.

@@ -35,7 +35,8 @@ public:
   // absent when either is missing.
   static std::optional<std::u16string>
   Slice(std::u16string_view value, std::optional<std::u16string_view> from, std::u16string_view to);
-  // Removes the first occurrence (anywhere) of the first slice's text, then every empty pair once.
+  // Removes the first slice where it stands, just after the first `leftSide`, then every empty
+  // pair once.
   static std::u16string RemoveSlice(std::u16string_view value, std::u16string_view leftSide,
                                     std::u16string_view rightSide);
   // Repeats the removal until no delimited slice is left.

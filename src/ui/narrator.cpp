@@ -67,7 +67,7 @@ void Narrator::Update() {
       if (nameText != nullptr && !nameText->text.empty()) {
         speech->Say(nameText->text + u".");
       }
-      speech->Say(passage);
+      speech->Say(mainText->Shown()); // the words, not the tags
     }
   }
   Platform::KeyboardFocus& focus = engine().Focus();

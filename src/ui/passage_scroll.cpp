@@ -46,7 +46,8 @@ PassageFit FitPassage(const Platform::IFontMeasure& font, std::u16string_view te
   const float choices = ChoicesHeight(heights);
   float line = LineHeightOf(font, TextSize);
   PassageFit fit;
-  Platform::TextSize size = font.Measure(text, TextSize, TextWidth);
+  // Measured as the reader sees it: the passage text is styled prose.
+  Platform::TextSize size = font.MeasureProse(text, TextSize, TextWidth);
   fit.textLines = text.empty() || line <= 0
                       ? 0
                       : std::max(1, static_cast<int>(std::lround(size.height / line)));

@@ -58,6 +58,40 @@ TEST_F(FontMeasureTest, WrapsAtSpacesWithinTheWidth) {
   }
 }
 
+// Lines break where the Unicode line breaking rules allow, within the passage text's width (936
+// layout units at size 40): an address after its slashes, not between its letters; a
+// slash-joined list after its slashes; closing punctuation never starts a line. (Ideographs:
+// tests/platform/line_breaks_test.cpp; the game's font draws them as replacement marks.)
+TEST_F(FontMeasureTest, LinesBreakWhereTheLineBreakingRulesAllow) {
+  struct Case {
+    const char* what;
+    std::u16string text;
+    float wrap;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"a 60-character address",
+       u"See https://example.org/stories/orvanel/chapter-one/the-office today.",
+       936,
+       {"See https://example.org/stories/orvanel/", "chapter-one/the-office today."}},
+      {"a slash-joined list",
+       u"Pick one: designer/developer/lawyer/assistant/product/office",
+       936,
+       {"Pick one: designer/developer/lawyer/assistant/", "product/office"}},
+      {"closing punctuation",
+       u"She left at last (finally) !",
+       420,
+       {"She left at last", "(finally) !"}},
+  };
+  for (const Case& c : cases) {
+    const auto lines = measure->Lines(c.text, 40, c.wrap);
+    EXPECT_EQ(lines, c.lines) << c.what;
+    for (const std::string& line : lines) {
+      EXPECT_LE(measure->Measure(ToUtf16(line), 40, 0).width, c.wrap) << c.what << ": " << line;
+    }
+  }
+}
+
 TEST_F(FontMeasureTest, LineBreaksLongWordsAndEmptyText) {
   struct Case {
     const char* what;

@@ -129,6 +129,27 @@ TEST_F(LineBoundTest, GeneratedTextsAreNeverBoundedBelowTheirLines) {
   EXPECT_GT(bounded, 1000U) << "most are bounded: only a word too wide for the line is not";
 }
 
+TEST_F(LineBoundTest, WordsTheBreakerKeepsTogetherAcrossBlanksAreBounded) {
+  // Punctuation that the line breaking rules keep on the line of the word beside it though a
+  // blank stands between: closing brackets, exclamations, slashes, quotes, opening brackets.
+  const std::vector<std::u16string> pieces = {
+      u"word", u"longerword", u"x",      u")",      u"!",      u"?",      u"/", u",",
+      u"(",    u"[",          u"\u201C", u"\u201D", u"\u00AB", u"\u2014", u"-", u"\u00A1"};
+  std::mt19937 random(3);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  for (int round = 0; round < 300; ++round) {
+    std::u16string text;
+    const std::size_t count = 1 + pick(80);
+    for (std::size_t k = 0; k < count; ++k) {
+      text += pieces[pick(pieces.size())];
+      text += pick(4) == 0 ? u"" : pick(6) == 0 ? u"  " : u" ";
+    }
+    for (const float wrap : {120.0F, 300.0F, 936.0F}) {
+      Bounded(text, wrap);
+    }
+  }
+}
+
 TEST_F(LineBoundTest, ProseIsBoundedCloseToItsLines) {
   // Sentences of short words at the widths of the passage text and the choices: the bound is
   // rarely more than a quarter above the lines, so few passages are laid out to be sure.

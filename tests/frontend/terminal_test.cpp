@@ -151,6 +151,29 @@ TEST_F(TextScreenTest, StrongHuesAndBoldKeepTheirLookInColourAndThePlacesStay) {
   EXPECT_EQ(Screen(), "16.5\n\nYou\n\nPlain prose.\n\n10\n") << "no colour unless asked";
 }
 
+TEST_F(TextScreenTest, StyledProseIsBoldItalicAndUnderlinedAcrossItsWrappedLines) {
+  auto& prose = AddLabel(engine,
+                         u"<h2>Title</h2>A <b>bold run of words</b> then //slanted// and "
+                         u"<u>under</u>&amp;<script>x()</script><hr>end",
+                         {0, 0, 1080, 400});
+  prose.markup = true;
+  engine.Layout();
+  const std::string off = "\x1b[22;23;24";
+  const std::string bold = off + ";1m";
+  const std::string end = "\x1b[0m\n";
+  EXPECT_EQ(Joined(TextScreen(engine, 16, true)),
+            bold + "Title" + end +                                                // the heading
+                bold + off + "mA " + bold + "bold run of" + end +                 // bold goes on
+                bold + "words" + off + "m then" + end +                           // past the wrap
+                off + "m" + off + ";3mslanted" + off + "m and" + end +            // italic
+                off + "m" + off + ";4munder" + off + "m&" + end +                 // underline
+                off + "m\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500" + end + // the rule
+                off + "mend" + end);
+  // Without colour the same words and lines, and no escapes.
+  EXPECT_EQ(Screen(16), "Title\nA bold run of\nwords then\nslanted and\nunder&\n"
+                        "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500\nend\n");
+}
+
 TEST(WrapToColumns, CountsWideCharactersAndBreaksLongWords) {
   struct Case {
     std::string text;

@@ -44,4 +44,22 @@ TEST(StoryDumpTest, WrittenPassageByPassageItIsTheWholeTreePrinted) {
   }
 }
 
+// The demo story's asides never repeat their own text earlier, so cutting each where it stands
+// reads every passage exactly as cutting the first copy of its text did.
+TEST(StoryDumpTest, TheDemoStoryReadsAsItDidBefore) {
+  const fs::path source = fs::path(ORVANEL_SOURCE_DIR);
+  const auto story = Orvanel::Story::ReadTextFile(source / "assets" / "story.json");
+  const auto before =
+      Orvanel::Story::ReadTextFile(source / "tests" / "fixtures" / "demo" / "story-dump.json");
+  ASSERT_TRUE(story.text && before.text);
+  const auto parse = Orvanel::Story::ParseStory(*story.text, "story.json");
+  ASSERT_TRUE(parse.table) << parse.error;
+  const auto now = nlohmann::json::parse(Orvanel::Story::DumpTable(*parse.table));
+  const auto then = nlohmann::json::parse(*before.text);
+  ASSERT_EQ(now["passages"].size(), then["passages"].size());
+  for (std::size_t i = 0; i < now["passages"].size(); ++i) {
+    EXPECT_EQ(now["passages"][i], then["passages"][i]) << then["passages"][i]["name"];
+  }
+}
+
 } // namespace

@@ -154,6 +154,10 @@ TEST(StoryParserTest, TheDisplayTextHasNoMacrosAndNoLinkMarkup) {
       {u"(set: $money= 5)\nHello\n", u"\nHello"},
       {u"(set: $info_link= \"a\")Pick one [[Loft->Start]]\n", u"Pick one "},
       {u"caf\u00E9 \U0001F600 (x)", u"caf\u00E9 \U0001F600 "},
+      // An aside is cut where it stands, though its text stands earlier in the words.
+      {u"The way it works is that there are two basic objects, item(s).",
+       u"The way it works is that there are two basic objects, item."},
+      {u"(set: $type = \"a\")Type a (a) name", u"Type a  name"},
   };
   for (const auto& [body, expected] : cases) {
     EXPECT_EQ(Utf8(ParseBody(body).text), Utf8(expected)) << Utf8(body);

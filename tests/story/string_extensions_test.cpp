@@ -62,17 +62,18 @@ struct RemovalCase {
   std::u16string expected;
 };
 
-TEST(StringExtensionsTest, RemoveSliceRemovesTheFirstOccurrenceOfTheSliceText) {
+TEST(StringExtensionsTest, RemoveSliceCutsTheSliceWhereItStands) {
   const std::vector<RemovalCase> cases = {
-      // The slice text 'ab' first occurs at index 0, so that one goes.
-      {u"ab (ab)", u"(", u")", u" (ab)"},
+      // The slice's text also stands earlier; the delimited one goes, and so does its pair.
+      {u"ab (ab)", u"(", u")", u"ab "},
+      {u"items (s) and (s)", u"(", u")", u"items  and (s)"},
       // Both empty pairs go in one replace-all.
       {u"k (v) w ()", u"(", u")", u"k  w "},
       {u"no slice", u"(", u")", u"no slice"},
       // Replace-all runs once: a pair made by the replacement stays.
       {u"x(y)(())", u"(", u")", u"x()"},
       {u"(set: $type = \"a\")rest", u"(set: $type", u")", u"rest"},
-      // The empty slice is found at index 0 and nothing is cut there; the pair still goes.
+      // The empty slice cuts nothing; the pair still goes, every copy of it.
       {u"ab(set: $info_link= \"a\")c(set: $info_link= \"a\")", u"(set: $info_link= ", u"\"a\")",
        u"abc"},
   };
@@ -89,10 +90,14 @@ TEST(StringExtensionsTest, RemoveSlicesRepeatsUntilNoSliceIsLeft) {
       {u"x(a (b) c)", u"(", u")", u"x c)"},
       {u"keep (open", u"(", u")", u"keep (open"},
       {u"(a)(b)(c)", u"(", u")", u""},
-      // The slice is "(", whose first occurrence is the outer opening one.
+      // The slice is the inner "(": the pair it leaves goes, and the outer ")" stays.
       {u"(())", u"(", u")", u")"},
       {u"()(x)", u"(", u")", u""},
-      {u"ab (ab)", u"(", u")", u" "},
+      {u"ab (ab)", u"(", u")", u"ab "},
+      // An aside whose text stands earlier in the prose takes no letters from the words.
+      {u"two basic objects, item(s) (s)", u"(", u")", u"two basic objects, item "},
+      {u"a (a) [[a]] b", u"(", u")", u"a  [[a]] b"},
+      {u"see [[a]] or [[a]]", u"[[", u"]]", u"see  or "},
       {u"go [[A->B]] or [[C]]", u"[[", u"]]", u"go  or "},
       // Link markup does not nest: the inner "[[x" goes and one "]]" is left.
       {u"[[[[x]]]]", u"[[", u"]]", u"]]"},
@@ -125,7 +130,7 @@ TEST(StringExtensionsTest, RemoveSliceMatchesACopyingRemovalOnRandomTexts) {
     for (const auto& [left, right] : delimiters) {
       std::u16string copying = text;
       if (const auto slice = Slicing::Slice<char16_t>(text, std::u16string_view(left), right)) {
-        copying.erase(text.find(*slice), slice->size());
+        copying.erase(static_cast<std::size_t>(slice->data() - text.data()), slice->size());
         copying = Slicing::ReplaceAll<char16_t>(copying, left + right, u"");
       }
       ASSERT_EQ(Orvanel::Platform::ToUtf8(Slicing::RemoveSlice<char16_t>(text, left, right)),
@@ -137,7 +142,7 @@ TEST(StringExtensionsTest, RemoveSliceMatchesACopyingRemovalOnRandomTexts) {
 }
 
 // The quick removal only looks where something was cut; it must end where the literal procedure
-// (find the slice, cut the first occurrence of its text, replace pairs until none) ends.
+// (find the slice, cut it where it stands, replace pairs until none) ends.
 TEST(StringExtensionsTest, RemoveSlicesMatchesTheLiteralProcedureOnRandomTexts) {
   namespace Slicing = Orvanel::Story::Slicing;
   std::mt19937 random(20240611);
@@ -183,9 +188,8 @@ TEST(StringExtensionsTest, ConfigureGameTextMatchesTheLiteralProcedureOnRandomTe
   }
 }
 
-// Past a few thousand code units the kept text is no longer searched for every slice; the runs
-// it holds decide instead. Long bodies where slice texts do and do not occur earlier must still
-// end as the literal procedure ends, in both code unit types.
+// Long bodies where slice texts do and do not occur earlier must end as the literal procedure
+// ends, in both code unit types.
 TEST(StringExtensionsTest, ConfigureGameTextOfLongBodiesMatchesTheLiteralProcedure) {
   namespace Slicing = Orvanel::Story::Slicing;
   std::mt19937 random(5);
@@ -198,14 +202,13 @@ TEST(StringExtensionsTest, ConfigureGameTextOfLongBodiesMatchesTheLiteralProcedu
                                              u"\n",
                                              u"(set: $type = dialog)",
                                              u"(if: $a > 1)[yes]"};
-  // Prose that holds the text of a later slice: that slice is then no longer the one cut.
+  // Prose that holds the text of a later slice.
   const std::vector<std::u16string> rare = {u" again ", u"Go->B ", u" x ", u"\u00E9t\u00E9 ",
                                             u"set: $money = 1"};
   for (int round = 0; round < 12; ++round) {
     std::u16string text;
     const std::size_t length = 14000 + random() % 4000;
     while (text.size() < length) {
-      // Rare pieces past the first few thousand units, where the kept runs are consulted.
       const bool late = text.size() > 11000 && random() % 40 == 0;
       text += late ? rare[random() % rare.size()] : plain[random() % plain.size()];
     }

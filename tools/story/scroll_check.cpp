@@ -46,6 +46,19 @@ void NoteIfScrolling(const std::string& storyPath, const JSON::LevelTable& table
        .message = std::move(note)});
 }
 
+// Markup changes the lines (a break, tags that show nothing), so a text that may hold it is
+// measured as shown, not bounded as written.
+template <class Text> bool MayHoldMarkup(Text text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = text[i];
+    if (c == '<' || c == '&' ||
+        ((c == '\'' || c == '/') && i + 1 < text.size() && text[i + 1] == c)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Whether the bound proves a passage short enough beside its first `shown` choices (`captionOf(c)`
 // is the caption of choice c), its texts in either form the bound reads. `captionLines` is
 // working room.
@@ -54,6 +67,9 @@ bool ProvedShort(const Platform::Sdl::LineBound& bound, float lineHeight, Text t
                  std::size_t shown, const CaptionOf& captionOf,
                  std::vector<std::size_t>& captionLines) {
   using namespace UI::PassageLayout;
+  if (MayHoldMarkup(text)) {
+    return false;
+  }
   const std::optional<std::size_t> textLines =
       text.empty() ? std::optional<std::size_t>(0) : bound.MostLines(text, TextWidth);
   if (!textLines) {

@@ -652,7 +652,8 @@ TextSize MeasureLabel(const Label& label, const IFontMeasure& font, float wrapWi
   auto& cache = label.measured;
   if (cache.fontSize != label.fontSize || cache.wrapWidth != wrapWidth ||
       cache.bold != label.bold || cache.text != label.text) {
-    cache.size = font.Measure(label.text, label.fontSize, wrapWidth, label.bold);
+    cache.size = label.markup ? font.MeasureProse(label.text, label.fontSize, wrapWidth)
+                              : font.Measure(label.text, label.fontSize, wrapWidth, label.bold);
     cache.text = label.text;
     cache.fontSize = label.fontSize;
     cache.wrapWidth = wrapWidth;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/log.hpp"
+#include "platform/markup.hpp"
 #include "platform/text.hpp"
 
 extern char** environ; // NOLINT
@@ -26,6 +27,17 @@ void Button::RemoveClickHandler(int id) {
 
 void Button::ClearClickHandlers() {
   handlers.clear();
+}
+
+std::u16string_view Label::Shown() const {
+  if (!markup || !MayHoldMarkup(text)) {
+    return text;
+  }
+  if (shownOf != text) {
+    shownOf = text;
+    shown = ShownText(text);
+  }
+  return shown;
 }
 
 void Button::InvokeClick() {

@@ -11,7 +11,8 @@ FontFiles FindFonts(const std::filesystem::path& fontFolder) {
     std::filesystem::path own = fontFolder / name;
     return std::filesystem::is_regular_file(own, ec) ? own : system / name;
   };
-  return {pick("DejaVuSans.ttf"), pick("DejaVuSans-Bold.ttf")};
+  return {pick("DejaVuSans.ttf"), pick("DejaVuSans-Bold.ttf"), pick("DejaVuSans-Oblique.ttf"),
+          pick("DejaVuSans-BoldOblique.ttf")};
 }
 
 FontFiles FindDyslexicFonts(const std::filesystem::path& fontFolder) {
@@ -21,11 +22,12 @@ FontFiles FindDyslexicFonts(const std::filesystem::path& fontFolder) {
     std::filesystem::path own = fontFolder / name;
     return std::filesystem::is_regular_file(own, ec) ? own : system / name;
   };
-  return {pick("OpenDyslexic-Regular.otf"), pick("OpenDyslexic-Bold.otf")};
+  return {pick("OpenDyslexic-Regular.otf"), pick("OpenDyslexic-Bold.otf"),
+          pick("OpenDyslexic-Italic.otf"), pick("OpenDyslexic-BoldItalic.otf")};
 }
 
 bool TtfFontMeasure::Switch(const FontFiles& files, std::string& error) {
-  auto opened = FontBook::Open(files.regular, files.bold, error);
+  auto opened = FontBook::Open(files.regular, files.bold, error, files.italic, files.boldItalic);
   if (!opened) {
     return false;
   }
@@ -39,7 +41,7 @@ TtfFontMeasure::TtfFontMeasure(std::unique_ptr<FontBook> book)
 TtfFontMeasure::~TtfFontMeasure() = default;
 
 std::shared_ptr<TtfFontMeasure> TtfFontMeasure::Open(const FontFiles& files, std::string& error) {
-  auto book = FontBook::Open(files.regular, files.bold, error);
+  auto book = FontBook::Open(files.regular, files.bold, error, files.italic, files.boldItalic);
   if (!book) {
     return nullptr;
   }
@@ -56,13 +58,18 @@ std::vector<std::string> TtfFontMeasure::Lines(std::u16string_view text, float f
   return Layout(text, fontSize, wrapWidth, bold).lines;
 }
 
+TextSize TtfFontMeasure::MeasureProse(std::u16string_view text, float fontSize,
+                                      float wrapWidth) const {
+  return Layout(text, fontSize, wrapWidth, false, true).size;
+}
+
 float TtfFontMeasure::LineHeight(float fontSize, bool bold) const {
   return Layout(u"", fontSize, 0, bold).lineHeight;
 }
 
 const TextLayout& TtfFontMeasure::Layout(std::u16string_view text, float fontSize, float wrapWidth,
-                                         bool bold) const {
-  return layouts->Get(*book, text, fontSize, wrapWidth, bold);
+                                         bool bold, bool prose) const {
+  return layouts->Get(*book, text, fontSize, wrapWidth, bold, prose);
 }
 
 } // namespace Orvanel::Platform::Sdl

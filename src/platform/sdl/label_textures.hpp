@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/sdl/font_measure.hpp"
+#include "platform/sdl/ttf_text.hpp"
 #include "platform/ui.hpp"
 
 namespace Orvanel::Platform::Sdl {
@@ -34,6 +35,7 @@ struct TextRequest {
   bool bold = false;
   int pixelSize = 1;
   Color color;
+  bool prose = false; // story prose read as markup
 };
 
 class LabelTextures {
@@ -57,12 +59,19 @@ private:
     bool bold = false;
     int pixelSize = 0;
     Color color;
+    bool prose = false;
     RasterText raster;
     std::uint64_t usedOnPass = 0;
     bool Matches(const TextRequest& r) const;
   };
 
   void Render(Entry& entry, const TextRequest& request);
+  // One line of styled prose: its stretches drawn each in its face, side by side.
+  SDL_Surface* StyledLine(const std::string& text,
+                          const std::vector<TextLayout::Stretch>& stretches, int pixelSize,
+                          SDL_Color ink);
+  // A rule across `width` pixels, centred in a line's height.
+  SDL_Surface* Rule(int width, int pixelSize, SDL_Color ink);
   void Destroy(RasterText& raster);
 
   SDL_Renderer* renderer;

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
+
+#include "platform/line_breaks.hpp"
+#include "platform/markup.hpp"
 
 namespace Orvanel::Platform::Sdl {
 namespace {
@@ -43,86 +47,142 @@ std::size_t SequenceLength(unsigned char lead) {
   return lead >= 0xE0 ? 3 : 2;
 }
 
+// A paragraph as it is drawn: displayable UTF-8, and for styled prose the face of each byte
+// (else all in one face) and whether it is a rule.
+struct FacedText {
+  std::string utf8;
+  bool styled = false;
+  std::vector<std::uint8_t> faces;
+  bool rule = false;
+
+  int FaceAt(std::size_t byte, int uniform) const { return styled ? faces[byte] : uniform; }
+};
+
+// Lines are stretches of the paragraph; a width sums the widths of its stretches of one face.
 class LineBreaker {
 public:
-  LineBreaker(TTF_Font* font, float wrapWidth) : font(font), wrapWidth(wrapWidth) {}
+  LineBreaker(FontBook& book, int pixelSize, int uniformFace, float wrapWidth)
+      : book(book), pixelSize(pixelSize), uniformFace(uniformFace), wrapWidth(wrapWidth) {}
 
-  float Width(const std::string& text) const {
-    if (text.empty()) {
-      return 0;
+  float Width(const FacedText& p, std::size_t begin, std::size_t end) const {
+    float width = 0;
+    for (std::size_t from = begin; from < end;) {
+      const int face = p.FaceAt(from, uniformFace);
+      std::size_t to = from + 1;
+      while (to < end && p.FaceAt(to, uniformFace) == face) {
+        ++to;
+      }
+      int w = 0;
+      int h = 0;
+      if (TTF_Font* font = book.Get(face, pixelSize)) {
+        TTF_SizeUTF8(font, p.utf8.substr(from, to - from).c_str(), &w, &h);
+      }
+      width += static_cast<float>(w);
+      from = to;
     }
-    int w = 0;
-    int h = 0;
-    TTF_SizeUTF8(font, text.c_str(), &w, &h);
-    return static_cast<float>(w);
+    return width;
   }
 
-  void Paragraph(const std::string& paragraph, TextLayout& out) {
-    if (wrapWidth <= 0 || Width(paragraph) <= wrapWidth) {
-      Emit(paragraph, out);
+  void Paragraph(const FacedText& p, TextLayout& out) {
+    const std::string& text = p.utf8;
+    if (p.rule) {
+      out.lines.emplace_back();
+      out.widths.push_back(0);
+      out.stretches.emplace_back();
+      out.rules.push_back(true);
       return;
     }
-    std::string line;
+    if (wrapWidth <= 0 || Width(p, 0, text.size()) <= wrapWidth) {
+      Emit(p, 0, text.size(), out);
+      return;
+    }
+    // A word runs from a non-blank to the next place a line may break, without the blanks
+    // there: blanks, hyphens, dashes and ideographs end words; closing punctuation does not.
+    const std::vector<std::size_t> breaks = LineBreakOpportunities(text);
+    const auto wordEndAfter = [&](std::size_t wordStart) {
+      const auto next = std::upper_bound(breaks.begin(), breaks.end(), wordStart);
+      std::size_t end = next == breaks.end() ? text.size() : *next;
+      while (end > wordStart + 1 && text[end - 1] == ' ') {
+        --end;
+      }
+      return end;
+    };
+    std::size_t lineBegin = 0;
+    std::size_t lineEnd = 0;
+    bool lineEmpty = true;
     std::size_t position = 0;
-    while (position < paragraph.size()) {
-      std::size_t wordStart = paragraph.find_first_not_of(' ', position);
+    while (position < text.size()) {
+      std::size_t wordStart = text.find_first_not_of(' ', position);
       if (wordStart == std::string::npos) {
         break; // trailing spaces hang past the edge
       }
-      std::size_t wordEnd = std::min(paragraph.find(' ', wordStart), paragraph.size());
-      std::string spaces = paragraph.substr(position, wordStart - position);
-      std::string word = paragraph.substr(wordStart, wordEnd - wordStart);
-      position = wordEnd;
-      std::string candidate = line;
-      candidate.append(spaces).append(word);
-      if (Width(candidate) <= wrapWidth) {
-        line = std::move(candidate);
-        continue;
-      }
+      std::size_t wordEnd = wordEndAfter(wordStart);
       // Spaces before the first word of a paragraph are indentation; between words they go
       // with the break.
-      std::string next = line.empty() ? spaces + word : word;
-      if (!line.empty()) {
-        Emit(line, out);
+      const std::size_t candidate = lineEmpty ? position : lineBegin;
+      if (Width(p, candidate, wordEnd) <= wrapWidth) {
+        lineBegin = candidate;
+        lineEnd = wordEnd;
+        lineEmpty = false;
+        position = wordEnd;
+        continue;
       }
-      line = BreakLongWord(next, out);
+      const std::size_t next = lineEmpty ? position : wordStart;
+      if (!lineEmpty) {
+        Emit(p, lineBegin, lineEnd, out);
+      }
+      lineBegin = BreakLongWord(p, next, wordEnd, out);
+      lineEnd = wordEnd;
+      lineEmpty = lineBegin == lineEnd;
+      position = wordEnd;
     }
-    if (!line.empty() || out.lines.empty()) {
-      Emit(line, out);
+    if (!lineEmpty || out.lines.empty()) {
+      Emit(p, lineBegin, lineEnd, out);
     }
   }
 
 private:
-  // Emits the leading parts of a word too wide for a line; returns what is left of it.
-  std::string BreakLongWord(const std::string& word, TextLayout& out) {
-    std::string rest = word;
-    while (Width(rest) > wrapWidth) {
-      std::string part;
-      std::size_t i = 0;
-      while (i < rest.size()) {
-        std::size_t n = SequenceLength(static_cast<unsigned char>(rest[i]));
-        std::string longer = part + rest.substr(i, n);
-        if (!part.empty() && Width(longer) > wrapWidth) {
+  // Emits the leading parts of a word too wide for a line; returns where the rest begins.
+  std::size_t BreakLongWord(const FacedText& p, std::size_t begin, std::size_t end,
+                            TextLayout& out) {
+    while (Width(p, begin, end) > wrapWidth) {
+      std::size_t i = begin;
+      while (i < end) {
+        std::size_t n = SequenceLength(static_cast<unsigned char>(p.utf8[i]));
+        if (i > begin && Width(p, begin, i + n) > wrapWidth) {
           break;
         }
-        part = std::move(longer);
         i += n;
       }
-      if (i >= rest.size()) {
+      if (i >= end) {
         break; // a single character wider than the line: it stands alone
       }
-      Emit(part, out);
-      rest = rest.substr(i);
+      Emit(p, begin, i, out);
+      begin = i;
     }
-    return rest;
+    return begin;
   }
 
-  void Emit(const std::string& line, TextLayout& out) const {
-    out.lines.push_back(line);
-    out.widths.push_back(Width(line));
+  void Emit(const FacedText& p, std::size_t begin, std::size_t end, TextLayout& out) const {
+    out.lines.push_back(p.utf8.substr(begin, end - begin));
+    out.widths.push_back(Width(p, begin, end));
+    if (!p.styled) {
+      return;
+    }
+    std::vector<TextLayout::Stretch> stretches;
+    for (std::size_t i = begin; i < end; ++i) {
+      if (stretches.empty() || stretches.back().face != p.faces[i]) {
+        stretches.push_back({0, p.faces[i]});
+      }
+      ++stretches.back().bytes;
+    }
+    out.stretches.push_back(std::move(stretches));
+    out.rules.push_back(false);
   }
 
-  TTF_Font* font;
+  FontBook& book;
+  int pixelSize;
+  int uniformFace;
   float wrapWidth;
 };
 
@@ -132,7 +192,9 @@ FontBook::FontBook(std::filesystem::path regular, std::filesystem::path bold)
     : files{std::move(regular), std::move(bold)} {}
 
 std::unique_ptr<FontBook> FontBook::Open(const std::filesystem::path& regular,
-                                         const std::filesystem::path& bold, std::string& error) {
+                                         const std::filesystem::path& bold, std::string& error,
+                                         const std::filesystem::path& italic,
+                                         const std::filesystem::path& boldItalic) {
   if (TTF_Init() != 0) {
     error = std::string("The font library could not start: ") + TTF_GetError();
     return nullptr;
@@ -145,6 +207,8 @@ std::unique_ptr<FontBook> FontBook::Open(const std::filesystem::path& regular,
       return nullptr;
     }
   }
+  book->italics[0] = italic;
+  book->italics[1] = boldItalic;
   book->missing = book->Provided(Replacement) ? Replacement : U'?';
   return book;
 }
@@ -161,24 +225,34 @@ FontBook::~FontBook() {
   TTF_Quit();
 }
 
-TTF_Font* FontBook::Get(bool bold, int pixelSize) {
-  auto key = std::make_pair(bold, pixelSize);
+TTF_Font* FontBook::Get(int face, int pixelSize) {
+  auto key = std::make_pair(face, pixelSize);
   if (auto found = faces.find(key); found != faces.end()) {
     return found->second;
   }
   // A resized window or a scale tween asks for many sizes; keep the set small. (A face got
   // earlier is used before the next Get, so closing them all here is safe.)
   if (faces.size() >= 64) {
-    for (auto& [k, face] : faces) {
-      TTF_CloseFont(face);
+    for (auto& [k, open] : faces) {
+      TTF_CloseFont(open);
     }
     faces.clear();
   }
-  TTF_Font* face = TTF_OpenFont(files[bold ? 1 : 0].c_str(), pixelSize);
-  if (face != nullptr) {
-    faces.emplace(key, face);
+  const int upright = (face & Face::Bold) != 0 ? 1 : 0;
+  int style = (face & Face::Underline) != 0 ? TTF_STYLE_UNDERLINE : TTF_STYLE_NORMAL;
+  TTF_Font* font = nullptr;
+  if ((face & Face::Italic) != 0 && !italics[upright].empty()) {
+    font = TTF_OpenFont(italics[upright].c_str(), pixelSize);
   }
-  return face;
+  if (font == nullptr) {
+    font = TTF_OpenFont(files[upright].c_str(), pixelSize);
+    style |= (face & Face::Italic) != 0 ? TTF_STYLE_ITALIC : TTF_STYLE_NORMAL; // slanted
+  }
+  if (font != nullptr) {
+    TTF_SetFontStyle(font, style);
+    faces.emplace(key, font);
+  }
+  return font;
 }
 
 bool FontBook::Provided(char32_t c) {
@@ -219,35 +293,26 @@ std::string FontBook::Displayable(std::u16string_view paragraph) {
   return out;
 }
 
-TextLayout LayOutText(FontBook& book, std::u16string_view text, float fontSize, float wrapWidth,
-                      bool bold) {
+namespace {
+
+// Paragraphs broken into lines at the size of the font; the line height is that of `uniformFace`.
+TextLayout LayOut(FontBook& book, const std::vector<FacedText>& paragraphs, float fontSize,
+                  float wrapWidth, int uniformFace) {
   TextLayout layout;
-  TTF_Font* font = book.Get(bold, PixelSize(fontSize));
+  TTF_Font* font = book.Get(uniformFace, PixelSize(fontSize));
   if (font == nullptr) {
     return layout;
   }
   // The face is opened at the rounded size: scale its metrics to the exact one.
   float unit = fontSize / static_cast<float>(PixelSize(fontSize));
   layout.lineHeight = static_cast<float>(TTF_FontLineSkip(font)) * unit;
-  LineBreaker breaker(font, wrapWidth / unit);
-  std::size_t start = 0;
-  while (true) {
-    std::size_t end = text.find(u'\n', start);
-    std::u16string_view paragraph = text.substr(
-        start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
-    if (!paragraph.empty() && paragraph.back() == u'\r') {
-      paragraph.remove_suffix(1);
+  LineBreaker breaker(book, PixelSize(fontSize), uniformFace, wrapWidth / unit);
+  for (const FacedText& paragraph : paragraphs) {
+    const std::size_t first = layout.lines.size();
+    breaker.Paragraph(paragraph, layout);
+    for (std::size_t i = first; i < layout.widths.size(); ++i) {
+      layout.widths[i] *= unit;
     }
-    TextLayout part;
-    breaker.Paragraph(book.Displayable(paragraph), part);
-    for (std::size_t i = 0; i < part.lines.size(); ++i) {
-      layout.lines.push_back(std::move(part.lines[i]));
-      layout.widths.push_back(part.widths[i] * unit);
-    }
-    if (end == std::u16string_view::npos) {
-      break;
-    }
-    start = end + 1;
   }
   float widest = 0;
   for (float w : layout.widths) {
@@ -255,6 +320,58 @@ TextLayout LayOutText(FontBook& book, std::u16string_view text, float fontSize, 
   }
   layout.size = {widest, layout.lineHeight * static_cast<float>(layout.lines.size())};
   return layout;
+}
+
+std::u16string_view WithoutCarriageReturn(std::u16string_view paragraph) {
+  if (!paragraph.empty() && paragraph.back() == u'\r') {
+    paragraph.remove_suffix(1);
+  }
+  return paragraph;
+}
+
+} // namespace
+
+TextLayout LayOutText(FontBook& book, std::u16string_view text, float fontSize, float wrapWidth,
+                      bool bold) {
+  std::vector<FacedText> paragraphs;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = text.find(u'\n', start);
+    std::u16string_view paragraph = text.substr(
+        start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
+    paragraphs.push_back({.utf8 = book.Displayable(WithoutCarriageReturn(paragraph))});
+    if (end == std::u16string_view::npos) {
+      break;
+    }
+    start = end + 1;
+  }
+  return LayOut(book, paragraphs, fontSize, wrapWidth, bold ? Face::Bold : 0);
+}
+
+TextLayout LayOutProse(FontBook& book, std::u16string_view text, float fontSize, float wrapWidth) {
+  std::vector<FacedText> paragraphs(1, FacedText{.styled = true});
+  for (const StyledRun& run : ReadMarkup(text)) {
+    if (run.rule) {
+      paragraphs.back().rule = true; // the markup stands a rule on a line of its own
+      continue;
+    }
+    const int face = (run.style.bold ? Face::Bold : 0) | (run.style.italic ? Face::Italic : 0) |
+                     (run.style.underline ? Face::Underline : 0);
+    std::u16string_view rest = run.text;
+    while (true) {
+      const std::size_t end = rest.find(u'\n');
+      const std::string piece = book.Displayable(WithoutCarriageReturn(rest.substr(0, end)));
+      FacedText& paragraph = paragraphs.back();
+      paragraph.utf8 += piece;
+      paragraph.faces.resize(paragraph.utf8.size(), static_cast<std::uint8_t>(face));
+      if (end == std::u16string_view::npos) {
+        break;
+      }
+      paragraphs.push_back({.styled = true});
+      rest.remove_prefix(end + 1);
+    }
+  }
+  return LayOut(book, paragraphs, fontSize, wrapWidth, 0);
 }
 
 std::vector<char32_t> LineBound::Known() {
@@ -379,6 +496,19 @@ std::unique_ptr<LineBound> LineBound::Of(FontBook& book, float fontSize) {
     bound->kind[U'\t'] = Kind::Blank;
     bound->advance[U'\t'] = bound->advance[U' '];
   }
+  // Where the line breaking rules may forbid a break at blanks (of the characters it knows):
+  // closing punctuation, exclamation, infix separators and the slash never start a line; nothing
+  // breaks after an opening bracket; a quotation mark may hold on to the word on either side;
+  // two em dashes stay together. Marked more often than needed is safe: the groups only grow.
+  for (const char32_t c : std::u32string_view(U")]}!?,.;:/")) {
+    bound->joins[c] |= NeverFirst;
+  }
+  for (const char32_t c : std::u32string_view(U"([{\u00A1\u00BF")) {
+    bound->joins[c] |= HoldsNext;
+  }
+  for (const char32_t c : std::u32string_view(U"\"'\u00AB\u00BB\u2018\u2019\u201C\u201D\u2014")) {
+    bound->joins[c] |= NeverFirst | HoldsNext;
+  }
   bound->reach = right + left;
   return bound;
 }
@@ -401,7 +531,14 @@ public:
       // letters alternate too often to be guessed.
       const bool blank = kind == Kind::Blank;
       const std::int64_t advance = bound.advance[c];
+      before = (blank && inWord) ? group : before;
       group = (blank && inWord) ? 0 : group;
+      // The breaker keeps some words together across blanks (before closing punctuation, after
+      // opening punctuation): the group then goes on from the word before.
+      const bool joined = !blank && !inWord &&
+                          ((bound.joins[c] & NeverFirst) | (bound.joins[last] & HoldsNext)) != 0;
+      group += joined ? before : 0;
+      last = blank ? last : c;
       inWord = !blank;
       total += advance;
       group += advance;
@@ -426,8 +563,9 @@ public:
       }
       lines += static_cast<std::size_t>(std::floor(static_cast<double>(total) / room)) + 1;
     }
-    total = group = widest = 0;
+    total = group = widest = before = 0;
     inWord = false;
+    last = 0;
     return true;
   }
 
@@ -440,6 +578,8 @@ private:
   std::int64_t total = 0;
   std::int64_t group = 0;
   std::int64_t widest = 0;
+  std::int64_t before = 0; // the group that ended at the last blanks
+  char32_t last = 0;       // the last character that is not a blank
   bool inWord = false;
 };
 
@@ -488,9 +628,10 @@ std::optional<std::size_t> LineBound::MostLines(std::string_view utf8, float wra
 }
 
 const TextLayout& LayoutCache::Get(FontBook& book, std::u16string_view text, float fontSize,
-                                   float wrapWidth, bool bold) {
+                                   float wrapWidth, bool bold, bool prose) {
   for (const Entry& e : entries) {
-    if (e.fontSize == fontSize && e.wrapWidth == wrapWidth && e.bold == bold && e.text == text) {
+    if (e.fontSize == fontSize && e.wrapWidth == wrapWidth && e.bold == bold && e.prose == prose &&
+        e.text == text) {
       return e.layout;
     }
   }
@@ -504,7 +645,10 @@ const TextLayout& LayoutCache::Get(FontBook& book, std::u16string_view text, flo
   e.fontSize = fontSize;
   e.wrapWidth = wrapWidth;
   e.bold = bold;
-  e.layout = LayOutText(book, text, fontSize, wrapWidth, bold);
+  e.prose = prose;
+  // Prose without markup is laid out and drawn as plain text: the same lines, one texture each.
+  e.layout = prose && MayHoldMarkup(text) ? LayOutProse(book, text, fontSize, wrapWidth)
+                                          : LayOutText(book, text, fontSize, wrapWidth, bold);
   return e.layout;
 }
 

@@ -20,18 +20,29 @@
 
 namespace Orvanel::Platform::Sdl {
 
-// The regular and bold faces, opened at the point sizes asked for.
+// A face of the book: bold, italic and underline combined (styled prose draws in all of them).
+namespace Face {
+inline constexpr int Bold = 1;
+inline constexpr int Italic = 2;
+inline constexpr int Underline = 4;
+} // namespace Face
+
+// The regular and bold faces and their italics, opened at the point sizes asked for.
 class FontBook {
 public:
-  // Null with `error` naming the file when a face cannot be opened.
+  // Null with `error` naming the file when a face cannot be opened. An italic that is not given
+  // or cannot be opened is drawn slanted from its upright face.
   static std::unique_ptr<FontBook> Open(const std::filesystem::path& regular,
-                                        const std::filesystem::path& bold, std::string& error);
+                                        const std::filesystem::path& bold, std::string& error,
+                                        const std::filesystem::path& italic = {},
+                                        const std::filesystem::path& boldItalic = {});
   ~FontBook();
   FontBook(const FontBook&) = delete;
   FontBook& operator=(const FontBook&) = delete;
 
   // The face at a size in pixels (null only if the file went away since it was opened).
-  TTF_Font* Get(bool bold, int pixelSize);
+  TTF_Font* Get(bool bold, int pixelSize) { return Get(bold ? Face::Bold : 0, pixelSize); }
+  TTF_Font* Get(int face, int pixelSize);
 
   // One paragraph (no line breaks) as UTF-8 both faces can draw: control characters dropped,
   // invisible formatting characters the font lacks dropped, other missing glyphs (emoji, scripts
@@ -43,7 +54,8 @@ private:
   bool Provided(char32_t c);
 
   std::filesystem::path files[2];
-  std::map<std::pair<bool, int>, TTF_Font*> faces;
+  std::filesystem::path italics[2];
+  std::map<std::pair<int, int>, TTF_Font*> faces;
   TTF_Font* probes[2]{nullptr, nullptr}; // glyph coverage, kept apart from the size cache
   std::unordered_map<char32_t, bool> coverage;
   char32_t missing = U'?';
@@ -59,13 +71,25 @@ struct TextLayout {
   std::vector<float> widths;      // of each line, in the units of the font size
   float lineHeight = 0;
   TextSize size;
+  // Styled prose only: each line's stretches of one face, in order (bytes of the line), and the
+  // lines that are rules.
+  struct Stretch {
+    std::size_t bytes = 0;
+    int face = 0;
+  };
+  std::vector<std::vector<Stretch>> stretches;
+  std::vector<bool> rules;
 };
 
 // Breaks `text` into lines no wider than `wrapWidth` (0 or less: only at line breaks), in the
-// units of `fontSize`, measured with the face it is drawn with. Breaks at spaces; a word wider
-// than the line is broken between characters.
+// units of `fontSize`, measured with the face it is drawn with. Breaks where the Unicode line
+// breaking rules allow (platform/line_breaks.hpp); a word wider than the line is broken between
+// characters.
 TextLayout LayOutText(FontBook& book, std::u16string_view text, float fontSize, float wrapWidth,
                       bool bold);
+// The same for story prose read as markup (platform/markup.hpp): each run in its face, a rule on
+// a line of its own. Headings are drawn bold at the text's size, so every line is as high.
+TextLayout LayOutProse(FontBook& book, std::u16string_view text, float fontSize, float wrapWidth);
 
 // The last few layouts: the layout pass measures a label and the renderer then draws the same
 // text at the same size, so the lines are broken once. Compared in place, so a hit allocates
@@ -74,7 +98,7 @@ class LayoutCache {
 public:
   // Valid until the next call.
   const TextLayout& Get(FontBook& book, std::u16string_view text, float fontSize, float wrapWidth,
-                        bool bold);
+                        bool bold, bool prose = false);
 
 private:
   struct Entry {
@@ -82,6 +106,7 @@ private:
     float fontSize = 0;
     float wrapWidth = 0;
     bool bold = false;
+    bool prose = false;
     TextLayout layout;
   };
   static constexpr std::size_t Capacity = 32;

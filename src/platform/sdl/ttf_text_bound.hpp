@@ -26,7 +26,9 @@ class FontBook;
 // that would have made it too wide, or is a piece of a long word followed by a character that
 // would have; the lines hold distinct characters, so with T the sum of a paragraph's advances and
 // M the widest word with its blanks, the paragraph's lines beyond its last number fewer than
-// T / (wrap - reach - M).
+// T / (wrap - reach - M). The breaker's words end where the line breaking rules allow a break;
+// the bound's are runs between blanks, joined across blanks wherever the rules may forbid a
+// break there, so each of the breaker's words (with its blanks) lies inside one of the bound's.
 class LineBound {
 public:
   // The bound for the regular face at `fontSize`, or null when the face places some pair of the
@@ -49,6 +51,10 @@ private:
   LineBound() = default;
 
   Kind kind[TableSize]{};
+  // Characters around which the line breaking rules may keep words together across blanks.
+  static constexpr std::uint8_t NeverFirst = 1; // never starts a line after blanks
+  static constexpr std::uint8_t HoldsNext = 2;  // no break in the blanks after it
+  std::uint8_t joins[TableSize]{};
   std::int16_t advance[TableSize]{}; // in pixels of the face
   int reach = 0;                     // ink past the advance, right and left together
   float unit = 1;                    // layout units per pixel of the face

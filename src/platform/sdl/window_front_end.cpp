@@ -380,7 +380,7 @@ struct WindowFrontEnd::Impl {
   }
 
   void DrawLabel(const Label& label, const Viewport& view) {
-    if (label.text.empty() || label.color.a == 0) {
+    if (label.Shown().empty() || label.color.a == 0) {
       return;
     }
     const Rect& laid = label.rectTransform().rect();
@@ -395,7 +395,8 @@ struct WindowFrontEnd::Impl {
                         label.wrap ? box : 0,
                         label.bold,
                         PixelSize(label.fontSize * pixelScale),
-                        label.color};
+                        label.color,
+                        label.markup};
     const RasterText& raster = texts->Get(label, request, pass);
     float boxPixels = box * pixelScale;
     float left = view.left + (drawn.x + pad * objectScale) * view.scale;

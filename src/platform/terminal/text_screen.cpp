@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/focus.hpp"
+#include "platform/markup.hpp"
 #include "platform/text.hpp"
 #include "platform/ui.hpp"
 
@@ -70,6 +71,12 @@ int Cells(char32_t c) {
 std::vector<Glyph> Glyphs(std::string_view utf8) {
   std::vector<Glyph> out;
   for (std::size_t i = 0; i < utf8.size();) {
+    if (utf8[i] == '\x1b') { // a style change of styled prose: no cells
+      const std::size_t end = std::min(utf8.find('m', i), utf8.size() - 1);
+      out.push_back({std::string(utf8.substr(i, end + 1 - i)), 0});
+      i = end + 1;
+      continue;
+    }
     auto lead = static_cast<unsigned char>(utf8[i]);
     std::size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
     n = std::min(n, utf8.size() - i);
@@ -119,6 +126,53 @@ std::string ColourOf(Color c) {
   auto strong = [&](int channel) { return channel - low >= (high - low) / 2; };
   int code = (strong(c.r) ? 1 : 0) | (strong(c.g) ? 2 : 0) | (strong(c.b) ? 4 : 0);
   return std::to_string(30 + code);
+}
+
+// The SGR parameters of a run's style (bold for headings too), after turning every one off.
+std::string RunStyle(const TextStyle& style) {
+  std::string sgr = "\x1b[22;23;24";
+  sgr += style.bold ? ";1" : "";
+  sgr += style.italic ? ";3" : "";
+  sgr += style.underline ? ";4" : "";
+  return sgr + "m";
+}
+
+// Story prose as the terminal shows it: a rule as a line of its own, and with `colour` each run
+// in bold, italic and underline as its markup says (the escapes count no cells).
+std::string StyledProse(std::u16string_view text, bool colour) {
+  std::string out;
+  bool styled = false;
+  for (const StyledRun& run : ReadMarkup(text)) {
+    if (run.rule) {
+      out += "\u2500\u2500\u2500\u2500\u2500\u2500\u2500\u2500";
+      continue;
+    }
+    if (colour && (styled || !run.style.Plain())) {
+      out += RunStyle(run.style);
+      styled = !run.style.Plain();
+    }
+    out += PrintableUtf8(run.text);
+  }
+  return out;
+}
+
+// The style changes inside wrapped lines carried to the lines after them, each line ending with
+// everything turned off again.
+void CarryRunStyles(std::vector<std::string>& lines, std::size_t from) {
+  std::string open; // the last style change seen
+  for (std::size_t i = from; i < lines.size(); ++i) {
+    std::string& line = lines[i];
+    if (!open.empty()) {
+      line.insert(0, open);
+    }
+    for (std::size_t at = line.find('\x1b'); at != std::string::npos;
+         at = line.find('\x1b', at + 1)) {
+      open = line.substr(at, line.find('m', at) + 1 - at);
+    }
+    if (!open.empty()) {
+      line += "\x1b[0m";
+    }
+  }
 }
 
 std::string LabelStyle(const Label& label) {
@@ -201,20 +255,23 @@ void AppendItem(const Item& item, int columns, std::vector<std::string>& lines) 
 void AppendWrapped(const Item& item, int columns, std::vector<std::string>& lines) {
   int prefixCells = static_cast<int>(item.prefix.size());
   std::string indent(static_cast<std::size_t>(prefixCells), ' ');
-  bool first = true;
+  std::vector<std::string> wrapped;
   std::size_t start = 0;
   while (true) {
     std::size_t end = item.text.find('\n', start);
     std::string_view paragraph = std::string_view(item.text).substr(
         start, end == std::string::npos ? std::string::npos : end - start);
-    for (const auto& line : WrapToColumns(paragraph, std::max(1, columns - prefixCells))) {
-      lines.push_back((first ? item.prefix : indent) + item.Styled(line));
-      first = false;
+    for (auto& line : WrapToColumns(paragraph, std::max(1, columns - prefixCells))) {
+      wrapped.push_back(std::move(line));
     }
     if (end == std::string::npos) {
       break;
     }
     start = end + 1;
+  }
+  CarryRunStyles(wrapped, 0);
+  for (std::size_t i = 0; i < wrapped.size(); ++i) {
+    lines.push_back((i == 0 ? item.prefix : indent) + item.Styled(wrapped[i]));
   }
 }
 
@@ -366,11 +423,12 @@ std::vector<std::string> TextScreen(Engine& engine, int columns, bool colour) {
       continue;
     }
     const auto* label = dynamic_cast<const Label*>(&o);
-    if (label == nullptr || label->text.empty() || label->color.a == 0 ||
+    if (label == nullptr || label->Shown().empty() || label->color.a == 0 ||
         EnclosingButton(*label) != nullptr || covered(index)) {
       continue;
     }
-    items.push_back({r, false, label->align, "", PrintableUtf8(label->text),
+    items.push_back({r, false, label->align, "",
+                     label->markup ? StyledProse(label->text, colour) : PrintableUtf8(label->text),
                      colour ? LabelStyle(*label) : "", label->firstLine, label->maxLines,
                      label->lineCount});
   }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/assets.hpp"
+#include "platform/line_breaks.hpp"
 #include "platform/log.hpp"
 #include "platform/text.hpp"
 #include "platform/web/js_bridge.hpp"
@@ -97,6 +98,8 @@ public:
       Emit(paragraph, out);
       return;
     }
+    // Words end where the line breaking rules allow a break, without the blanks there.
+    const std::vector<std::size_t> breaks = LineBreakOpportunities(paragraph);
     std::u16string line;
     std::size_t position = 0;
     bool emitted = false;
@@ -105,7 +108,11 @@ public:
       if (wordStart == std::u16string::npos) {
         break;
       }
-      std::size_t wordEnd = std::min(paragraph.find(u' ', wordStart), paragraph.size());
+      const auto opportunity = std::upper_bound(breaks.begin(), breaks.end(), wordStart);
+      std::size_t wordEnd = opportunity == breaks.end() ? paragraph.size() : *opportunity;
+      while (wordEnd > wordStart + 1 && paragraph[wordEnd - 1] == u' ') {
+        --wordEnd;
+      }
       std::u16string spaces = paragraph.substr(position, wordStart - position);
       std::u16string word = paragraph.substr(wordStart, wordEnd - wordStart);
       position = wordEnd;
@@ -318,7 +325,7 @@ void WebFrontEnd::RecordImage(const Image& image, const Viewport& view) {
 }
 
 void WebFrontEnd::RecordLabel(const Label& label, const Viewport& view) {
-  if (label.text.empty() || label.color.a == 0) {
+  if (label.Shown().empty() || label.color.a == 0) {
     return;
   }
   const Rect& laid = label.rectTransform().rect();
@@ -328,7 +335,7 @@ void WebFrontEnd::RecordLabel(const Label& label, const Viewport& view) {
   float pad = label.fitPadding;
   float box = laid.width - 2 * pad; // the width the layout wrapped at
   const CanvasFontMeasure::Layout& layout =
-      font->Lines(label.text, label.fontSize, label.wrap ? box : 0, label.bold);
+      font->Lines(label.Shown(), label.fontSize, label.wrap ? box : 0, label.bold);
   float pixelScale = view.scale * objectScale;
   float left = view.left + (drawn.x + pad * objectScale) * view.scale;
   float top = view.top + (drawn.y + pad * objectScale) * view.scale;
