@@ -27,6 +27,7 @@
 #include "platform/web/web_assets.hpp"
 #include "platform/web/web_front_end.hpp"
 #include "platform/web/web_preferences.hpp"
+#include "platform/web/web_speech.hpp"
 
 namespace {
 
@@ -123,11 +124,15 @@ int main() {
   services.browser = std::make_shared<Platform::Web::WebBrowser>(AssetsRoot);
   services.workerThreads = 0;
   game->engine = std::make_unique<Platform::Engine>(services);
-  game->launch = std::make_unique<App::GameLaunch>(*game->engine, game->settings, game->prefs,
-                                                   App::GameLaunchRequest{DataRoot, AssetsRoot});
+  std::string script = Platform::Web::TakeJsText(orvanel_script_text());
+  App::GameLaunchRequest request{DataRoot, AssetsRoot};
+  if (script.empty()) {
+    request.speech = std::make_shared<Platform::Web::WebSpeech>(); // scripted play is silent
+  }
+  game->launch =
+      std::make_unique<App::GameLaunch>(*game->engine, game->settings, game->prefs, request);
   game->launch->Start();
 
-  std::string script = Platform::Web::TakeJsText(orvanel_script_text());
   if (!script.empty()) {
     std::istringstream moves(script);
     LineBuffer lines;

@@ -19,6 +19,7 @@ It prints the download's size (compressed) and the time to the first passage.
 Exit 77 (skipped, with the reason) only when emscripten or Chromium is not installed.
 """
 import argparse
+import base64
 import functools
 import gzip
 import http.server
@@ -244,6 +245,162 @@ def check_input(browser):
         page.close()
 
 
+# A recording speechSynthesis, put in place before the page's scripts run: what the game says and
+# where it cuts, in order.
+FAKE_VOICE = """
+window.orvanelSpoken = [];
+Object.defineProperty(window, "speechSynthesis", {configurable: true, value: {
+  speak(u) { window.orvanelSpoken.push("say " + u.text); },
+  cancel() { window.orvanelSpoken.push("stop"); },
+  getVoices() { return []; }, pause() {}, resume() {}, speaking: false, pending: false,
+  addEventListener() {}, removeEventListener() {}}});
+window.SpeechSynthesisUtterance = function (text) { this.text = text; this.lang = ""; };
+"""
+
+
+def ax_nodes(page):
+    """(role, name) of the accessibility tree's nodes that are not ignored."""
+    nodes = page.send("Accessibility.getFullAXTree")["nodes"]
+    return [(n.get("role", {}).get("value"), n.get("name", {}).get("value"))
+            for n in nodes if not n.get("ignored")]
+
+
+def route_moves(file):
+    return [line.split("#", 1)[0].split() for line in file.read_text().splitlines()
+            if line.split("#", 1)[0].strip()]
+
+
+def check_reader(browser, native):
+    """A screen reader's page: the texts and the buttons in the accessibility tree, the route to
+    an ending played with Tab and Enter on the page's buttons, the voice's record, the ring."""
+    command = browser.command(browser.new_profile(), size=(390, 844))
+    page = DevTools(command).open_page("about:blank")
+    try:
+        page.send("Page.addScriptToEvaluateOnNewDocument", {"source": FAKE_VOICE})
+        page.send("Accessibility.enable")
+        page.send("Page.navigate", {"url": browser.base + "index.html?timer"})
+        page.wait_for("window.orvanelState && orvanelState() && orvanelState().panels.firstLaunch")
+
+        def key(name, code, **more):
+            for kind in ("keyDown", "keyUp"):
+                page.send("Input.dispatchKeyEvent", dict({"type": kind, "key": name, "code": code},
+                                                         **more))
+
+        def settled_buttons():
+            """The game's pressable buttons, once they stand still, and the page's."""
+            last, deadline = None, time.monotonic() + 10
+            while time.monotonic() < deadline:
+                now = (page.evaluate("orvanelButtons().map(b => b.caption)"),
+                       page.evaluate("[...document.querySelectorAll('#orvanel-buttons button')]"
+                                     ".filter(b => !b.hasAttribute('aria-disabled'))"
+                                     ".map(b => b.textContent)"))
+                if now == last and now[0]:
+                    return now
+                last = now
+                time.sleep(0.2)
+            fail("the buttons did not settle: %s" % (last,))
+            return None
+
+        # The tree holds the panel's text and one button per button a player can press.
+        game, dom = settled_buttons()
+        nodes = ax_nodes(page)
+        texts = [name for role, name in nodes if role == "StaticText"]
+        buttons = [name for role, name in nodes if role == "button"]
+        welcome = page.evaluate("orvanelState().text")
+        if "Welcome!" not in texts or len(buttons) != len(game) or buttons != dom:
+            fail("the accessibility tree has texts %s and buttons %s; the game's buttons: %s" % (
+                texts[:8], buttons, game))
+
+        # The voice on (V), then the route played through the page's buttons: Tab moves the
+        # ring, and the page's focus with it, to the button wanted; Enter presses it.
+        key("v", "KeyV")
+        page.wait_for("orvanelSpoken.includes('say Welcome!')", 10)
+        for move in route_moves(ROUTE):
+            verb = move[0]
+            if verb == "state":
+                continue
+            if verb == "choose":
+                # The choices once the passage change is over: every one pressable on the page.
+                choices = page.wait_for(
+                    "(s => { const pressable = [...document.querySelectorAll("
+                    "'#orvanel-buttons button:not([aria-disabled])')].map(b => b.textContent);"
+                    " return s.buttons.every(c => pressable.some(p => p.startsWith(c.caption)))"
+                    " && s.buttons.map(c => c.caption); })(orvanelState())", 10)
+                wanted = choices[int(move[1]) - 1]
+            else:
+                wanted = {"close": "Let's go", "pick": "Pick", "key": "Not now"}[verb]
+            page.wait_for("[...document.querySelectorAll('#orvanel-buttons button')].some(b =>"
+                          " b.textContent.startsWith(%s) && !b.hasAttribute('aria-disabled'))"
+                          % json.dumps(wanted), 10)
+            game, dom = settled_buttons()
+            for _ in range(len(dom) + 1):
+                if page.evaluate("document.activeElement.textContent").startswith(wanted):
+                    break
+                key("Tab", "Tab")
+                time.sleep(0.15)
+            else:
+                fail("Tab never reached \"%s\" (the page's buttons: %s)" % (wanted, dom))
+            if page.evaluate("document.activeElement.parentElement.id") != "orvanel-buttons":
+                fail("the focus is not on the page's button \"%s\"" % wanted)
+            level = page.evaluate("orvanelState().currentLevel")
+            key("Enter", "Enter", windowsVirtualKeyCode=13, text="\r")
+            done = {"choose": "s.currentLevel !== %s || s.picker !== null" % json.dumps(level),
+                    "pick": "s.currentLevel !== %s" % json.dumps(level)}.get(
+                        verb, "!Object.values(s.panels).some(v => v)")
+            page.wait_for("(s => %s)(orvanelState())" % done, 10)
+        final = page.wait_for("(s => s.ending && s)(orvanelState())", 20)
+        last = native[-1]
+        for field in ("currentLevel", "money", "diamonds", "audience", "subscribers", "rating"):
+            if final.get(field) != last.get(field):
+                fail("the route through the page's buttons ended with %s %s, natively %s" % (
+                    field, json.dumps(final.get(field)), json.dumps(last.get(field))))
+
+        # What was said: each passage of the route as natively shown, in order, each after a
+        # cut; the welcome panel's title before the first; the ending card after the last.
+        spoken = page.evaluate("orvanelSpoken")
+        passages = []
+        for line in native:
+            if line.get("text") and (not passages or passages[-1] != line["text"]):
+                passages.append(line["text"])
+        position = spoken.index("say Welcome!")
+        for text in passages:
+            try:
+                found = spoken.index("say " + text, position)
+            except ValueError:
+                fail("the voice never said the passage %s after %s" % (
+                    json.dumps(text[:60]), json.dumps(spoken[position:position + 3])))
+            if "stop" not in spoken[position:found]:
+                fail("the passage %s did not cut what was said before it" % json.dumps(text[:60]))
+            position = found
+        # The ending card after the last passage: its title, the run, the endings found.
+        card = final["ending"]
+        said = page.wait_for("(said => said.includes(%s) && said)(orvanelSpoken.slice(%d))" % (
+            json.dumps("say " + card["title"]), position), 10)
+        if not any(card["endingsFound"] in line for line in said):
+            fail("the ending card's endings found were not said: %s" % said[:8])
+        spoken = page.evaluate("orvanelSpoken")
+        print("  the accessibility tree held the welcome panel's text and its %d buttons; Tab and"
+              " Enter on the page's buttons reached \"%s\" as natively; the voice said the %d"
+              " passages in order (%d utterances)" % (len(buttons), final["currentLevel"],
+                                                     len(passages), len(spoken)))
+
+        # The ring drawn on the canvas after Tab, in its colour.
+        key("Tab", "Tab")
+        page.wait_for("document.activeElement.parentElement.id === 'orvanel-buttons'", 10)
+        time.sleep(0.5)
+        shot = page.send("Page.captureScreenshot", {"format": "png"})["data"]
+        file = browser.temp / "ring.png"
+        file.write_bytes(base64.b64decode(shot))
+        width, height, channels, rows = png_pixels(file)
+        ring = sum(1 for row in rows for x in range(0, width * channels, channels)
+                   if abs(row[x] - 255) < 8 and abs(row[x + 1] - 214) < 8 and row[x + 2] < 40)
+        if ring < 100:
+            fail("after Tab the canvas shows %d pixels of the ring's colour" % ring)
+        print("  after Tab the ring is drawn: %d pixels of its colour" % ring)
+    finally:
+        page.close()
+
+
 def native_lines(native, moves):
     with tempfile.TemporaryDirectory(prefix="orvanel-native-") as data:
         done = subprocess.run([str(native), "--script", str(moves), "--data", data],
@@ -401,6 +558,9 @@ def main():
                                                            json.dumps(last.get(field))))
         print("  at \"%s\" with $%d and %d diamonds" % (resumed["currentLevel"],
                                                       resumed["money"], resumed["diamonds"]))
+
+        print("web test: a screen reader's page, the voice and the focus ring")
+        check_reader(browser, native)
 
         print("web test: touch, mouse, keys and visibility")
         check_input(browser)

@@ -10,6 +10,8 @@
   const presses = new Map();
   let redraw = true;
   let measureContext = null;
+  let readerFocus = -1;
+  let readerSyncing = false;
   const FontName = "OrvanelSans";
 
   function heap16() {
@@ -272,6 +274,116 @@
       window.open(address, "_blank", "noopener");
     },
 
+    // ---- the voice ----
+    speechUnavailable() {
+      if (!window.speechSynthesis || typeof SpeechSynthesisUtterance !== "function") {
+        return "this browser has no speech synthesis";
+      }
+      return "";
+    },
+    // Whether a voice speaks the language ("pt-BR"), or before the voices are listed, whether
+    // the browser may have one.
+    speechSpeaks(tag) {
+      if (!window.speechSynthesis) {
+        return false;
+      }
+      const voices = window.speechSynthesis.getVoices();
+      if (voices.length === 0) {
+        return true; // listed later: the browser picks the nearest
+      }
+      const base = tag.split("-")[0].toLowerCase();
+      return voices.some((v) => v.lang.toLowerCase().split("-")[0] === base);
+    },
+    speechSay(text, language) {
+      if (!window.speechSynthesis) {
+        return;
+      }
+      const utterance = new SpeechSynthesisUtterance(text);
+      if (language) {
+        utterance.lang = language;
+      }
+      window.speechSynthesis.speak(utterance);
+    },
+    speechStop() {
+      if (window.speechSynthesis) {
+        window.speechSynthesis.cancel();
+      }
+    },
+
+    // ---- the screen reader's elements ----
+    // The texts on the screen (a live region: a text that appears is read out, one that stays
+    // is not read again) and one button per button the player can press now, focused where the
+    // game's focus ring is.
+    readerUpdate(json) {
+      const view = JSON.parse(json);
+      const texts = document.getElementById("orvanel-texts");
+      const group = document.getElementById("orvanel-buttons");
+      if (!texts || !group) {
+        return;
+      }
+      // The texts: those that stay keep their element, so that only new ones are announced.
+      const old = new Map();
+      for (const p of [...texts.children]) {
+        const list = old.get(p.textContent) || [];
+        list.push(p);
+        old.set(p.textContent, list);
+      }
+      const wanted = view.texts.map((text) => {
+        const kept = old.get(text);
+        if (kept && kept.length > 0) {
+          return kept.shift();
+        }
+        const p = document.createElement("p");
+        p.textContent = text;
+        return p;
+      });
+      for (const list of old.values()) {
+        list.forEach((p) => p.remove());
+      }
+      wanted.forEach((p, i) => {
+        if (texts.children[i] !== p) {
+          texts.insertBefore(p, texts.children[i] || null);
+        }
+      });
+      // The buttons, made again when the list changes.
+      const names = view.buttons.map((b) => b.name + "\n" + b.key + "\n" + b.pressable).join("\t");
+      if (group.dataset.names !== names) {
+        group.dataset.names = names;
+        readerSyncing = true;
+        group.replaceChildren(...view.buttons.map((b, i) => {
+          const button = document.createElement("button");
+          button.type = "button";
+          button.textContent = b.name;
+          if (b.key) {
+            button.setAttribute("aria-keyshortcuts", b.key);
+          }
+          if (!b.pressable) {
+            button.setAttribute("aria-disabled", "true");
+          }
+          button.addEventListener("click", (e) => {
+            e.preventDefault();
+            events.push([5, i]);
+          });
+          button.addEventListener("focus", () => {
+            if (!readerSyncing && readerFocus !== i) {
+              events.push([6, i]);
+            }
+          });
+          return button;
+        }));
+        readerSyncing = false;
+      }
+      readerFocus = view.focus;
+      if (view.focus >= 0) {
+        const button = group.children[view.focus];
+        if (button && document.activeElement !== button) {
+          readerSyncing = true;
+          button.focus({ preventScroll: true });
+          readerSyncing = false;
+        }
+      }
+    },
+
     // ---- storage and HTTP ----
     storageGet(key) {
       try {
@@ -379,6 +491,13 @@
     canvas.addEventListener("contextmenu", (e) => e.preventDefault());
     window.addEventListener("keydown", (e) => {
       if (e.repeat || e.ctrlKey || e.metaKey || e.altKey) {
+        return;
+      }
+      // Enter and Space on one of the screen reader's buttons press it as a click does.
+      const target = e.target;
+      if ((e.key === "Enter" || e.key === " ") && target instanceof HTMLButtonElement &&
+          target.parentElement && target.parentElement.id === "orvanel-buttons" &&
+          target.getAttribute("aria-disabled") !== "true") {
         return;
       }
       const code = keyCode(e);

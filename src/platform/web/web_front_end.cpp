@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/assets.hpp"
+#include "platform/focus.hpp"
 #include "platform/log.hpp"
 #include "platform/text.hpp"
 #include "platform/web/js_bridge.hpp"
@@ -25,7 +26,8 @@ EM_JS(void, orvanel_canvas_size, (const char* id, int* width, int* height), {
 });
 
 // The next input event: 0 none, 1 key (code in a), 2 tap (press at a, b; release at c, d in
-// device pixels), 3 hidden, 4 shown. Also says when a picture arrived (the frame must be drawn).
+// device pixels), 3 hidden, 4 shown, 5 a button of the page pressed (index in a), 6 the page's
+// focus on one (index in a). Also says when a picture arrived (the frame must be drawn).
 EM_JS(int, orvanel_next_event, (double* values), {
   const e = Orvanel.nextEvent();
   if (!e) {
@@ -269,6 +271,12 @@ void WebFrontEnd::PollInput(Engine& engine) {
       }
       break;
     }
+    case 5:
+      reader.Press(engine, static_cast<int>(values[0]));
+      break;
+    case 6:
+      reader.Focus(engine, static_cast<int>(values[0]));
+      break;
     case 3:
     case 4:
       if (visible != (type == 4)) {
@@ -315,6 +323,18 @@ void WebFrontEnd::RecordImage(const Image& image, const Viewport& view) {
   command.kind = Command::Kind::Picture;
   command.key = picture.key;
   commands.push_back(std::move(command));
+}
+
+void WebFrontEnd::RecordFocusRing(const Rect& button, const Viewport& view) {
+  for (const RingBand& band : FocusRingBands(button)) {
+    Command command;
+    command.x = view.left + band.rect.x * view.scale;
+    command.y = view.top + band.rect.y * view.scale;
+    command.w = band.rect.width * view.scale;
+    command.h = band.rect.height * view.scale;
+    command.rgba = Packed(band.colour);
+    commands.push_back(std::move(command));
+  }
 }
 
 void WebFrontEnd::RecordLabel(const Label& label, const Viewport& view) {
@@ -365,6 +385,7 @@ void WebFrontEnd::Render(Engine& engine) {
   frame.y = view.top;
   frame.w = view.scale;
   commands.push_back(frame);
+  const Image* focused = engine.Focus().Ring();
   engine.Visit([&](Object& o) {
     if (!OnCanvas(o.rectTransform().drawnRect())) {
       return;
@@ -373,8 +394,12 @@ void WebFrontEnd::Render(Engine& engine) {
       RecordLabel(*label, view);
     } else if (const auto* image = dynamic_cast<const Image*>(&o)) {
       RecordImage(*image, view);
+      if (image == focused) {
+        RecordFocusRing(image->rectTransform().drawnRect(), view);
+      }
     }
   });
+  reader.Update(engine);
   bool arrived = orvanel_take_redraw() != 0;
   if (!arrived && commands == shown) {
     return; // a player reading a passage costs no drawing at all

@@ -10,6 +10,7 @@
 
 #include "platform/frontend.hpp"
 #include "platform/ui.hpp"
+#include "platform/web/screen_reader.hpp"
 
 namespace Orvanel::Platform::Web {
 
@@ -56,11 +57,14 @@ private:
   Viewport CurrentViewport() const;
   void RecordImage(const Image& image, const Viewport& view);
   void RecordLabel(const Label& label, const Viewport& view);
+  // Over the focused button, under its caption, as the window draws it.
+  void RecordFocusRing(const Rect& button, const Viewport& view);
 
   std::string canvasId;
   std::shared_ptr<CanvasFontMeasure> font;
   std::vector<Command> commands;
   std::vector<Command> shown;
+  ScreenReaderLayer reader;
   bool visible = true;
 };
 
