@@ -25,6 +25,7 @@
 #include "platform/web/console_log.hpp"
 #include "platform/web/js_bridge.hpp"
 #include "platform/web/web_assets.hpp"
+#include "platform/web/web_backlog_store.hpp"
 #include "platform/web/web_front_end.hpp"
 #include "platform/web/web_preferences.hpp"
 #include "platform/web/web_speech.hpp"
@@ -126,6 +127,7 @@ int main() {
   game->engine = std::make_unique<Platform::Engine>(services);
   std::string script = Platform::Web::TakeJsText(orvanel_script_text());
   App::GameLaunchRequest request{DataRoot, AssetsRoot};
+  request.backlog = std::make_shared<Platform::Web::WebBacklogStore>();
   if (script.empty()) {
     request.speech = std::make_shared<Platform::Web::WebSpeech>(); // scripted play is silent
   }

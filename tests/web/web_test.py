@@ -397,6 +397,16 @@ def check_reader(browser, native):
         if ring < 100:
             fail("after Tab the canvas shows %d pixels of the ring's colour" % ring)
         print("  after Tab the ring is drawn: %d pixels of its colour" % ring)
+
+        # The backlog outlives a reload: History shows the passages before the ending.
+        page.send("Page.reload", {"ignoreCache": True})
+        page.wait_for("window.orvanelState && orvanelState() && orvanelState().ending", 30)
+        key("h", "KeyH")
+        page.wait_for("orvanelState().panels.history", 10)
+        before = passages[-2]
+        page.wait_for("document.getElementById('orvanel-texts').textContent.includes(%s)"
+                      % json.dumps(before[:80]), 10)
+        print("  after a reload the backlog still holds the route's passages")
     finally:
         page.close()
 
