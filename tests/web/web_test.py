@@ -192,12 +192,15 @@ def check_input(browser):
 
         key("Escape", "Escape")  # closes the first-launch panel
         page.wait_for("!orvanelState().panels.firstLaunch", 10)
+        if not page.wait_for("orvanelButtons().some(b => b.caption === 'Send it' && b.hint)", 10):
+            fail("no key badge before the first touch")
         x, y = tap_point(page, "Send it")
         for kind in ("touchStart", "touchEnd"):
             points = [{"x": x, "y": y}] if kind == "touchStart" else []
             page.send("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
         level_becomes("Resignation Sent")
         page.wait_for("orvanelButtons().some(b => b.caption === 'Make a plan')", 10)
+        page.wait_for("orvanelButtons().every(b => !b.hint)", 10)  # a touch hides the badges
         key("1", "Digit1")
         level_becomes("Kitchen Table")
         page.wait_for("orvanelButtons().length > 1", 10)
@@ -239,8 +242,35 @@ def check_input(browser):
         page.wait_for("window.orvanelState && orvanelState() && orvanelState().currentLevel", 30)
         if page.evaluate(read_id) != installation:
             fail("the installation id changed with a reload")
-        print("  a touch, a key and a click played three passages; hidden, time stood still;"
-              " the terms opened in a new tab; the data folder outlived a reload")
+
+        # Pinching zooms the page in (a trackpad's pinch: headless Chromium pinches no touch
+        # screen); the browser's zoom (a higher pixel ratio over fewer CSS pixels) draws the
+        # canvas again at its new size.
+        page.wait_for("!orvanelState().panels.firstLaunch", 10)
+        page.send("Input.synthesizePinchGesture", {"x": 195, "y": 400, "scaleFactor": 2,
+                                                   "gestureSourceType": "mouse"}, timeout=60)
+        scale = page.wait_for("window.visualViewport.scale > 1.5 && window.visualViewport.scale",
+                              10)
+        page.send("Emulation.setDeviceMetricsOverride",
+                  {"width": 195, "height": 422, "deviceScaleFactor": 6, "mobile": True})
+        page.wait_for("(c => c.clientWidth === 195 && c.width === 1170)"
+                      "(document.getElementById('orvanel-canvas'))", 10)
+        page.send("Emulation.setDeviceMetricsOverride",
+                  {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
+
+        # The back button closes the open panel first, then leaves the page.
+        key("m", "KeyM")
+        page.wait_for("orvanelState().panels.menu", 10)
+        page.evaluate("history.back()")
+        page.wait_for("!orvanelState().panels.menu", 10)
+        if not page.evaluate("location.pathname.endsWith('/index.html')"):
+            fail("the back button left the page with the menu open")
+        page.evaluate("history.back()")
+        page.wait_for("location.href === 'about:blank'", 10)
+        print("  a touch, a key and a click played three passages, the touch hid the key badges;"
+              " hidden, time stood still; the terms opened in a new tab; the data folder outlived"
+              " a reload; a pinch zoomed to %.1f and the canvas followed the browser's zoom; the"
+              " back button closed the menu, then left" % scale)
     finally:
         page.close()
 
@@ -411,6 +441,63 @@ def check_reader(browser, native):
         page.close()
 
 
+def check_preferences(browser):
+    """The browser's reduced motion and more contrast are the defaults, the player's choice wins;
+    OpenDyslexic is drawn once chosen."""
+    command = browser.command(browser.new_profile(), size=(390, 844))
+    page = DevTools(command).open_page("about:blank")
+    try:
+        page.send("Emulation.setEmulatedMedia", {"features": [
+            {"name": "prefers-reduced-motion", "value": "reduce"},
+            {"name": "prefers-contrast", "value": "more"}]})
+
+        def settings_buttons():
+            page.wait_for("window.orvanelState && orvanelState() && orvanelState().currentLevel",
+                          30)
+            if page.evaluate("orvanelState().panels.firstLaunch"):
+                page.evaluate("document.querySelector('#orvanel-buttons button').click()")
+                page.wait_for("!orvanelState().panels.firstLaunch", 10)
+            page.send("Input.dispatchKeyEvent", {"type": "keyDown", "key": "s", "code": "KeyS"})
+            page.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": "s", "code": "KeyS"})
+            page.wait_for("orvanelState().panels.settings", 10)
+            return page.wait_for("(n => n.some(t => t.startsWith('Font')) && n)([...document."
+                                 "querySelectorAll('#orvanel-buttons button')]"
+                                 ".map(b => b.textContent))", 10)
+
+        def press(caption_start):
+            page.evaluate("[...document.querySelectorAll('#orvanel-buttons button')].find(b =>"
+                          " b.textContent.startsWith(%s)).click()" % json.dumps(caption_start))
+
+        page.send("Page.navigate", {"url": browser.base + "index.html"})
+        shown = settings_buttons()
+        for wanted in ("High contrast: On", "Reduce motion: On"):
+            if wanted not in shown:
+                fail("with the browser's preference the settings show %s, not %s" % (shown,
+                                                                                     wanted))
+        bundled = page.evaluate("Orvanel.measureText('Orvanel reads', 40, false)")
+        press("High contrast")
+        press("Font")
+        page.wait_for("[...document.querySelectorAll('#orvanel-buttons button')].some(b =>"
+                      " b.textContent === 'Font: OpenDyslexic')", 10)
+        dyslexic = page.wait_for("document.fonts.check('40px OrvanelDyslexic') && "
+                                 "Orvanel.measureText('Orvanel reads', 40, false)", 10)
+        if abs(dyslexic - bundled) < 1:
+            fail("OpenDyslexic chosen, the text still measures %.1f wide as in the bundled face"
+                 % dyslexic)
+        page.wait_for("new Promise(done => FS.syncfs(false, e => done(!e)))", 10)
+        page.send("Page.reload", {"ignoreCache": True})
+        shown = settings_buttons()
+        for wanted in ("High contrast: Off", "Reduce motion: On", "Font: OpenDyslexic"):
+            if wanted not in shown:
+                fail("after the player's choices and a reload the settings show %s, not %s" % (
+                    shown, wanted))
+        print("  the browser's reduced motion and more contrast were the defaults, the player's"
+              " choice won after a reload; OpenDyslexic measured %.0f for %.0f" % (dyslexic,
+                                                                                 bundled))
+    finally:
+        page.close()
+
+
 def native_lines(native, moves):
     with tempfile.TemporaryDirectory(prefix="orvanel-native-") as data:
         done = subprocess.run([str(native), "--script", str(moves), "--data", data],
@@ -571,6 +658,9 @@ def main():
 
         print("web test: a screen reader's page, the voice and the focus ring")
         check_reader(browser, native)
+
+        print("web test: the browser's preferences and OpenDyslexic")
+        check_preferences(browser)
 
         print("web test: touch, mouse, keys and visibility")
         check_input(browser)

@@ -45,8 +45,14 @@
            ((rgba >>> 8) & 255) + "," + ((rgba & 255) / 255) + ")";
   }
 
+  // The face text is drawn and measured in: the bundled one, or OpenDyslexic once it has loaded.
+  let family = FontName;
+  const faces = { bundled: { family: FontName, state: 1 },
+                  opendyslexic: { family: "OrvanelDyslexic", state: null,
+                                  files: [["OpenDyslexic-Regular", "normal"],
+                                          ["OpenDyslexic-Bold", "bold"]] } };
   function fontOf(size, bold) {
-    return (bold ? "bold " : "") + size + "px " + FontName + ", sans-serif";
+    return (bold ? "bold " : "") + size + "px " + family + ", sans-serif";
   }
 
   // The picture with each colour multiplied by a tint (0xRRGGBB), as the desktop's renderer
@@ -179,8 +185,33 @@
       }
       return JSON.stringify(found);
     },
+    mediaMatches(query) {
+      return typeof window.matchMedia === "function" && window.matchMedia(query).matches;
+    },
     pageLocale() {
       return (navigator.language || "en-US").replace(/-/g, "_");
+    },
+    // 1 when the face is in use, 0 while it loads (asked again each frame), -1 when it failed.
+    useFont(name) {
+      const face = faces[name];
+      if (!face) {
+        return -1;
+      }
+      if (face.state === null) {
+        face.state = 0;
+        Promise.all(face.files.map(([file, weight]) =>
+          new FontFace(face.family, "url(fonts/" + file + ".otf)", { weight }).load()
+            .then((f) => document.fonts.add(f))))
+          .then(() => { face.state = 1; }, (e) => {
+            console.error("Orvanel: the font " + name + " could not be loaded (" + e + ")");
+            face.state = -1;
+          });
+      }
+      if (face.state === 1) {
+        family = face.family;
+        redraw = true;
+      }
+      return face.state;
     },
     measureText(text, size, bold) {
       if (measureContext === null) {
@@ -445,6 +476,16 @@
       }
     },
     gameShown() {
+      // The back button closes the open panel first: the page keeps one entry of its own in the
+      // browser's history, taken again each time back closed something.
+      window.history.pushState({ orvanel: true }, "");
+      window.addEventListener("popstate", () => {
+        if (_orvanel_back() !== 0) {
+          window.history.pushState({ orvanel: true }, "");
+        } else {
+          window.history.back();
+        }
+      });
       window.orvanelGameShownMs = performance.now();
       const shown = document.getElementById("orvanel-shown");
       if (shown) {
@@ -483,7 +524,8 @@
       presses.delete(e.pointerId);
       if (pressed) {
         const released = canvasPoint(canvas, e);
-        events.push([2, pressed[0], pressed[1], released[0], released[1]]);
+        events.push([2, pressed[0], pressed[1], released[0], released[1],
+                     e.pointerType === "touch" ? 1 : 0]);
       }
       e.preventDefault();
     });
