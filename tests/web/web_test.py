@@ -20,6 +20,7 @@ Exit 77 (skipped, with the reason) only when emscripten or Chromium is not insta
 """
 import argparse
 import base64
+import collections
 import functools
 import gzip
 import http.server
@@ -441,6 +442,43 @@ def check_reader(browser, native):
         page.close()
 
 
+# Every text the loading line shows, from the first paint on.
+RECORD_PROGRESS = """
+window.orvanelProgressTexts = [];
+document.addEventListener("DOMContentLoaded", () => {
+  const line = document.getElementById("orvanel-progress-text");
+  window.orvanelProgressTexts.push(line.textContent);
+  new MutationObserver(() => window.orvanelProgressTexts.push(line.textContent))
+    .observe(line, {childList: true, characterData: true, subtree: true});
+});
+"""
+
+
+def check_loading(browser):
+    """A progress bar from the first paint: the program's and the story's bytes, the passages
+    counted as they come, then the game in its place."""
+    passages = len(json.loads((ROOT / "assets" / "story.json").read_text())["passages"])
+    page = DevTools(browser.command(browser.new_profile())).open_page("about:blank")
+    try:
+        page.send("Page.addScriptToEvaluateOnNewDocument", {"source": RECORD_PROGRESS})
+        page.send("Page.navigate", {"url": browser.base + "index.html?timer"})
+        page.wait_for("window.orvanelGameShownMs", 30)
+        texts = page.evaluate("orvanelProgressTexts")
+        hidden = page.evaluate("document.getElementById('orvanel-loading').hidden")
+    finally:
+        page.close()
+    story = "%.1f MB, %d passages" % ((ROOT / "assets" / "story.json").stat().st_size / 1048576,
+                                     passages)
+    if not texts or not texts[0].startswith("Loading the game"):
+        fail("the page did not say it was loading from the first paint: %s" % texts[:3])
+    if not any(story in t for t in texts) or not any("Reading the story" in t for t in texts):
+        fail("the progress never showed the whole story (%s) and its reading: %s" % (story,
+                                                                                   texts[-4:]))
+    if not hidden:
+        fail("the progress stayed over the game")
+    print("  %d progress lines, from \"%s\" to \"%s\"" % (len(texts), texts[0], texts[-1]))
+
+
 def check_preferences(browser):
     """The browser's reduced motion and more contrast are the defaults, the player's choice wins;
     OpenDyslexic is drawn once chosen."""
@@ -479,11 +517,12 @@ def check_preferences(browser):
         press("Font")
         page.wait_for("[...document.querySelectorAll('#orvanel-buttons button')].some(b =>"
                       " b.textContent === 'Font: OpenDyslexic')", 10)
-        dyslexic = page.wait_for("document.fonts.check('40px OrvanelDyslexic') && "
-                                 "Orvanel.measureText('Orvanel reads', 40, false)", 10)
-        if abs(dyslexic - bundled) < 1:
+        try:
+            dyslexic = page.wait_for("(w => Math.abs(w - %f) >= 1 && w)(Orvanel.measureText("
+                                     "'Orvanel reads', 40, false))" % bundled, 10)
+        except RuntimeError:
             fail("OpenDyslexic chosen, the text still measures %.1f wide as in the bundled face"
-                 % dyslexic)
+                 % bundled)
         page.wait_for("new Promise(done => FS.syncfs(false, e => done(!e)))", 10)
         page.send("Page.reload", {"ignoreCache": True})
         shown = settings_buttons()
@@ -591,10 +630,33 @@ def check_drawn(file, what):
         what, len(counts), commonest * 100))
 
 
+# What the site folder may hold: the page, the program, the story, its faces, pictures, pages and
+# icons, and the licences. Nothing of the build (caches, libraries, links to the system).
+SITE_FILES = re.compile(r"(index\.html|page\.js|sw\.js|font_ranges\.js|manifest\.webmanifest|"
+                        r"orvanel\.(js|wasm|data)|story\.json|pictures\.json|LICENSES\.md|"
+                        r"fonts/[\w-]+\.(ttf|otf|txt)|pictures/[^/]+\.png|pages/[\w-]+\.html|"
+                        r"icons/[\w-]+\.png)")
+
+
+def check_site(site):
+    """The folder to copy to a web host holds only what is served."""
+    files = sorted(str(p.relative_to(site)) for p in site.rglob("*") if not p.is_dir()
+                   or p.is_symlink())
+    stray = [f for f in files if (site / f).is_symlink() or not SITE_FILES.fullmatch(f)]
+    if stray:
+        fail("the site folder %s holds what is not served: %s" % (site, stray[:10]))
+    for needed in ("index.html", "orvanel.wasm", "story.json", "sw.js"):
+        if needed not in files:
+            fail("the site folder %s has no %s" % (site, needed))
+    kinds = collections.Counter(f.split("/")[0] if "/" in f else "top" for f in files)
+    print("  %d files: %s" % (len(files), ", ".join("%s %d" % k for k in sorted(kinds.items()))))
+
+
 def download_size(build):
     """Compressed bytes of what the page loads before the first passage, and of all pictures."""
     core = ["index.html", "font_ranges.js", "page.js", "orvanel.js", "orvanel.wasm",
-            "orvanel.data", "fonts/DejaVuSans-common.ttf", "fonts/DejaVuSans-Bold-common.ttf"]
+            "orvanel.data", "story.json", "fonts/DejaVuSans-common.ttf",
+            "fonts/DejaVuSans-Bold-common.ttf"]
     sizes = {name: len(gzip.compress((build / name).read_bytes(), 9)) for name in core}
     pictures = sum(p.stat().st_size for p in (build / "pictures").glob("*.png"))
     return sizes, pictures
@@ -617,11 +679,18 @@ def main():
     subprocess.run([str(ROOT / "scripts" / "web")], check=True, stdout=subprocess.DEVNULL)
     built = time.monotonic()
 
-    server = serve(build)
+    site = build / "site"
+    server = serve(site)
+    checks_server = serve(build / "checks")
     browser = Browser(chromium, "http://127.0.0.1:%d/" % server.server_address[1])
     try:
+        print("web test: the site folder")
+        check_site(site)
+
         print("web test: the browser backends' tests (checks.html)")
-        dom = browser.run(browser.new_profile(), "checks.html", "--dump-dom")
+        checks_page = Browser(chromium, "http://127.0.0.1:%d/" % checks_server.server_address[1])
+        checks_page.temp = browser.temp
+        dom = checks_page.run(browser.new_profile(), "checks.html", "--dump-dom")
         result = re.search(r'<div id="checks-result">(.*?)</div>', dom, re.S)
         report = re.search(r'<pre id="checks-output">(.*?)</pre>', dom, re.S)
         if not result or not result.group(1):
@@ -659,6 +728,9 @@ def main():
         print("web test: a screen reader's page, the voice and the focus ring")
         check_reader(browser, native)
 
+        print("web test: the progress while the program and the story load")
+        check_loading(browser)
+
         print("web test: the browser's preferences and OpenDyslexic")
         check_preferences(browser)
 
@@ -693,14 +765,21 @@ def main():
               " the splash's %s ms included on Chromium's virtual clock" % (
                   (shown - asked) * 1000, page.group(1)))
 
-        sizes, pictures = download_size(build)
+        sizes, pictures = download_size(site)
         total = sum(sizes.values())
         print("web test: download before the first passage, gzip -9: %.0f KiB (%s)" % (
             total / 1024, ", ".join("%s %.0f KiB" % (n, s / 1024) for n, s in sizes.items())))
         print("  pictures, fetched as they are first shown: %.1f MiB in all (PNG)" % (
             pictures / 1048576))
+        # The README says it, as measured here.
+        said = re.search(r"about (\d+) KiB compressed before the first passage",
+                         (ROOT / "README.md").read_text())
+        if not said or abs(int(said.group(1)) * 1024 - total) > 0.1 * total:
+            fail("the README says %s KiB before the first passage, the page loads %.0f KiB" % (
+                said.group(1) if said else "nothing of the", total / 1024))
     finally:
         server.shutdown()
+        checks_server.shutdown()
         shutil.rmtree(browser.temp, ignore_errors=True)
     print("web test: passed (build %.1f s, browser checks %.1f s)" % (
         built - started, time.monotonic() - built))

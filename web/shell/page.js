@@ -476,6 +476,10 @@
       }
     },
     gameShown() {
+      const loading = document.getElementById("orvanel-loading");
+      if (loading) {
+        loading.hidden = true;
+      }
       // The back button closes the open panel first: the page keeps one entry of its own in the
       // browser's history, taken again each time back closed something.
       window.history.pushState({ orvanel: true }, "");
@@ -582,6 +586,83 @@
     return out.join(",");
   }
 
+  // ---- loading: the game's program and the story, with their progress from the first paint ----
+  const progress = { game: [0, 0], story: [0, 0], passages: 0, reading: false };
+  function megabytes(bytes) {
+    return (bytes / 1048576).toFixed(1) + " MB";
+  }
+  function amount([loaded, total]) {
+    return total > loaded ? megabytes(loaded) + " of " + megabytes(total) : megabytes(loaded);
+  }
+  function showProgress() {
+    const bar = document.getElementById("orvanel-progress");
+    const text = document.getElementById("orvanel-progress-text");
+    if (!bar || !text) {
+      return;
+    }
+    const total = Math.max(progress.game[0], progress.game[1]) +
+                  Math.max(progress.story[0], progress.story[1]);
+    if (total > 0) {
+      bar.max = total;
+      bar.value = progress.game[0] + progress.story[0];
+    }
+    const passages = progress.passages.toLocaleString("en") + " passages";
+    text.textContent = progress.reading ? "Reading the story: " + passages + "\u2026"
+      : "Loading the game: " + amount(progress.game) + "; the story: " + amount(progress.story) +
+        ", " + passages;
+  }
+
+  // The bytes of a file of the page's folder, telling `step` (bytes so far, bytes in all when the
+  // site says) as they come.
+  async function fetchBytes(address, step) {
+    const answer = await fetch(address);
+    if (!answer.ok) {
+      throw new Error(address + " could not be fetched: HTTP " + answer.status);
+    }
+    const total = Number(answer.headers.get("Content-Length")) || 0;
+    if (!answer.body || typeof answer.body.getReader !== "function") {
+      const whole = new Uint8Array(await answer.arrayBuffer());
+      step(whole, whole.length, total);
+      return whole;
+    }
+    const reader = answer.body.getReader();
+    const chunks = [];
+    let loaded = 0;
+    for (let part = await reader.read(); !part.done; part = await reader.read()) {
+      chunks.push(part.value);
+      loaded += part.value.length;
+      step(part.value, loaded, total);
+    }
+    const whole = new Uint8Array(loaded);
+    let at = 0;
+    for (const chunk of chunks) {
+      whole.set(chunk, at);
+      at += chunk.length;
+    }
+    return whole;
+  }
+
+  // Passages seen so far: each has one "text" member (a link has none).
+  const TextKey = [34, 116, 101, 120, 116, 34];
+  let keyMatched = 0;
+  function countPassages(chunk) {
+    for (let i = 0; i < chunk.length; i++) {
+      keyMatched = chunk[i] === TextKey[keyMatched] ? keyMatched + 1 : (chunk[i] === 34 ? 1 : 0);
+      if (keyMatched === TextKey.length) {
+        progress.passages++;
+        keyMatched = 0;
+      }
+    }
+  }
+
+  // The story is a file of its own, fetched beside the program from the start.
+  const storyBytes = window.orvanelChecksPage === true ? null :
+    fetchBytes("story.json", (chunk, loaded, total) => {
+      countPassages(chunk);
+      progress.story = [loaded, total];
+      showProgress();
+    });
+
   // ---- start ----
   async function prepare() {
     // The whole faces first, then the common characters' cut of them, which the browser looks at
@@ -612,6 +693,19 @@
       Orvanel.script = await answer.text();
     }
     await Promise.all(loaded);
+    if (storyBytes !== null) {
+      const story = await storyBytes;
+      FS.mkdirTree("/assets");
+      FS.writeFile("/assets/story.json", story);
+      // Said before the program reads it (the page does not draw meanwhile).
+      progress.reading = true;
+      showProgress();
+      // (A headless browser may draw no frame: then a moment's wait.)
+      await new Promise((painted) => {
+        requestAnimationFrame(() => setTimeout(painted, 0));
+        setTimeout(painted, 50);
+      });
+    }
   }
 
   // The game's data folder (installation id, the rating dialog's answer, the remote values in
@@ -671,6 +765,39 @@
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),
   };
+  if (window.orvanelChecksPage !== true && typeof WebAssembly.instantiateStreaming === "function" &&
+      typeof ReadableStream === "function") {
+    // The program fetched here, compiled as it comes (as the runtime would) and counted on the way.
+    window.Module.instantiateWasm = (imports, receive) => {
+      fetch("orvanel.wasm").then((answer) => {
+        if (!answer.ok || !answer.body) {
+          throw new Error("orvanel.wasm could not be fetched: HTTP " + answer.status);
+        }
+        const total = Number(answer.headers.get("Content-Length")) || 0;
+        const reader = answer.body.getReader();
+        let loaded = 0;
+        const counted = new ReadableStream({
+          async pull(controller) {
+            const part = await reader.read();
+            if (part.done) {
+              controller.close();
+              return;
+            }
+            loaded += part.value.length;
+            progress.game = [loaded, total];
+            showProgress();
+            controller.enqueue(part.value);
+          },
+        });
+        return WebAssembly.instantiateStreaming(
+          new Response(counted, { headers: { "Content-Type": "application/wasm" } }), imports);
+      }).then((made) => receive(made.instance, made.module), (e) => {
+        console.error("Orvanel: the program could not be started (" + e.message + ")");
+        Orvanel.scriptDone(2, e.message);
+      });
+      return {};
+    };
+  }
 
   window.addEventListener("DOMContentLoaded", () => {
     listen(document.getElementById("orvanel-canvas"));
