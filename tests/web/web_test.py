@@ -379,6 +379,14 @@ def check_reader(browser, native):
                     "pick": "s.currentLevel !== %s" % json.dumps(level)}.get(
                         verb, "!Object.values(s.panels).some(v => v)")
             page.wait_for("(s => %s)(orvanelState())" % done, 10)
+            if verb == "close":
+                # The passage in view: its text, and each counter with its caption.
+                first = page.evaluate("orvanelState().text").split("\n")[0]
+                page.wait_for("document.getElementById('orvanel-texts').textContent.includes(%s)"
+                              % json.dumps(first), 10)
+                texts = [name for role, name in ax_nodes(page) if role == "StaticText"]
+                if not any(first in t for t in texts) or "MONEY $ 0" not in texts:
+                    fail("the accessibility tree lacks the passage or the counters: %s" % texts)
         final = page.wait_for("(s => s.ending && s)(orvanelState())", 20)
         last = native[-1]
         for field in ("currentLevel", "money", "diamonds", "audience", "subscribers", "rating"):

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -45,6 +46,34 @@ struct Text {
   std::u16string text;
 };
 
+// A caption over a value, as the top bar's counters are ("MONEY" over "$ 2,000"), read as one
+// text: the value is then never heard without what it counts.
+std::vector<Text> WithCaptions(std::vector<Text> texts) {
+  constexpr float Gap = 24;     // canvas units between a caption and its value
+  constexpr float OneLine = 60; // a caption's height at most
+  auto centre = [](const Rect& r) { return r.x + r.width / 2; };
+  std::vector<Text> out;
+  std::vector<bool> taken(texts.size(), false);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (taken[i]) {
+      continue;
+    }
+    Text text = texts[i];
+    for (std::size_t j = i + 1; j < texts.size() && text.rect.height <= OneLine; ++j) {
+      const Rect& below = texts[j].rect;
+      float gap = below.y - (text.rect.y + text.rect.height);
+      if (!taken[j] && gap >= -1 && gap <= Gap &&
+          std::abs(centre(below) - centre(text.rect)) <= Gap && below.height <= OneLine) {
+        text.text += u" " + texts[j].text;
+        taken[j] = true;
+        break;
+      }
+    }
+    out.push_back(std::move(text));
+  }
+  return out;
+}
+
 // The labels a player sees, in reading order (rows top to bottom, left to right): not those of
 // buttons, not those a panel covers (a raycast target drawn later lies over their centre).
 std::vector<Text> ShownTexts(Engine& engine) {
@@ -75,7 +104,7 @@ std::vector<Text> ShownTexts(Engine& engine) {
   std::stable_sort(texts.begin(), texts.end(), [](const Text& a, const Text& b) {
     return a.rect.y != b.rect.y ? a.rect.y < b.rect.y : a.rect.x < b.rect.x;
   });
-  return texts;
+  return WithCaptions(std::move(texts));
 }
 
 // The buttons a player can press now in reading order, and the ring's button when it waits (a
