@@ -97,11 +97,44 @@ int Callback(short* wav, int count, espeak_EVENT* events) {
 }
 } // namespace
 
+namespace {
+
+// The sound output the samples are queued on: SDL's, which plays a queue that can be emptied at
+// once (the library's own playback plays a text to its end, whatever the callback says).
+SDL_AudioDeviceID OpenSoundOutput(int rate, std::string& error) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error = std::string("there is no sound output (") + SDL_GetError() + ")";
+    return 0;
+  }
+  SDL_AudioSpec wanted{};
+  wanted.freq = rate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = 1024;
+  SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  if (device == 0) {
+    error = std::string("the sound output could not be opened (") + SDL_GetError() + ")";
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return 0;
+  }
+  SDL_PauseAudioDevice(device, 0);
+  return device;
+}
+
+} // namespace
+
 EspeakSpeech::EspeakSpeech(Output output, std::string library) {
-  worker = std::thread([this, output, library = std::move(library)] { Run(output, library); });
+  worker = std::thread([this, library = std::move(library)] { Run(library); });
   // The library starts on its worker; wait for it, once, so Unavailable and SetLanguage answer.
   std::unique_lock<std::mutex> hold(lock);
   idle.wait(hold, [this] { return started; });
+  // The sound output is SDL's, opened and closed on this thread (SDL keeps state per thread).
+  if (output == Output::Play && unavailable.empty()) {
+    device = OpenSoundOutput(sampleRate, unavailable);
+    if (device == 0) {
+      Log::Info("No voice: " + unavailable + ".");
+    }
+  }
 }
 
 EspeakSpeech::~EspeakSpeech() {
@@ -116,6 +149,9 @@ EspeakSpeech::~EspeakSpeech() {
   if (device != 0) {
     SDL_CloseAudioDevice(device);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
+      SDL_Quit(); // the last user of SDL: its own state goes too
+    }
   }
 }
 
@@ -197,33 +233,7 @@ void EspeakSpeech::Keep(const short* wav, int count) {
   }
 }
 
-namespace {
-
-// The sound output the samples are queued on: SDL's, which plays a queue that can be emptied at
-// once (the library's own playback plays a text to its end, whatever the callback says).
-SDL_AudioDeviceID OpenSoundOutput(int rate, std::string& error) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    error = std::string("there is no sound output (") + SDL_GetError() + ")";
-    return 0;
-  }
-  SDL_AudioSpec wanted{};
-  wanted.freq = rate;
-  wanted.format = AUDIO_S16SYS;
-  wanted.channels = 1;
-  wanted.samples = 1024;
-  SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-  if (device == 0) {
-    error = std::string("the sound output could not be opened (") + SDL_GetError() + ")";
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return 0;
-  }
-  SDL_PauseAudioDevice(device, 0);
-  return device;
-}
-
-} // namespace
-
-void EspeakSpeech::Run(Output output, const std::string& file) {
+void EspeakSpeech::Run(const std::string& file) {
   lib = &Shared(file);
   std::string error = lib->error;
   int rate = 0;
@@ -239,10 +249,6 @@ void EspeakSpeech::Run(Output output, const std::string& file) {
     if (rate <= 0) {
       error = "the speech library found no voice data or no sound output";
     }
-  }
-  SDL_AudioDeviceID opened = 0;
-  if (error.empty() && output == Output::Play) {
-    opened = OpenSoundOutput(rate, error);
   }
   std::set<std::string> spoken;
   if (error.empty()) {
@@ -260,7 +266,6 @@ void EspeakSpeech::Run(Output output, const std::string& file) {
   {
     std::lock_guard<std::mutex> hold(lock);
     unavailable = error;
-    device = opened;
     languages = std::move(spoken);
     sampleRate = rate;
     started = true;

@@ -51,7 +51,7 @@ private:
     bool voice; // a voice change rather than a text
     std::string text;
   };
-  void Run(Output output, const std::string& library);
+  void Run(const std::string& library);
   friend int OnSynth(short* wav, int count, void* events);
   bool Cut() const;
   void Keep(const short* wav, int count);
