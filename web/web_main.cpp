@@ -249,10 +249,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* orvanel_buttons_json() {
     for (Platform::Button* button : game->engine->ReachableButtons()) {
       const Platform::Rect& r = button->rectTransform().drawnRect();
       // Whether its key's badge shows (hidden after a touch).
-      bool hint = std::any_of(button->children().begin(), button->children().end(),
-                              [](const auto& child) {
-                                return child->name == "key hint" && child->activeSelf();
-                              });
+      bool hint =
+          std::any_of(button->children().begin(), button->children().end(), [](const auto& child) {
+            return child->name == "key hint" && child->activeSelf();
+          });
       buttons.push_back({{"caption", Platform::ToUtf8(button->Caption())},
                          {"hint", hint},
                          {"x", r.x},
