@@ -64,10 +64,14 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     """The built page, and the test's scripts of moves under /moves/."""
 
     times = {}
+    missing = set()  # answered 404
 
     def do_GET(self):
         clean = self.path.split("?", 1)[0]
         Handler.times.setdefault(clean, time.monotonic())
+        if clean in Handler.missing:
+            self.send_error(404)
+            return
         if clean == "/report/shown":
             self.send_response(204)
             self.end_headers()
@@ -485,6 +489,17 @@ def check_loading(browser):
     if not hidden:
         fail("the progress stayed over the game")
     print("  %d progress lines, from \"%s\" to \"%s\"" % (len(texts), texts[0], texts[-1]))
+
+    # A story that cannot be fetched is said where the progress was.
+    Handler.missing.add("/story.json")
+    try:
+        dom = browser.run(browser.new_profile(), "index.html?timer", "--dump-dom")
+    finally:
+        Handler.missing.discard("/story.json")
+    said = re.search(r'id="orvanel-progress-text">(.*?)<', dom)
+    if not said or "could not start: story.json could not be fetched: HTTP 404" not in said.group(1):
+        fail("without its story the page says %s" % (said.group(1) if said else "nothing"))
+    print("  without its story: \"%s\"" % unescape(said.group(1)))
 
 
 def check_preferences(browser):

@@ -612,6 +612,14 @@
         ", " + passages;
   }
 
+  // What stopped the start, where the progress was.
+  function cannotStart(why) {
+    const text = document.getElementById("orvanel-progress-text");
+    if (text) {
+      text.textContent = "The game could not start: " + why;
+    }
+  }
+
   // The bytes of a file of the page's folder, telling `step` (bytes so far, bytes in all when the
   // site says) as they come.
   async function fetchBytes(address, step) {
@@ -662,6 +670,9 @@
       progress.story = [loaded, total];
       showProgress();
     });
+  if (storyBytes !== null) {
+    storyBytes.catch(() => {}); // its failure is told when the start waits for it
+  }
 
   // ---- start ----
   async function prepare() {
@@ -759,6 +770,7 @@
       addRunDependency("orvanel-page");
       prepare().then(() => removeRunDependency("orvanel-page"), (e) => {
         console.error("Orvanel: " + e.message);
+        cannotStart(e.message);
         Orvanel.scriptDone(2, e.message);
       });
     }],
@@ -793,6 +805,7 @@
           new Response(counted, { headers: { "Content-Type": "application/wasm" } }), imports);
       }).then((made) => receive(made.instance, made.module), (e) => {
         console.error("Orvanel: the program could not be started (" + e.message + ")");
+        cannotStart(e.message);
         Orvanel.scriptDone(2, e.message);
       });
       return {};
