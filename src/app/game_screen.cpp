@@ -847,11 +847,30 @@ void BuildNarrator(Platform::Engine& engine, GameScreen& screen, const GameScree
   narrator.speech = options.speech;
   narrator.mainText = screen.mainText;
   narrator.nameText = screen.nameText;
+  UI::EndingCard& card = *screen.endingCard;
+  narrator.panels.push_back({&card, card.title, {card.summary, card.found}, true});
   for (const GameScreen::Panel& panel : screen.Panels()) {
     const Label* title = FindLabel(*panel.panel, "title");
     narrator.panels.push_back(
         {panel.panel, title != nullptr ? title : FindLabel(*panel.panel, "question")});
   }
+  narrator.lines.push_back({screen.refusalLine, u""});
+  const std::array<std::u16string, UI::CounterCount> counters{u"Money", u"Diamonds", u"Audience",
+                                                              u"Subscribers", u"Rating"};
+  for (std::size_t i = 0; i < UI::CounterCount; ++i) {
+    if (const Label* delta = screen.consequences->deltas.at(i)) {
+      narrator.lines.push_back({delta, counters.at(i)});
+    }
+  }
+  narrator.picker = [&screen = *screen.screenplay] {
+    std::vector<std::u16string> facts;
+    if (screen.Up() && !screen.Opening()) {
+      for (const auto* row : screen.cells) {
+        facts.push_back(row->name->text + u": " + row->text->text);
+      }
+    }
+    return facts;
+  };
   if (options.speech && !options.locale.empty()) {
     options.speech->SetLanguage(options.locale); // else the library's own voice
   }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ui.hpp"
+
 namespace Orvanel::Platform {
 
 class ISpeech {
@@ -17,5 +19,9 @@ public:
   virtual void Say(std::u16string_view text) = 0;
   virtual void Stop() = 0;
 };
+
+// What a button is called aloud (the voice, a screen reader): its caption, or its name when the
+// caption is only a sign.
+std::u16string SpokenName(const Button& button);
 
 } // namespace Orvanel::Platform

@@ -28,6 +28,23 @@ bool IsShown(const Button& button) {
 
 } // namespace
 
+std::array<RingBand, 8> FocusRingBands(const Rect& button) {
+  constexpr Color Outer{0, 0, 0, 255};
+  constexpr Color Inner{255, 214, 10, 255};
+  std::array<RingBand, 8> bands{};
+  std::size_t next = 0;
+  auto frameAround = [&](float out, float width, Color colour) {
+    Rect r{button.x - out, button.y - out, button.width + 2 * out, button.height + 2 * out};
+    bands.at(next++) = {{r.x, r.y, r.width, width}, colour};
+    bands.at(next++) = {{r.x, r.y + r.height - width, r.width, width}, colour};
+    bands.at(next++) = {{r.x, r.y, width, r.height}, colour};
+    bands.at(next++) = {{r.x + r.width - width, r.y, width, r.height}, colour};
+  };
+  frameAround(16, 16, Outer);
+  frameAround(11, 8, Inner);
+  return bands;
+}
+
 std::vector<Button*> KeyboardFocus::ReadingOrder(std::vector<Button*> buttons) {
   auto rectOf = [](const Button* b) -> const Rect& { return b->rectTransform().drawnRect(); };
   std::stable_sort(buttons.begin(), buttons.end(), [&](const Button* a, const Button* b) {

@@ -469,19 +469,10 @@ struct WindowFrontEnd::Impl {
     pictures->Sweep(pass);
   }
 
-  // A light band inside a dark one around the focused button: seen on light and dark alike.
   void DrawFocusRing(const Rect& button, const Viewport& view) {
-    constexpr Color Outer{0, 0, 0, 255};
-    constexpr Color Inner{255, 214, 10, 255};
-    auto frameAround = [&](float out, float width, Color colour) {
-      Rect r{button.x - out, button.y - out, button.width + 2 * out, button.height + 2 * out};
-      frame->Fill(view.ToPixels({r.x, r.y, r.width, width}), colour);
-      frame->Fill(view.ToPixels({r.x, r.y + r.height - width, r.width, width}), colour);
-      frame->Fill(view.ToPixels({r.x, r.y, width, r.height}), colour);
-      frame->Fill(view.ToPixels({r.x + r.width - width, r.y, width, r.height}), colour);
-    };
-    frameAround(16, 16, Outer);
-    frameAround(11, 8, Inner);
+    for (const RingBand& band : FocusRingBands(button)) {
+      frame->Fill(view.ToPixels(band.rect), band.colour);
+    }
   }
 
   std::uint64_t TextureGeneration() const { return texts->Generation() + pictures->Generation(); }
