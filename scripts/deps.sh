@@ -5,6 +5,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ clang clang-14 libclang-rt-14-dev clang-format clang-tidy ccache pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
+  libsdl2-mixer-dev libvorbis-dev
   libsimdjson-dev nlohmann-json3-dev libicu-dev libsqlite3-dev libcurl4-openssl-dev
   libcli11-dev libtomlplusplus-dev libspdlog-dev libcpp-httplib-dev libxml2-dev libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -12,6 +13,12 @@ PACKAGES=(
   fonts-dejavu-core fonts-opendyslexic libespeak-ng-dev xvfb xauth tmux
   emscripten chromium python3-fonttools
 )
+
+# Only to regenerate the game's music and sounds (tools/audio/generate.py), not to build or play:
+# ORVANEL_AUDIO_TOOLS=1 scripts/deps.sh
+if [ "${ORVANEL_AUDIO_TOOLS:-0}" = 1 ]; then
+  PACKAGES+=(fluidsynth fluid-soundfont-gm vorbis-tools)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
