@@ -23,6 +23,7 @@
 #include "platform/espeak/espeak_speech.hpp"
 #include "platform/local/data_folder.hpp"
 #include "platform/log.hpp"
+#include "platform/sdl/mixer_audio.hpp"
 #include "platform/spdlog/log_sinks.hpp"
 #include "platform/sqlite/sqlite_backlog_store.hpp"
 #include "platform/sqlite/sqlite_endings_store.hpp"
@@ -404,6 +405,13 @@ int Run(int argc, char** argv) {
     launchRequest.endings = std::make_shared<Platform::SqliteEndingsStore>(store->prefs);
     launchRequest.backlog = std::make_shared<Platform::SqliteBacklogStore>(store->prefs);
     launchRequest.speech = speech;
+    // Music and sounds are heard in the window (the terminal and headless play choose them all
+    // the same, for the state lines).
+    if (kind.name == "window") {
+      launchRequest.audio = std::make_shared<Platform::Sdl::MixerAudio>(assets);
+    } else {
+      launchRequest.audio = std::make_shared<Platform::SilentAudio>(assets);
+    }
     GameLaunch launch(engine, settings, store->prefs, std::move(launchRequest));
     if (options.sample) {
       engine.AddScene("Sample", [](Platform::Engine& e) { e.Create<SampleScreen>(); });
