@@ -168,7 +168,6 @@ Platform::Sequence Mediator::SetBackground(std::shared_ptr<const Platform::Pictu
 }
 
 void Mediator::OpenScreenplay(const std::u16string& link, const std::u16string& info_link) {
-  Soundtrack::Cue(Sounds::Picker);
   screenplay->Open(link, info_link);
 }
 
