@@ -25,6 +25,7 @@
 #include "platform/web/console_log.hpp"
 #include "platform/web/js_bridge.hpp"
 #include "platform/web/web_assets.hpp"
+#include "platform/web/web_audio.hpp"
 #include "platform/web/web_front_end.hpp"
 #include "platform/web/web_preferences.hpp"
 
@@ -123,8 +124,11 @@ int main() {
   services.browser = std::make_shared<Platform::Web::WebBrowser>(AssetsRoot);
   services.workerThreads = 0;
   game->engine = std::make_unique<Platform::Engine>(services);
+  App::GameLaunchRequest request{DataRoot, AssetsRoot};
+  request.audio =
+      std::make_shared<Platform::Web::WebAudio>(std::string(AssetsRoot) + "/music.json");
   game->launch = std::make_unique<App::GameLaunch>(*game->engine, game->settings, game->prefs,
-                                                   App::GameLaunchRequest{DataRoot, AssetsRoot});
+                                                   std::move(request));
   game->launch->Start();
 
   std::string script = Platform::Web::TakeJsText(orvanel_script_text());
