@@ -110,6 +110,8 @@ std::vector<SettingDeclaration> MakeDeclarations() {
                       "percent of full volume for the sounds of what the player does"),
               0.0, 100.0),
       Declare("sound.mute", false, "no music and no sounds, whatever the volumes"),
+      Declare("sound.output", S("auto"),
+              "where sound is heard: auto (the window), device (any front end) or none"),
   };
 }
 
