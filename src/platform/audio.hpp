@@ -4,7 +4,6 @@
 // `sounds/<name>.ogg`, decoded once and kept. A name is an asset key, never a path.
 //
 // Nothing here blocks or fails loudly: without a sound device everything plays silent.
-#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -23,8 +22,6 @@ public:
   virtual void SetPaused(bool paused) = 0;
   // Gains from 0 to 1 (mute is 0 for both).
   virtual void SetVolumes(double music, double sounds) = 0;
-  // Bytes of decoded audio held now (cached sounds and stream buffers).
-  virtual std::size_t DecodedBytes() const { return 0; }
 };
 
 // Knows which music the assets folder has and plays nothing: the terminal, headless play and a

@@ -165,8 +165,6 @@ void MixerAudio::PlaySound(const std::string& name) {
     if (chunk == nullptr) {
       Log::Error("Sound " + Log::Value(name) + " could not be read from " + file.string() + ": " +
                  Mix_GetError());
-    } else {
-      chunkBytes += chunk->alen;
     }
     found = chunks.emplace(name, chunk).first; // a broken file is tried once
   }
@@ -200,15 +198,6 @@ void MixerAudio::SetVolumes(double music, double sounds) {
   }
   Mix_Volume(-1, static_cast<int>(std::lround(std::clamp(sounds, 0.0, 1.0) * MIX_MAX_VOLUME)));
   DropFinished();
-}
-
-std::size_t MixerAudio::DecodedBytes() const {
-  std::lock_guard hold(lock);
-  std::size_t bytes = chunkBytes + scratch.size() * sizeof(short);
-  for (const auto& stream : streams) {
-    bytes += static_cast<std::size_t>(SDL_AudioStreamAvailable(stream->convert));
-  }
-  return bytes;
 }
 
 void MixerAudio::DropFinished() {

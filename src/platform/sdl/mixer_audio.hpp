@@ -2,7 +2,6 @@
 // Sound through SDL2_mixer. Short sounds are decoded once into mixer chunks and kept; music is
 // streamed from its OGG file through the mixer's music hook, two streams at most, so that one
 // loop fades into the next while both play. Without a sound device it logs once and plays silent.
-#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -28,7 +27,6 @@ public:
   void PlaySound(const std::string& name) override;
   void SetPaused(bool paused) override;
   void SetVolumes(double music, double sounds) override;
-  std::size_t DecodedBytes() const override;
 
   struct Stream; // one music file being decoded
 
@@ -49,7 +47,6 @@ private:
   std::vector<short> scratch;
   // Main thread only.
   std::map<std::string, Mix_Chunk*> chunks;
-  std::size_t chunkBytes = 0;
 };
 
 } // namespace Orvanel::Platform::Sdl
