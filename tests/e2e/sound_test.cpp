@@ -25,6 +25,17 @@ bool Has(const std::vector<std::string>& sounds, const std::string& sound) {
   return std::find(sounds.begin(), sounds.end(), sound) != sounds.end();
 }
 
+// The demo's assets, linked into `folder`, with an empty music folder of its own.
+fs::path AssetsWithoutMusic(const fs::path& folder) {
+  fs::create_directories(folder / "music");
+  for (const auto& entry : fs::directory_iterator(AssetsFolder())) {
+    if (entry.path().filename() != "music") {
+      fs::create_symlink(entry.path(), folder / entry.path().filename());
+    }
+  }
+  return folder;
+}
+
 TEST(Sound, ARouteHearsItsBackgroundsLoopsItsChoicesAndTheClosingPiece) {
   ScratchFolder scratch;
   GameRun run = PlayScriptFile(scratch.Path(), scratch / "data", RouteFile("golden_cage"));
@@ -59,14 +70,7 @@ TEST(Sound, ARouteHearsItsBackgroundsLoopsItsChoicesAndTheClosingPiece) {
 
 TEST(Sound, ARefusalAndAPanelAreHeardAndAStoryWithoutMusicIsSilent) {
   ScratchFolder scratch;
-  // The same story and pictures without the music folder.
-  fs::path quiet = scratch / "assets";
-  fs::create_directories(quiet);
-  for (const auto& entry : fs::directory_iterator(AssetsFolder())) {
-    if (entry.path().filename() != "music") {
-      fs::create_symlink(entry.path(), quiet / entry.path().filename());
-    }
-  }
+  fs::path quiet = AssetsWithoutMusic(scratch / "assets"); // the same story, no music
   fs::path moves = scratch / "moves.txt";
   std::ofstream(moves) << "close\nchoose 1\nchoose 1\nchoose 3\nkey m\nwait 0.5\nkey m\nstate\n";
   GameRun run = RunCommand(scratch.Path(), {GameBinary().string(), "--front", "headless", "--data",
@@ -161,6 +165,22 @@ TEST(Sound, MuteSilencesTheWindowAndNoDeviceIsOneLogLine) {
     ++said;
   }
   EXPECT_EQ(said, 1U) << text;
+}
+
+TEST(Sound, ALoopWithoutSamplesEndsInsteadOfHoldingTheGame) {
+  ScratchFolder scratch;
+  fs::path assets = AssetsWithoutMusic(scratch / "assets");
+  fs::copy_file(fs::path(ORVANEL_SOURCE_DIR) / "tests/e2e/fixtures/empty_loop.ogg",
+                assets / "music" / "default.ogg");
+  fs::path script = scratch / "moves.txt";
+  std::ofstream(script) << "close\nchoose 1\nwait 1\nstate\n";
+  GameRun run =
+      RunCommand(scratch.Path(), {"/usr/bin/env", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk",
+                                  "SDL_DISKAUDIOFILE=/dev/null", GameBinary().string(), "--front",
+                                  "window", "--data", (scratch / "data").string(), "--assets",
+                                  assets.string(), "--script", script.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.Describe();
+  EXPECT_EQ(run.Events("state").back()["music"], "default");
 }
 
 } // namespace

@@ -32,6 +32,7 @@ struct MixerAudio::Stream {
   std::string name;
   bool once = false;
   bool ended = false; // read to its end (a piece played once, or a file that broke)
+  bool readSinceStart = false;
   double gain = 0;
   double target = 1;
   double step = 1; // gain change per frame
@@ -57,8 +58,9 @@ struct MixerAudio::Stream {
                          SDL_BYTEORDER == SDL_BIG_ENDIAN ? 1 : 0, 2, 1, &section);
       if (got > 0) {
         SDL_AudioStreamPut(convert, decoded.data(), static_cast<int>(got));
-      } else if (got == 0 && !once && ov_pcm_seek(&file, 0) == 0) {
-        continue; // round again: a loop
+        readSinceStart = true;
+      } else if (got == 0 && !once && readSinceStart && ov_pcm_seek(&file, 0) == 0) {
+        readSinceStart = false; // round again: a loop (one without samples ends instead)
       } else if (got != OV_HOLE) {
         SDL_AudioStreamFlush(convert);
         ended = true;
