@@ -1,9 +1,9 @@
 #pragma once
 // The settings panel: text size, fast transitions, key hints, prices on the choices, (where the
-// front end has it) fullscreen, high contrast, line spacing, the font, reduced motion and the
-// voice. Each button shows its value and steps to the next one when pressed; every change is
-// handed to `changed` at once, which applies and keeps it. A keeping that failed is said on the
-// panel.
+// front end has it) fullscreen, high contrast, line spacing, the font, reduced motion, the
+// voice, and the music and sounds volumes and mute all. Each button shows its value and steps to
+// the next one when pressed; every change is handed to `changed` at once, which applies and keeps
+// it. A keeping that failed is said on the panel.
 #include <functional>
 #include <string>
 
