@@ -62,6 +62,7 @@ var OrvanelAudio = (function () {
     gain.gain.linearRampToValueAtTime(value, now + Math.max(seconds, 0.01));
   }
 
+  // `once` and `hold` below come from C++ as 0 or 1.
   function music(name, fade, once) {
     if (!context) {
       wanted = [name, fade, once];
@@ -114,7 +115,7 @@ var OrvanelAudio = (function () {
   }
 
   function pause(hold) {
-    paused = hold;
+    paused = Boolean(hold);
     if (!context) {
       return;
     }

@@ -14,9 +14,9 @@
 namespace {
 
 EM_JS(void, orvanel_audio_music, (const char* name, double fade, int once),
-      { OrvanelAudio.music(UTF8ToString(name), fade, once != = 0); });
+      { OrvanelAudio.music(UTF8ToString(name), fade, once); });
 EM_JS(void, orvanel_audio_sound, (const char* name), { OrvanelAudio.sound(UTF8ToString(name)); });
-EM_JS(void, orvanel_audio_pause, (int paused), { OrvanelAudio.pause(paused != = 0); });
+EM_JS(void, orvanel_audio_pause, (int paused), { OrvanelAudio.pause(paused); });
 EM_JS(void, orvanel_audio_volumes, (double music, double sounds),
       { OrvanelAudio.volumes(music, sounds); });
 
