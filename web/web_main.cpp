@@ -26,6 +26,7 @@
 #include "platform/web/console_log.hpp"
 #include "platform/web/js_bridge.hpp"
 #include "platform/web/web_assets.hpp"
+#include "platform/web/web_audio.hpp"
 #include "platform/web/web_backlog_store.hpp"
 #include "platform/web/web_front_end.hpp"
 #include "platform/web/web_preferences.hpp"
@@ -151,11 +152,14 @@ int main() {
   std::string script = Platform::Web::TakeJsText(orvanel_script_text());
   App::GameLaunchRequest request{DataRoot, AssetsRoot};
   request.backlog = std::make_shared<Platform::Web::WebBacklogStore>();
+  request.audio =
+      std::make_shared<Platform::Web::WebAudio>(std::string(AssetsRoot) + "/music.json");
   if (script.empty()) {
     request.speech = std::make_shared<Platform::Web::WebSpeech>(); // scripted play is silent
   }
   game->launch =
-      std::make_unique<App::GameLaunch>(*game->engine, game->settings, game->prefs, request);
+      std::make_unique<App::GameLaunch>(*game->engine, game->settings, game->prefs,
+                                                    std::move(request));
   game->launch->Start();
 
   if (!script.empty()) {

@@ -24,6 +24,7 @@
 #include "platform/espeak/espeak_speech.hpp"
 #include "platform/local/data_folder.hpp"
 #include "platform/log.hpp"
+#include "platform/sdl/mixer_audio.hpp"
 #include "platform/spdlog/log_sinks.hpp"
 #include "platform/sqlite/sqlite_backlog_store.hpp"
 #include "platform/sqlite/sqlite_endings_store.hpp"
@@ -113,6 +114,23 @@ int PlayScript(Platform::Engine& engine, GameLaunch& launch, Platform::IFrontEnd
   }
   return RunScript(
       engine, [&launch] { return launch.Screen(); }, *moves, std::cout, options);
+}
+
+// Where music and sounds are heard: by default in the window only (the terminal and headless
+// play still choose them, for the state lines); "device" opens the sound device in any front
+// end, "none" in none.
+std::shared_ptr<Platform::IAudio> OpenAudio(const std::string& output, const FrontEnd& kind,
+                                            const std::filesystem::path& assets) {
+  bool heard = output == "device" || (output == "auto" && kind.name == "window");
+  if (output != "auto" && output != "device" && output != "none") {
+    Platform::Log::Error("sound.output: no output called " + Platform::Log::Value(output) +
+                         " (auto, device or none); auto is used");
+    heard = kind.name == "window";
+  }
+  if (heard) {
+    return std::make_shared<Platform::Sdl::MixerAudio>(assets);
+  }
+  return std::make_shared<Platform::SilentAudio>(assets);
 }
 
 } // namespace
@@ -412,6 +430,7 @@ int Run(int argc, char** argv) {
     launchRequest.endings = std::make_shared<Platform::SqliteEndingsStore>(store->prefs);
     launchRequest.backlog = std::make_shared<Platform::SqliteBacklogStore>(store->prefs);
     launchRequest.speech = speech;
+    launchRequest.audio = OpenAudio(settings.GetString("sound.output"), kind, assets);
     GameLaunch launch(engine, settings, store->prefs, std::move(launchRequest));
     if (options.sample) {
       engine.AddScene("Sample", [](Platform::Engine& e) { e.Create<SampleScreen>(); });

@@ -117,6 +117,7 @@ void GameLaunch::BuildGame(Platform::Engine& e) {
   options.reader = Reader();
   options.backlog = request.backlog;
   options.speech = request.speech;
+  options.audio = request.audio;
   options.keepReaderSettings = [this](const UI::ReaderSettings& chosen) {
     return KeepReaderSettings(chosen);
   };
@@ -150,6 +151,9 @@ UI::ReaderSettings GameLaunch::Reader() const {
   }
   reader.reduceMotion = settings.GetBool("ui.reduce_motion");
   reader.voice = settings.GetBool("ui.voice");
+  reader.musicVolume = static_cast<int>(settings.GetInt("sound.music_volume"));
+  reader.soundsVolume = static_cast<int>(settings.GetInt("sound.sounds_volume"));
+  reader.mute = settings.GetBool("sound.mute");
   return reader;
 }
 
@@ -179,6 +183,10 @@ std::string GameLaunch::KeepReaderSettings(const UI::ReaderSettings& chosen) {
   text += std::string("font = \"") + (known ? chosen.font : UI::Fonts.front()) + "\"\n";
   text += std::string("reduce_motion = ") + flag(chosen.reduceMotion) + "\n";
   text += std::string("voice = ") + flag(chosen.voice) + "\n";
+  text += "[sound]\n";
+  text += "music_volume = " + std::to_string(std::clamp(chosen.musicVolume, 0, 100)) + "\n";
+  text += "sounds_volume = " + std::to_string(std::clamp(chosen.soundsVolume, 0, 100)) + "\n";
+  text += std::string("mute = ") + flag(chosen.mute) + "\n";
   std::filesystem::path file = request.dataFolder / ReaderChoicesFile;
   std::string error = Platform::Local::WriteFileAtomically(file, text);
   if (!error.empty()) {

@@ -32,6 +32,7 @@
 #include "ui/screenplay.hpp"
 #include "ui/screenplay_cell.hpp"
 #include "ui/settings_panel.hpp"
+#include "ui/soundtrack.hpp"
 #include "ui/table_view.hpp"
 
 namespace Orvanel::App {
@@ -152,6 +153,7 @@ public:
   Character* cast = nullptr;
   UI::ActionPanel* choices = nullptr;
   UI::Narrator* narrator = nullptr;
+  UI::Soundtrack* soundtrack = nullptr;
 
   void Apply(const UI::ReaderSettings& settings) {
     hintsWanted = settings.keyHints;
@@ -184,6 +186,9 @@ public:
     }
     if (narrator != nullptr) {
       narrator->SetOn(settings.voice);
+    }
+    if (soundtrack != nullptr) {
+      soundtrack->SetLevels(settings.musicVolume, settings.soundsVolume, settings.mute);
     }
     if (reflow) {
       StartSequence(Reflow());
@@ -670,6 +675,20 @@ void BuildSettings(Platform::Engine& engine, GameScreen& screen, const GameScree
     *entry.field = &button;
     y -= 125;
   }
+  // Sound: the two volumes side by side, then mute.
+  const Entry sound[] = {
+      {"music volume", Platform::KeyOf('u'), &panel.musicVolume},
+      {"sounds volume", Platform::KeyOf('n'), &panel.soundsVolume},
+  };
+  for (int i = 0; i < 2; ++i) {
+    auto& button = MakeButton(card, sound[i].name, u"", Palette::Accent, sound[i].key, 34);
+    Place(button, {0.5F, 1}, {0.5F, 1}, {i == 0 ? -178.0F : 178.0F, y}, {344, 105});
+    *sound[i].field = &button;
+  }
+  y -= 125;
+  auto& mute = MakeButton(card, "mute", u"", Palette::Accent, Platform::KeyOf('m'));
+  Place(mute, {0.5F, 1}, {0.5F, 1}, {0, y}, {700, 105});
+  panel.mute = &mute;
   auto& status = Text(card, "status", u"", 30, Palette::Muted, TextAlign::Center);
   Place(status, {0.5F, 0}, {0.5F, 0}, {0, 190}, {760, 0});
   status.fitHeight = true;
@@ -883,6 +902,28 @@ void BuildNarrator(Platform::Engine& engine, GameScreen& screen, const GameScree
   screen.narrator = &narrator;
 }
 
+void BuildSoundtrack(Platform::Engine& engine, GameScreen& screen,
+                     const GameScreenOptions& options) {
+  auto& soundtrack = NamedRoot<UI::Soundtrack>(engine, "soundtrack");
+  soundtrack.audio = options.audio;
+  if (!soundtrack.audio) {
+    soundtrack.audio = std::make_shared<Platform::SilentAudio>(engine.Assets().Root());
+  }
+  std::shared_ptr<Platform::ISpeech> speech = options.speech;
+  soundtrack.speaking = [speech] { return speech && speech->Speaking(); };
+  std::vector<GameScreen::Panel> panels = screen.Panels();
+  soundtrack.openPanels = [panels] {
+    std::vector<std::string> open;
+    for (const GameScreen::Panel& panel : panels) {
+      if (panel.panel != nullptr && panel.panel->activeSelf()) {
+        open.emplace_back(panel.name);
+      }
+    }
+    return open;
+  };
+  screen.soundtrack = &soundtrack;
+}
+
 // Keys that do not map to one button: M, H and D also close what they opened.
 void BuildKeys(Platform::Engine& engine, const GameScreen& screen) {
   auto* menu = screen.menu;
@@ -991,12 +1032,14 @@ GameScreen BuildGameScreen(Platform::Engine& engine, const GameScreenOptions& op
   WireMediator(engine, screen, options);
   WireConsequences(engine, screen);
   BuildNarrator(engine, screen, options); // once every panel is there, the endings list too
+  BuildSoundtrack(engine, screen, options);
   look.mediator = screen.mediator;
   look.consequences = screen.consequences;
   look.stage = screen.background;
   look.cast = screen.character;
   look.choices = screen.actionPanel;
   look.narrator = screen.narrator;
+  look.soundtrack = screen.soundtrack;
   look.Apply(options.reader);
   if (options.reader.voice && !screen.narrator->On()) {
     screen.settings->voiceMissing = screen.narrator->Unavailable(); // its switch says why

@@ -28,6 +28,7 @@
 #include "ui/notice_views.hpp"
 #include "ui/screenplay.hpp"
 #include "ui/screenplay_cell.hpp"
+#include "ui/soundtrack.hpp"
 
 namespace Orvanel::App {
 
@@ -830,6 +831,11 @@ Json ScriptState(const GameScreen& screen, const MainViewController& controller,
   state["storyError"] = screen.storyErrorCard != nullptr && screen.storyErrorCard->activeSelf()
                             ? LabelText(screen.storyErrorText)
                             : Json(nullptr);
+  if (screen.soundtrack != nullptr) {
+    const std::string& music = screen.soundtrack->Music();
+    state["music"] = music.empty() ? Json(nullptr) : Json(music);
+    state["sounds"] = screen.soundtrack->TakeSounds(); // those since the last state line
+  }
   if (controller.StoryError()) {
     state["error"] = *controller.StoryError();
   }

@@ -104,6 +104,14 @@ std::vector<SettingDeclaration> MakeDeclarations() {
       Declare("ui.font", S("bundled"), "the font of the window: bundled or opendyslexic"),
       Declare("ui.reduce_motion", false, "the sway and the slides become short cross-fades"),
       Declare("ui.voice", false, "the story and the focused button read aloud (key V)"),
+      Bounded(Declare("sound.music_volume", std::int64_t{60}, "percent of full volume for music"),
+              0.0, 100.0),
+      Bounded(Declare("sound.sounds_volume", std::int64_t{80},
+                      "percent of full volume for the sounds of what the player does"),
+              0.0, 100.0),
+      Declare("sound.mute", false, "no music and no sounds, whatever the volumes"),
+      Declare("sound.output", S("auto"),
+              "where sound is heard: auto (the window), device (any front end) or none"),
   };
 }
 
@@ -500,7 +508,8 @@ bool IsReaderChoice(std::string_view name) {
   return name == "ui.text_scale" || name == "ui.fast_transitions" || name == "ui.key_hints" ||
          name == "ui.fullscreen" || name == "ui.show_costs" || name == "ui.high_contrast" ||
          name == "ui.line_spacing" || name == "ui.font" || name == "ui.reduce_motion" ||
-         name == "ui.voice";
+         name == "ui.voice" || name == "sound.music_volume" || name == "sound.sounds_volume" ||
+         name == "sound.mute";
 }
 
 std::string Settings::Origin(std::string_view name) const {

@@ -8,6 +8,7 @@
 #include "ui/action_panel.hpp"
 #include "ui/cell.hpp"
 #include "ui/rating_format.hpp"
+#include "ui/soundtrack.hpp"
 
 namespace Orvanel::UI {
 
@@ -184,6 +185,7 @@ void Consequences::PlaceChip(Chip& chip, const std::u16string& text, float& righ
 }
 
 void Consequences::ShowRefusal(const std::u16string& line, const std::u16string& link) {
+  Soundtrack::Cue(Sounds::Refusal);
   if (refusalLine != nullptr) {
     refusalLine->text = line;
     refusalLine->SetActive(true);
@@ -264,6 +266,11 @@ void Consequences::ShowDelta(Counter counter, double change) {
   Platform::Label* label = deltas[index];
   if (label == nullptr || change == 0 || std::isnan(change)) {
     return;
+  }
+  if (counter == Counter::Diamonds && change > 0) {
+    Soundtrack::Cue(Sounds::Diamond);
+  } else {
+    Soundtrack::Cue(change > 0 ? Sounds::Up : Sounds::Down);
   }
   label->text = DeltaText(counter, change);
   label->color = change > 0 ? ConsequenceColors::Gain : ConsequenceColors::Loss;

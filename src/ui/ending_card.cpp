@@ -7,6 +7,7 @@
 #include "ui/history_panel.hpp"
 #include "ui/mediator.hpp"
 #include "ui/rating_format.hpp"
+#include "ui/soundtrack.hpp"
 
 namespace Orvanel::UI {
 
@@ -74,6 +75,9 @@ void EndingCard::Wire() {
 }
 
 void EndingCard::Show(const EndingSummary& ending) {
+  if (auto* sound = Soundtrack::Find()) {
+    sound->EndingShown();
+  }
   shown = ending;
   title->text = ending.title;
   summary->text = Joined(SummaryLines(ending));
@@ -97,6 +101,9 @@ void EndingCard::Show(const EndingSummary& ending) {
 void EndingCard::Hide() {
   if (!shown && !activeSelf()) {
     return;
+  }
+  if (auto* sound = Soundtrack::Find()) {
+    sound->EndingHidden();
   }
   shown.reset();
   SetAsking(false);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/assets.hpp"
 #include "platform/log.hpp"
 #include "services/ads/rewarded.hpp"
 #include "services/analytics.hpp"
@@ -15,6 +16,7 @@
 #include "ui/notice_views.hpp"
 #include "ui/scene_actions.hpp"
 #include "ui/screenplay.hpp"
+#include "ui/soundtrack.hpp"
 #include "ui/story_controller_link.hpp"
 
 namespace Orvanel::UI {
@@ -94,6 +96,7 @@ void Mediator::RecordPassage() {
 }
 
 void Mediator::ChoiceTaken(const std::u16string& caption) {
+  Soundtrack::Cue(Sounds::Choice);
   if (history != nullptr) {
     history->ChoiceTaken(caption);
   }
@@ -158,6 +161,9 @@ Platform::Sequence Mediator::SetCharacterInScreen(std::shared_ptr<const Platform
 }
 
 Platform::Sequence Mediator::SetBackground(std::shared_ptr<const Platform::Picture> picture) {
+  if (auto* sound = Soundtrack::Find(); sound != nullptr && picture != nullptr) {
+    sound->Scene(picture->key); // the music fades over the sway
+  }
   co_await background->SetBackground(std::move(picture));
 }
 

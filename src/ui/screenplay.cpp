@@ -6,6 +6,7 @@
 #include "platform/tween.hpp"
 #include "story/info_engine.hpp"
 #include "ui/input_gate.hpp"
+#include "ui/soundtrack.hpp"
 #include "ui/story_controller_link.hpp"
 
 namespace Orvanel::UI {
@@ -20,6 +21,7 @@ void Screenplay::Open(const std::u16string& link, const std::u16string& info_lin
   if (!closing) {
     return; // already up: a double tap opens it once
   }
+  Soundtrack::Cue(Sounds::Picker);
   // Each opening starts from nothing: the rows of the last one go now, its picture and its
   // picture loads with them.
   StopAllSequences();

@@ -210,6 +210,7 @@ TEST_P(RouteTest, ResumesWhereTheLastLaunchStoppedAndPlaysOn) {
   for (Json* line : {&lastSaved, &resumed}) {
     line->erase("event");
     line->erase("scenesCount");
+    line->erase("sounds"); // what was heard since the line before, not what is on screen
   }
   EXPECT_EQ(resumed, lastSaved) << "the second launch shows the passage the first one saved last";
 

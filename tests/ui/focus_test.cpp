@@ -104,7 +104,7 @@ TEST_F(FocusTest, TabWalksTheTopmostLayerInReadingOrder) {
        [](GameScreen& s) { s.settings->Open(); },
        {"Text size: Normal", "Fast transitions: Off", "Key hints: On", "Prices on choices: On",
         "High contrast: Off", "Line spacing: 1", "Font: Bundled", "Reduce motion: Off",
-        "Voice: unavailable", "Close"}},
+        "Voice: unavailable", "Music: 60 %", "Sounds: 80 %", "Mute all: Off", "Close"}},
       {"picker", [](GameScreen& s) { s.cells[0]->SetLevel(); }, {"Back", "Pick"}},
       {"dialog over the menu",
        [](GameScreen& s) {

@@ -8,8 +8,9 @@ Builds it (scripts/web), then checks:
   the same script, field by field;
 - a reload of the page resumes at the passage the route ended on (progress kept in the
   browser's storage);
-- a touch, a key and a mouse click at a phone's pixel ratio play passages, a hidden page stops
-  game time, the terms of use open in a new tab and the data folder outlives a reload (driven
+- a touch, a key and a mouse click at a phone's pixel ratio play passages, the first tap starts
+  the sound (AudioContext running, the scene's loop playing), a hidden page stops game time and
+  sound, the terms of use open in a new tab and the data folder outlives a reload (driven
   through the DevTools protocol);
 - screenshots of the first passage and of a picker have drawn content.
 It prints the download's size (compressed) and the time to the first passage.
@@ -204,6 +205,9 @@ def check_input(browser):
             points = [{"x": x, "y": y}] if kind == "touchStart" else []
             page.send("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
         level_becomes("Resignation Sent")
+        # Sound starts with the first gesture: the context runs and the scene's loop plays.
+        page.wait_for("orvanelAudio().state === 'running' && orvanelAudio().playing && "
+                      "orvanelAudio().music === orvanelState().music", 10)
         page.wait_for("orvanelButtons().some(b => b.caption === 'Make a plan')", 10)
         page.wait_for("orvanelButtons().every(b => !b.hint)", 10)  # a touch hides the badges
         key("1", "Digit1")
@@ -219,9 +223,11 @@ def check_input(browser):
         page.evaluate("Object.defineProperty(document, 'visibilityState', {value: 'hidden',"
                       " configurable: true}); document.dispatchEvent(new Event('visibilitychange'))")
         page.wait_for("orvanelState().timeScale === 0", 10)
+        page.wait_for("!orvanelAudio().playing && orvanelAudio().state === 'suspended'", 10)
         page.evaluate("Object.defineProperty(document, 'visibilityState', {value: 'visible',"
                       " configurable: true}); document.dispatchEvent(new Event('visibilitychange'))")
         page.wait_for("orvanelState().timeScale === 1", 10)
+        page.wait_for("orvanelAudio().playing && orvanelAudio().state === 'running'", 10)
         # The menu's terms of use open in a new tab, from the page's own folder.
         key("m", "KeyM")
         x, y = tap_point(page, "Terms of use")
@@ -273,7 +279,8 @@ def check_input(browser):
         page.evaluate("history.back()")
         page.wait_for("location.href === 'about:blank'", 10)
         print("  a touch, a key and a click played three passages, the touch hid the key badges;"
-              " hidden, time stood still; the terms opened in a new tab; the data folder outlived"
+              " sound ran from the first tap; hidden, time and sound stood still; the terms"
+              " opened in a new tab; the data folder outlived"
               " a reload; a pinch zoomed to %.1f and the canvas followed the browser's zoom; the"
               " back button closed the menu, then left" % scale)
     finally:

@@ -304,6 +304,11 @@ void EspeakSpeech::Run(const std::string& file) {
   }
 }
 
+bool EspeakSpeech::Speaking() const {
+  std::lock_guard hold(lock);
+  return busy || !jobs.empty();
+}
+
 EspeakSpeech& OnDemandSpeech::Open() const {
   if (!voice) {
     voice = std::make_unique<EspeakSpeech>(output);

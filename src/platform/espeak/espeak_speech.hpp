@@ -34,6 +34,7 @@ public:
   bool SetLanguage(const std::string& language) override;
   void Say(std::u16string_view text) override;
   void Stop() override;
+  bool Speaking() const override;
 
   // Blocks until everything queued has been spoken (tests).
   void WaitIdle();
@@ -84,6 +85,7 @@ public:
   bool SetLanguage(const std::string& language) override;
   void Say(std::u16string_view text) override;
   void Stop() override;
+  bool Speaking() const override { return voice != nullptr && voice->Speaking(); }
 
 private:
   EspeakSpeech& Open() const;
