@@ -660,11 +660,12 @@ def check_drawn(file, what):
         what, len(counts), commonest * 100))
 
 
-# What the site folder may hold: the page, the program, the story, its faces, pictures, pages and
-# icons, and the licences. Nothing of the build (caches, libraries, links to the system).
+# What the site folder may hold: the page, the program, the story, its faces, pictures, pages,
+# music, sounds and icons, and the licences. Nothing of the build (caches, libraries, links to the system).
 SITE_FILES = re.compile(r"(index\.html|page\.js|sw\.js|font_ranges\.js|manifest\.webmanifest|"
                         r"orvanel\.(js|wasm|data)|story\.json|pictures\.json|LICENSES\.md|"
                         r"fonts/[\w-]+\.(ttf|otf|txt)|pictures/[^/]+\.png|pages/[\w-]+\.html|"
+                        r"(music|sounds)/[^/]+\.ogg|"
                         r"icons/[\w-]+\.png)")
 
 
