@@ -99,6 +99,10 @@ void Mediator::ChoiceTaken(const std::u16string& caption) {
   }
 }
 
+bool Mediator::KeepBacklog() {
+  return history == nullptr || history->Keep();
+}
+
 void Mediator::SetName(const std::u16string& text) {
   nameText->text = text;
 }

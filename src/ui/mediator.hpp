@@ -98,6 +98,9 @@ public:
   // caption of the choice the player takes from it.
   void RecordPassage();
   void ChoiceTaken(const std::u16string& caption);
+  // Hands both to the backlog's store: the controller does so inside the group of writes that
+  // saves the passage. False when the store did not take them.
+  bool KeepBacklog();
   void SetMoney(const std::u16string& text);
   void SetDiamonds(const std::u16string& text);
   void SetSubscribers(const std::u16string& text);
