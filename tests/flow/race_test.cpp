@@ -374,7 +374,7 @@ TEST(Monkey, TheDemoStoryKeepsItsRulesUnderRacingInput) {
     options.step = [&game] { game.engine.Step(); };
     App::MonkeyReport report = App::RunMonkey(game.engine, game.screen, *game.controller, options);
     EXPECT_EQ(report.failure, "");
-    EXPECT_GE(report.events, events);
+    EXPECT_EQ(report.events, events);
     EXPECT_GT(report.pickerOpenings, 0);
     std::cout << "seed " << seed << ": " << report.events << " events, " << report.frames
               << " frames, " << report.passages << " passage changes, " << report.pickerOpenings
