@@ -46,10 +46,10 @@ constexpr std::size_t ObjectSlack = 400;
 const std::vector<Platform::Key>& PlayKeys() {
   using Platform::Key;
   using Platform::KeyOf;
-  static const std::vector<Key> keys{KeyOf('1'),  KeyOf('2'),    KeyOf('3'), KeyOf('4'),
-                                     KeyOf('5'),  KeyOf('6'),    Key::Enter, Key::Escape,
-                                     Key::Up,     Key::Down,     Key::Left,  Key::Right,
-                                     Key::PageUp, Key::PageDown, KeyOf('n')};
+  static const std::vector<Key> keys{
+      KeyOf('1'),  KeyOf('2'),    KeyOf('3'), KeyOf('4'), KeyOf('5'),   KeyOf('6'),
+      Key::Enter,  Key::Escape,   Key::Up,    Key::Down,  Key::Left,    Key::Right,
+      Key::PageUp, Key::PageDown, KeyOf('n'), Key::Tab,   Key::BackTab, KeyOf(' ')};
   return keys;
 }
 const std::vector<Platform::Key>& PanelKeys() {
