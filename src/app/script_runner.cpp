@@ -21,6 +21,7 @@
 #include "platform/assets.hpp"
 #include "platform/text.hpp"
 #include "platform/ui.hpp"
+#include "story/level_type.hpp"
 #include "ui/cell.hpp"
 #include "ui/character.hpp"
 #include "ui/confirmation_panel.hpp"
@@ -42,6 +43,8 @@ using Json = nlohmann::json;
 
 constexpr double FrameSeconds = 1.0 / 60.0;
 constexpr double ButtonPatienceSeconds = 5; // game time for a panel to slide a button into view
+// Every frame of a wait is run (headless as fast as it goes): a longer one is a typing mistake.
+constexpr int LongestWaitSeconds = 3600;
 
 Json Text(std::u16string_view text) {
   return Platform::ToUtf8(text);
@@ -316,6 +319,10 @@ private:
       if (!seconds) {
         return Bad("wait needs a number of seconds");
       }
+      if (*seconds > LongestWaitSeconds) {
+        return Bad("wait " + args[0] + ": at most " + std::to_string(LongestWaitSeconds) +
+                   " seconds at a time");
+      }
       Wait(*seconds);
       return std::nullopt;
     }
@@ -472,6 +479,9 @@ private:
     }
     if (auto failure = WaitIdle()) {
       return failure;
+    }
+    if (Story::JSON::LevelType::NextLevel(Platform::ToUtf16(name)) == nullptr) {
+      return Bad("jump: the story has no passage \"" + name + "\"");
     }
     controller->DebugSetLevel(Platform::ToUtf16(name));
     return std::nullopt;
