@@ -135,6 +135,8 @@ public:
   void HideStoryError();
   void RestartGame();
   void OpenMenuAnalytic();
+  // The pages open in the browser; when that fails the log and a notice say so, with the
+  // address, so that the player can open it some other way (the browser logs a success).
   void OpenTerms();
   void OpenPrivacy();
 
@@ -142,10 +144,18 @@ public:
   static Mediator* Find();
 
   void Start() override;
+  void Update() override; // answers of the browser
 
 private:
   void AttachDiamondsPanel();
+  void OpenPage(const std::string& address, const std::u16string& page);
   static inline Mediator* current = nullptr;
+  struct PageOpening {
+    std::string address;
+    std::u16string page; // "the terms of use"
+    Platform::Future<std::string> answer;
+  };
+  std::vector<PageOpening> openings;
 };
 
 } // namespace Orvanel::UI

@@ -279,6 +279,31 @@ TEST_F(HouseAdsTest, TheFreeDiamondThroughTheControllerAddsExactlyOne) {
   EXPECT_TRUE(log.Errors().empty());
 }
 
+// Closed before its end, the ad earns nothing and the game is told so, to say why; watched to
+// its end, nothing is said.
+TEST_F(HouseAdsTest, AnAdClosedEarlyIsSaidToHaveEarnedNothing) {
+  for (bool early : {true, false}) {
+    SCOPED_TRACE(early ? "closed early" : "watched");
+    int diamonds = 0;
+    int unpaid = 0;
+    auto& rewarded = engine.Create<Ad::Rewarded>(
+        Ad::RewardedOptions{ads, "house-diamond-1", [&] { ++diamonds; }, {}, [&] { ++unpaid; }});
+    engine.RunFor(1.1);
+    rewarded.ShowDiamondAd();
+    engine.RunFor(1);
+    if (early) {
+      Platform::Button* close = ButtonCaptioned(engine, u"Close");
+      ASSERT_NE(close, nullptr);
+      engine.Click(*close);
+    }
+    engine.RunFor(6);
+    EXPECT_EQ(diamonds, early ? 0 : 1);
+    EXPECT_EQ(unpaid, early ? 1 : 0);
+    rewarded.Destroy();
+    engine.RunFrames(1);
+  }
+}
+
 TEST_F(HouseAdsTest, WithNoFillTheFreeDiamondIsNotReadyAndAddsNone) {
   ads->Configure(HouseAdsConfig{1, 0, 7, 5});
   int diamonds = 0;
