@@ -5,6 +5,7 @@
 #include "fakes.hpp"
 #include "local_fixtures.hpp"
 #include "platform/assets.hpp"
+#include "platform/focus.hpp"
 #include "platform/local/house_ads.hpp"
 #include "platform/local/review_dialog.hpp"
 #include "platform/local/service_files.hpp"
@@ -377,6 +378,9 @@ TEST_F(ReviewDialogTest, TheDialogCoversTheGameUntilThePlayerRatesAndKeepsTheAns
   ASSERT_TRUE(engine.PressKey(Platform::Key::Left));
   ASSERT_TRUE(engine.PressKey(Platform::Key::Right));
   ASSERT_TRUE(engine.PressKey(Platform::Key::Right));
+  // The focus ring is on that star: the terminal marks it, having no colours to light it with.
+  ASSERT_NE(engine.Focus().Ring(), nullptr);
+  EXPECT_EQ(engine.Focus().Ring()->Caption(), u"4 \u2605");
   ASSERT_TRUE(engine.PressKey(Platform::Key::Enter));
   engine.RunFrames(2);
   EXPECT_EQ(review._playReviewInfo, nullptr);
