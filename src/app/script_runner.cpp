@@ -340,6 +340,9 @@ private:
       }
       return Press(*key, rest);
     }
+    if (verb == "locate") {
+      return Locate(rest);
+    }
     if (verb == "screenshot") {
       if (rest.empty()) {
         return Bad("screenshot needs a file name");
@@ -503,6 +506,46 @@ private:
       Step();
     }
     return WaitIdle();
+  }
+
+  // Where a control is drawn, in canvas units (a 1080x1920 window's pixels), for input from
+  // outside the game (a test moving the real pointer): "choice N", "close" (the topmost panel's),
+  // "pick" or "back". The screen is laid out as it is now; nothing waits.
+  Result Locate(const std::string& what) {
+    Platform::Button* button = nullptr;
+    std::istringstream words(what);
+    std::string kind;
+    words >> kind;
+    if (kind == "choice") {
+      long long n = 0;
+      std::vector<Cell*> visible = VisibleChoices(*screen);
+      if (!(words >> n) || n < 1 || n > static_cast<long long>(visible.size())) {
+        return Bad("locate " + what + ": there is no such choice (" +
+                   std::to_string(visible.size()) + " shown)");
+      }
+      button = visible[static_cast<std::size_t>(n - 1)];
+    } else if (kind == "close") {
+      std::vector<std::string> open = screen->OpenPanels();
+      for (const App::GameScreen::Panel& panel : screen->Panels()) {
+        if (!open.empty() && panel.name == open.back()) {
+          button = panel.close;
+        }
+      }
+    } else if (kind == "pick" || kind == "back") {
+      button = kind == "pick" ? screen->pickButton : screen->backButton;
+    } else {
+      return Bad("locate needs \"choice N\", \"close\", \"pick\" or \"back\"");
+    }
+    if (button == nullptr || !button->activeInHierarchy()) {
+      return Bad("locate " + what + ": it is not on the screen");
+    }
+    engine.Layout();
+    const Platform::Rect& r = button->rectTransform().drawnRect();
+    Emit(Json{{"event", "locate"},
+              {"what", what},
+              {"x", std::lround(r.x + r.width / 2)},
+              {"y", std::lround(r.y + r.height / 2)}});
+    return std::nullopt;
   }
 
   Result Screenshot(const std::string& file) {
