@@ -11,6 +11,7 @@ PACKAGES=(
   libgraphviz-dev
   fonts-dejavu-core fonts-opendyslexic libespeak-ng-dev xvfb xauth tmux
   emscripten chromium python3-fonttools
+  xdotool
 )
 
 missing=()
