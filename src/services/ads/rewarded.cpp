@@ -47,11 +47,8 @@ void Rewarded::ShowDiamondAd() {
     auto& events = _rewardedAdDiamond->Events();
     events.fullScreenContentClosed = [paid, unpaid = onClosedUnpaid] {
       Log::Info("Rewarded ad full screen content closed.");
-      if (!*paid) {
-        Log::Info("Rewarded ad closed before its reward; no diamond.");
-        if (unpaid) {
-          unpaid();
-        }
+      if (!*paid && unpaid) {
+        unpaid();
       }
     };
     _rewardedAdDiamond->Show([pay = onReward, paid](const Ads::Reward&) {
