@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Real pointer and key input in a 1080x1920 window under Xvfb (xdotool), as a player gives it:
-# - taps every 150 ms on one choice start one passage change and choose nothing on the passage it
+# - taps every 110 ms on one choice start one passage change and choose nothing on the passage it
 #   brings (the taps during the change are swallowed, they do not skip it);
 # - a double click on the backlog's Close closes it and takes no choice beneath;
 # - in the picker, with the focus ring moved onto Back by Tab, Enter is Pick (its badge says so).
@@ -85,15 +85,15 @@ locate() {
   Y=$(field '["y"]')
 }
 
-# Taps every 150 ms on the one choice of a passage whose next passage, on another background, has
-# its choice in the same place: one change (3.5 s), not hurried, and no choice on the next one.
+# Taps every 110 ms for 0.8 s on the one choice of a passage whose next passage, another speaker's,
+# has its choice in the same place: one change (a second), not hurried, no choice on the next one.
 launch "$HERE/fixtures/ping_pong.json"
 locate "choice 1"
 move "wait 2"
-xdotool mousemove --window "$WINDOW" "$X" "$Y" click --repeat 6 --delay 150 1
+xdotool mousemove --window "$WINDOW" "$X" "$Y" click --repeat 8 --delay 110 1
 move state
 until_event state
-[ "$PASSAGES" = 1 ] || fail "six quick taps on one choice made $PASSAGES passage changes"
+[ "$PASSAGES" = 1 ] || fail "eight quick taps on one choice made $PASSAGES passage changes"
 [ "$(field '["currentLevel"]')" = "Pong" ] || fail "taps went on: $(field '["currentLevel"]')"
 quit
 
