@@ -28,7 +28,7 @@ WEB_PACKAGES=(
 TEST_PACKAGES=(
   clang clang-14 libclang-rt-14-dev clang-format clang-tidy
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  xvfb xauth tmux chromium
+  xvfb xauth tmux chromium xdotool
   desktop-file-utils appstream lintian man-db dpkg-dev file
 )
 

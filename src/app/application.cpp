@@ -31,6 +31,7 @@
 #include "platform/terminal/terminal_front_end.hpp"
 #include "platform/ui.hpp"
 #include "save/saved_data.hpp"
+#include "story/story_document.hpp"
 
 namespace Orvanel::App {
 namespace {
@@ -88,6 +89,36 @@ std::string ScriptProblem(const std::filesystem::path& script) {
     return "the script " + script.string() + " cannot be read: " + std::strerror(errno);
   }
   return {};
+}
+
+// Why the info book given with --info cannot be used (missing, unreadable, not an info book), or
+// empty. Without it every picker would show the book's error instead of its option.
+std::string InfoBookProblem(const std::filesystem::path& info) {
+  if (info.empty()) {
+    return {};
+  }
+  Story::FileText file = Story::ReadTextFile(info);
+  if (!file.text) {
+    return file.error;
+  }
+  Story::LoadedDocument book =
+      Story::LoadDocument(*file.text, info.string(), Story::DocumentKind::InfoBook);
+  return book.ok() ? "" : book.error;
+}
+
+// Why the story given with --story cannot even be read, or empty. Scripted play needs it: its
+// moves have nothing to play on. (A story that reads but does not parse shows its error card, and
+// with --watch the file may yet come.)
+std::string StoryFileProblem(const std::filesystem::path& story) {
+  if (story.empty()) {
+    return {};
+  }
+  std::error_code ec;
+  if (std::filesystem::is_directory(story, ec)) {
+    return "the story " + story.string() + " is a folder, not a file";
+  }
+  Story::FileText file = Story::ReadTextFile(story);
+  return file.text ? "" : file.error;
 }
 
 // Plays the moves of `script` ("-": standard input) on the launched game. Headless, the virtual
@@ -173,7 +204,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                "show the engine's sample screen (a picture, a text, a sliding panel) instead");
   app.add_option("--screenshot", screenshot, "write a picture of the last frame to this file");
   app.add_option("--frames", frames, "run this many frames, then stop")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos
+                       ? std::string()
+                       : "expected a whole number of frames, 0 or more (got " + text + ")";
+          },
+          "FRAMES"));
   app.add_option("--window-size", windowSize, "the window's size in pixels, e.g. 540x960");
   app.add_flag("--show-save", o.showSave, "print the saved progress as JSON and stop");
   app.add_flag("--erase-progress", o.eraseProgress, "erase all saved progress and stop");
@@ -330,6 +367,16 @@ int Run(int argc, char** argv) {
   if (std::string problem = ScriptProblem(options.script); !problem.empty()) {
     std::cerr << "orvanel: " << problem << "\n"; // before anything of the game starts
     return 2;
+  }
+  if (std::string problem = InfoBookProblem(options.info); !problem.empty()) {
+    std::cerr << "orvanel: --info: " << problem << "\n";
+    return 2;
+  }
+  if (!options.script.empty() && !options.watch) {
+    if (std::string problem = StoryFileProblem(options.story); !problem.empty()) {
+      std::cerr << "orvanel: --story: " << problem << "\n";
+      return 2;
+    }
   }
   std::filesystem::path dataDir = options.data;
   if (dataDir.empty()) {

@@ -110,8 +110,18 @@ bool IsWithin(const Object* o, const Object* ancestor) {
   return false;
 }
 
+bool IsOnButton(const Object* o) {
+  for (; o != nullptr; o = o->parent()) {
+    if (dynamic_cast<const Button*>(o) != nullptr) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Hurrying a passage change: Space, or a tap on the stage or the passage (not on a panel over
-// them) while one runs.
+// them) while one runs. A tap on a choice that cannot be pressed yet (the second tap of a double
+// tap) is taken here and does nothing: it must not cut short the change it started.
 class TransitionSkip : public Object {
 public:
   explicit TransitionSkip(std::vector<const Object*> story)
@@ -119,6 +129,9 @@ public:
         taps(engine().AddPointerHandler([story = std::move(story)](Vec2, Object* hit) {
           bool onStory = hit == nullptr || std::any_of(story.begin(), story.end(),
                                                        [&](auto* o) { return IsWithin(hit, o); });
+          if (onStory && IsOnButton(hit)) {
+            return PassageChanging();
+          }
           return onStory && Skip();
         })) {}
   ~TransitionSkip() override {
@@ -130,6 +143,10 @@ private:
   static bool Skip() {
     auto* controller = Story::ViewController::MainVC::MainViewController::instance;
     return controller != nullptr && controller->SkipTransition();
+  }
+  static bool PassageChanging() {
+    auto* controller = Story::ViewController::MainVC::MainViewController::instance;
+    return controller != nullptr && controller->TransitionRunning();
   }
   int keys;
   int taps;

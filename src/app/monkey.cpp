@@ -12,12 +12,16 @@
 #include "app/game_screen.hpp"
 #include "flow/main_view_controller.hpp"
 #include "platform/assets.hpp"
+#include "platform/focus.hpp"
 #include "platform/text.hpp"
 #include "platform/ui.hpp"
+#include "save/endings_book.hpp"
+#include "save/saved_data.hpp"
 #include "story/info_engine.hpp"
 #include "story/level_type.hpp"
 #include "ui/cell.hpp"
 #include "ui/ending_card.hpp"
+#include "ui/history_panel.hpp"
 #include "ui/screenplay.hpp"
 #include "ui/screenplay_cell.hpp"
 
@@ -42,10 +46,10 @@ constexpr std::size_t ObjectSlack = 400;
 const std::vector<Platform::Key>& PlayKeys() {
   using Platform::Key;
   using Platform::KeyOf;
-  static const std::vector<Key> keys{KeyOf('1'),  KeyOf('2'),    KeyOf('3'), KeyOf('4'),
-                                     KeyOf('5'),  KeyOf('6'),    Key::Enter, Key::Escape,
-                                     Key::Up,     Key::Down,     Key::Left,  Key::Right,
-                                     Key::PageUp, Key::PageDown, KeyOf('n')};
+  static const std::vector<Key> keys{
+      KeyOf('1'),  KeyOf('2'),    KeyOf('3'), KeyOf('4'), KeyOf('5'),   KeyOf('6'),
+      Key::Enter,  Key::Escape,   Key::Up,    Key::Down,  Key::Left,    Key::Right,
+      Key::PageUp, Key::PageDown, KeyOf('n'), Key::Tab,   Key::BackTab, KeyOf(' ')};
   return keys;
 }
 const std::vector<Platform::Key>& PanelKeys() {
@@ -112,7 +116,7 @@ public:
       while (!pending.empty() && pending.top().ms <= frameEnd && report.failure.empty()) {
         Event event = pending.top();
         pending.pop();
-        Deliver(event);
+        Deliver(event, made);
         ++report.events;
         Check(false);
       }
@@ -156,20 +160,112 @@ private:
     pending.push(event);
   }
 
-  void Deliver(Event event) {
+  // `made` counts the events scheduled: the second tap of a double tap is one of them.
+  void Deliver(Event event, long long& made) {
+    std::u16string before = controller.currentLevel;
     if (event.key) {
-      engine.PressKey(event.pressed);
+      PressKey(event.pressed);
     } else {
       if (!event.point) {
         event.point = Aim();
       }
-      engine.PointerAt(*event.point);
+      Tap(*event.point);
     }
-    if (!event.repeat && Chance(DoubleTapChance)) {
+    if (controller.currentLevel != before) {
+      CheckBacklog(); // a choice was taken: nothing of it is kept before its passage saves
+    }
+    if (!event.repeat && made < options.events && Chance(DoubleTapChance)) {
       Event again = event;
       again.repeat = true;
       again.ms += std::uniform_real_distribution<double>(0, DoubleTapMostMs)(random);
       pending.push(again);
+      ++made;
+    }
+  }
+
+  // Rule: a tap on a choice while a passage change runs changes nothing (it does not hurry the
+  // change either).
+  void Tap(Platform::Vec2 point) {
+    bool changing = controller.TransitionRunning();
+    double speed = engine.Speed();
+    bool onChoice = false;
+    for (const Platform::Object* o = engine.TargetAt(point); o != nullptr; o = o->parent()) {
+      onChoice = onChoice || std::any_of(screen.cells.begin(), screen.cells.end(),
+                                         [o](const Platform::Button* cell) { return cell == o; });
+    }
+    engine.PointerAt(point);
+    if (changing && onChoice && engine.Speed() != speed) {
+      Fail("a tap on a choice during a passage change hurried it");
+    }
+  }
+
+  // Rule: a key shown on a badge presses that button, whatever the focus ring is on.
+  void PressKey(Platform::Key key) {
+    engine.Layout();
+    Platform::Button* badge = nullptr;
+    for (Platform::Button* b : engine.ReachableButtons()) {
+      if (b->shortcut == key) {
+        badge = b;
+      }
+    }
+    Platform::Button* ring = engine.Focus().Pressable();
+    if (badge == nullptr || (key != Platform::Key::Enter && key != Platform::KeyOf(' ')) ||
+        ring == nullptr || ring == badge) {
+      engine.PressKey(key);
+      return;
+    }
+    int badgeClicks = 0;
+    int ringClicks = 0;
+    int onBadge = badge->AddClickHandler([&badgeClicks] { ++badgeClicks; });
+    int onRing = ring->AddClickHandler([&ringClicks] { ++ringClicks; });
+    bool taken = engine.PressKey(key);
+    badge->RemoveClickHandler(onBadge);
+    ring->RemoveClickHandler(onRing);
+    if (ringClicks > 0 || (taken && badgeClicks == 0)) {
+      Fail(Platform::KeyName(key) + " pressed \"" + Platform::ToUtf8(ring->Caption()) +
+           "\", not \"" + Platform::ToUtf8(badge->Caption()) + "\" whose badge shows it");
+    }
+  }
+
+  // Rule: the backlog kept ends with the saved passage, no choice taken from it yet.
+  void CheckBacklog() {
+    auto* saved = Story::JSON::SavedData::instance;
+    if (saved == nullptr || screen.history == nullptr) {
+      return;
+    }
+    std::vector<Platform::BacklogEntry> kept = screen.history->store->Entries();
+    std::u16string position = saved->Level();
+    const LevelType* passage = LevelType::NextLevel(position.empty() ? u"Start" : position);
+    if (kept.empty() || passage == nullptr) {
+      return; // erased, or nothing saved yet
+    }
+    // A restart writes its position at once, before its change shows "Start": the save may be
+    // ahead then, never the backlog.
+    bool restarting = restartAsked && position == u"Start";
+    if ((kept.back().text != passage->text && !restarting) || !kept.back().choice.empty()) {
+      Fail("the backlog kept runs ahead of the save at \"" + Platform::ToUtf8(position) + "\"");
+    }
+  }
+
+  // Rule: the time played grows with the clock, never faster (a skipped change included).
+  void CheckTimePlayed() {
+    auto* book = Save::EndingsBook::instance;
+    if (book == nullptr) {
+      return;
+    }
+    std::int64_t played = book->CurrentRun().milliseconds;
+    Platform::Ticks now = engine.RealNow();
+    if (playedSeen >= 0 && played >= playedSeen) {
+      playedGrowth += played - playedSeen;
+    }
+    playedSeen = played; // a restart begins the run again at 0
+    constexpr Platform::Ticks PerMs = Platform::TicksPerSecond / 1000;
+    if (clockSeen < 0) {
+      clockSeen = now;
+    }
+    if (playedGrowth > (now - clockSeen) / PerMs + 17) {
+      Fail("the time played grew by " + std::to_string(playedGrowth) + " ms in " +
+           std::to_string((now - clockSeen) / PerMs) + " ms");
     }
   }
 
@@ -246,9 +342,13 @@ private:
 
   void Check(bool afterFrame) {
     report.passages += saves;
+    if (saves > 0) {
+      CheckBacklog();
+    }
     CheckMove();
     CheckPicker();
     if (afterFrame) {
+      CheckTimePlayed();
       std::size_t objects = Objects();
       report.mostObjects = std::max(report.mostObjects, objects);
       if (objects > baseline + ObjectSlack) {
@@ -393,6 +493,9 @@ private:
   bool restartAsked = false;
   bool pickerWasUp = false;
   std::set<std::u16string> visited;
+  std::int64_t playedSeen = -1;
+  std::int64_t playedGrowth = 0;
+  Platform::Ticks clockSeen = -1;
 };
 
 } // namespace

@@ -86,6 +86,10 @@ bool MainViewController::SaveLevel() {
   if (firstLaunchPending) {
     store.LaunchFirstTime(1);
   }
+  // The backlog's new entry and the choice taken land with the position, or neither does.
+  if (mediator != nullptr) {
+    mediator->KeepBacklog();
+  }
   if (!group.Commit()) {
     std::string reason = store.LastFailure();
     if (reason.empty()) {

@@ -49,7 +49,8 @@ public:
 
   // Tab, Shift+Tab and the arrows move the focus; true when they did.
   bool Navigate(Key key);
-  // Enter and Space press the ring's button when it can be pressed; true when they did.
+  // Enter and Space press the ring's button when it can be pressed and no uncovered button has
+  // the key as its own shortcut (that button takes it); true when they did.
   bool Press(Key key);
 
   // Engine hooks: after each layout pass, and when an object goes.

@@ -5,6 +5,7 @@
 
 #include "platform/assets.hpp"
 #include "platform/log.hpp"
+#include "platform/text.hpp"
 #include "services/ads/rewarded.hpp"
 #include "services/analytics.hpp"
 #include "ui/action_panel.hpp"
@@ -100,6 +101,10 @@ void Mediator::ChoiceTaken(const std::u16string& caption) {
   if (history != nullptr) {
     history->ChoiceTaken(caption);
   }
+}
+
+bool Mediator::KeepBacklog() {
+  return history == nullptr || history->Keep();
 }
 
 void Mediator::SetName(const std::u16string& text) {
@@ -232,11 +237,34 @@ void Mediator::OpenMenuAnalytic() {
 }
 
 void Mediator::OpenTerms() {
-  engine().Browser().OpenURL(termsAddress);
+  OpenPage(termsAddress, u"the terms of use");
 }
 
 void Mediator::OpenPrivacy() {
-  engine().Browser().OpenURL(privacyAddress);
+  OpenPage(privacyAddress, u"the privacy policy");
+}
+
+void Mediator::OpenPage(const std::string& address, const std::u16string& page) {
+  openings.push_back({address, page, engine().Browser().Open(address)});
+  Update(); // a browser that answers at once is answered at once
+}
+
+void Mediator::Update() {
+  std::vector<PageOpening> waiting;
+  for (PageOpening& opening : openings) {
+    if (!opening.answer.IsCompleted()) {
+      waiting.push_back(std::move(opening));
+      continue;
+    }
+    std::string why = opening.answer.IsFaulted() ? opening.answer.Error() : opening.answer.Result();
+    if (why.empty()) {
+      continue; // the browser said it opened
+    }
+    Platform::Log::Error("Could not open " + opening.address + ": " + why);
+    ShowNotice(u"The browser did not open " + opening.page + u" (" + Platform::ToUtf16(why) +
+               u"). Its address: " + Platform::ToUtf16(opening.address));
+  }
+  openings = std::move(waiting);
 }
 
 } // namespace Orvanel::UI

@@ -153,7 +153,15 @@ AnalysisCommands::AnalysisCommands(CLI::App& app) {
       "playtest", "Random playthroughs by the game's rules; exit 1 when a dead end is found.");
   playtest->add_option("STORY", story, "The story export (JSON).")->required();
   playtest->add_option("--info", info, "The info book, to check the pickers' info passages.");
-  playtest->add_option("--runs", runs, "How many playthroughs.")->check(CLI::PositiveNumber);
+  playtest->add_option("--runs", runs, "How many playthroughs.")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos &&
+                           text.find_first_not_of('0') != std::string::npos
+                       ? std::string()
+                       : "expected a whole number of playthroughs, 1 or more (got " + text + ")";
+          },
+          "RUNS"));
   playtest->add_option("--seed", seed, "The seed of the random choices.");
   playtest->add_option("--steps", steps, "The most choices of one playthrough.");
   playtest->add_option("--budget", budget, "States the search for shortest routes may visit.");

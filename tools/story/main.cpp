@@ -366,6 +366,21 @@ int main(int argc, char** argv) {
 
   const Orvanel::Tools::AnalysisCommands analysis(app);
 
+  // A first word that names no command is said as such (the parser would only ask for one).
+  if (argc > 1 && argv[1][0] != '-') {
+    std::string wanted = argv[1];
+    std::string known;
+    bool found = false;
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+      found = found || command->get_name() == wanted;
+      known += (known.empty() ? "" : ", ") + command->get_name();
+    }
+    if (!found) {
+      std::cerr << "orvanel-story: there is no command \"" << wanted << "\"; the commands are "
+                << known << " (see --help)\n";
+      return BadInput;
+    }
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

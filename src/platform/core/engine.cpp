@@ -507,10 +507,28 @@ Object* TopmostAt(const std::vector<HitCandidate>& targets, Vec2 point) {
 
 bool Engine::PointerAt(Vec2 canvasPoint) {
   focus->Hide();
+  // Clicks in quick succession on one spot are one gesture: each restarts the double-click time.
+  bool repeat = pointerHold && realTime < pointerHold->until &&
+                std::abs(canvasPoint.x - pointerHold->point.x) <= DoubleClickReach &&
+                std::abs(canvasPoint.y - pointerHold->point.y) <= DoubleClickReach;
+  if (!repeat) {
+    pointerHold.reset();
+  } else if (pointerHold->hid) {
+    pointerHold->until = realTime + SecondsToTicks(DoubleClickSeconds);
+    return true; // what the first click closed is gone: nothing beneath takes the rest
+  }
   auto targets = RaycastTargets(*this);
   Object* hit = TopmostAt(targets, canvasPoint);
   auto* button = dynamic_cast<Button*>(hit);
   if (button != nullptr && Click(*button)) {
+    pointerHold = PointerHold{canvasPoint, realTime + SecondsToTicks(DoubleClickSeconds),
+                              !button->activeInHierarchy()};
+    return true;
+  }
+  if (repeat) {
+    // The rest of a double click on a button that acted: a button may take it (and refuse it),
+    // nothing else (it must not hurry the passage change the first click started).
+    pointerHold->until = realTime + SecondsToTicks(DoubleClickSeconds);
     return true;
   }
   auto handlers = pointerHandlers; // a handler may remove itself

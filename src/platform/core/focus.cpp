@@ -235,6 +235,14 @@ bool KeyboardFocus::Press(Key key) {
     return false;
   }
   Resolve(); // a click earlier in this frame may have covered it
+  // A button whose badge shows this key takes it, wherever the ring is: what the screen shows
+  // is what the key does. Only a key no uncovered button claims presses the ring.
+  Candidates now = Gather();
+  auto claims = [key](const Button* b) { return b->shortcut == key; };
+  if (std::any_of(now.reachable.begin(), now.reachable.end(), claims) ||
+      std::any_of(now.waiting.begin(), now.waiting.end(), claims)) {
+    return false;
+  }
   Button* button = Pressable();
   return button != nullptr && engine.Click(*button);
 }
