@@ -24,10 +24,16 @@ FontFiles FindDyslexicFonts(const std::filesystem::path& fontFolder) {
   return {pick("OpenDyslexic-Regular.otf"), pick("OpenDyslexic-Bold.otf")};
 }
 
-bool TtfFontMeasure::Switch(const FontFiles& files, std::string& error) {
+bool TtfFontMeasure::Switch(const FontFiles& files, const FontFiles& fallback, std::string& error) {
   auto opened = FontBook::Open(files.regular, files.bold, error);
   if (!opened) {
     return false;
+  }
+  if (fallback.regular != files.regular) {
+    std::string ignored; // without the fallback, missing glyphs show as the replacement
+    if (auto other = FontBook::Open(fallback.regular, fallback.bold, ignored)) {
+      opened->SetFallback(std::move(other));
+    }
   }
   book = std::move(opened);
   layouts = std::make_unique<LayoutCache>();

@@ -44,12 +44,12 @@ void LabelTextures::Render(Entry& entry, const TextRequest& request) {
   const TextLayout& layout =
       measure->Layout(request.text, request.fontSize, request.wrapWidth, request.bold);
   entry.raster.lineHeight = layout.lineHeight;
-  TTF_Font* face = measure->Book().Get(request.bold, request.pixelSize);
+  FontBook& book = measure->Book();
   SDL_Color ink{entry.color.r, entry.color.g, entry.color.b, 255};
   for (const std::string& text : layout.lines) {
     RasterLine line;
-    if (face != nullptr && !text.empty()) {
-      if (SDL_Surface* surface = TTF_RenderUTF8_Blended(face, text.c_str(), ink)) {
+    if (!text.empty()) {
+      if (SDL_Surface* surface = book.Draw(text, request.bold, request.pixelSize, ink)) {
         line.texture = SDL_CreateTextureFromSurface(renderer, surface);
         ++generation;
         line.width = surface->w;
