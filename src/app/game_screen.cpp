@@ -151,6 +151,7 @@ public:
   Background* stage = nullptr;
   Character* cast = nullptr;
   UI::ActionPanel* choices = nullptr;
+  UI::Screenplay* picker = nullptr;
   UI::Narrator* narrator = nullptr;
 
   void Apply(const UI::ReaderSettings& settings) {
@@ -181,6 +182,12 @@ public:
     }
     if (choices != nullptr) {
       choices->reduceMotion = settings.reduceMotion;
+    }
+    if (consequences != nullptr) {
+      consequences->reduceMotion = settings.reduceMotion;
+    }
+    if (picker != nullptr) {
+      picker->reduceMotion = settings.reduceMotion;
     }
     if (narrator != nullptr) {
       narrator->SetOn(settings.voice);
@@ -975,6 +982,7 @@ GameScreen BuildGameScreen(Platform::Engine& engine, const GameScreenOptions& op
   look.stage = screen.background;
   look.cast = screen.character;
   look.choices = screen.actionPanel;
+  look.picker = screen.screenplay;
   look.narrator = screen.narrator;
   look.Apply(options.reader);
   if (options.reader.voice && !screen.narrator->On()) {

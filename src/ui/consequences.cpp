@@ -204,7 +204,7 @@ void Consequences::ShowRefusal(const std::u16string& line, const std::u16string&
   }
   StopShakes();
   for (Cell* cell : cells) {
-    if (cell->activeSelf() && cell->link == link) {
+    if (!reduceMotion && cell->activeSelf() && cell->link == link) {
       StartSequence(Shake(cell));
     }
   }

@@ -69,6 +69,7 @@ public:
   ActionPanel* actionPanel = nullptr;                  // refitted when the line appears or goes
   std::array<Platform::Label*, CounterCount> deltas{}; // beside each counter, by Counter
   bool showCosts = true;                               // the setting ui.show_costs
+  bool reduceMotion = false; // a refused choice is told by its line alone, without a shake
   void SetShowCosts(bool shown);
 
   // Makes the chips of every cell. Call once the fields are set.

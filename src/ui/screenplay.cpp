@@ -36,7 +36,7 @@ void Screenplay::Open(const std::u16string& link, const std::u16string& info_lin
   StartSequence(CreatePanels(info_link));
   engine()
       .Tweens()
-      .AnchorY(*screenplay, ShownY, SlideSeconds)
+      .AnchorY(*screenplay, ShownY, reduceMotion ? 0 : SlideSeconds)
       .SetEase(Platform::Ease::OutBack)
       .SetDelay(SlideInDelay)
       .OnComplete([this] {
@@ -167,7 +167,7 @@ void Screenplay::Close() {
   SetControls(false);
   engine()
       .Tweens()
-      .AnchorY(*screenplay, ClosedY, SlideSeconds)
+      .AnchorY(*screenplay, ClosedY, reduceMotion ? 0 : SlideSeconds)
       .SetEase(Platform::Ease::InBack)
       .OnComplete([this] {
         if (!closing) {
