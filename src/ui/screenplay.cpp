@@ -130,8 +130,9 @@ Platform::Sequence Screenplay::SettingImage(std::u16string imageKey) {
   if (!load.IsFaulted() && load.Result().ok) {
     screenplayImage->sprite = load.Result().picture;
   } else if (screenplayImage->sprite == nullptr) {
-    // No picture of this option: show none rather than an empty frame.
+    // No picture of this option: show none rather than an empty frame, and no room for it.
     screenplayImage->SetActive(false);
+    cellsPanel->paddingTop = ClosedPadding;
   }
 }
 
