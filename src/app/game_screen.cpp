@@ -82,7 +82,9 @@ public:
   }
 };
 
-// The name plate's backing: shown only while there is a name (narration has none).
+// The name plate's backing: shown only while there is a name (narration has none). High
+// contrast darkens it as it does a button's, under a white name, so that it still stands out
+// from the black sheet it sits on.
 class PlateBack : public Image {
 public:
   const Label* name = nullptr;
@@ -158,6 +160,7 @@ public:
     hintsWanted = settings.keyHints;
     if (consequences != nullptr) {
       consequences->SetShowCosts(settings.showCosts);
+      consequences->SetHighContrast(settings.highContrast);
     }
     bool reflow = false;
     if (scale != settings.textScale || spacing != settings.lineSpacing) {
@@ -235,12 +238,17 @@ private:
     Color original;
     Color applied;
   };
+  static bool SameHue(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
   void Contrast() {
     std::unordered_map<const Object*, Look> next;
+    // `onButton`: drawn on a button's fill (under white captions), not on a surface over it (a
+    // price chip), which is black like every panel.
     std::function<void(Object&, bool)> walk = [&](Object& o, bool onButton) {
       Color* colour = nullptr;
       std::function<Color(Color)> map;
       auto* image = dynamic_cast<Image*>(&o);
+      bool surface = false;
       if (auto* label = dynamic_cast<Label*>(&o)) {
         colour = &label->color;
         map = [onButton](Color c) {
@@ -251,7 +259,9 @@ private:
       } else if (image != nullptr && !image->sprite && !image->backdrop &&
                  dynamic_cast<PictureView*>(image) == nullptr) {
         colour = &image->color;
-        bool button = dynamic_cast<Button*>(image) != nullptr;
+        bool button =
+            dynamic_cast<Button*>(image) != nullptr || dynamic_cast<PlateBack*>(image) != nullptr;
+        surface = !button && image->color.a >= 200;
         map = [button](Color c) {
           if (button) {
             return UI::HighContrast::Fill(c);
@@ -261,16 +271,20 @@ private:
       }
       if (colour != nullptr) {
         auto found = looks.find(&o);
-        Look look = found != looks.end() && found->second.applied == *colour
+        Look look = found != looks.end() && SameHue(found->second.applied, *colour)
                         ? found->second
                         : Look{*colour, *colour};
+        if (colour->a != look.applied.a) {
+          look.original.a = colour->a; // shown or hidden by its alpha, it keeps its colour
+        }
         look.applied = highContrast ? map(look.original) : look.original;
         *colour = look.applied;
         if (highContrast) {
           next[&o] = look;
         }
       }
-      bool inButton = onButton || dynamic_cast<Button*>(&o) != nullptr;
+      bool inButton = dynamic_cast<Button*>(&o) != nullptr ||
+                      dynamic_cast<PlateBack*>(&o) != nullptr || (onButton && !surface);
       for (const auto& child : o.children()) {
         walk(*child, inButton);
       }
@@ -501,7 +515,7 @@ void BuildPassage(Platform::Engine& engine, GameScreen& screen) {
   auto& back = Named<PlateBack>(plate, "plate");
   back.rectTransform().Stretch();
   back.color = Palette::Gold;
-  auto& name = Text(plate, "name", u"", 38, Palette::Ink, TextAlign::Center, true);
+  auto& name = Text(back, "name", u"", 38, Palette::Ink, TextAlign::Center, true);
   back.name = &name;
   // The padding also insets the text from the top: lift the rectangle so one line sits centred.
   constexpr float NamePadding = 30;
