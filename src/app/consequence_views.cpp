@@ -77,7 +77,8 @@ void BuildEndingCard(Platform::Engine& engine, GameScreen& screen) {
   end.text = u"THE END";
   card.title = &Line(card, "title", -76, 72, 58, Palette::Gold, true);
   card.title->wrap = false;
-  card.summary = &Line(card, "summary", -170, 0, 34, Palette::Text);
+  card.summary = &Line(card, "summary", -UI::EndingCard::SummaryTop, 0, 34, Palette::Text, false,
+                       UI::EndingCard::SummaryInset);
   card.summary->fitHeight = true;
 
   card.found = &Named<Label>(card, "endings found");
@@ -102,6 +103,7 @@ void BuildEndingCard(Platform::Engine& engine, GameScreen& screen) {
   card.no = &MakeButton(card, "no", u"Not yet", Palette::Quiet, Key::Escape);
   Place(*card.no, {0.5F, 0}, {0.5F, 0}, {235, 56}, {430, 120});
   card.choicePanel = &screen.actionPanel->rectTransform();
+  card.passage = screen.passageScroll;
   card.Wire();
   screen.endingCard = &card;
 }

@@ -154,6 +154,7 @@ public:
   Character* cast = nullptr;
   UI::ActionPanel* choices = nullptr;
   UI::Screenplay* picker = nullptr;
+  UI::EndingCard* endingCard = nullptr;
   UI::Narrator* narrator = nullptr;
 
   void Apply(const UI::ReaderSettings& settings) {
@@ -191,6 +192,9 @@ public:
     }
     if (picker != nullptr) {
       picker->reduceMotion = settings.reduceMotion;
+    }
+    if (endingCard != nullptr) {
+      endingCard->reduceMotion = settings.reduceMotion;
     }
     if (narrator != nullptr) {
       narrator->SetOn(settings.voice);
@@ -997,6 +1001,7 @@ GameScreen BuildGameScreen(Platform::Engine& engine, const GameScreenOptions& op
   look.cast = screen.character;
   look.choices = screen.actionPanel;
   look.picker = screen.screenplay;
+  look.endingCard = screen.endingCard;
   look.narrator = screen.narrator;
   look.Apply(options.reader);
   if (options.reader.voice && !screen.narrator->On()) {

@@ -16,6 +16,7 @@ namespace Orvanel::UI {
 
 class Mediator;
 class HistoryPanel;
+class PassageScroll;
 
 struct EndingSummary {
   std::u16string title; // the ending passage's name
@@ -39,8 +40,13 @@ std::vector<std::u16string> SummaryLines(const EndingSummary& summary);
 
 class EndingCard : public Platform::Object {
 public:
-  static constexpr float Height = 800;
+  static constexpr float Height = 800; // at least; it grows with a summary in large text
   static constexpr float HiddenY = -(Height + 40);
+  // Where the summary starts below the card's top, and the room under it for the count of
+  // endings and the buttons.
+  static constexpr float SummaryTop = 170;
+  static constexpr float FootRoom = 290;
+  static constexpr float SummaryInset = 60; // left and right
   static constexpr double SlideSeconds = 0.5;
 
   // Set by the screen author.
@@ -57,6 +63,8 @@ public:
   HistoryPanel* history = nullptr;
   // The choice panel: it rises above the card while the card is shown, so the text stays in view.
   Platform::RectTransform* choicePanel = nullptr;
+  PassageScroll* passage = nullptr; // optional: its text makes room for the card
+  bool reduceMotion = false;        // it is put up in place of sliding in
 
   // Call once the fields are set.
   void Wire();
@@ -70,8 +78,14 @@ public:
   void PlayAgain();
   void OpenBacklog();
 
+  // The summary sets the card's height; the choice panel stands on it.
+  void Update() override;
+
 private:
   void SetAsking(bool value);
+  float FittedHeight() const;
+  void MakeRoom(float height); // the passage's text keeps clear of a card this high
+  Platform::Sequence Refit();
   std::optional<EndingSummary> shown;
   bool asking = false;
   bool lifted = false; // the choice panel stands above the card

@@ -79,7 +79,7 @@ void PassageScroll::Update() {
   }
   float line =
       text->lineHeight > 0 ? text->lineHeight : LineHeightOf(engine().Font(), text->fontSize);
-  text->maxLines = RoomLines(choices->sizeDelta.y, line);
+  text->maxLines = RoomLines(choices->sizeDelta.y + reserved, line);
   text->firstLine = std::clamp(text->firstLine, 0, std::max(0, text->lineCount - text->maxLines));
   if (more != nullptr && area != nullptr) {
     more->SetActive(HiddenLines() > 0);

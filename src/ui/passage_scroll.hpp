@@ -56,6 +56,9 @@ class PassageScroll : public LineScroll {
 public:
   Platform::RectTransform* choices = nullptr; // the stacked choice buttons
   Platform::Label* more = nullptr; // optional: shown at the text's foot while lines are hidden
+  // Room under the panel taken by a card it stands on (the ending card): the panel rises by as
+  // much, so its text has that much less room below the top bar.
+  float reserved = 0;
 
   void Update() override;
 
