@@ -28,6 +28,7 @@
 #include "ui/narrator.hpp"
 #include "ui/notice_views.hpp"
 #include "ui/passage_scroll.hpp"
+#include "ui/row_scroll.hpp"
 #include "ui/scene_actions.hpp"
 #include "ui/screenplay.hpp"
 #include "ui/screenplay_cell.hpp"
@@ -545,6 +546,7 @@ void BuildPassage(Platform::Engine& engine, GameScreen& screen) {
 void BuildPicker(Platform::Engine& engine, GameScreen& screen) {
   auto& picker = NamedRoot<UI::Screenplay>(engine, "screenplay");
   picker.rectTransform().Stretch();
+  picker.rectTransform().anchorMax.y = 1 - BarHeight / Platform::CanvasHeight; // the counters show
   picker.rectTransform().anchoredPosition.y = UI::Screenplay::ClosedY;
   picker.screenplay = &picker.rectTransform();
   Fill(picker, "picker sheet", Palette::Picker, true);
@@ -577,6 +579,20 @@ void BuildPicker(Platform::Engine& engine, GameScreen& screen) {
   Place(pick, {0.5F, 0}, {0.5F, 0}, {250, 60}, {440, 120});
   back.AddClickHandler([&picker] { picker.Back(); });
   pick.AddClickHandler([&picker] { picker.Pick(); });
+
+  // Rows that do not fit above Back and Pick scroll, with a marker where some are hidden.
+  auto& scroll = Named<UI::RowScroll>(picker, "row scroll");
+  scroll.picker = &picker;
+  scroll.above =
+      &Text(picker, "rows above", u"\u25B2 more", 28, Palette::Gold, TextAlign::Right, true);
+  Place(*scroll.above, {1, 1}, {1, 1}, {-60, 0}, {240, 36});
+  scroll.below =
+      &Text(picker, "rows below", u"\u25BC more", 28, Palette::Gold, TextAlign::Right, true);
+  Place(*scroll.below, {1, 0}, {1, 0}, {-60, 226}, {240, 36});
+  for (Label* marker : {scroll.above, scroll.below}) {
+    marker->wrap = false;
+    marker->SetActive(false);
+  }
 
   picker.controls = {&back, &pick};
   picker.cellsPanel = &rows;
