@@ -75,10 +75,11 @@ void BuildEndingCard(Platform::Engine& engine, GameScreen& screen) {
 
   auto& end = Line(card, "the end", -34, 40, 28, Palette::Muted, true);
   end.text = u"THE END";
+  card.heading = &end;
   card.title = &Line(card, "title", -76, 72, 58, Palette::Gold, true);
   card.title->wrap = false;
-  card.summary = &Line(card, "summary", -UI::EndingCard::SummaryTop, 0, 34, Palette::Text, false,
-                       UI::EndingCard::SummaryInset);
+  card.summary =
+      &Line(card, "summary", -170, 0, 34, Palette::Text, false, UI::EndingCard::TextInset);
   card.summary->fitHeight = true;
 
   card.found = &Named<Label>(card, "endings found");

@@ -242,11 +242,12 @@ private:
   struct Look {
     Color original;
     Color applied;
+    std::uint64_t walk = 0; // the last walk that met it
   };
   static bool SameHue(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
   void Contrast() {
-    std::unordered_map<const Object*, Look> next;
+    ++walks;
     // `onButton`: drawn on a button's fill (under white captions), not on a surface over it (a
     // price chip), which is black like every panel.
     std::function<void(Object&, bool)> walk = [&](Object& o, bool onButton) {
@@ -274,6 +275,13 @@ private:
           return c.a >= 200 ? UI::HighContrast::Surface : c; // veils stay veils
         };
       }
+      if (colour != nullptr && highContrast) {
+        // Left as it was made: nothing to make again (this runs every frame).
+        if (auto kept = looks.find(&o); kept != looks.end() && kept->second.applied == *colour) {
+          kept->second.walk = walks;
+          colour = nullptr;
+        }
+      }
       if (colour != nullptr) {
         auto found = looks.find(&o);
         Look look = found != looks.end() && SameHue(found->second.applied, *colour)
@@ -283,9 +291,10 @@ private:
           look.original.a = colour->a; // shown or hidden by its alpha, it keeps its colour
         }
         look.applied = highContrast ? map(look.original) : look.original;
+        look.walk = walks;
         *colour = look.applied;
         if (highContrast) {
-          next[&o] = look;
+          looks[&o] = look;
         }
       }
       bool inButton = dynamic_cast<Button*>(&o) != nullptr ||
@@ -297,7 +306,9 @@ private:
     for (const auto& root : engine().Roots()) {
       walk(*root, false);
     }
-    looks.swap(next);
+    // Objects gone since, and everything once contrast is off.
+    std::erase_if(
+        looks, [this](const auto& entry) { return !highContrast || entry.second.walk != walks; });
   }
 
   double scale = 1;
@@ -306,6 +317,7 @@ private:
   bool hintsWanted = true;
   bool hintsShown = true;
   std::unordered_map<const Object*, Look> looks;
+  std::uint64_t walks = 0;
 };
 
 ReaderLook* readerLook = nullptr; // the screen being built
@@ -439,8 +451,9 @@ void BuildTopBar(Platform::Engine& engine, GameScreen& screen) {
   screen.moneyLabel->text = u"$ 0";
 
   // The "+" beside the diamond count opens the diamonds panel.
+  // Its "+" at a size whose line fits the button in every font, clear of the caption above.
   auto& more = MakeButton(*screen.diamondsLabel->parent(), "more diamonds", u"+", Palette::Accent,
-                          Platform::KeyOf('d'), 40);
+                          Platform::KeyOf('d'), 32);
   Place(more, {1, 1}, {1, 1}, {-6, -74}, {52, 52});
   screen.diamondsLabel->rectTransform().anchoredPosition.x = -24;
   screen.diamondsLabel->rectTransform().sizeDelta.x = 150;
@@ -488,6 +501,7 @@ void BuildPassage(Platform::Engine& engine, GameScreen& screen) {
   auto& scroll = Named<UI::PassageScroll>(panel, "passage scroll");
   scroll.text = &text;
   scroll.choices = &choices.rectTransform();
+  scroll.gap = &gap.rectTransform();
   scroll.area = &panel;
   auto& more = Text(panel, "more text", u"\u25BC more", 28, Palette::Gold, TextAlign::Right, true);
   Place(more, {1, 1}, {1, 0.5F}, {-SheetPadding, 0}, {240, 36});
@@ -546,7 +560,6 @@ void BuildPassage(Platform::Engine& engine, GameScreen& screen) {
 void BuildPicker(Platform::Engine& engine, GameScreen& screen) {
   auto& picker = NamedRoot<UI::Screenplay>(engine, "screenplay");
   picker.rectTransform().Stretch();
-  picker.rectTransform().anchorMax.y = 1 - BarHeight / Platform::CanvasHeight; // the counters show
   picker.rectTransform().anchoredPosition.y = UI::Screenplay::ClosedY;
   picker.screenplay = &picker.rectTransform();
   Fill(picker, "picker sheet", Palette::Picker, true);
@@ -580,6 +593,12 @@ void BuildPicker(Platform::Engine& engine, GameScreen& screen) {
   back.AddClickHandler([&picker] { picker.Back(); });
   pick.AddClickHandler([&picker] { picker.Pick(); });
 
+  // The money the player holds, in the corner above the picture: the picker covers the counters.
+  auto& money = Text(picker, "money", u"$ 0", 30, Palette::Text, TextAlign::Right, true);
+  Place(money, {1, 1}, {1, 1}, {-60, -12}, {400, 44});
+  money.wrap = false;
+  screen.pickerMoney = &money;
+
   // Rows that do not fit above Back and Pick scroll, with a marker where some are hidden.
   auto& scroll = Named<UI::RowScroll>(picker, "row scroll");
   scroll.picker = &picker;
@@ -611,6 +630,7 @@ void BuildHistory(Platform::Engine& engine, GameScreen& screen, const GameScreen
     history.store = options.backlog;
   }
   auto& card = ModalCard(history, {980, 1720});
+  card.color.a = 255; // the passage beneath never shows through the lines read
   CardTitle(card, "title", u"Backlog");
 
   // The passages read, in a window of lines between the title and the close button.
@@ -949,7 +969,7 @@ void WireMediator(Platform::Engine& engine, GameScreen& screen, const GameScreen
   mediator.background = screen.background;
   mediator.mainText = screen.mainText;
   mediator.nameText = screen.nameText;
-  mediator.moneyText = {screen.moneyLabel};
+  mediator.moneyText = {screen.moneyLabel, screen.pickerMoney};
   mediator.diamondsText = {screen.diamondsLabel};
   mediator.subscribersText = {screen.subscribersLabel};
   mediator.ratingText = {screen.ratingLabel};

@@ -164,6 +164,13 @@ void Consequences::ShowChips(std::size_t index) {
   CellChips& cell = chips[index];
   bool shown = showCosts && cell.cost.Any();
   cells[index]->costNote = shown ? CostNote(cell.cost) : std::u16string();
+  // The chips stand half on the button: its caption keeps below them.
+  const float inset = shown ? ChipHeight / 2 : 0;
+  if (cells[index]->topInset != inset) {
+    cells[index]->topInset = inset;
+    cells[index]->cellText->rectTransform().anchoredPosition.y = -inset / 2;
+    cells[index]->FitToCaption();
+  }
   cell.money.back->SetActive(false);
   cell.diamonds.back->SetActive(false);
   if (!shown) {

@@ -83,7 +83,7 @@ void EndingCard::Show(const EndingSummary& ending) {
   summary->text = Joined(SummaryLines(ending));
   found->text = EndingsFoundText(ending.found, ending.total);
   SetAsking(false);
-  const float height = FittedHeight();
+  const float height = Arrange();
   rectTransform().sizeDelta.y = height;
   if (!activeSelf()) {
     rectTransform().anchoredPosition.y = -(height + 40);
@@ -105,7 +105,7 @@ void EndingCard::Update() {
   if (!shown) {
     return;
   }
-  const float height = FittedHeight();
+  const float height = Arrange();
   if (height == rectTransform().sizeDelta.y) {
     return;
   }
@@ -118,17 +118,32 @@ void EndingCard::Update() {
   MakeRoom(height);
 }
 
-float EndingCard::FittedHeight() const {
-  if (summary == nullptr) {
-    return Height;
-  }
-  float width = summary->rectTransform().rect().width;
+float EndingCard::TextHeight(const Platform::Label& label) const {
+  float width = summary != nullptr ? summary->rectTransform().rect().width : 0;
   if (width <= 0) {
-    width = Platform::CanvasWidth - 2 * SummaryInset; // not laid out yet: as it is built
+    width = Platform::CanvasWidth - 2 * TextInset; // not laid out yet: as it is built
   }
   const Platform::TextSize size =
-      engine().Font().Measure(summary->text, summary->fontSize, width, summary->bold);
-  return std::max(Height, std::ceil(SummaryTop + size.height * summary->lineSpacing + FootRoom));
+      engine().Font().Measure(label.text, label.fontSize, label.wrap ? width : 0, label.bold);
+  return std::ceil(size.height * label.lineSpacing);
+}
+
+float EndingCard::Arrange() {
+  // One under the other at the heights of their lines, whatever the font: a tall face no longer
+  // runs the title into the summary.
+  float y = TopPadding;
+  for (Platform::Label* line : {heading, title, summary}) {
+    if (line == nullptr) {
+      continue;
+    }
+    const float height = TextHeight(*line);
+    line->rectTransform().anchoredPosition.y = -y;
+    if (!line->fitHeight) {
+      line->rectTransform().sizeDelta.y = height;
+    }
+    y += height + LineGap;
+  }
+  return std::max(Height, y + FootRoom);
 }
 
 void EndingCard::MakeRoom(float height) {

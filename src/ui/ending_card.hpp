@@ -42,14 +42,16 @@ class EndingCard : public Platform::Object {
 public:
   static constexpr float Height = 800; // at least; it grows with a summary in large text
   static constexpr float HiddenY = -(Height + 40);
-  // Where the summary starts below the card's top, and the room under it for the count of
-  // endings and the buttons.
-  static constexpr float SummaryTop = 170;
+  // The lines from the card's top down: "THE END", the title, the summary; then the room for
+  // the count of endings and the buttons.
+  static constexpr float TopPadding = 34;
+  static constexpr float LineGap = 8;
   static constexpr float FootRoom = 290;
-  static constexpr float SummaryInset = 60; // left and right
+  static constexpr float TextInset = 60; // left and right
   static constexpr double SlideSeconds = 0.5;
 
   // Set by the screen author.
+  Platform::Label* heading = nullptr; // optional: "THE END" above the title
   Platform::Label* title = nullptr;
   Platform::Label* summary = nullptr;
   Platform::Label* found = nullptr;
@@ -83,7 +85,8 @@ public:
 
 private:
   void SetAsking(bool value);
-  float FittedHeight() const;
+  float TextHeight(const Platform::Label& label) const;
+  float Arrange();             // places the lines; the card's height for them
   void MakeRoom(float height); // the passage's text keeps clear of a card this high
   Platform::Sequence Refit();
   std::optional<EndingSummary> shown;
