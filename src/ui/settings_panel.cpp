@@ -154,6 +154,12 @@ void SettingsPanel::Update() {
   // The fullscreen switch is there only with a window, and shows what it is now (F11 too).
   const Platform::Engine::Display& screen = engine().Screen();
   fullscreen->SetActive(screen.fullscreenAvailable);
+  // What a front end that prints plain text cannot do is not offered there.
+  for (Platform::Button* look : {textSize, lineSpacing, font, keyHints}) {
+    if (look != nullptr) {
+      look->SetActive(!screen.plainText);
+    }
+  }
   if (screen.fullscreenAvailable && screen.fullscreen != current.fullscreen) {
     current.fullscreen = screen.fullscreen;
     Refresh();

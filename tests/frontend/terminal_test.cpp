@@ -65,7 +65,7 @@ TEST_F(TextScreenTest, LabelsTopToBottomAndButtonsWithTheirKeys) {
                       "\n"
                       "[1] Rent the garage\n"
                       "[2] Rent the loft\n"
-                      "[ ] Ask the bank\n");
+                      "[Ask the bank]\n");
 }
 
 TEST_F(TextScreenTest, ShowsOnlyWhatAPlayerCanSee) {
