@@ -141,6 +141,15 @@ TEST(ReaderSettings, FastTransitionsAndFullscreenAreHandedOnAndFullscreenNeedsAW
   game.engine.Screen().fullscreen = false; // the window could not, or F11 turned it off
   game.Frames(1);
   EXPECT_EQ(panel.fullscreen->Caption(), u"Fullscreen: Off");
+
+  // Where text is printed plain (a terminal), what only a drawn text can do is not offered.
+  game.engine.Screen().plainText = true;
+  game.Frames(1);
+  for (Platform::Button* look : {panel.textSize, panel.font, panel.lineSpacing, panel.keyHints}) {
+    EXPECT_FALSE(look->activeSelf()) << Platform::ToUtf8(look->Caption());
+  }
+  EXPECT_TRUE(panel.fastTransitions->activeSelf());
+  EXPECT_TRUE(panel.reduceMotion->activeSelf());
 }
 
 // Where each drawn thing on the canvas stands, by object.

@@ -16,10 +16,10 @@ struct TerminalOptions {
   int inputFd = 0;
   int outputFd = 1;
   int columns = 0; // 0: the terminal's width (80 when it cannot say)
-  int rows = 0;    // 0: the terminal's height (no limit when it cannot say)
   // Colour where the output is a terminal, unless NO_COLOR is set (to anything but "").
   bool colour = true;
   std::string title = "Orvanel"; // shown while the screen has no text (the splash)
+  int rows = 0;                  // 0: the terminal's height (no limit when it cannot say)
 };
 
 class TerminalFrontEnd : public IFrontEnd {
