@@ -160,9 +160,11 @@ void SettingsPanel::Update() {
       look->SetActive(!screen.plainText);
     }
   }
+  // F11, or a window that could not, changes the setting kept as the switch would.
   if (screen.fullscreenAvailable && screen.fullscreen != current.fullscreen) {
-    current.fullscreen = screen.fullscreen;
-    Refresh();
+    ReaderSettings next = current;
+    next.fullscreen = screen.fullscreen;
+    Change(next);
   }
 }
 

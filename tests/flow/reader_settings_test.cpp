@@ -141,6 +141,12 @@ TEST(ReaderSettings, FastTransitionsAndFullscreenAreHandedOnAndFullscreenNeedsAW
   game.engine.Screen().fullscreen = false; // the window could not, or F11 turned it off
   game.Frames(1);
   EXPECT_EQ(panel.fullscreen->Caption(), u"Fullscreen: Off");
+  ASSERT_EQ(kept.size(), 4U) << "kept as if the switch had been pressed";
+  EXPECT_FALSE(kept[3].fullscreen);
+  game.engine.Screen().fullscreen = true; // F11 again
+  game.Frames(1);
+  ASSERT_EQ(kept.size(), 5U);
+  EXPECT_TRUE(kept[4].fullscreen);
 
   // Where text is printed plain (a terminal), what only a drawn text can do is not offered.
   game.engine.Screen().plainText = true;
