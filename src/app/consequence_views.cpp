@@ -96,13 +96,15 @@ void BuildEndingCard(Platform::Engine& engine, GameScreen& screen) {
   card.question->align = TextAlign::Center;
 
   card.playAgain = &MakeButton(card, "play again", u"Play again", Palette::Go, Key::Enter);
-  Place(*card.playAgain, {0.5F, 0}, {0.5F, 0}, {-235, 56}, {430, 120});
+  // 100 units apart: the focus ring around one stays clear of the other's key badge ("Enter"
+  // stands half outside its corner).
+  Place(*card.playAgain, {0.5F, 0}, {0.5F, 0}, {-250, 56}, {400, 120});
   card.backlog = &MakeButton(card, "backlog", u"Backlog", Palette::Quiet, Platform::KeyOf('b'));
-  Place(*card.backlog, {0.5F, 0}, {0.5F, 0}, {235, 56}, {430, 120});
+  Place(*card.backlog, {0.5F, 0}, {0.5F, 0}, {250, 56}, {400, 120});
   card.yes = &MakeButton(card, "yes", u"Yes, play again", Palette::Go, Platform::KeyOf('y'));
-  Place(*card.yes, {0.5F, 0}, {0.5F, 0}, {-235, 56}, {430, 120});
+  Place(*card.yes, {0.5F, 0}, {0.5F, 0}, {-250, 56}, {400, 120});
   card.no = &MakeButton(card, "no", u"Not yet", Palette::Quiet, Key::Escape);
-  Place(*card.no, {0.5F, 0}, {0.5F, 0}, {235, 56}, {430, 120});
+  Place(*card.no, {0.5F, 0}, {0.5F, 0}, {250, 56}, {400, 120});
   card.choicePanel = &screen.actionPanel->rectTransform();
   card.passage = screen.passageScroll;
   card.Wire();

@@ -242,6 +242,24 @@ TEST(ReaderLayout, EveryCombinationOfTheReadersSettingsKeepsEveryTextWholeAndApa
             for (const std::string& fault : screens.Faults(contrast)) {
               ADD_FAILURE() << what << ": " << fault;
             }
+            // The focus ring (16 units around a button, drawn with it) leaves the key badges of
+            // the buttons drawn before it uncovered. (Reachable buttons come in drawing order.)
+            const auto buttons = game.engine.ReachableButtons();
+            for (std::size_t a = 0; a < buttons.size(); ++a) {
+              Rect ring = buttons[a]->rectTransform().drawnRect();
+              ring = {ring.x - 16, ring.y - 16, ring.width + 32, ring.height + 32};
+              for (std::size_t b = 0; b < a; ++b) {
+                for (const auto& child : buttons[b]->children()) {
+                  if (child->name == "key hint" && child->activeSelf() &&
+                      Overlap(ring, child->rectTransform().drawnRect(), 0)) {
+                    ADD_FAILURE() << what << ": the ring around "
+                                  << Platform::ToUtf8(buttons[a]->Caption())
+                                  << " covers the key of "
+                                  << Platform::ToUtf8(buttons[b]->Caption());
+                  }
+                }
+              }
+            }
           };
 
           device.prefs->SetString("level", u"Kitchen Table");
