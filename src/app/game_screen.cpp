@@ -28,6 +28,7 @@
 #include "ui/narrator.hpp"
 #include "ui/notice_views.hpp"
 #include "ui/passage_scroll.hpp"
+#include "ui/row_scroll.hpp"
 #include "ui/scene_actions.hpp"
 #include "ui/screenplay.hpp"
 #include "ui/screenplay_cell.hpp"
@@ -83,7 +84,9 @@ public:
   }
 };
 
-// The name plate's backing: shown only while there is a name (narration has none).
+// The name plate's backing: shown only while there is a name (narration has none). High
+// contrast darkens it as it does a button's, under a white name, so that it still stands out
+// from the black sheet it sits on.
 class PlateBack : public Image {
 public:
   const Label* name = nullptr;
@@ -169,6 +172,8 @@ public:
   Background* stage = nullptr;
   Character* cast = nullptr;
   UI::ActionPanel* choices = nullptr;
+  UI::Screenplay* picker = nullptr;
+  UI::EndingCard* endingCard = nullptr;
   UI::Narrator* narrator = nullptr;
   UI::Soundtrack* soundtrack = nullptr;
 
@@ -176,6 +181,7 @@ public:
     hintsWanted = settings.keyHints;
     if (consequences != nullptr) {
       consequences->SetShowCosts(settings.showCosts);
+      consequences->SetHighContrast(settings.highContrast);
     }
     bool reflow = false;
     if (scale != settings.textScale || spacing != settings.lineSpacing) {
@@ -200,6 +206,15 @@ public:
     }
     if (choices != nullptr) {
       choices->reduceMotion = settings.reduceMotion;
+    }
+    if (consequences != nullptr) {
+      consequences->reduceMotion = settings.reduceMotion;
+    }
+    if (picker != nullptr) {
+      picker->reduceMotion = settings.reduceMotion;
+    }
+    if (endingCard != nullptr) {
+      endingCard->reduceMotion = settings.reduceMotion;
     }
     if (narrator != nullptr) {
       narrator->SetOn(settings.voice);
@@ -249,13 +264,19 @@ private:
   struct Look {
     Color original;
     Color applied;
+    std::uint64_t walk = 0; // the last walk that met it
   };
+  static bool SameHue(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
   void Contrast() {
-    std::unordered_map<const Object*, Look> next;
+    ++walks;
+    // `onButton`: drawn on a button's fill (under white captions), not on a surface over it (a
+    // price chip), which is black like every panel.
     std::function<void(Object&, bool)> walk = [&](Object& o, bool onButton) {
       Color* colour = nullptr;
       std::function<Color(Color)> map;
       auto* image = dynamic_cast<Image*>(&o);
+      bool surface = false;
       if (auto* label = dynamic_cast<Label*>(&o)) {
         colour = &label->color;
         map = [onButton](Color c) {
@@ -266,7 +287,9 @@ private:
       } else if (image != nullptr && !image->sprite && !image->backdrop &&
                  dynamic_cast<PictureView*>(image) == nullptr) {
         colour = &image->color;
-        bool button = dynamic_cast<Button*>(image) != nullptr;
+        bool button =
+            dynamic_cast<Button*>(image) != nullptr || dynamic_cast<PlateBack*>(image) != nullptr;
+        surface = !button && image->color.a >= 200;
         map = [button](Color c) {
           if (button) {
             return UI::HighContrast::Fill(c);
@@ -274,18 +297,30 @@ private:
           return c.a >= 200 ? UI::HighContrast::Surface : c; // veils stay veils
         };
       }
-      if (colour != nullptr) {
-        auto found = looks.find(&o);
-        Look look = found != looks.end() && found->second.applied == *colour
-                        ? found->second
-                        : Look{*colour, *colour};
-        look.applied = highContrast ? map(look.original) : look.original;
-        *colour = look.applied;
-        if (highContrast) {
-          next[&o] = look;
+      if (colour != nullptr && highContrast) {
+        // Left as it was made: nothing to make again (this runs every frame).
+        if (auto kept = looks.find(&o); kept != looks.end() && kept->second.applied == *colour) {
+          kept->second.walk = walks;
+          colour = nullptr;
         }
       }
-      bool inButton = onButton || dynamic_cast<Button*>(&o) != nullptr;
+      if (colour != nullptr) {
+        auto found = looks.find(&o);
+        Look look = found != looks.end() && SameHue(found->second.applied, *colour)
+                        ? found->second
+                        : Look{*colour, *colour};
+        if (colour->a != look.applied.a) {
+          look.original.a = colour->a; // shown or hidden by its alpha, it keeps its colour
+        }
+        look.applied = highContrast ? map(look.original) : look.original;
+        look.walk = walks;
+        *colour = look.applied;
+        if (highContrast) {
+          looks[&o] = look;
+        }
+      }
+      bool inButton = dynamic_cast<Button*>(&o) != nullptr ||
+                      dynamic_cast<PlateBack*>(&o) != nullptr || (onButton && !surface);
       for (const auto& child : o.children()) {
         walk(*child, inButton);
       }
@@ -293,7 +328,9 @@ private:
     for (const auto& root : engine().Roots()) {
       walk(*root, false);
     }
-    looks.swap(next);
+    // Objects gone since, and everything once contrast is off.
+    std::erase_if(
+        looks, [this](const auto& entry) { return !highContrast || entry.second.walk != walks; });
   }
 
   double scale = 1;
@@ -302,6 +339,7 @@ private:
   bool hintsWanted = true;
   bool hintsShown = true;
   std::unordered_map<const Object*, Look> looks;
+  std::uint64_t walks = 0;
 };
 
 ReaderLook* readerLook = nullptr; // the screen being built
@@ -435,8 +473,9 @@ void BuildTopBar(Platform::Engine& engine, GameScreen& screen) {
   screen.moneyLabel->text = u"$ 0";
 
   // The "+" beside the diamond count opens the diamonds panel.
+  // Its "+" at a size whose line fits the button in every font, clear of the caption above.
   auto& more = MakeButton(*screen.diamondsLabel->parent(), "more diamonds", u"+", Palette::Accent,
-                          Platform::KeyOf('d'), 40);
+                          Platform::KeyOf('d'), 32);
   Place(more, {1, 1}, {1, 1}, {-6, -74}, {52, 52});
   screen.diamondsLabel->rectTransform().anchoredPosition.x = -24;
   screen.diamondsLabel->rectTransform().sizeDelta.x = 150;
@@ -485,6 +524,7 @@ void BuildPassage(Platform::Engine& engine, GameScreen& screen) {
   auto& scroll = Named<UI::PassageScroll>(panel, "passage scroll");
   scroll.text = &text;
   scroll.choices = &choices.rectTransform();
+  scroll.gap = &gap.rectTransform();
   scroll.area = &panel;
   auto& more = Text(panel, "more text", u"\u25BC more", 28, Palette::Gold, TextAlign::Right, true);
   Place(more, {1, 1}, {1, 0.5F}, {-SheetPadding, 0}, {240, 36});
@@ -517,7 +557,7 @@ void BuildPassage(Platform::Engine& engine, GameScreen& screen) {
   auto& back = Named<PlateBack>(plate, "plate");
   back.rectTransform().Stretch();
   back.color = Palette::Gold;
-  auto& name = Text(plate, "name", u"", 38, Palette::Ink, TextAlign::Center, true);
+  auto& name = Text(back, "name", u"", 38, Palette::Ink, TextAlign::Center, true);
   back.name = &name;
   // The padding also insets the text from the top: lift the rectangle so one line sits centred.
   constexpr float NamePadding = 30;
@@ -576,6 +616,26 @@ void BuildPicker(Platform::Engine& engine, GameScreen& screen) {
   back.AddClickHandler([&picker] { picker.Back(); });
   pick.AddClickHandler([&picker] { picker.Pick(); });
 
+  // The money the player holds, in the corner above the picture: the picker covers the counters.
+  auto& money = Text(picker, "money", u"$ 0", 30, Palette::Text, TextAlign::Right, true);
+  Place(money, {1, 1}, {1, 1}, {-60, -12}, {400, 44});
+  money.wrap = false;
+  screen.pickerMoney = &money;
+
+  // Rows that do not fit above Back and Pick scroll, with a marker where some are hidden.
+  auto& scroll = Named<UI::RowScroll>(picker, "row scroll");
+  scroll.picker = &picker;
+  scroll.above =
+      &Text(picker, "rows above", u"\u25B2 more", 28, Palette::Gold, TextAlign::Right, true);
+  Place(*scroll.above, {1, 1}, {1, 1}, {-60, 0}, {240, 36});
+  scroll.below =
+      &Text(picker, "rows below", u"\u25BC more", 28, Palette::Gold, TextAlign::Right, true);
+  Place(*scroll.below, {1, 0}, {1, 0}, {-60, 226}, {240, 36});
+  for (Label* marker : {scroll.above, scroll.below}) {
+    marker->wrap = false;
+    marker->SetActive(false);
+  }
+
   picker.controls = {&back, &pick};
   picker.cellsPanel = &rows;
   picker.screenplayCell = &first;
@@ -593,6 +653,7 @@ void BuildHistory(Platform::Engine& engine, GameScreen& screen, const GameScreen
     history.store = options.backlog;
   }
   auto& card = ModalCard(history, {980, 1720});
+  card.color.a = 255; // the passage beneath never shows through the lines read
   CardTitle(card, "title", u"Backlog");
 
   // The passages read, in a window of lines between the title and the close button.
@@ -987,7 +1048,7 @@ void WireMediator(Platform::Engine& engine, GameScreen& screen, const GameScreen
   mediator.background = screen.background;
   mediator.mainText = screen.mainText;
   mediator.nameText = screen.nameText;
-  mediator.moneyText = {screen.moneyLabel};
+  mediator.moneyText = {screen.moneyLabel, screen.pickerMoney};
   mediator.diamondsText = {screen.diamondsLabel};
   mediator.subscribersText = {screen.subscribersLabel};
   mediator.ratingText = {screen.ratingLabel};
@@ -1055,6 +1116,8 @@ GameScreen BuildGameScreen(Platform::Engine& engine, const GameScreenOptions& op
   look.stage = screen.background;
   look.cast = screen.character;
   look.choices = screen.actionPanel;
+  look.picker = screen.screenplay;
+  look.endingCard = screen.endingCard;
   look.narrator = screen.narrator;
   look.soundtrack = screen.soundtrack;
   look.Apply(options.reader);

@@ -92,6 +92,7 @@ struct GameScreen {
   Platform::Label* subscribersLabel = nullptr;
   Platform::Label* ratingLabel = nullptr;
   Platform::Button* diamondsButton = nullptr; // "+" next to the diamonds: opens the panel
+  Platform::Label* pickerMoney = nullptr;     // the money, shown on the picker too
   Platform::Button* menuButton = nullptr;
   Platform::Button* historyButton = nullptr;
 

@@ -290,6 +290,9 @@ public:
     bool touched = false;
     // The font a window draws with: "bundled" or "opendyslexic" (the window follows a change).
     std::string font = "bundled";
+    // The front end prints text as it is (a terminal): no size, face, line spacing or key badges
+    // of the game's own.
+    bool plainText = false;
   };
   Display& Screen() { return display; }
   const Display& Screen() const { return display; }

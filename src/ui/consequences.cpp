@@ -21,6 +21,7 @@ constexpr float ChipGap = 8;
 constexpr float ChipInset = 18; // from the button's right edge
 constexpr Platform::Color ChipBack{14, 18, 30, 240};
 constexpr char16_t MinusSign = u'\u2212';
+constexpr std::u16string_view ShortSign = u"\u2717 "; // a ballot cross
 
 std::u16string Whole(std::int64_t value) {
   return Platform::FormatWhole(value, Platform::CurrentLocale());
@@ -134,6 +135,16 @@ void Consequences::SetPurse(std::int32_t money, std::int32_t diamonds) {
   }
 }
 
+void Consequences::SetHighContrast(bool on) {
+  if (highContrast == on) {
+    return;
+  }
+  highContrast = on;
+  for (std::size_t i = 0; i < chips.size(); ++i) {
+    ShowChips(i);
+  }
+}
+
 void Consequences::SetShowCosts(bool shown) {
   showCosts = shown;
   for (std::size_t i = 0; i < chips.size(); ++i) {
@@ -154,6 +165,13 @@ void Consequences::ShowChips(std::size_t index) {
   CellChips& cell = chips[index];
   bool shown = showCosts && cell.cost.Any();
   cells[index]->costNote = shown ? CostNote(cell.cost) : std::u16string();
+  // The chips stand half on the button: its caption keeps below them.
+  const float inset = shown ? ChipHeight / 2 : 0;
+  if (cells[index]->topInset != inset) {
+    cells[index]->topInset = inset;
+    cells[index]->cellText->rectTransform().anchoredPosition.y = -inset / 2;
+    cells[index]->FitToCaption();
+  }
   cell.money.back->SetActive(false);
   cell.diamonds.back->SetActive(false);
   if (!shown) {
@@ -173,9 +191,10 @@ void Consequences::ShowChips(std::size_t index) {
 
 void Consequences::PlaceChip(Chip& chip, const std::u16string& text, float& right, bool shortNow,
                              Platform::Color color) {
-  chip.text->text = text;
+  chip.text->text = shortNow && highContrast ? std::u16string(ShortSign) + text : text;
   chip.text->color = shortNow ? ConsequenceColors::Short : color;
-  float width = std::ceil(engine().Font().Measure(text, ChipFont, 0, true).width) + 2 * ChipPadding;
+  float width = std::ceil(engine().Font().Measure(chip.text->text, ChipFont, 0, true).width) +
+                2 * ChipPadding;
   auto& r = chip.back->rectTransform();
   r.sizeDelta = {width, ChipHeight};
   r.anchoredPosition = {right, 0};
@@ -206,7 +225,7 @@ void Consequences::ShowRefusal(const std::u16string& line, const std::u16string&
   }
   StopShakes();
   for (Cell* cell : cells) {
-    if (cell->activeSelf() && cell->link == link) {
+    if (!reduceMotion && cell->activeSelf() && cell->link == link) {
       StartSequence(Shake(cell));
     }
   }

@@ -38,7 +38,7 @@ void Screenplay::Open(const std::u16string& link, const std::u16string& info_lin
   StartSequence(CreatePanels(info_link));
   engine()
       .Tweens()
-      .AnchorY(*screenplay, ShownY, SlideSeconds)
+      .AnchorY(*screenplay, ShownY, reduceMotion ? 0 : SlideSeconds)
       .SetEase(Platform::Ease::OutBack)
       .SetDelay(SlideInDelay)
       .OnComplete([this] {
@@ -132,8 +132,9 @@ Platform::Sequence Screenplay::SettingImage(std::u16string imageKey) {
   if (!load.IsFaulted() && load.Result().ok) {
     screenplayImage->sprite = load.Result().picture;
   } else if (screenplayImage->sprite == nullptr) {
-    // No picture of this option: show none rather than an empty frame.
+    // No picture of this option: show none rather than an empty frame, and no room for it.
     screenplayImage->SetActive(false);
+    cellsPanel->paddingTop = ClosedPadding;
   }
 }
 
@@ -169,7 +170,7 @@ void Screenplay::Close() {
   SetControls(false);
   engine()
       .Tweens()
-      .AnchorY(*screenplay, ClosedY, SlideSeconds)
+      .AnchorY(*screenplay, ClosedY, reduceMotion ? 0 : SlideSeconds)
       .SetEase(Platform::Ease::InBack)
       .OnComplete([this] {
         if (!closing) {

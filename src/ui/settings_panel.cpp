@@ -185,9 +185,17 @@ void SettingsPanel::Update() {
   // The fullscreen switch is there only with a window, and shows what it is now (F11 too).
   const Platform::Engine::Display& screen = engine().Screen();
   fullscreen->SetActive(screen.fullscreenAvailable);
+  // What a front end that prints plain text cannot do is not offered there.
+  for (Platform::Button* look : {textSize, lineSpacing, font, keyHints}) {
+    if (look != nullptr) {
+      look->SetActive(!screen.plainText);
+    }
+  }
+  // F11, or a window that could not, changes the setting kept as the switch would.
   if (screen.fullscreenAvailable && screen.fullscreen != current.fullscreen) {
-    current.fullscreen = screen.fullscreen;
-    Refresh();
+    ReaderSettings next = current;
+    next.fullscreen = screen.fullscreen;
+    Change(next);
   }
 }
 

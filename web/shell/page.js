@@ -136,10 +136,21 @@
         if (Intl.NumberFormat.supportedLocalesOf([tag]).length === 0) {
           tag = "en"; // the root culture's text
         }
-        return new Intl.NumberFormat(tag, options).format(value);
+        return this.latinDigits(tag, options, value);
       } catch (e) {
         return new Intl.NumberFormat("en", options).format(value);
       }
+    },
+    // The culture's separators around ASCII digits, whatever digits the culture counts in.
+    latinDigits(tag, options, value) {
+      const own = {};
+      for (const part of new Intl.NumberFormat(tag).formatToParts(12345.5)) {
+        own[part.type] = part.value;
+      }
+      const latin = new Intl.NumberFormat(tag, { ...options, numberingSystem: "latn" });
+      return latin.formatToParts(value).map((part) =>
+        (part.type === "decimal" || part.type === "group") && own[part.type] !== undefined
+          ? own[part.type] : part.value).join("");
     },
     formatWhole(value, locale) {
       let tag = locale.split(/[.@]/)[0].replace(/_/g, "-");
@@ -150,7 +161,7 @@
         if (Intl.NumberFormat.supportedLocalesOf([tag]).length === 0) {
           tag = "en";
         }
-        return new Intl.NumberFormat(tag, { maximumFractionDigits: 0 }).format(value);
+        return this.latinDigits(tag, { maximumFractionDigits: 0 }, value);
       } catch (e) {
         return new Intl.NumberFormat("en", { maximumFractionDigits: 0 }).format(value);
       }

@@ -696,7 +696,9 @@ Rect FitLabel(Label& label, const IFontMeasure& font, const Rect& parent) {
     TextSize size = MeasureLabel(label, font, wrap);
     float height = size.height;
     if (label.maxLines > 0) {
-      label.lineHeight = font.Measure(u"Ag", label.fontSize, 0, label.bold).height;
+      // A line as drawn, its spacing included, so that maxLines of them fill the rect.
+      label.lineHeight =
+          font.Measure(u"Ag", label.fontSize, 0, label.bold).height * label.lineSpacing;
       label.lineCount =
           label.lineHeight > 0
               ? std::max(1, static_cast<int>(std::lround(size.height / label.lineHeight)))

@@ -203,7 +203,7 @@ struct WindowFrontEnd::Impl {
     }
     std::string error;
     const FontFiles& files = wanted == "opendyslexic" ? options.dyslexicFonts : options.fonts;
-    if (!measure->Switch(files, error)) {
+    if (!measure->Switch(files, options.fonts, error)) {
       Log::Error("The font " + wanted + " cannot be shown: " + error);
       engine.Screen().font = fontShown; // the switch says what is shown
       return;
