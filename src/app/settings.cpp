@@ -104,6 +104,9 @@ std::vector<SettingDeclaration> MakeDeclarations() {
       Declare("ui.font", S("bundled"), "the font of the window: bundled or opendyslexic"),
       Declare("ui.reduce_motion", false, "the sway and the slides become short cross-fades"),
       Declare("ui.voice", false, "the story and the focused button read aloud (key V)"),
+      Bounded(Declare("story.max_mib", std::int64_t{1024},
+                      "MiB a story or info book file may have at most; a larger one is refused"),
+              1.0, 1048576.0),
   };
 }
 

@@ -21,7 +21,7 @@
 
 #include "analysis_commands.hpp"
 #include "app/application.hpp"
-#include "platform/mapped_file.hpp"
+#include "platform/file_bytes.hpp"
 #include "platform/parallel.hpp"
 #include "platform/sdl/font_measure.hpp"
 #include "platform/text.hpp"
@@ -215,18 +215,14 @@ int Import(const std::string& pagePath) {
 
 int Check(const std::string& storyPath, const std::optional<std::string>& infoPath,
           const std::optional<std::string>& assets, const std::string& format) {
-  // The story mapped, not copied (read the ordinary way where it cannot be mapped).
-  std::string mapError;
-  const std::unique_ptr<Platform::MappedFile> mapped =
-      Platform::MappedFile::Open(storyPath, mapError);
-  Document story;
-  if (!mapped) {
-    story = Read(storyPath);
-    if (story.error) {
-      return Fail(*story.error);
-    }
+  // The story read once into memory and parsed there in place.
+  std::string readError;
+  const std::unique_ptr<Platform::FileBytes> story =
+      Platform::FileBytes::Read(storyPath, readError);
+  if (!story) {
+    return Fail(readError);
   }
-  const std::string_view storyText = mapped ? mapped->Text() : std::string_view(story.text);
+  const std::string_view storyText = story->Text();
   // Beside the reading of the story: the walk over a JSON export that finds where its passages
   // stand, and the font measures of the scrolling notes.
   std::future<Story::SourcePositions> positions;
@@ -238,9 +234,7 @@ int Check(const std::string& storyPath, const std::optional<std::string>& infoPa
       assets ? std::filesystem::path(*assets) : App::DefaultAssetsFolder();
   std::future<std::unique_ptr<ScrollMeasures>> measures =
       std::async(std::launch::async, [fontAssets] { return OpenScrollMeasures(fontAssets); });
-  const Story::LoadedDocument loadedStory = mapped
-                                                ? Story::LoadDocumentInPlace(storyText, storyPath)
-                                                : Story::LoadDocument(story.text, storyPath);
+  const Story::LoadedDocument loadedStory = Story::LoadDocumentInPlace(storyText, storyPath);
   if (!loadedStory.ok()) {
     return Fail(loadedStory.error);
   }
