@@ -197,6 +197,11 @@ std::optional<int> AnalysisCommands::Run() const {
     const std::string dot =
         StoryDot({.graph = &graph, .title = story, .info = book ? &book->loaded : nullptr});
     std::string text = dot;
+    if (format != "dot" && graph.passages.size() > MaxDrawnPassages) {
+      return Fail(story + ": the map has " + std::to_string(graph.passages.size()) +
+                  " passages, more than the " + std::to_string(MaxDrawnPassages) +
+                  " it can lay out; write it with --format dot and lay it out in parts");
+    }
     if (format != "dot") {
       Rendered drawn = RenderMap(dot, format.empty() ? "svg" : format);
       if (!drawn.data) {

@@ -93,28 +93,26 @@ public:
   }
 
 private:
-  // Emits the leading parts of a word too wide for a line; returns what is left of it.
+  // Emits the leading parts of a word too wide for a line; returns what is left of it. Each part
+  // is the longest that fits (at least one character), measured from where the last one ended:
+  // the rest of the word is never measured whole, which made a long run quadratic.
   std::string BreakLongWord(const std::string& word, TextLayout& out) {
-    std::string rest = word;
-    while (Width(rest) > wrapWidth) {
-      std::string part;
-      std::size_t i = 0;
-      while (i < rest.size()) {
-        std::size_t n = SequenceLength(static_cast<unsigned char>(rest[i]));
-        std::string longer = part + rest.substr(i, n);
-        if (!part.empty() && Width(longer) > wrapWidth) {
+    std::size_t start = 0;
+    while (true) {
+      std::size_t end = start;
+      while (end < word.size()) {
+        const std::size_t n = SequenceLength(static_cast<unsigned char>(word[end]));
+        if (end > start && Width(word.substr(start, end + n - start)) > wrapWidth) {
           break;
         }
-        part = std::move(longer);
-        i += n;
+        end += n;
       }
-      if (i >= rest.size()) {
-        break; // a single character wider than the line: it stands alone
+      if (end >= word.size()) {
+        return word.substr(start); // fits, or a single character wider than the line
       }
-      Emit(part, out);
-      rest = rest.substr(i);
+      Emit(word.substr(start, end - start), out);
+      start = end;
     }
-    return rest;
   }
 
   void Emit(const std::string& line, TextLayout& out) const {
