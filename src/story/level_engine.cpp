@@ -29,12 +29,9 @@ LevelEngine::~LevelEngine() {
 
 namespace {
 
-// The table read passage by passage, when the story's text allows it and there is more than one
-// core to read on: on one, parsing the document whole is the quicker way.
+// The table read passage by passage, when the story's text allows it: on one core as on many,
+// no tree of the whole document is built.
 std::shared_ptr<const LevelTable> QuickTable() {
-  if (Platform::ParallelLanes() == 1) {
-    return nullptr;
-  }
   const std::optional<std::string_view> text = Loader::instance->PaddedText();
   return text ? BuildLevelTableInPlace(*text) : nullptr;
 }
