@@ -73,18 +73,24 @@ int Dump(const std::string& storyPath) {
   if (story.error) {
     return Fail(*story.error);
   }
-  // The table is all a dump needs: Twine's page is read as its passages, as the game reads it.
-  Story::LoadedDocument loaded = Story::LoadDocument(
-      story.text, storyPath, Story::DocumentKind::Story, Story::HtmlReading::PassagesOnly);
-  if (!loaded.ok()) {
-    return Fail(loaded.error);
+  // The table is all a dump needs: a JSON export is read passage by passage as the game reads
+  // it, with no tree of the whole document.
+  std::shared_ptr<const Story::JSON::LevelTable> table = Story::BuildLevelTableInPlace(story.text);
+  if (!table) {
+    // Twine's page is read as its passages; an export the quick reading did not take is parsed
+    // whole, which also words its fault.
+    Story::LoadedDocument loaded = Story::LoadDocument(
+        story.text, storyPath, Story::DocumentKind::Story, Story::HtmlReading::PassagesOnly);
+    if (!loaded.ok()) {
+      return Fail(loaded.error);
+    }
+    // The reader's strings live in the parsed document (or the page's passages): the file's
+    // text can go before the table is built, and the document before the dump is written, so
+    // they are never held all at once.
+    std::string().swap(story.text);
+    table = Story::LevelTableOf(loaded);
   }
-  // The reader's strings live in the parsed document (or the page's passages): the file's text
-  // can go before the table is built, and the document before the dump is written, so they are
-  // never held all at once.
   std::string().swap(story.text);
-  const std::shared_ptr<const Story::JSON::LevelTable> table = Story::LevelTableOf(loaded);
-  loaded = Story::LoadedDocument();
   Story::WriteTable(*table, std::cout);
   std::cout.flush();
   if (!std::cout) {
