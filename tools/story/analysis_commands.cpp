@@ -242,7 +242,8 @@ std::optional<int> AnalysisCommands::Run() const {
   std::string error;
 
   if (*explore) {
-    const SearchReport search = Search(graph, {.stateBudget = budget});
+    const SearchReport search =
+        Search(graph, {.stateBudget = budget, .routesKept = ListedDeadEnds});
     std::cout << "explore of " << story << ": " << search.states << " states visited, "
               << search.endingStates << " of them at an ending\n";
     if (search.complete) {
@@ -263,8 +264,11 @@ std::optional<int> AnalysisCommands::Run() const {
     return search.deadEnds.empty() ? Clean : Findings;
   }
 
-  const PlaytestReport report =
-      Playtest(graph, {.runs = runs, .seed = seed, .stepLimit = steps, .stateBudget = budget});
+  const PlaytestReport report = Playtest(graph, {.runs = runs,
+                                                 .seed = seed,
+                                                 .stepLimit = steps,
+                                                 .stateBudget = budget,
+                                                 .routesKept = ListedDeadEnds});
   std::cout << "playtest of " << story << ": " << report.runs << " runs, seed " << seed
             << ", at most " << steps << " choices each\n";
   std::cout << "ended: " << report.endedRuns << " (" << Percent(report.endedRuns, report.runs)
