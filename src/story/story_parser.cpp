@@ -788,6 +788,10 @@ namespace {
 std::shared_ptr<const JSON::LevelTable> ReadInOnePass(std::string_view text,
                                                       std::vector<StoryProblem>* problems) {
   TablePart part;
+  // The table's strings are pieces of the document's: room for all of them at once spares the
+  // copies (and the twice as large peak) of a buffer that grows by doubling. Room not written to
+  // is never touched.
+  part.passages.text.reserve(text.size());
   Platform::Json::Reader json;
   Scratch scratch;
   RawPassage raw;
