@@ -1,7 +1,8 @@
 #include "story/story_dump.hpp"
 
+#include <bit>
 #include <charconv>
-#include <cstring>
+#include <cstdint>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -164,8 +165,9 @@ public:
 
   // As the tree prints Number(value); the last value's text is kept, as most ratings repeat.
   void Decimal(float value) {
-    if (!lastDecimal || std::memcmp(&*lastDecimal, &value, sizeof value) != 0) {
-      lastDecimal = value;
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    if (lastDecimal != bits) {
+      lastDecimal = bits;
       decimalText = Number(value).dump();
     }
     buffer += decimalText;
@@ -181,7 +183,7 @@ private:
   std::ostream& out;
   bool fromParser;
   std::string buffer;
-  std::optional<float> lastDecimal;
+  std::optional<std::uint32_t> lastDecimal; // the bits of the last value written
   std::string decimalText;
 };
 
