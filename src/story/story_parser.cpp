@@ -788,10 +788,6 @@ namespace {
 std::shared_ptr<const JSON::LevelTable> ReadInOnePass(std::string_view text,
                                                       std::vector<StoryProblem>* problems) {
   TablePart part;
-  // The table's strings are pieces of the document's: room for all of them at once spares the
-  // copies (and the twice as large peak) of a buffer that grows by doubling. Room not written to
-  // is never touched.
-  part.passages.text.reserve(text.size());
   Platform::Json::Reader json;
   Scratch scratch;
   RawPassage raw;
@@ -801,6 +797,13 @@ std::shared_ptr<const JSON::LevelTable> ReadInOnePass(std::string_view text,
       Platform::Json::SplitRootArray(text, "passages", [&](std::string_view passageText) {
         if (!readable) {
           return;
+        }
+        if (index == 0) {
+          // The table's strings are pieces of the document's: room for all of them at once
+          // spares the copies (and the twice as large peak) of a buffer that grows by doubling.
+          // Room not written to is never touched. Made once a passage is found, so that a
+          // reader that cannot split the text asks for nothing.
+          part.passages.text.reserve(text.size());
         }
         PassageReader reader(index++, problems != nullptr ? &part.problems : nullptr);
         const Node passage = json.ReadInPlace(passageText);
