@@ -354,6 +354,28 @@ std::uint64_t RunLoop::Run(std::optional<int> frames) {
 
 // ---- the game ----
 
+namespace {
+
+// A story or info book over story.max_mib is refused before anything starts; reading it would
+// only end in running out of memory.
+std::string OverSizeBound(const Options& options, const std::filesystem::path& assets,
+                          const Settings& settings) {
+  const auto limit = static_cast<std::uintmax_t>(settings.GetInt("story.max_mib")) << 20;
+  const std::filesystem::path story = options.story.empty() ? assets / "story.json" : options.story;
+  const std::filesystem::path info = options.info.empty() ? assets / "info.json" : options.info;
+  for (const std::filesystem::path& file : {story, info}) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (!ec && size > limit) {
+      return file.string() + ": cannot read the file: it has " + std::to_string(size) +
+             " bytes, over the limit of " + std::to_string(limit) + " (story.max_mib)";
+    }
+  }
+  return {};
+}
+
+} // namespace
+
 int Run(int argc, char** argv) {
   // Past a file-size limit a write fails (and is reported as a full disk) instead of killing us.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -436,6 +458,11 @@ int Run(int argc, char** argv) {
   }
   if (options.showConfig) {
     return ShowConfig(settings, store->folder->Path(), assets, std::cout);
+  }
+  if (std::string tooLarge = OverSizeBound(options, assets, settings); !tooLarge.empty()) {
+    sinks->SetConsole(true);
+    Platform::Log::Error(tooLarge);
+    return 2;
   }
 
   std::string front = options.front;

@@ -88,9 +88,12 @@ void GameLaunch::CreateStoryObjects(Platform::Engine& e) {
                                   : std::make_shared<Platform::MemoryEndingsStore>());
   // A story that cannot be read is reported by the controller's error screen, naming the file.
   auto& loader = e.Create<Story::JSON::Loader>();
-  loader.mapFile = !request.watch; // an author's editor may rewrite a watched file mid-read
+  const auto maxBytes = static_cast<std::uint64_t>(settings.GetInt("story.max_mib")) << 20;
+  loader.maxBytes = maxBytes;
   loader.LoadFile(request.story);
-  e.Create<Story::JSON::Info::LoaderInfo>().LoadFile(request.info);
+  auto& book = e.Create<Story::JSON::Info::LoaderInfo>();
+  book.maxBytes = maxBytes;
+  book.LoadFile(request.info);
   e.Create<Story::JSON::LevelEngine>();
   auto& controller = e.Create<MainViewController>();
   controller.transitionSpeed = Reader().fastTransitions ? UI::FastTransitionSpeed : 1;

@@ -55,11 +55,13 @@ std::vector<SettingDeclaration> MakeDeclarations() {
   using S = std::string;
   return {
       Bounded(Declare("ads.load_delay", 1.0, "seconds the house ad provider takes to load an ad"),
-              0.0, std::nullopt),
+              0.0, 600.0),
       Bounded(Declare("ads.fill_rate", 1.0, "share of ad requests that get an ad, 0 to 1"), 0.0,
               1.0),
-      Declare("ads.seed", std::int64_t{0}, "seed of the ad provider's chance, 0 = from the clock"),
-      Bounded(Declare("ads.duration", 5.0, "seconds a house ad runs"), 0.0, std::nullopt),
+      Bounded(Declare("ads.seed", std::int64_t{0},
+                      "seed of the ad provider's chance, 0 = from the clock"),
+              -9007199254740991.0, 9007199254740991.0), // the whole numbers a double holds exactly
+      Bounded(Declare("ads.duration", 5.0, "seconds a house ad runs"), 0.0, 600.0),
       Declare("ads.diamond_unit", S("house-diamond-1"), "ad unit of the free-diamond ad"),
       Declare("remote_config.url", S(""),
               "address of the remote configuration, empty = bundled assets/remote_config.json"),
@@ -112,6 +114,9 @@ std::vector<SettingDeclaration> MakeDeclarations() {
       Declare("sound.mute", false, "no music and no sounds, whatever the volumes"),
       Declare("sound.output", S("auto"),
               "where sound is heard: auto (the window), device (any front end) or none"),
+      Bounded(Declare("story.max_mib", std::int64_t{1024},
+                      "MiB a story or info book file may have at most; a larger one is refused"),
+              1.0, 1048576.0),
   };
 }
 

@@ -111,14 +111,24 @@ LinkView ReadLink(std::string_view inner) {
   return link;
 }
 
+// The first "]]" and the first line break after each "[[" are found by searches that only go
+// forwards, each kept until the next "[[" passes it: a passage of many "[[" without "]]" is read in
+// one pass, not once per "[[".
 template <typename Found> void ForEachLink(std::string_view text, Found&& found) {
+  std::size_t close = 0;
+  std::size_t lineBreak = 0;
   std::size_t at = text.find("[[");
   while (at != std::string_view::npos) {
-    const std::size_t close = text.find("]]", at + 2);
+    if (close != std::string_view::npos && close < at + 2) {
+      close = text.find("]]", at + 2);
+    }
     if (close == std::string_view::npos) {
       break;
     }
-    if (text.substr(at + 2, close - at - 2).find('\n') != std::string_view::npos) {
+    if (lineBreak != std::string_view::npos && lineBreak < at + 2) {
+      lineBreak = text.find('\n', at + 2);
+    }
+    if (lineBreak < close) {
       // A link never crosses a line break: look again from the next "[[".
       at = text.find("[[", at + 1);
       continue;

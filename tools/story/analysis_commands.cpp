@@ -205,6 +205,11 @@ std::optional<int> AnalysisCommands::Run() const {
     const std::string dot =
         StoryDot({.graph = &graph, .title = story, .info = book ? &book->loaded : nullptr});
     std::string text = dot;
+    if (format != "dot" && graph.passages.size() > MaxDrawnPassages) {
+      return Fail(story + ": the map has " + std::to_string(graph.passages.size()) +
+                  " passages, more than the " + std::to_string(MaxDrawnPassages) +
+                  " it can lay out; write it with --format dot and lay it out in parts");
+    }
     if (format != "dot") {
       Rendered drawn = RenderMap(dot, format.empty() ? "svg" : format);
       if (!drawn.data) {
@@ -245,7 +250,8 @@ std::optional<int> AnalysisCommands::Run() const {
   std::string error;
 
   if (*explore) {
-    const SearchReport search = Search(graph, {.stateBudget = budget});
+    const SearchReport search =
+        Search(graph, {.stateBudget = budget, .routesKept = ListedDeadEnds});
     std::cout << "explore of " << story << ": " << search.states << " states visited, "
               << search.endingStates << " of them at an ending\n";
     if (search.complete) {
@@ -266,8 +272,11 @@ std::optional<int> AnalysisCommands::Run() const {
     return search.deadEnds.empty() ? Clean : Findings;
   }
 
-  const PlaytestReport report =
-      Playtest(graph, {.runs = runs, .seed = seed, .stepLimit = steps, .stateBudget = budget});
+  const PlaytestReport report = Playtest(graph, {.runs = runs,
+                                                 .seed = seed,
+                                                 .stepLimit = steps,
+                                                 .stateBudget = budget,
+                                                 .routesKept = ListedDeadEnds});
   std::cout << "playtest of " << story << ": " << report.runs << " runs, seed " << seed
             << ", at most " << steps << " choices each\n";
   std::cout << "ended: " << report.endedRuns << " (" << Percent(report.endedRuns, report.runs)

@@ -22,7 +22,7 @@
 #include "analysis_commands.hpp"
 #include "app/application.hpp"
 #include "orvanel_version.hpp"
-#include "platform/mapped_file.hpp"
+#include "platform/file_bytes.hpp"
 #include "platform/parallel.hpp"
 #include "platform/sdl/font_measure.hpp"
 #include "platform/text.hpp"
@@ -74,18 +74,24 @@ int Dump(const std::string& storyPath) {
   if (story.error) {
     return Fail(*story.error);
   }
-  // The table is all a dump needs: Twine's page is read as its passages, as the game reads it.
-  Story::LoadedDocument loaded = Story::LoadDocument(
-      story.text, storyPath, Story::DocumentKind::Story, Story::HtmlReading::PassagesOnly);
-  if (!loaded.ok()) {
-    return Fail(loaded.error);
+  // The table is all a dump needs: a JSON export is read passage by passage as the game reads
+  // it, with no tree of the whole document.
+  std::shared_ptr<const Story::JSON::LevelTable> table = Story::BuildLevelTableInPlace(story.text);
+  if (!table) {
+    // Twine's page is read as its passages; an export the quick reading did not take is parsed
+    // whole, which also words its fault.
+    Story::LoadedDocument loaded = Story::LoadDocument(
+        story.text, storyPath, Story::DocumentKind::Story, Story::HtmlReading::PassagesOnly);
+    if (!loaded.ok()) {
+      return Fail(loaded.error);
+    }
+    // The reader's strings live in the parsed document (or the page's passages): the file's
+    // text can go before the table is built, and the document before the dump is written, so
+    // they are never held all at once.
+    std::string().swap(story.text);
+    table = Story::LevelTableOf(loaded);
   }
-  // The reader's strings live in the parsed document (or the page's passages): the file's text
-  // can go before the table is built, and the document before the dump is written, so they are
-  // never held all at once.
   std::string().swap(story.text);
-  const std::shared_ptr<const Story::JSON::LevelTable> table = Story::LevelTableOf(loaded);
-  loaded = Story::LoadedDocument();
   Story::WriteTable(*table, std::cout);
   std::cout.flush();
   if (!std::cout) {
@@ -216,18 +222,14 @@ int Import(const std::string& pagePath) {
 
 int Check(const std::string& storyPath, const std::optional<std::string>& infoPath,
           const std::optional<std::string>& assets, const std::string& format) {
-  // The story mapped, not copied (read the ordinary way where it cannot be mapped).
-  std::string mapError;
-  const std::unique_ptr<Platform::MappedFile> mapped =
-      Platform::MappedFile::Open(storyPath, mapError);
-  Document story;
-  if (!mapped) {
-    story = Read(storyPath);
-    if (story.error) {
-      return Fail(*story.error);
-    }
+  // The story read once into memory and parsed there in place.
+  std::string readError;
+  const std::unique_ptr<Platform::FileBytes> story =
+      Platform::FileBytes::Read(storyPath, readError);
+  if (!story) {
+    return Fail(readError);
   }
-  const std::string_view storyText = mapped ? mapped->Text() : std::string_view(story.text);
+  const std::string_view storyText = story->Text();
   // Beside the reading of the story: the walk over a JSON export that finds where its passages
   // stand, and the font measures of the scrolling notes.
   std::future<Story::SourcePositions> positions;
@@ -239,9 +241,7 @@ int Check(const std::string& storyPath, const std::optional<std::string>& infoPa
       assets ? std::filesystem::path(*assets) : App::DefaultAssetsFolder();
   std::future<std::unique_ptr<ScrollMeasures>> measures =
       std::async(std::launch::async, [fontAssets] { return OpenScrollMeasures(fontAssets); });
-  const Story::LoadedDocument loadedStory = mapped
-                                                ? Story::LoadDocumentInPlace(storyText, storyPath)
-                                                : Story::LoadDocument(story.text, storyPath);
+  const Story::LoadedDocument loadedStory = Story::LoadDocumentInPlace(storyText, storyPath);
   if (!loadedStory.ok()) {
     return Fail(loadedStory.error);
   }

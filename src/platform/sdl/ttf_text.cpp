@@ -148,25 +148,27 @@ public:
   }
 
 private:
-  // Emits the leading parts of a word too wide for a line; returns where the rest begins.
+  // Emits the leading parts of a word too wide for a line; returns where the rest begins. Each
+  // part is the longest that fits (at least one character), measured from where the last one
+  // ended: the rest of the word is never measured whole, which made a long run quadratic.
   std::size_t BreakLongWord(const FacedText& p, std::size_t begin, std::size_t end,
                             TextLayout& out) {
-    while (Width(p, begin, end) > wrapWidth) {
-      std::size_t i = begin;
-      while (i < end) {
-        std::size_t n = SequenceLength(static_cast<unsigned char>(p.utf8[i]));
-        if (i > begin && Width(p, begin, i + n) > wrapWidth) {
+    std::size_t start = begin;
+    while (true) {
+      std::size_t stop = start;
+      while (stop < end) {
+        const std::size_t n = SequenceLength(static_cast<unsigned char>(p.utf8[stop]));
+        if (stop > start && Width(p, start, stop + n) > wrapWidth) {
           break;
         }
-        i += n;
+        stop += n;
       }
-      if (i >= end) {
-        break; // a single character wider than the line: it stands alone
+      if (stop >= end) {
+        return start; // fits, or a single character wider than the line
       }
-      Emit(p, begin, i, out);
-      begin = i;
+      Emit(p, start, stop, out);
+      start = stop;
     }
-    return begin;
   }
 
   void Emit(const FacedText& p, std::size_t begin, std::size_t end, TextLayout& out) const {

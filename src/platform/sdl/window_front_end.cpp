@@ -445,23 +445,28 @@ struct WindowFrontEnd::Impl {
   // Records the frame; the caller draws it (or not, when it is what the window shows).
   void RecordTree(Engine& engine) {
     ++pass;
-    Viewport view = CurrentViewport();
-    frame->Begin(view.CanvasPixels());
-    const Image* focused = engine.Focus().Ring();
-    engine.Visit([&](Object& o) {
+    // What the visit needs, held in one place: a visitor that captures a single reference is
+    // kept inside the std::function, so an idle frame allocates nothing.
+    struct Visit {
+      Impl& impl;
+      Viewport view;
+      const Image* focused;
+    } visit{*this, CurrentViewport(), engine.Focus().Ring()};
+    frame->Begin(visit.view.CanvasPixels());
+    engine.Visit([&visit](Object& o) {
       if (!OnCanvas(o.rectTransform().drawnRect())) {
         return;
       }
       if (const auto* label = dynamic_cast<const Label*>(&o)) {
-        DrawLabel(*label, view);
+        visit.impl.DrawLabel(*label, visit.view);
       } else if (const auto* image = dynamic_cast<const Image*>(&o)) {
         if (image->backdrop) {
-          RecordBackdrop(*image, view);
+          visit.impl.RecordBackdrop(*image, visit.view);
         }
-        DrawImage(*image, view);
+        visit.impl.DrawImage(*image, visit.view);
         // Over the button, under its caption and key hint.
-        if (image == focused) {
-          DrawFocusRing(image->rectTransform().drawnRect(), view);
+        if (image == visit.focused) {
+          visit.impl.DrawFocusRing(image->rectTransform().drawnRect(), visit.view);
         }
       }
     });
