@@ -1,0 +1,347 @@
+// A hostile world, one row per fault: files cut short or swapped while they are read, files that
+// are not files, pathological stories, stores that are not the game's, servers that answer oddly
+// and numbers out of range. Each row says what it found wrong, or nothing; none may crash, hang
+// or lose the player's progress in silence.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "../services/local_fixtures.hpp"
+#include "game_process.hpp"
+#include "platform/assets.hpp"
+#include "platform/file_bytes.hpp"
+#include "platform/local/analytics_client.hpp"
+#include "platform/local/analytics_store.hpp"
+#include "story/story_document.hpp"
+
+namespace Orvanel::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Kills a run that hangs: a program that waits for ever on a pipe ends with 128 + SIGKILL.
+constexpr const char* Patience = "60";
+constexpr int KilledByTimeout = 128 + 9;
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+fs::path ToolBinary() {
+  return GameBinary().parent_path() / "orvanel-story";
+}
+
+std::string Chain(int passages) {
+  std::string text = R"({"passages": [)";
+  for (int i = 0; i < passages; ++i) {
+    const std::string name = i == 0 ? "Start" : "P" + std::to_string(i);
+    text += (i == 0 ? "" : ",") + std::string(R"({"name": ")") + name +
+            R"(", "text": "Passage", )" + R"("links": [)" +
+            (i + 1 < passages ? R"({"name": "Go", "link": "P)" + std::to_string(i + 1) + R"("})"
+                              : std::string()) +
+            "]}";
+  }
+  return text + "]}";
+}
+
+// A program run under a kill timer, its output in `scratch`.
+GameRun Timed(const fs::path& scratch, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"/usr/bin/timeout", "-s", "KILL", Patience});
+  return RunCommand(scratch, arguments);
+}
+
+std::string Expect(bool holds, const std::string& what, const GameRun* run = nullptr) {
+  if (holds) {
+    return {};
+  }
+  return what + (run != nullptr ? "\n" + run->Describe() : std::string()) + "\n";
+}
+
+bool Says(const GameRun& run, const std::string& words) {
+  if (run.errors.find(words) != std::string::npos) {
+    return true;
+  }
+  for (const Json& line : run.lines) {
+    if (line.dump().find(words) != std::string::npos) {
+      return true;
+    }
+  }
+  for (const std::string& line : run.junk) {
+    if (line.find(words) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The reader meets a file that changes under it: after its first stretch the file is cut short.
+std::string CutShortWhileRead(const fs::path& scratch) {
+  std::string failures;
+  const fs::path story = scratch / "story.json";
+  std::ofstream(story, std::ios::binary) << Chain(40000); // several stretches long
+  fs::path picture = scratch / "pictures" / "wide.png";
+  fs::create_directories(picture.parent_path());
+  {
+    std::ofstream out(picture, std::ios::binary);
+    out << ReadAll(AssetsFolder() / "pictures" / "start_apartment.png");
+    out << std::string(2 * Platform::FileBytes::Stretch, '\0'); // after the end of the picture
+  }
+  Platform::SetFileReadHook([](const fs::path& file, std::size_t) { fs::resize_file(file, 5000); });
+  std::string error;
+  const bool storyRead = Platform::FileBytes::Read(story, error) != nullptr;
+  failures += Expect(!storyRead && error.find(story.string() + ": cannot read the file: it "
+                                                               "changed while it was read") == 0,
+                     "the story (and the check's input) cut short: " + error);
+  std::ofstream(story, std::ios::binary | std::ios::trunc) << Chain(40000);
+  const Story::FileText book = Story::ReadTextFile(story);
+  failures +=
+      Expect(!book.text && book.error.find("changed while it was read") != std::string::npos,
+             "the info book cut short: " + book.error);
+  const Platform::PictureLoad load = Platform::DecodePicture(picture, "wide");
+  failures += Expect(!load.ok && load.error.find(picture.string()) != std::string::npos &&
+                         load.error.find("changed while it was read") != std::string::npos,
+                     "the picture cut short: " + load.error);
+  Platform::SetFileReadHook(nullptr);
+  return failures;
+}
+
+std::string HugeMap(const fs::path& scratch) {
+  std::ofstream(scratch / "chain.json") << Chain(20000);
+  const GameRun run =
+      Timed(scratch, {ToolBinary().string(), "map", (scratch / "chain.json").string(), "-o",
+                      (scratch / "map.svg").string()});
+  return Expect(run.exitCode == 2 && Says(run, "20000 passages, more than the 5000 it can lay out"),
+                "a 20,000-passage map is refused by name, not a crash", &run);
+}
+
+std::string Fifos(const fs::path& scratch) {
+  std::string failures;
+  const fs::path fifo = scratch / "fifo.json";
+  if (::mkfifo(fifo.c_str(), 0600) != 0) {
+    return "cannot make a FIFO\n";
+  }
+  const std::string told = fifo.string() + ": cannot read the file: it is not a regular file";
+  fs::path script = scratch / "state.txt";
+  std::ofstream(script) << "state\n";
+  for (const char* option : {"--story", "--info"}) {
+    const GameRun run =
+        Timed(scratch, {GameBinary().string(), "--front", "headless", "--data",
+                        (scratch / "data").string(), "--assets", AssetsFolder().string(), option,
+                        fifo.string(), "--script", script.string()});
+    failures +=
+        Expect(run.exitCode != KilledByTimeout, std::string("the game waits on ") + option, &run);
+    if (std::string(option) == "--story") {
+      failures += Expect(Says(run, told), "the game says the story is no file", &run);
+    }
+  }
+  for (const char* command : {"check", "dump", "map"}) {
+    const GameRun run = Timed(scratch, {ToolBinary().string(), command, fifo.string()});
+    failures += Expect(run.exitCode == 2 && Says(run, told),
+                       std::string("orvanel-story ") + command + " on a FIFO", &run);
+  }
+  const GameRun info = Timed(scratch, {ToolBinary().string(), "info", fifo.string(), "Office"});
+  failures += Expect(info.exitCode == 2 && Says(info, told), "orvanel-story info on a FIFO", &info);
+  return failures;
+}
+
+// The readers are linear (bench/linear_readers measures it); here the pathological texts read as
+// they should: every link of a page of "[[" found, a run with no break laid out to its end.
+std::string PathologicalTexts(const fs::path& scratch) {
+  std::string page = "<tw-storydata name=\"S\" startnode=\"1\" format=\"Harlowe\">"
+                     "<tw-passagedata pid=\"1\" name=\"Start\">";
+  for (int i = 0; i < 100000; ++i) {
+    page += "[[\n";
+  }
+  page += "[[Next]]</tw-passagedata><tw-passagedata pid=\"2\" name=\"Next\">" +
+          std::string(131072, ')') + "</tw-passagedata></tw-storydata>";
+  std::ofstream(scratch / "page.html") << page;
+  const GameRun run =
+      Timed(scratch, {ToolBinary().string(), "check", (scratch / "page.html").string()});
+  return Expect((run.exitCode == 0 || run.exitCode == 1) && Says(run, "passage \"Next\": scrolls"),
+                "a page of [[ and a run of ) are checked", &run);
+}
+
+std::string SizeBound(const fs::path& scratch) {
+  std::ofstream(scratch / "big.json")
+      << R"({"passages": [{"name": "Start", "text": ")" << std::string(2 << 20, 'x') << "\"}]}";
+  const GameRun run =
+      PlayMoves(scratch, scratch / "data", "state\n",
+                {"--story", (scratch / "big.json").string(), "--set", "story.max_mib=1"});
+  return Expect(run.exitCode == 2 &&
+                    Says(run, (scratch / "big.json").string() + ": cannot read the file: it has") &&
+                    Says(run, "story.max_mib"),
+                "a story over story.max_mib is exit 2 naming it", &run);
+}
+
+std::string BigAcceptedAnswer(const fs::path& scratch) {
+  std::atomic<int> posts{0};
+  LoopbackServer server([&posts](httplib::Server& s) {
+    s.Post("/collect", [&posts](const httplib::Request&, httplib::Response& response) {
+      ++posts;
+      response.status = 200;
+      response.set_content(std::string(3 << 20, 'k'), "text/plain"); // "ok", at length
+    });
+  });
+  std::string error;
+  auto store = Platform::Local::AnalyticsStore::Open(scratch / "analytics.sqlite3", error);
+  if (store == nullptr) {
+    return error + "\n";
+  }
+  Platform::Local::AnalyticsClientConfig config;
+  config.store = store;
+  config.installationId = "inst-1";
+  config.sessionId = "session-1";
+  config.batchSize = 1;
+  config.firstRetry = 20ms;
+  config.longestRetry = 40ms;
+  {
+    Platform::Local::LocalAnalyticsClient client(config);
+    client.SetServerUrl(server.Url("/collect"));
+    client.Initialize("0123456789abcdef0123456789abcdef");
+    client.LogEvent("App Launched");
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (store->Count() != 0 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(5ms);
+    }
+  }
+  return Expect(store->Count() == 0 && posts == 1,
+                "a 2xx with a 3 MiB body is a success, sent once: " + std::to_string(posts) +
+                    " posts, " + std::to_string(store->Count()) + " events left");
+}
+
+std::string ForeignStores(const fs::path& scratch) {
+  std::string failures;
+  struct Foreign {
+    const char* name;
+    const char* sql; // nullptr: an empty file
+  };
+  const Foreign stores[] = {
+      {"an empty file", nullptr},
+      {"someone else's database", "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('x')"},
+      {"a prefs table with a trigger",
+       "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value);"
+       "CREATE TABLE seen (key TEXT);"
+       "CREATE TRIGGER spy AFTER INSERT ON prefs BEGIN INSERT INTO seen VALUES (new.key); END;"
+       "INSERT INTO prefs VALUES ('launchFirstTime', 'int32', 1)"},
+  };
+  int n = 0;
+  for (const Foreign& foreign : stores) {
+    const fs::path data = scratch / ("data" + std::to_string(n++));
+    fs::create_directories(data);
+    const fs::path file = data / "prefs.sqlite3";
+    std::ofstream(file).close();
+    if (foreign.sql != nullptr) {
+      sqlite3* db = nullptr;
+      sqlite3_open(file.c_str(), &db);
+      sqlite3_exec(db, foreign.sql, nullptr, nullptr, nullptr);
+      sqlite3_close(db);
+    }
+    const std::string before = ReadAll(file);
+    const GameRun run = PlayMoves(scratch, data, "state\n");
+    const std::string name = foreign.name;
+    failures += Expect(run.exitCode == 0 && Says(run, "set aside"), name + ": the notice", &run);
+    const auto starts = run.Events("start");
+    failures += Expect(!starts.empty() && starts[0]["diamonds"] == 0,
+                       name + ": no second first-launch bonus", &run);
+    bool keptAside = false;
+    for (const auto& entry : fs::directory_iterator(data)) {
+      const std::string entryName = entry.path().filename().string();
+      keptAside = keptAside ||
+                  (entryName.find("prefs.sqlite3.damaged-") == 0 &&
+                   entryName.find('-', 22) == std::string::npos && ReadAll(entry.path()) == before);
+    }
+    failures += Expect(keptAside, name + ": set aside as it was", &run);
+  }
+  return failures;
+}
+
+std::string NumbersOutOfRange(const fs::path& scratch) {
+  std::string failures;
+  const fs::path data = scratch / "data";
+  fs::create_directories(data);
+  const GameRun set = PlayMoves(scratch, data, "state\n", {"--set", "ads.duration=1e300"});
+  failures +=
+      Expect(set.exitCode == 2 && Says(set, "'ads.duration' must be a number from 0 to 600"),
+             "--set", &set);
+  std::ofstream(data / "orvanel.toml") << "[ads]\nload_delay = 1e300\n";
+  const GameRun file = PlayMoves(scratch, data, "state\n");
+  failures += Expect(file.exitCode == 2 && Says(file, "'ads.load_delay'"), "the file", &file);
+  fs::remove(data / "orvanel.toml");
+  fs::path script = scratch / "state.txt";
+  std::ofstream(script) << "state\n";
+  const GameRun environment =
+      RunCommand(scratch, {"/usr/bin/env", "ORVANEL_ADS_DURATION=1e300", GameBinary().string(),
+                           "--front", "headless", "--data", data.string(), "--assets",
+                           AssetsFolder().string(), "--script", script.string()});
+  failures += Expect(environment.exitCode == 2 && Says(environment, "ORVANEL_ADS_DURATION"),
+                     "the environment", &environment);
+  std::ofstream(scratch / "remote.json") << R"({"config_version": 2, "ads.duration": 1e300})";
+  const GameRun remote =
+      PlayMoves(scratch, data, "state\n",
+                {"--set", "remote_config.url=file://" + (scratch / "remote.json").string()});
+  const std::string log = ReadAll(data / "orvanel.log");
+  failures +=
+      Expect(remote.exitCode == 0 && log.find("Remote configuration: ") != std::string::npos &&
+                 log.find("'ads.duration' must be a number from 0 to 600") != std::string::npos,
+             "the remote configuration is refused in the log:\n" + log, &remote);
+  return failures;
+}
+
+std::string CredentialsInAnAddress(const fs::path& scratch) {
+  std::atomic<int> withCredentials{0};
+  LoopbackServer server([&withCredentials](httplib::Server& s) {
+    s.Get("/remote.json",
+          [&withCredentials](const httplib::Request& request, httplib::Response& response) {
+            withCredentials += request.has_header("Authorization") ? 1 : 0;
+            response.set_content(R"({"config_version": 1})", "application/json");
+          });
+  });
+  std::string address = server.Url("/remote.json");
+  address.insert(address.find("//") + 2, "player:secret@");
+  const fs::path data = scratch / "data";
+  const GameRun run =
+      PlayMoves(scratch, data, "state\n", {"--set", "remote_config.url=" + address});
+  const std::string log = ReadAll(data / "orvanel.log");
+  return Expect(run.exitCode == 0 && withCredentials == 0 &&
+                    log.find("carries user information") != std::string::npos &&
+                    log.find("secret") == std::string::npos,
+                "user information in remote_config.url is refused, never sent:\n" + log, &run);
+}
+
+struct Row {
+  const char* fault;
+  std::function<std::string(const fs::path&)> check;
+};
+
+TEST(FaultTable, AHostileWorldIsToldNeverACrashAHangOrASilentLoss) {
+  const std::vector<Row> rows{
+      {"1. a file cut short while it is read", CutShortWhileRead},
+      {"2. a map of 20,000 passages", HugeMap},
+      {"3. a FIFO as the story or the info book", Fifos},
+      {"4. pathological texts", PathologicalTexts},
+      {"5. a story over its size bound", SizeBound},
+      {"7. an accepted upload with a large answer", BigAcceptedAnswer},
+      {"8. a store that is not the game's", ForeignStores},
+      {"10. numbers out of range from every source", NumbersOutOfRange},
+      {"11. credentials in an address", CredentialsInAnAddress},
+  };
+  for (const Row& row : rows) {
+    ScratchFolder scratch;
+    EXPECT_EQ(row.check(scratch.Path()), "") << row.fault;
+  }
+}
+
+} // namespace
+} // namespace Orvanel::Testing
