@@ -16,6 +16,7 @@
 
 #include "../services/local_fixtures.hpp"
 #include "game_process.hpp"
+#include "live_game.hpp"
 #include "platform/assets.hpp"
 #include "platform/file_bytes.hpp"
 #include "platform/local/analytics_client.hpp"
@@ -185,6 +186,76 @@ std::string SizeBound(const fs::path& scratch) {
                 "a story over story.max_mib is exit 2 naming it", &run);
 }
 
+// The saved passage, read beside the game that holds the data folder.
+std::string SavedLevel(const fs::path& store) {
+  sqlite3* db = nullptr;
+  std::string level = "(unreadable)";
+  if (sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = 'level'", -1, &query, nullptr);
+    if (query != nullptr && sqlite3_step(query) == SQLITE_ROW) {
+      level = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+    }
+    sqlite3_finalize(query);
+  }
+  sqlite3_close(db);
+  return level;
+}
+
+// A watched Twine page rewritten in place is seen half written (cut to a fifth), then without the
+// passage on screen, then whole again: the position on screen and the saved one are never lost.
+std::string HalfWrittenPage(const fs::path& scratch) {
+  std::string failures;
+  const auto page = [](bool withNext) {
+    std::string text = "<html><body><tw-storydata name=\"S\" startnode=\"1\" format=\"Harlowe\">"
+                       "<tw-passagedata pid=\"1\" name=\"Start\">Hello. [[Go-&gt;Next]]"
+                       "</tw-passagedata>";
+    if (withNext) {
+      text += "<tw-passagedata pid=\"2\" name=\"Next\">The next one. " + std::string(400, '.') +
+              "[[Back-&gt;Start]]</tw-passagedata>";
+    }
+    return text + "</tw-storydata></body></html>\n";
+  };
+  const fs::path story = scratch / "story.html";
+  const fs::path data = scratch / "data";
+  std::ofstream(story) << page(true);
+  LiveGame game({GameBinary().string(), "--front", "headless", "--data", data.string(), "--assets",
+                 AssetsFolder().string(), "--locale", "en_US", "--story", story.string(), "--watch",
+                 "--script", "-"});
+  if (game.Until("start").empty()) {
+    return "the game did not start\n";
+  }
+  const auto step = [&game](const std::string& move) {
+    game.Send(move);
+    game.Send("state");
+    const std::vector<Json> lines = game.Until("state");
+    return lines.empty() ? Json() : lines.back();
+  };
+  step("close");
+  Json state = step("choose 1");
+  failures += Expect(state.value("currentLevel", "") == "Next", "played to Next: " + state.dump());
+  const std::string whole = page(true);
+  std::ofstream(story, std::ios::trunc) << whole.substr(0, whole.size() / 5);
+  state = step("wait 1");
+  failures +=
+      Expect(state.value("currentLevel", "") == "Next" && state["storyError"].is_string() &&
+                 state["storyError"].get<std::string>().find("cut short") != std::string::npos,
+             "a fifth of the page is cut short, not a shorter story: " + state.dump());
+  std::ofstream(story, std::ios::trunc) << page(false);
+  state = step("wait 1");
+  failures += Expect(state.value("currentLevel", "") == "Start",
+                     "without Next: back at Start: " + state.dump());
+  const std::string saved = SavedLevel(data / "prefs.sqlite3"); // the game holds the folder
+  failures += Expect(saved == "Next",
+                     "the saved position stays while the player has not chosen: " + saved);
+  std::ofstream(story, std::ios::trunc) << whole;
+  state = step("wait 1");
+  failures += Expect(state.value("currentLevel", "") == "Next",
+                     "the whole page again: back at Next: " + state.dump());
+  failures += Expect(game.Finish() == 0, "the game ends well");
+  return failures;
+}
+
 std::string BigAcceptedAnswer(const fs::path& scratch) {
   std::atomic<int> posts{0};
   LoopbackServer server([&posts](httplib::Server& s) {
@@ -332,6 +403,7 @@ TEST(FaultTable, AHostileWorldIsToldNeverACrashAHangOrASilentLoss) {
       {"3. a FIFO as the story or the info book", Fifos},
       {"4. pathological texts", PathologicalTexts},
       {"5. a story over its size bound", SizeBound},
+      {"6. a watched Twine page seen half written", HalfWrittenPage},
       {"7. an accepted upload with a large answer", BigAcceptedAnswer},
       {"8. a store that is not the game's", ForeignStores},
       {"10. numbers out of range from every source", NumbersOutOfRange},
