@@ -246,8 +246,8 @@ std::string HalfWrittenPage(const fs::path& scratch) {
   failures += Expect(state.value("currentLevel", "") == "Start",
                      "without Next: back at Start: " + state.dump());
   const std::string saved = SavedLevel(data / "prefs.sqlite3"); // the game holds the folder
-  failures += Expect(saved == "Next",
-                     "the saved position stays while the player has not chosen: " + saved);
+  failures +=
+      Expect(saved == "Next", "the saved position stays while the player has not chosen: " + saved);
   std::ofstream(story, std::ios::trunc) << whole;
   state = step("wait 1");
   failures += Expect(state.value("currentLevel", "") == "Next",
@@ -391,6 +391,28 @@ std::string CredentialsInAnAddress(const fs::path& scratch) {
                 "user information in remote_config.url is refused, never sent:\n" + log, &run);
 }
 
+// The developer aids cry no wolf: a random walk whose fourth passage is an ending under the rating
+// dialog, and the monkey on a story of self-loops that pay and counters that saturate.
+std::string AidsOnOddStories(const fs::path& scratch) {
+  std::string failures;
+  std::ofstream(scratch / "short.json") << Chain(3); // the rating dialog comes over an ending
+  const GameRun walk = PlayMoves(scratch, scratch / "walk", "random 12 7\nstate\n",
+                                 {"--story", (scratch / "short.json").string()});
+  failures += Expect(walk.exitCode == 0, "random at an ending under the rating dialog", &walk);
+  std::ofstream(scratch / "loops.json") << R"({"passages": [
+{"name": "Start", "text": "(set: $money= 2147483647)(set: $diamonds= 2147483647)Rich. [[Again->Start]] [[Pay->Pay]]",
+ "links": [{"name": "Again", "link": "Start"}, {"name": "Pay", "link": "Pay"}]},
+{"name": "Pay", "text": "(set: $money= -5)Paid. [[Pay again->Pay]] [[Back->Start]]",
+ "links": [{"name": "Pay again", "link": "Pay"}, {"name": "Back", "link": "Start"}]}]})";
+  const GameRun monkey = PlayMoves(scratch, scratch / "monkey", "monkey 3000 11\n",
+                                   {"--story", (scratch / "loops.json").string()});
+  const auto lines = monkey.Events("monkey");
+  failures += Expect(monkey.exitCode == 0 && !lines.empty() && !lines[0].contains("failure") &&
+                         lines[0].value("passages", 0) > 2,
+                     "the monkey on self-loops and saturated counters", &monkey);
+  return failures;
+}
+
 struct Row {
   const char* fault;
   std::function<std::string(const fs::path&)> check;
@@ -408,6 +430,7 @@ TEST(FaultTable, AHostileWorldIsToldNeverACrashAHangOrASilentLoss) {
       {"8. a store that is not the game's", ForeignStores},
       {"10. numbers out of range from every source", NumbersOutOfRange},
       {"11. credentials in an address", CredentialsInAnAddress},
+      {"11. the developer aids on odd stories", AidsOnOddStories},
   };
   for (const Row& row : rows) {
     ScratchFolder scratch;
