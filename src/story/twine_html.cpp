@@ -391,6 +391,14 @@ std::shared_ptr<TwineImport> ImportTwineHtml(std::string_view page, std::string_
       besideRead[k] = std::move(stretch);
     };
   }
+  if (const std::size_t nul = page.find('\0'); nul != std::string_view::npos) {
+    // The HTML reader drops NUL bytes unseen: a passage of them would read as empty text.
+    story.error = std::string(path) + ": the page holds a NUL byte (byte " +
+                  std::to_string(nul + 1) +
+                  "), which no page Twine publishes does: the file is damaged; publish it again "
+                  "from Twine with Build > Publish to File";
+    return imported;
+  }
   story.page = Platform::Html::Collect(page, {"tw-storydata", PassageTag}, sizes);
   Platform::Html::Page& read = story.page;
   if (!read.error.empty()) {

@@ -413,6 +413,16 @@ std::string AidsOnOddStories(const fs::path& scratch) {
   return failures;
 }
 
+std::string NulsInAPage(const fs::path& scratch) {
+  std::ofstream(scratch / "nul.html", std::ios::binary)
+      << "<tw-storydata name=\"S\" startnode=\"1\"><tw-passagedata pid=\"1\" name=\"Start\">"
+      << std::string(1 << 20, '\0') << "</tw-passagedata></tw-storydata>";
+  const GameRun run =
+      Timed(scratch, {ToolBinary().string(), "check", (scratch / "nul.html").string()});
+  return Expect(run.exitCode == 2 && Says(run, "nul.html: the page holds a NUL byte (byte 75)"),
+                "a passage of NUL bytes is no empty text", &run);
+}
+
 struct Row {
   const char* fault;
   std::function<std::string(const fs::path&)> check;
@@ -431,6 +441,7 @@ TEST(FaultTable, AHostileWorldIsToldNeverACrashAHangOrASilentLoss) {
       {"10. numbers out of range from every source", NumbersOutOfRange},
       {"11. credentials in an address", CredentialsInAnAddress},
       {"11. the developer aids on odd stories", AidsOnOddStories},
+      {"11. NUL bytes in a page", NulsInAPage},
   };
   for (const Row& row : rows) {
     ScratchFolder scratch;
