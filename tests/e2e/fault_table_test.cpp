@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -423,6 +424,31 @@ std::string NulsInAPage(const fs::path& scratch) {
                 "a passage of NUL bytes is no empty text", &run);
 }
 
+// --show-save in a data folder that cannot be written: looked at in a mount namespace of its own
+// where the folder is read-only (permissions do not stop root).
+std::string ShowSaveReadOnly(const fs::path& scratch) {
+  const fs::path data = scratch / "data";
+  const GameRun played = PlayMoves(scratch, data, "state\n");
+  if (played.exitCode != 0) {
+    return "the game did not play\n" + played.Describe();
+  }
+  const std::string folder = data.string();
+  const std::string show = GameBinary().string() + " --data '" + folder + "' --assets '" +
+                           AssetsFolder().string() + "' --show-save";
+  const GameRun run = RunCommand(scratch, {"/usr/bin/unshare", "-m", "/bin/sh", "-c",
+                                           "mount --bind '" + folder + "' '" + folder +
+                                               "' && mount -o remount,bind,ro '" + folder + "' '" +
+                                               folder + "' || exit 77; touch '" + folder +
+                                               "/x' 2>/dev/null && exit 78; exec " + show});
+  if (run.exitCode == 77 || run.exitCode == 78 ||
+      (run.exitCode == 1 && run.lines.empty() && run.junk.empty() && Says(run, "unshare"))) {
+    std::cout << "(--show-save in a read-only folder not looked at: no mount namespace here)\n";
+    return {};
+  }
+  return Expect(run.exitCode == 0 && Says(run, "\"launchFirstTime\": 1"),
+                "--show-save reads a folder that cannot be written", &run);
+}
+
 struct Row {
   const char* fault;
   std::function<std::string(const fs::path&)> check;
@@ -442,6 +468,7 @@ TEST(FaultTable, AHostileWorldIsToldNeverACrashAHangOrASilentLoss) {
       {"11. credentials in an address", CredentialsInAnAddress},
       {"11. the developer aids on odd stories", AidsOnOddStories},
       {"11. NUL bytes in a page", NulsInAPage},
+      {"11. --show-save in a read-only folder", ShowSaveReadOnly},
   };
   for (const Row& row : rows) {
     ScratchFolder scratch;
