@@ -1,5 +1,6 @@
 // Every reader of outside text is linear in its input: pathological stories of 1, 2, 4 and 16 MiB
-// (one passage of "[[" and a line break repeated, as Twine's page and as the JSON export; a run of
+// (one passage of "[[" and a line break repeated before one link, as Twine's page and as the JSON
+// export; a run of
 // ")" with no place to break a line) read as the game reads them and checked as the author's tool
 // checks them, and the text layout of a run with no place to break it. A linear reader takes about
 // twice as long for twice the text: the growth of each doubling to 4 MiB is printed, and the mean
@@ -71,7 +72,8 @@ template <std::string (*Make)(const std::string&)> const std::string& Brackets(s
   static std::map<std::size_t, std::string> made;
   auto& text = made[bytes];
   if (text.empty()) {
-    text = Story::WithReaderPadding(Make(Repeated("[[\n", bytes)));
+    // One link closes the passage: each "[[" before it could search up to its "]]".
+    text = Story::WithReaderPadding(Make(Repeated("[[\n", bytes) + "[[Start]]"));
   }
   return text;
 }
