@@ -1,9 +1,10 @@
-// Every reader of outside text is linear in its input: pathological stories of 1, 2 and 4 MiB
-// (one passage of "[[" and a line break repeated, as Twine's page and as the JSON export; a run of
+// Every reader of outside text is linear in its input: pathological stories of 1, 2, 4 and 16 MiB
+// (one passage of "[[" and a line break repeated before one link, as Twine's page and as the JSON
+// export; a run of
 // ")" with no place to break a line) read as the game reads them and checked as the author's tool
 // checks them, and the text layout of a run with no place to break it. A linear reader takes about
-// twice as long for twice the text: the growth ratio of each doubling is printed, with MISSED
-// past 2.6.
+// twice as long for twice the text: the growth of each doubling to 4 MiB is printed, and the mean
+// growth of a doubling to 16 MiB, with MISSED past 2.6 (quadratic is 4).
 //
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANEL_BENCH=ON
 //   cmake --build build-release --target bench_linear_readers &&
@@ -11,6 +12,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -70,7 +72,8 @@ template <std::string (*Make)(const std::string&)> const std::string& Brackets(s
   static std::map<std::size_t, std::string> made;
   auto& text = made[bytes];
   if (text.empty()) {
-    text = Story::WithReaderPadding(Make(Repeated("[[\n", bytes)));
+    // One link closes the passage: each "[[" before it could search up to its "]]".
+    text = Story::WithReaderPadding(Make(Repeated("[[\n", bytes) + "[[Start]]"));
   }
   return text;
 }
@@ -139,7 +142,13 @@ void BM_LayOutUnbrokenRun(benchmark::State& state) {
 }
 
 #define SIZES                                                                                      \
-  ->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()
+  ->Arg(1)                                                                                         \
+      ->Arg(2)                                                                                     \
+      ->Arg(4)                                                                                     \
+      ->Arg(16)                                                                                    \
+      ->Unit(benchmark::kMillisecond)                                                              \
+      ->UseRealTime()                                                                              \
+      ->MeasureProcessCPUTime()
 BENCHMARK(BM_HtmlBrackets) SIZES;
 BENCHMARK(BM_JsonBrackets) SIZES;
 BENCHMARK(BM_JsonParentheses) SIZES;
@@ -189,20 +198,22 @@ public:
     }
   }
 
+  // The growth of each doubling from 1 to 4 MiB, and the mean growth of a doubling from 1 to
+  // 16 MiB: one step may jump where the text outgrows a cache, a quadratic reader grows fourfold
+  // at every step.
   bool PrintGrowth(const std::string& name) const {
     const std::string prefix = name + "/";
     const std::string suffix = "/process_time/real_time";
-    auto at = [&](int mib) { return wall.at(prefix + std::to_string(mib) + suffix); };
-    if (wall.count(prefix + "1" + suffix) == 0 || wall.count(prefix + "4" + suffix) == 0) {
+    if (wall.count(prefix + "1" + suffix) == 0 || wall.count(prefix + "16" + suffix) == 0) {
       return true; // filtered out
     }
-    const double first = at(2) / at(1);
-    const double second = at(4) / at(2);
-    const bool missed = first > Goal || second > Goal;
-    std::printf("%-22s 2 MiB / 1 MiB %.2f, 4 MiB / 2 MiB %.2f; at 4 MiB wall %.0f ms, CPU %.0f ms "
-                "(goal <= %.1f)%s\n",
-                name.c_str(), first, second, at(4), cpu.at(prefix + "4" + suffix), Goal,
-                missed ? " MISSED" : "");
+    auto at = [&](int mib) { return wall.at(prefix + std::to_string(mib) + suffix); };
+    const double mean = std::pow(at(16) / at(1), 1.0 / 4);
+    const bool missed = mean > Goal;
+    std::printf("%-22s 2/1 MiB %.2f, 4/2 MiB %.2f, mean per doubling to 16 MiB %.2f; at 16 MiB "
+                "wall %.0f ms, CPU %.0f ms (goal <= %.1f)%s\n",
+                name.c_str(), at(2) / at(1), at(4) / at(2), mean, at(16),
+                cpu.at(prefix + "16" + suffix), Goal, missed ? " MISSED" : "");
     return !missed;
   }
 

@@ -6,8 +6,14 @@
 //
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-release --target bench_story_load && build-release/bin/bench_story_load
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -18,6 +24,7 @@
 #include <simdjson.h>
 
 #include "platform/engine.hpp"
+#include "platform/file_bytes.hpp"
 #include "platform/json.hpp"
 #include "platform/parallel.hpp"
 #include "platform/text.hpp"
@@ -262,6 +269,55 @@ void BM_NextLevelTransition(benchmark::State& state) {
 }
 BENCHMARK(BM_NextLevelTransition)->Arg(100)->Arg(100000);
 
+// The story file read into memory, as the game reads it, against the same file mapped with every
+// page touched, as it was read before: a mapping cut short under the reader stops the process
+// with SIGBUS, a read only comes up short. What the safety costs at start-up.
+const std::filesystem::path& StoryFile() {
+  static const std::filesystem::path file = [] {
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("orvanel-bench-load-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(path, std::ios::binary) << StoryText(LargeStoryPassages).c_str();
+    return path;
+  }();
+  return file;
+}
+
+void BM_ReadStoryFile(benchmark::State& state) {
+  for (auto _ : state) {
+    std::string error;
+    auto bytes = Platform::FileBytes::Read(StoryFile(), error);
+    if (bytes == nullptr) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(bytes->Text().data());
+  }
+}
+BENCHMARK(BM_ReadStoryFile)->Unit(benchmark::kMillisecond);
+
+void BM_MapStoryFile(benchmark::State& state) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  for (auto _ : state) {
+    const int fd = ::open(StoryFile().c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    ::fstat(fd, &status);
+    const auto size = static_cast<std::size_t>(status.st_size);
+    void* base = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (base == MAP_FAILED) {
+      state.SkipWithError("the story file cannot be mapped");
+      break;
+    }
+    unsigned sum = 0;
+    for (std::size_t at = 0; at < size; at += page) {
+      sum += static_cast<const unsigned char*>(base)[at];
+    }
+    benchmark::DoNotOptimize(sum);
+    ::munmap(base, size);
+  }
+}
+BENCHMARK(BM_MapStoryFile)->Unit(benchmark::kMillisecond);
+
 // Keeps the wall time and the process CPU time (every thread) per iteration of every run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -353,6 +409,12 @@ int main(int argc, char** argv) {
   reporter.PrintRatio("NextLevel at 100,000 / at 100 passages, one transition",
                       "BM_NextLevelTransition/100000", "BM_NextLevelTransition/100",
                       "a transition should cost the same: about 1");
+  reporter.PrintRatio("story file of 100,000 passages read / mapped and touched",
+                      "BM_ReadStoryFile", "BM_MapStoryFile",
+                      "what reading instead of mapping costs");
+  reporter.PrintRatio("story file read / SetUpText of it", "BM_ReadStoryFile",
+                      "BM_SetUpText/100000", "the read's share of the start-up");
+  std::filesystem::remove(StoryFile());
   benchmark::Shutdown();
   return 0;
 }

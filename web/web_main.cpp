@@ -48,6 +48,8 @@ using namespace Orvanel;
 
 constexpr const char* AssetsRoot = "/assets";
 constexpr const char* DataRoot = "/data";
+// The browser storage entry of scripted play's progress, beside the player's own.
+constexpr const char* ScriptPreferencesKey = "orvanel.script-preferences";
 
 // Hands each finished line to the page.
 class LineBuffer : public std::streambuf {
@@ -137,7 +139,12 @@ int main() {
   }
   FollowBrowserPreferences(game->settings);
 
-  game->prefs = std::make_shared<Platform::Web::WebPreferences>();
+  // Scripted play keeps its progress apart: a script of moves never plays on, or resets, the
+  // player's own.
+  std::string script = Platform::Web::TakeJsText(orvanel_script_text());
+  game->prefs = script.empty()
+                    ? std::make_shared<Platform::Web::WebPreferences>()
+                    : std::make_shared<Platform::Web::WebPreferences>(ScriptPreferencesKey);
   game->frontEnd = std::make_unique<Platform::Web::WebFrontEnd>("orvanel-canvas");
   auto assets = std::make_shared<Platform::Web::WebAssets>(AssetsRoot, "pictures/");
   if (!assets->Ready(error)) {

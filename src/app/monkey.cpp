@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <map>
 #include <optional>
 #include <queue>
@@ -359,6 +360,16 @@ private:
     Snapshot();
   }
 
+  // What adding `delta` to a 32-bit counter at `before` changes it by, saturated as the game's
+  // counters are.
+  static long long SaturatedDelta(std::int32_t before, std::int32_t delta) {
+    const long long after =
+        std::clamp(static_cast<long long>(before) + delta,
+                   static_cast<long long>(std::numeric_limits<std::int32_t>::min()),
+                   static_cast<long long>(std::numeric_limits<std::int32_t>::max()));
+    return after - before;
+  }
+
   static bool Offers(const LevelType* from, const std::u16string& to) {
     return from != nullptr && std::any_of(from->links.begin(), from->links.end(),
                                           [&](const auto& l) { return l.link == to; });
@@ -373,8 +384,18 @@ private:
     long long diamondsDelta = static_cast<long long>(controller.diamonds) - diamonds - rewards;
     bool restartShape = restartAsked && now == u"Start" && controller.money == 0 &&
                         (diamondsDelta == 0 || controller.diamonds == 0);
+    const LevelType* from = LevelType::NextLevel(level);
+    const LevelType* to = LevelType::NextLevel(now);
+    // A choice adds the target's costs to counters that saturate at the ends of their range.
+    const auto paid = [&](const LevelType* target) {
+      return target != nullptr && moneyDelta == SaturatedDelta(money, target->money) &&
+             diamondsDelta == SaturatedDelta(diamonds, target->diamonds);
+    };
     if (now == level) {
-      if ((moneyDelta != 0 || diamondsDelta != 0) && !restartShape) {
+      // A choice of the passage itself: paid as it is accepted, as its passage change begins.
+      const bool selfLoop =
+          controller.TransitionRunning() && !running && Offers(from, now) && paid(to);
+      if ((moneyDelta != 0 || diamondsDelta != 0) && !restartShape && !selfLoop) {
         Fail("money or diamonds changed by " + std::to_string(moneyDelta) + " and " +
              std::to_string(diamondsDelta) + " without a passage change");
       }
@@ -384,10 +405,7 @@ private:
       Fail("a passage change to \"" + Platform::ToUtf8(now) + "\" started while another ran");
       return;
     }
-    const LevelType* from = LevelType::NextLevel(level);
-    const LevelType* to = LevelType::NextLevel(now);
-    bool chosen = Offers(from, now) && to != nullptr && moneyDelta == to->money &&
-                  diamondsDelta == to->diamonds;
+    bool chosen = Offers(from, now) && paid(to);
     if (!chosen && !restartShape) {
       Fail("the story moved from \"" + Platform::ToUtf8(level) + "\" to \"" +
            Platform::ToUtf8(now) + "\" (money " + std::to_string(moneyDelta) + ", diamonds " +

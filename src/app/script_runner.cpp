@@ -655,7 +655,7 @@ private:
       wanted.push_back(cell);
     }
     if (wanted.empty()) {
-      return nullptr;
+      wanted.push_back(screen->menuButton); // at an ending the walk restarts through the menu
     }
     for (Platform::Button* button : wanted) {
       if (std::find(reachable.begin(), reachable.end(), button) != reachable.end()) {

@@ -55,6 +55,7 @@ bool MainViewController::SaveLevel() {
     return true; // nothing is kept for a story that cannot be played
   }
   SavedData& store = *SavedData::instance;
+  lostOnReload.reset(); // the player chose in the story as it is now
   NoteCastWrites(level);
   SavedData::Group group(store);
   store.Level(level.name.value_or(std::u16string()));

@@ -52,7 +52,7 @@ enum class HtmlReading { Json, PassagesOnly };
 LoadedDocument LoadDocument(const std::string& text, std::string_view path,
                             DocumentKind kind = DocumentKind::Story,
                             HtmlReading reading = HtmlReading::Json);
-// The same for text followed by the reader's padding (a mapped file), read in place.
+// The same for text followed by the reader's padding (a file read by FileBytes), read in place.
 LoadedDocument LoadDocumentInPlace(std::string_view text, std::string_view path,
                                    DocumentKind kind = DocumentKind::Story,
                                    HtmlReading reading = HtmlReading::Json);

@@ -35,6 +35,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 import zlib
 from html import unescape
 from pathlib import Path
@@ -76,6 +77,27 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if clean == "/report/shown":
             self.send_response(204)
             self.end_headers()
+            return
+        if clean.startswith("/redirect/"):
+            # An open redirect on the hosting site: it may lead anywhere, here to our own moves.
+            self.send_response(302)
+            self.send_header("Location", "/moves/" + os.path.basename(clean))
+            self.end_headers()
+            return
+        if clean == "/storage.html":
+            # What the site keeps in the browser's storage, written into the page; ?seed= first
+            # stores the player's own progress.
+            page = ("<html><body><pre id='storage'></pre><script>"
+                    "const seed = new URLSearchParams(location.search).get('seed');"
+                    "if (seed !== null) { localStorage.setItem('orvanel.preferences', seed); }"
+                    "document.getElementById('storage').textContent = "
+                    "JSON.stringify(Object.assign({}, localStorage));"
+                    "</script></body></html>").encode()
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(page)))
+            self.end_headers()
+            self.wfile.write(page)
             return
         super().do_GET()
 
@@ -149,6 +171,41 @@ class Browser:
                  size=size, ratio=ratio)
         if not file.is_file():
             fail("no screenshot " + str(file))
+
+
+def storage(browser, profile, seed=None):
+    """The site's browser storage in this profile, after storing `seed` as the player's own."""
+    page = "storage.html" + ("" if seed is None else "?seed=" + urllib.parse.quote(seed))
+    dom = browser.run(profile, page, "--dump-dom")
+    found = re.search(r"<pre id=\"storage\">(.*?)</pre>", dom, re.S)
+    if not found:
+        fail("the storage page did not load")
+    return json.loads(unescape(found.group(1)))
+
+
+def check_script_storage(browser):
+    """A script of moves plays on storage of its own, never on the player's progress, and it is
+    never fetched through a redirect."""
+    profile = browser.new_profile()
+    own = json.dumps({"launchFirstTime": ["int32", 1], "diamonds": ["int32", 77],
+                      "level": ["text", "Sleep On It"]})
+    storage(browser, profile, own)
+    lines, result = browser.script(profile, "state.txt")
+    if result.get("code") != 0 or not lines:
+        fail("the script in a player's browser ended with %s" % result)
+    if lines[0].get("currentLevel") != "Start" or lines[0].get("diamonds") == 77:
+        fail("the script played on the player's progress: %s" % json.dumps(lines[0])[:300])
+    kept = storage(browser, profile)
+    if kept.get("orvanel.preferences") != own:
+        fail("the script changed the player's progress: %s" % kept.get("orvanel.preferences"))
+    if "orvanel.script-preferences" not in kept:
+        fail("scripted play kept nothing of its own: %s" % list(kept))
+    dom = browser.run(browser.new_profile(), "index.html?script=redirect/state.txt", "--dump-dom")
+    done = re.search(r'<div id="orvanel-script-done"[^>]*>(.*?)</div>', dom, re.S)
+    result = json.loads(unescape(done.group(1))) if done and done.group(1) else {}
+    if result.get("code") != 2 or "redirect" not in result.get("errors", ""):
+        fail("a script behind a redirect was not refused: %s" % result)
+    print("  the player's progress untouched; a script behind a redirect refused")
 
 
 def tap_point(page, caption):
@@ -764,6 +821,9 @@ def main():
 
         print("web test: the browser's preferences and OpenDyslexic")
         check_preferences(browser)
+
+        print("web test: scripted play keeps apart from the player's progress")
+        check_script_storage(browser)
 
         print("web test: touch, mouse, keys and visibility")
         check_input(browser)

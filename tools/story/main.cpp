@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <future>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -388,17 +389,25 @@ int main(int argc, char** argv) {
     return code == 0 ? Clean : BadInput;
   }
 
-  if (std::optional<int> code = analysis.Run()) {
-    return *code;
+  try {
+    if (std::optional<int> code = analysis.Run()) {
+      return *code;
+    }
+    if (*dump) {
+      return Dump(storyPath);
+    }
+    if (*info) {
+      return Info(infoPath, infoName);
+    }
+    if (*import) {
+      return Import(pagePath);
+    }
+    return Check(storyPath, checkInfo, checkAssets, checkFormat);
+  } catch (const std::bad_alloc&) {
+    // A story too large for this machine: said, naming it, not an abort.
+    const std::string& file = !storyPath.empty()  ? storyPath
+                              : !infoPath.empty() ? infoPath
+                                                  : pagePath;
+    return Fail(file + ": not enough memory to read it");
   }
-  if (*dump) {
-    return Dump(storyPath);
-  }
-  if (*info) {
-    return Info(infoPath, infoName);
-  }
-  if (*import) {
-    return Import(pagePath);
-  }
-  return Check(storyPath, checkInfo, checkAssets, checkFormat);
 }

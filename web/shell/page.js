@@ -708,7 +708,15 @@
       if (url.origin !== window.location.origin) {
         throw new Error("the script " + address + " is not on this site");
       }
-      const answer = await fetch(url, { cache: "no-store" });
+      // Never through a redirect: an open redirect on this site would hand the moves to
+      // another one.
+      let answer;
+      try {
+        answer = await fetch(url, { cache: "no-store", redirect: "error" });
+      } catch (e) {
+        throw new Error("the script " + address + " could not be fetched (" + e.message +
+                        "); a script is not fetched through a redirect");
+      }
       if (!answer.ok) {
         throw new Error("the script " + address + " could not be fetched: HTTP " + answer.status);
       }

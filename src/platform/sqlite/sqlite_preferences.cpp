@@ -448,6 +448,49 @@ void SqlitePreferences::NoteFailure(int errnoAfter) {
   lastFailure = FailureReason(sqlite3_extended_errcode(db), systemErrno, file);
 }
 
+std::shared_ptr<SqlitePreferences> SqlitePreferences::OpenToRead(const std::filesystem::path& file,
+                                                                 std::string& error) {
+  // Without a log beside it the file holds everything: read as unchanging, it needs no index file
+  // (which a folder that cannot be written could not hold).
+  std::error_code ec;
+  const bool whole = !std::filesystem::exists(PathText(file) + "-wal", ec);
+  std::string address = "file:";
+  for (const char c : PathText(file)) {
+    if (c == '?' || c == '#' || c == '%') {
+      static constexpr char Hex[] = "0123456789ABCDEF";
+      address += '%';
+      address += Hex[static_cast<unsigned char>(c) >> 4];
+      address += Hex[static_cast<unsigned char>(c) & 15];
+    } else {
+      address += c;
+    }
+  }
+  address += whole ? "?mode=ro&immutable=1" : "?mode=ro";
+  Connection connection;
+  int rc = sqlite3_open_v2(address.c_str(), &connection.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                           nullptr);
+  if (rc == SQLITE_OK) {
+    Harden(connection.db);
+    sqlite3_busy_timeout(connection.db, 5000);
+  }
+  std::vector<std::string> columns;
+  if (rc == SQLITE_OK) {
+    columns = ColumnsOfPrefs(connection.db, rc);
+  }
+  if (rc != SQLITE_OK || columns != std::vector<std::string>{"key", "type", "value"}) {
+    error = "cannot read preferences database " + PathText(file) + ": " +
+            (rc != SQLITE_OK ? SqliteMessage(connection.db, rc) : "it is not the game's store");
+    return nullptr;
+  }
+  std::shared_ptr<SqlitePreferences> store(new SqlitePreferences(connection.Release(), file));
+  if (!store->Prepare()) {
+    error = "cannot read preferences database " + PathText(file) + ": " + sqlite3_errmsg(store->db);
+    return nullptr;
+  }
+  store->writeProblem = FailureReason(SQLITE_READONLY, 0, file);
+  return store;
+}
+
 std::shared_ptr<SqlitePreferences> SqlitePreferences::OpenInMemory() {
   Connection connection;
   if (sqlite3_open_v2(":memory:", &connection.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
