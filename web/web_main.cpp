@@ -50,6 +50,7 @@ constexpr const char* AssetsRoot = "/assets";
 constexpr const char* DataRoot = "/data";
 // The browser storage entry of scripted play's progress, beside the player's own.
 constexpr const char* ScriptPreferencesKey = "orvanel.script-preferences";
+constexpr const char* ScriptBacklogKey = "orvanel.script-backlog";
 
 // Hands each finished line to the page.
 class LineBuffer : public std::streambuf {
@@ -156,9 +157,10 @@ int main() {
   services.browser = std::make_shared<Platform::Web::WebBrowser>(AssetsRoot);
   services.workerThreads = 0;
   game->engine = std::make_unique<Platform::Engine>(services);
-  std::string script = Platform::Web::TakeJsText(orvanel_script_text());
   App::GameLaunchRequest request{DataRoot, AssetsRoot};
-  request.backlog = std::make_shared<Platform::Web::WebBacklogStore>();
+  request.backlog = script.empty()
+                        ? std::make_shared<Platform::Web::WebBacklogStore>()
+                        : std::make_shared<Platform::Web::WebBacklogStore>(ScriptBacklogKey);
   request.audio =
       std::make_shared<Platform::Web::WebAudio>(std::string(AssetsRoot) + "/music.json");
   if (script.empty()) {

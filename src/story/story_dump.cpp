@@ -1,8 +1,8 @@
 #include "story/story_dump.hpp"
 
-#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -165,7 +165,8 @@ public:
 
   // As the tree prints Number(value); the last value's text is kept, as most ratings repeat.
   void Decimal(float value) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
+    std::uint32_t bits = 0; // the exact float, as a key (the browser's library has no bit_cast)
+    std::memcpy(&bits, &value, sizeof bits);
     if (lastDecimal != bits) {
       lastDecimal = bits;
       decimalText = Number(value).dump();
