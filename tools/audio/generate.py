@@ -173,24 +173,24 @@ def lead_pattern(style, tones, bar):
     return [(2, 0, 2), (1, 2.5, 1.5)]  # sparse
 
 
-def loop_song(spec, passes):
-    song = Song(spec["tempo"])
+def loop_song(plan, passes):
+    song = Song(plan["tempo"])
     pad, lead, bass, drums = 0, 1, 2, 9
-    song.program(pad, spec["pad"])
-    song.program(lead, spec["lead"])
-    song.program(bass, spec["bass"])
-    chords = spec["chords"].split()
+    song.program(pad, plan["pad"])
+    song.program(lead, plan["lead"])
+    song.program(bass, plan["bass"])
+    chords = plan["chords"].split()
     for bar_index in range(len(chords) * passes):
         root, intervals = parse_chord(chords[bar_index % len(chords)])
         beat0 = bar_index * 4
         for interval in intervals[:4]:
             song.add(pad, 60 + root + interval, beat0, 4, 42)
         tones = [72 + root + i for i in intervals] + [84 + root]
-        for offset, beat, beats in lead_pattern(spec["style"], tones, bar_index):
+        for offset, beat, beats in lead_pattern(plan["style"], tones, bar_index):
             song.add(lead, tones[offset % len(tones)], beat0 + beat, beats, 58)
         song.add(bass, 36 + root, beat0, 2, 70)
         song.add(bass, 36 + root + intervals[2], beat0 + 2, 2, 62)
-        if spec.get("drums"):
+        if plan.get("drums"):
             for b in range(8):
                 song.add(drums, 42, beat0 + b * 0.5, 0.25, 34)  # closed hi-hat
             song.add(drums, 36, beat0, 0.5, 60)  # kick
@@ -220,8 +220,8 @@ def ending_song():
     return song
 
 
-def sound_song(spec):
-    program, notes, tempo, velocity = spec
+def sound_song(plan):
+    program, notes, tempo, velocity = plan
     song = Song(tempo)
     song.program(0, program)
     for name, beat, beats in notes:
@@ -287,12 +287,12 @@ def main():
     args = parser.parse_args()
     wanted = set(args.names)
     with tempfile.TemporaryDirectory() as workdir:
-        for name, spec in LOOPS.items():
+        for name, plan in LOOPS.items():
             if wanted and name not in wanted:
                 continue
-            song, beats = loop_song(spec, 3)
+            song, beats = loop_song(plan, 3)
             samples = render(song, workdir)
-            length = round(beats * 60 / spec["tempo"] * RATE)
+            length = round(beats * 60 / plan["tempo"] * RATE)
             middle = samples[length:2 * length]
             encode(shaped(middle, 0.5), os.path.join(args.out, "music", name + ".ogg"), workdir, 0)
             print("music/" + name + ".ogg")
@@ -301,10 +301,10 @@ def main():
             encode(shaped(samples, 0.5, fade_out=1.0), os.path.join(args.out, "music", "ending.ogg"),
                    workdir, 0)
             print("music/ending.ogg")
-        for name, spec in SOUNDS.items():
+        for name, plan in SOUNDS.items():
             if wanted and name not in wanted:
                 continue
-            samples = trailing_silence_cut(render(sound_song(spec), workdir))
+            samples = trailing_silence_cut(render(sound_song(plan), workdir))
             encode(shaped(samples, 0.35, fade_out=0.05), os.path.join(args.out, "sounds",
                                                                       name + ".ogg"), workdir, 2)
             print("sounds/" + name + ".ogg")
