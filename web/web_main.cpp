@@ -166,9 +166,8 @@ int main() {
   if (script.empty()) {
     request.speech = std::make_shared<Platform::Web::WebSpeech>(); // scripted play is silent
   }
-  game->launch =
-      std::make_unique<App::GameLaunch>(*game->engine, game->settings, game->prefs,
-                                                    std::move(request));
+  game->launch = std::make_unique<App::GameLaunch>(*game->engine, game->settings, game->prefs,
+                                                   std::move(request));
   game->launch->Start();
 
   if (!script.empty()) {
