@@ -12,6 +12,7 @@
 #include "platform/text.hpp"
 #include "ui/action_panel.hpp"
 #include "ui/background.hpp"
+#include "ui/card_fit.hpp"
 #include "ui/cell.hpp"
 #include "ui/character.hpp"
 #include "ui/character_name_panel.hpp"
@@ -397,6 +398,17 @@ Image& ModalCard(Object& panel, Vec2 size) {
   return card;
 }
 
+// The card grows past its authored height when `text` (placed `above` from its top, with
+// `below` of the card under it) needs more: large text, a tall font or wide line spacing.
+void FitCardTo(Image& card, Label& text, float above, float below) {
+  auto& fit = Named<UI::CardFit>(card, "fit");
+  fit.card = &card;
+  fit.text = &text;
+  fit.above = above;
+  fit.below = below;
+  fit.minimum = card.rectTransform().sizeDelta.y;
+}
+
 Label& CardTitle(Object& card, const char* name, std::u16string text) {
   auto& title = Text(card, name, std::move(text), 52, Palette::Gold, TextAlign::Center, true);
   Place(title, {0.5F, 1}, {0.5F, 1}, {0, -48}, {0, 70});
@@ -760,7 +772,8 @@ void BuildSettings(Platform::Engine& engine, GameScreen& screen, const GameScree
   };
   for (int i = 0; i < 2; ++i) {
     auto& button = MakeButton(card, sound[i].name, u"", Palette::Accent, sound[i].key, 34);
-    Place(button, {0.5F, 1}, {0.5F, 1}, {i == 0 ? -178.0F : 178.0F, y}, {344, 105});
+    // 40 apart: the focus ring around one (16 out) leaves the other's key badge uncovered.
+    Place(button, {0.5F, 1}, {0.5F, 1}, {i == 0 ? -185.0F : 185.0F, y}, {330, 105});
     *sound[i].field = &button;
   }
   y -= 125;
@@ -795,6 +808,7 @@ void BuildConfirmation(Platform::Engine& engine, GameScreen& screen) {
   question.rectTransform().sizeDelta = {-100, 0};
   question.fitHeight = true;
   readerLook->AddText(question);
+  FitCardTo(card, question, 60, 170 + 40); // the buttons' tops, and a gap
   auto& yes = MakeButton(card, "yes", u"Yes", Palette::Danger, Platform::KeyOf('y'));
   Place(yes, {0.5F, 0}, {0.5F, 0}, {-200, 50}, {340, 120});
   auto& no = MakeButton(card, "no", u"No", Palette::Quiet, Key::Escape);
@@ -846,6 +860,7 @@ void BuildFirstLaunch(Platform::Engine& engine, GameScreen& screen) {
   message.rectTransform().sizeDelta = {-120, 0};
   message.fitHeight = true;
   readerLook->AddText(message);
+  FitCardTo(card, message, 160, 290 + 20); // the gift's top, and a gap
   auto& gift = Text(card, "gift", u"+10 diamonds", 64, Palette::Diamond, TextAlign::Center, true);
   Place(gift, {0.5F, 0}, {0.5F, 0}, {0, 200}, {700, 90});
   auto& close = MakeButton(card, "close", u"Let's go", Palette::Go, Key::Escape);

@@ -16,10 +16,15 @@
 #include "platform/local/review_dialog.hpp"
 #include "platform/sdl/font_measure.hpp"
 #include "platform/text.hpp"
+#include "ui/confirmation_panel.hpp"
 #include "ui/contrast.hpp"
+#include "ui/diamonds_panel.hpp"
 #include "ui/ending_card.hpp"
+#include "ui/first_launch_panel.hpp"
 #include "ui/history_panel.hpp"
+#include "ui/menu_panel.hpp"
 #include "ui/reader_settings.hpp"
+#include "ui/settings_panel.hpp"
 
 namespace Orvanel::FlowTest {
 namespace {
@@ -269,6 +274,19 @@ TEST(ReaderLayout, EveryCombinationOfTheReadersSettingsKeepsEveryTextWholeAndApa
             game.screen.history->Open();
             check(game, "backlog");
             game.screen.history->Close();
+            game.screen.menu->Open();
+            check(game, "menu");
+            game.engine.Click(*game.screen.menu->erase);
+            check(game, "erase question");
+            game.screen.confirmation->Cancel();
+            game.screen.menu->Close();
+            game.screen.diamondsPanel->Open();
+            check(game, "diamonds");
+            game.screen.diamondsPanel->Close();
+            game.screen.settings->Open();
+            check(game, "settings");
+            game.screen.settings->Close();
+            game.Frames(2);
 
             Testing::TempFolder answers;
             Platform::Local::LocalReviewApi reviews(game.engine, {true, answers.Path()});
@@ -280,6 +298,14 @@ TEST(ReaderLayout, EveryCombinationOfTheReadersSettingsKeepsEveryTextWholeAndApa
             check(game, "rating dialog");
             game.engine.PressKey(Platform::Key::Escape);
             game.Frames(2);
+          }
+          {
+            Device fresh; // the first launch: the welcome card and its gift over the passage
+            fresh.font = device.font;
+            fresh.screenOptions = device.screenOptions;
+            Launch game(fresh, story, "story.json", info);
+            ASSERT_TRUE(game.screen.firstLaunchPanel->activeSelf());
+            check(game, "welcome");
           }
           device.prefs->SetString("level", u"Office Hunt"); // three offices, each with a picker
           {
