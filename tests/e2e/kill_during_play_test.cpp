@@ -151,7 +151,15 @@ TEST(KillDuringPlay, TheBacklogNeverRunsAheadOfTheSave) {
     }
     ++checked;
     SCOPED_TRACE("kill " + std::to_string(k));
-    EXPECT_EQ(Platform::ToUtf8(kept.back().text), state[0]["text"].get<std::string>());
+    const std::string resumedAt = state[0]["text"].get<std::string>();
+    // Killed between a restart's reset of the progress and the first passage's save, the game
+    // starts over at the first passage, which the backlog then gains once; anywhere else the
+    // backlog already ends with the passage resumed at.
+    const bool startedOver =
+        Platform::ToUtf8(kept.back().text) != resumedAt && state[0]["currentLevel"] == "Start";
+    if (!startedOver) {
+      EXPECT_EQ(Platform::ToUtf8(kept.back().text), resumedAt);
+    }
     EXPECT_EQ(Platform::ToUtf8(kept.back().choice), "") << "a choice whose passage was not saved";
     std::vector<Platform::BacklogEntry> after;
     {
@@ -160,7 +168,12 @@ TEST(KillDuringPlay, TheBacklogNeverRunsAheadOfTheSave) {
       ASSERT_TRUE(store.has_value()) << error;
       after = Platform::SqliteBacklogStore(store->prefs).Entries();
     }
-    EXPECT_EQ(after.size(), kept.size()) << "the passage resumed at is not written again";
+    if (startedOver) {
+      ASSERT_EQ(after.size(), kept.size() + 1) << "the first passage is written once";
+      EXPECT_EQ(Platform::ToUtf8(after.back().text), resumedAt);
+    } else {
+      EXPECT_EQ(after.size(), kept.size()) << "the passage resumed at is not written again";
+    }
   }
   EXPECT_GT(checked, 6);
 }
