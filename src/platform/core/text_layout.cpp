@@ -192,17 +192,24 @@ private:
 
   void Emit(const FacedText& p, std::size_t begin, std::size_t end, TextLayout& out) const {
     out.lines.push_back(p.utf8.substr(begin, end - begin));
-    out.widths.push_back(Width(p, begin, end));
     if (!p.styled) {
+      out.widths.push_back(Width(p, begin, end));
       return;
     }
+    // Each run of one face measured once, as Width sums them.
     std::vector<TextLayout::Segment> segments;
-    for (std::size_t i = begin; i < end; ++i) {
-      if (segments.empty() || segments.back().face != p.faces[i]) {
-        segments.push_back({0, p.faces[i]});
+    float width = 0;
+    for (std::size_t from = begin; from < end;) {
+      std::size_t to = from + 1;
+      while (to < end && p.faces[to] == p.faces[from]) {
+        ++to;
       }
-      ++segments.back().bytes;
+      const float w = Width(p, from, to);
+      segments.push_back({to - from, p.faces[from], w});
+      width += w;
+      from = to;
     }
+    out.widths.push_back(width);
     out.segments.push_back(std::move(segments));
     out.rules.push_back(false);
   }
@@ -223,6 +230,11 @@ TextLayout LayOut(IRunMeasure& measure, const std::vector<FacedText>& paragraphs
     breaker.Paragraph(paragraph, layout);
     for (std::size_t i = first; i < layout.widths.size(); ++i) {
       layout.widths[i] *= scale.unit;
+      if (i < layout.segments.size()) {
+        for (TextLayout::Segment& segment : layout.segments[i]) {
+          segment.width *= scale.unit;
+        }
+      }
     }
   }
   float widest = 0;

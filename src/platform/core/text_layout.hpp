@@ -50,6 +50,7 @@ struct TextLayout {
   struct Segment {
     std::size_t bytes = 0;
     int face = 0;
+    float width = 0; // in layout units
   };
   std::vector<std::vector<Segment>> segments;
   std::vector<bool> rules;
