@@ -83,6 +83,14 @@ void DrawImage(const Image& image, const Viewport& view, ICanvasPainter& painter
 
 } // namespace
 
+void MeasureLabelsAgain(Engine& engine) {
+  engine.Visit([](Object& o) {
+    if (auto* label = dynamic_cast<Label*>(&o)) {
+      label->measured.fontSize = -1;
+    }
+  });
+}
+
 void DrawTree(Engine& engine, const Viewport& view, ICanvasPainter& painter) {
   // What the visit needs, held in one place: a visitor that captures a single reference is kept
   // inside the std::function, so an idle frame allocates nothing.

@@ -60,6 +60,9 @@ public:
   virtual void Backdrop(const Image& /*image*/, const Viewport& /*view*/) {}
 };
 
+// Every label is measured again at the next layout pass: the font it was measured in changed.
+void MeasureLabelsAgain(Engine& engine);
+
 // Paints the tree as the last frame laid it out, in draw order.
 void DrawTree(Engine& engine, const Viewport& view, ICanvasPainter& painter);
 

@@ -188,11 +188,7 @@ struct WindowFrontEnd::Impl : Core::ICanvasPainter {
     }
     fontShown = wanted;
     texts = std::make_unique<LabelTextures>(renderer, measure);
-    engine.Visit([](Object& o) {
-      if (auto* label = dynamic_cast<Label*>(&o)) {
-        label->measured.fontSize = -1; // measured with the old font
-      }
-    });
+    Core::MeasureLabelsAgain(engine);
     frame->Invalidate();
   }
 

@@ -250,11 +250,7 @@ Core::Viewport WebFrontEnd::CurrentViewport() const {
 void WebFrontEnd::Remeasure(Engine& engine) {
   font->Use(fontShown == "opendyslexic" ? CanvasFontMeasure::DyslexicFont
                                         : CanvasFontMeasure::BundledFont);
-  engine.Visit([](Object& o) {
-    if (auto* label = dynamic_cast<Label*>(&o)) {
-      label->measured.fontSize = -1; // measured with the old face
-    }
-  });
+  Core::MeasureLabelsAgain(engine);
 }
 
 void WebFrontEnd::FollowFont(Engine& engine) {
