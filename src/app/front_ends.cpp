@@ -20,6 +20,15 @@ std::unique_ptr<Platform::IFrontEnd> OpenHeadless(const FrontEndRequest&, std::s
   return std::make_unique<Platform::HeadlessFrontEnd>();
 }
 
+// Scripted play and tests, in every build.
+constexpr FrontEnd Headless{.name = "headless",
+                            .open = OpenHeadless,
+                            .draws = false,
+                            .realTime = false,
+                            .hasBrowser = false,
+                            .console = false,
+                            .fallback = {}};
+
 #if defined(__EMSCRIPTEN__)
 
 std::unique_ptr<Platform::IFrontEnd> OpenWeb(const FrontEndRequest&, std::string&) {
@@ -37,13 +46,7 @@ const std::array<FrontEnd, 2> Table{{
      .hasBrowser = true,
      .console = false,
      .fallback = {}},
-    {.name = "headless",
-     .open = OpenHeadless,
-     .draws = false,
-     .realTime = false,
-     .hasBrowser = false,
-     .console = false,
-     .fallback = {}},
+    Headless,
 }};
 
 #else
@@ -83,13 +86,7 @@ const std::array<FrontEnd, 3> Table{{
      .hasBrowser = true,
      .console = true,
      .fallback = {}},
-    {.name = "headless",
-     .open = OpenHeadless,
-     .draws = false,
-     .realTime = false,
-     .hasBrowser = false,
-     .console = false,
-     .fallback = {}},
+    Headless,
 }};
 
 #endif
