@@ -116,8 +116,8 @@ TEST(CanvasWalk, PaintsInDrawOrderWithTheRingOverTheFocusedButtonUnderItsCaption
   engine.Focus().Hide();
   Recording unfocused;
   DrawTree(engine, Letterbox(1080, 1920), unfocused);
-  EXPECT_EQ(unfocused.Kinds(), (std::vector<std::string>{"backdrop scene", "picture scene",
-                                                         "fill", "text caption"}));
+  EXPECT_EQ(unfocused.Kinds(),
+            (std::vector<std::string>{"backdrop scene", "picture scene", "fill", "text caption"}));
 }
 
 TEST(CanvasWalk, APictureKeptToItsAspectIsCentredInItsRect) {

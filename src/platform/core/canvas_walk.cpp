@@ -12,7 +12,8 @@ Viewport Letterbox(float outputWidth, float outputHeight) {
   if (scale <= 0) {
     scale = 1;
   }
-  return {scale, (outputWidth - CanvasWidth * scale) / 2, (outputHeight - CanvasHeight * scale) / 2};
+  return {scale, (outputWidth - CanvasWidth * scale) / 2,
+          (outputHeight - CanvasHeight * scale) / 2};
 }
 
 bool OnCanvas(const Rect& r) {

@@ -117,9 +117,9 @@ const CanvasFontMeasure::Layout& CanvasFontMeasure::Lines(std::u16string_view te
   }
   CanvasRuns runs(fontSize);
   const Core::MeasureScale scale{1, fontSize * font.lineSkipEm};
-  Layout layout = prose ? Core::LayOutProse(runs, text, wrapWidth, scale)
-                        : Core::LayOutText(runs, text, wrapWidth, bold ? Core::Face::Bold : 0,
-                                           scale);
+  Layout layout = prose
+                      ? Core::LayOutProse(runs, text, wrapWidth, scale)
+                      : Core::LayOutText(runs, text, wrapWidth, bold ? Core::Face::Bold : 0, scale);
   return cache.emplace(std::move(key), std::move(layout)).first->second;
 }
 
@@ -171,8 +171,8 @@ public:
 
   void Text(const Label& label, const Core::Viewport& view) override {
     const Core::LabelPlacement size = Core::PlaceLabel(label, view, 0);
-    const CanvasFontMeasure::Layout& layout = font.Lines(
-        label.text, label.fontSize, label.wrap ? size.box : 0, label.bold, label.markup);
+    const CanvasFontMeasure::Layout& layout =
+        font.Lines(label.text, label.fontSize, label.wrap ? size.box : 0, label.bold, label.markup);
     const Core::LabelPlacement place = Core::PlaceLabel(label, view, layout.lines.size());
     const float pixels = label.fontSize * place.pixelScale; // the size the text is drawn at
     const float ascent = label.fontSize * font.CurrentFont().ascentEm * place.pixelScale;
@@ -181,8 +181,8 @@ public:
       const bool styled = i < layout.segments.size();
       if (styled && layout.rules[i]) {
         // Across the line's box, as thick as the window draws it, in the middle of the line.
-        const float width = (label.wrap && size.box > 0 ? size.box : label.fontSize * 8) *
-                            place.pixelScale;
+        const float width =
+            (label.wrap && size.box > 0 ? size.box : label.fontSize * 8) * place.pixelScale;
         const float thick = std::max(1.0F, std::floor(pixels / 16));
         const float middle = top + (layout.lineHeight * place.pixelScale - thick) / 2;
         Fill({place.LineLeft(width, label.align), middle, width, thick}, label.color);
