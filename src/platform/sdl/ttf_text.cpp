@@ -198,7 +198,7 @@ char32_t FontBook::Shown(char32_t c) {
 
 namespace {
 
-// The face is opened at the rounded size: its metrics scaled to the exact one. Null without
+// The face is opened at the rounded size: its metrics scaled to the exact one. Empty without
 // the face.
 TextLayout LayOutAtSize(FontBook& book, float fontSize, int face,
                         const std::function<TextLayout(BookAtSize&, Core::MeasureScale)>& layOut) {
