@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/front_ends.hpp"
 #include "app/game_launch.hpp"
 #include "app/script_runner.hpp"
 #include "app/settings.hpp"
@@ -28,7 +29,7 @@
 #include "platform/web/web_assets.hpp"
 #include "platform/web/web_audio.hpp"
 #include "platform/web/web_backlog_store.hpp"
-#include "platform/web/web_front_end.hpp"
+#include "platform/web/web_front_end.hpp" // WebBrowser
 #include "platform/web/web_preferences.hpp"
 #include "platform/web/web_speech.hpp"
 
@@ -76,7 +77,7 @@ struct Game {
   std::unique_ptr<Platform::Web::ConsoleLog> log;
   App::Settings settings;
   std::shared_ptr<Platform::Web::WebPreferences> prefs;
-  std::unique_ptr<Platform::Web::WebFrontEnd> frontEnd;
+  std::unique_ptr<Platform::IFrontEnd> frontEnd;
   std::unique_ptr<Platform::Engine> engine;
   std::unique_ptr<App::GameLaunch> launch;
   std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
@@ -146,7 +147,8 @@ int main() {
   game->prefs = script.empty()
                     ? std::make_shared<Platform::Web::WebPreferences>()
                     : std::make_shared<Platform::Web::WebPreferences>(ScriptPreferencesKey);
-  game->frontEnd = std::make_unique<Platform::Web::WebFrontEnd>("orvanel-canvas");
+  std::string notice;
+  game->frontEnd = App::OpenFrontEnd({.name = std::string(App::DefaultFrontEnd(false))}, notice);
   auto assets = std::make_shared<Platform::Web::WebAssets>(AssetsRoot, "pictures/");
   if (!assets->Ready(error)) {
     Platform::Log::Error(error);

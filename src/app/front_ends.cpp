@@ -4,12 +4,52 @@
 
 #include "platform/headless/headless_front_end.hpp"
 #include "platform/log.hpp"
+// The browser build has the page's front end; the desktop the window and the terminal.
+#if defined(__EMSCRIPTEN__)
+#include "platform/web/web_front_end.hpp"
+#else
 #include "platform/sdl/window_front_end.hpp"
 #include "platform/terminal/terminal_front_end.hpp"
+#endif
 
 namespace Orvanel::App {
 
 namespace {
+
+std::unique_ptr<Platform::IFrontEnd> OpenHeadless(const FrontEndRequest&, std::string&) {
+  return std::make_unique<Platform::HeadlessFrontEnd>();
+}
+
+// Scripted play and tests, in every build.
+constexpr FrontEnd Headless{.name = "headless",
+                            .open = OpenHeadless,
+                            .draws = false,
+                            .realTime = false,
+                            .hasBrowser = false,
+                            .console = false,
+                            .fallback = {}};
+
+#if defined(__EMSCRIPTEN__)
+
+std::unique_ptr<Platform::IFrontEnd> OpenWeb(const FrontEndRequest&, std::string&) {
+  return std::make_unique<Platform::Web::WebFrontEnd>("orvanel-canvas"); // the page's canvas
+}
+
+// Opened where a front end cannot open and names no fallback.
+constexpr std::string_view StandIn = "web";
+
+const std::array<FrontEnd, 2> Table{{
+    {.name = StandIn,
+     .open = OpenWeb,
+     .draws = true,
+     .realTime = true,
+     .hasBrowser = true,
+     .console = false,
+     .fallback = {}},
+    Headless,
+}};
+
+#else
 
 std::unique_ptr<Platform::IFrontEnd> OpenWindow(const FrontEndRequest& request,
                                                 std::string& error) {
@@ -28,11 +68,8 @@ std::unique_ptr<Platform::IFrontEnd> OpenTerminal(const FrontEndRequest& request
   return std::make_unique<Platform::Terminal::TerminalFrontEnd>(options);
 }
 
-std::unique_ptr<Platform::IFrontEnd> OpenHeadless(const FrontEndRequest&, std::string&) {
-  return std::make_unique<Platform::HeadlessFrontEnd>();
-}
-
-constexpr std::string_view Terminal = "terminal";
+// The terminal opens wherever the game runs: it stands in for one with no fallback of its own.
+constexpr std::string_view StandIn = "terminal";
 
 const std::array<FrontEnd, 3> Table{{
     {.name = "window",
@@ -41,22 +78,18 @@ const std::array<FrontEnd, 3> Table{{
      .realTime = true,
      .hasBrowser = true,
      .console = false,
-     .fallback = Terminal},
-    {.name = Terminal,
+     .fallback = StandIn},
+    {.name = StandIn,
      .open = OpenTerminal,
      .draws = true,
      .realTime = true,
      .hasBrowser = true,
      .console = true,
      .fallback = {}},
-    {.name = "headless",
-     .open = OpenHeadless,
-     .draws = false,
-     .realTime = false,
-     .hasBrowser = false,
-     .console = false,
-     .fallback = {}},
+    Headless,
 }};
+
+#endif
 
 } // namespace
 
@@ -75,7 +108,7 @@ const FrontEnd* FindFrontEnd(std::string_view name) {
 
 const FrontEnd& KindOf(const Platform::IFrontEnd& frontEnd) {
   const FrontEnd* row = FindFrontEnd(frontEnd.Name());
-  return row != nullptr ? *row : *FindFrontEnd(Terminal);
+  return row != nullptr ? *row : *FindFrontEnd(StandIn);
 }
 
 std::vector<std::string> FrontEndNames() {
@@ -102,14 +135,13 @@ std::unique_ptr<Platform::IFrontEnd> OpenFrontEnd(const FrontEndRequest& request
                                                   std::string& notice) {
   const FrontEnd* row = FindFrontEnd(request.name);
   if (row == nullptr) {
-    row = FindFrontEnd(Terminal); // the command line lets no other name through
+    row = FindFrontEnd(StandIn); // the command line lets no other name through
   }
   std::string error;
   if (auto frontEnd = row->open(request, error)) {
     return frontEnd;
   }
-  // The terminal opens wherever the game runs; it stands in for one with no fallback of its own.
-  const FrontEnd& fallback = *FindFrontEnd(row->fallback.empty() ? Terminal : row->fallback);
+  const FrontEnd& fallback = *FindFrontEnd(row->fallback.empty() ? StandIn : row->fallback);
   notice = "No " + std::string(row->name) + ": " + error + "; playing in the " +
            std::string(fallback.name) + ".";
   Platform::Log::Info(notice); // said before the fallback takes the screen

@@ -5,7 +5,10 @@
 // Each frame the run loop calls PollInput (keys and pointer presses queued in canvas units, the
 // window hidden or shown, quit), steps the engine, then calls Render.
 //
-// A new front end: copy platform/headless/, rename it, and add its row to app/front_ends.cpp.
+// A new front end: copy platform/template/ (every call it lacks logs "not available"), rename it,
+// and add its row to app/front_ends.cpp. The window and the page draw through one core
+// (platform/core/canvas_walk.hpp, platform/core/text_layout.hpp); each backend's header lists
+// what of this interface it implements.
 #include <filesystem>
 #include <memory>
 #include <string_view>

@@ -12,6 +12,8 @@ Builds it (scripts/web), then checks:
   the sound (AudioContext running, the scene's loop playing), a hidden page stops game time and
   sound, the terms of use open in a new tab and the data folder outlives a reload (driven
   through the DevTools protocol);
+- story prose with markup is drawn in its faces (bold, italic, underline, headings) with a rule
+  for <hr>, no tag or entity drawn as words;
 - screenshots of the first passage and of a picker have drawn content.
 It prints the download's size (compressed) and the time to the first passage.
 
@@ -67,6 +69,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     times = {}
     missing = set()  # answered 404
+    story = None  # a story file served as story.json in place of the built one
 
     def do_GET(self):
         clean = self.path.split("?", 1)[0]
@@ -103,6 +106,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def translate_path(self, path):
         clean = path.split("?", 1)[0].split("#", 1)[0]
+        if clean == "/story.json" and Handler.story is not None:
+            return str(Handler.story)
         if clean.startswith("/moves/"):
             name = os.path.basename(clean)
             for folder in (SCRIPTS, ROUTE.parent):
@@ -696,6 +701,69 @@ def png_pixels(file):
     return width, height, channels, rows
 
 
+# Records what the page draws: each text with its face (1 bold, 2 italic, 4 underline) and each
+# fill, from the moment the page's helpers exist.
+RECORD_DRAWING = """
+Object.defineProperty(window, "Orvanel", { configurable: true, get() { return this._orvanel; },
+  set(helpers) {
+    window.orvanelTexts = [];
+    window.orvanelFills = [];
+    const text = helpers.drawText, fill = helpers.drawFill;
+    helpers.drawText = function (t, x, y, size, face, rgba) {
+      orvanelTexts.push([t, face]);
+      return text.apply(this, arguments);
+    };
+    helpers.drawFill = function (x, y, w, h, rgba) {
+      orvanelFills.push([w, h]);
+      return fill.apply(this, arguments);
+    };
+    this._orvanel = helpers;
+  } });
+"""
+
+
+def check_styled_prose(browser):
+    """Story prose with markup is drawn in its faces, as the window draws it: every kind of
+    styling in the fixture, a rule, and no tag or entity left in what is drawn."""
+    Handler.story = ROOT / "tests" / "fixtures" / "prose" / "markup.json"
+    command = browser.command(browser.new_profile(), size=(390, 844))
+    page = DevTools(command).open_page("about:blank")
+    try:
+        page.send("Page.addScriptToEvaluateOnNewDocument", {"source": RECORD_DRAWING})
+        page.send("Page.navigate", {"url": browser.base + "index.html?timer"})
+        page.wait_for("window.orvanelState && orvanelState() && orvanelState().currentLevel",
+                      30)
+        if page.evaluate("orvanelState().panels.firstLaunch"):
+            page.evaluate("document.querySelector('#orvanel-buttons button').click()")
+            page.wait_for("!orvanelState().panels.firstLaunch", 10)
+        page.wait_for("orvanelTexts.some(([t]) => t.includes('Below the rule'))", 10)
+        texts = page.evaluate("orvanelTexts.splice(0)")
+        fills = page.evaluate("orvanelFills.splice(0)")
+    finally:
+        page.close()
+        Handler.story = None
+    faces = {}
+    for text, face in texts:
+        for word in re.findall(r"\w+", text):
+            faces.setdefault(word, set()).add(face)
+    # The heading bold; ''Twine bold'' and //Twine italic// as <b> and <i>; <b><i> both.
+    wanted = [("Markup", 1), ("Plain", 0), ("bold", 1), ("italic", 2), ("underlined", 4),
+              ("Twine", 1), ("Twine", 2), ("both", 3)]
+    for word, face in wanted:
+        if face not in faces.get(word, set()):
+            fail("the page drew %r in faces %s, not %d (drawn: %s)" % (
+                word, sorted(faces.get(word, [])), face, texts[:40]))
+    raw = [t for t, _ in texts if re.search(r"<|>|''|//|&\w+;|never shown", t)]
+    if raw:
+        fail("the page drew markup as words: %s" % raw[:5])
+    column = min(390, 1080 * 844 / 1920)  # the canvas column in the 390 x 844 window
+    rules = [f for f in fills if f[1] <= 3 and f[0] >= 0.8 * column]
+    if not rules:
+        fail("the page drew no rule for <hr> (fills: %s)" % fills[:20])
+    print("  %d runs of text in %d faces, a rule %.0f px wide; no tag or entity drawn" % (
+        len(texts), len({f for _, f in texts}), rules[0][0]))
+
+
 def check_drawn(file, what):
     """The game's column shows a picture, text and panels: many colours, no colour filling it."""
     width, height, channels, rows = png_pixels(file)
@@ -821,6 +889,9 @@ def main():
 
         print("web test: the browser's preferences and OpenDyslexic")
         check_preferences(browser)
+
+        print("web test: styled prose")
+        check_styled_prose(browser)
 
         print("web test: scripted play keeps apart from the player's progress")
         check_script_storage(browser)

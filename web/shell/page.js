@@ -45,14 +45,43 @@
            ((rgba >>> 8) & 255) + "," + ((rgba & 255) / 255) + ")";
   }
 
-  // The face text is drawn and measured in: the bundled one, or OpenDyslexic once it has loaded.
+  // The font text is drawn and measured in: the bundled one, or OpenDyslexic once its upright
+  // faces have loaded, with the bundled one after it for the signs it lacks. Italic faces load
+  // when text is first measured in them; the game then measures its text again.
   let family = FontName;
-  const faces = { bundled: { family: FontName, state: 1 },
+  let facesArrived = false;
+  const faces = { bundled: { family: FontName, state: 1,
+                             italics: [["DejaVuSans-Oblique.ttf", "normal"],
+                                       ["DejaVuSans-BoldOblique.ttf", "bold"]] },
                   opendyslexic: { family: "OrvanelDyslexic", state: null,
                                   files: [["OpenDyslexic-Regular", "normal"],
-                                          ["OpenDyslexic-Bold", "bold"]] } };
-  function fontOf(size, bold) {
-    return (bold ? "bold " : "") + size + "px " + family + ", sans-serif";
+                                          ["OpenDyslexic-Bold", "bold"]],
+                                  italics: [["OpenDyslexic-Italic.otf", "normal"],
+                                            ["OpenDyslexic-BoldItalic.otf", "bold"]] } };
+  // `face`: 1 bold, 2 italic, 4 underline (the game's faces).
+  function fontOf(size, face) {
+    return ((face & 2) ? "italic " : "") + ((face & 1) ? "bold " : "") + size + "px " + family +
+           (family !== FontName ? ", " + FontName : "") + ", sans-serif";
+  }
+  function loadItalics() {
+    for (const face of Object.values(faces)) {
+      if (face.family !== family || face.italicState !== undefined) {
+        continue;
+      }
+      face.italicState = 0;
+      Promise.all(face.italics.map(([file, weight]) =>
+        new FontFace(face.family, "url(fonts/" + file + ")", { weight, style: "italic" }).load()
+          .then((f) => document.fonts.add(f))))
+        .then(() => {
+          face.italicState = 1;
+          facesArrived = true;
+          redraw = true;
+        }, (e) => {
+          // drawn slanted from the upright faces, as the window does without them
+          console.error("Orvanel: the italic faces of " + face.family + " could not be loaded (" +
+                        e + ")");
+        });
+    }
   }
 
   // The picture with each colour multiplied by a tint (0xRRGGBB), as the desktop's renderer
@@ -224,12 +253,20 @@
       }
       return face.state;
     },
-    measureText(text, size, bold) {
+    measureText(text, size, face) {
       if (measureContext === null) {
         measureContext = document.createElement("canvas").getContext("2d");
       }
-      measureContext.font = fontOf(size, bold);
+      if (face & 2) {
+        loadItalics();
+      }
+      measureContext.font = fontOf(size, face);
       return measureContext.measureText(text).width;
+    },
+    takeFacesArrived() {
+      const was = facesArrived;
+      facesArrived = false;
+      return was;
     },
 
     // ---- the canvas ----
@@ -288,13 +325,17 @@
       c.drawImage(tinted(picture, rgba >>> 8), x, y, w, h);
       c.globalAlpha = 1;
     },
-    drawText(text, x, y, size, bold, rgba) {
+    drawText(text, x, y, size, face, rgba) {
       const c = Orvanel.context;
       c.globalAlpha = 1;
-      c.font = fontOf(size, bold);
+      c.font = fontOf(size, face);
       c.textBaseline = "alphabetic";
       c.fillStyle = colour(rgba);
       c.fillText(text, x, y);
+      if (face & 4) {
+        const thick = Math.max(1, Math.floor(size / 16));
+        c.fillRect(x, y + Math.round(size * 0.12), c.measureText(text).width, thick);
+      }
     },
     requestPicture(key, address) {
       if (pictures.has(key)) {

@@ -3,11 +3,13 @@
 // site in the background, so a new version is in use from the next visit on.
 "use strict";
 
-const Copy = "orvanel-v2";
+const Copy = "orvanel-v3";
 const Shell = ["./", "index.html", "page.js", "orvanel.js", "orvanel.wasm", "orvanel.data",
                "story.json", "manifest.webmanifest", "font_ranges.js", "fonts/DejaVuSans-common.ttf",
                "fonts/DejaVuSans-Bold-common.ttf", "fonts/DejaVuSans.ttf", "fonts/DejaVuSans-Bold.ttf",
+               "fonts/DejaVuSans-Oblique.ttf", "fonts/DejaVuSans-BoldOblique.ttf",
                "fonts/OpenDyslexic-Regular.otf", "fonts/OpenDyslexic-Bold.otf",
+               "fonts/OpenDyslexic-Italic.otf", "fonts/OpenDyslexic-BoldItalic.otf",
                "icons/icon-192.png", "icons/icon-512.png", "pages/terms.html",
                "pages/privacy.html"];
 

@@ -1,11 +1,15 @@
 // The browser's own backends: preferences and the backlog in local storage, the JSON reader's
-// first-member rule, UTF conversion, case folding, the log ring and the one-thread task system.
+// first-member rule, UTF conversion, case folding, the log ring and the one-thread task system;
+// the page's row of the front-end table and its canvas measure.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/front_ends.hpp"
 #include "platform/json.hpp"
 #include "platform/log.hpp"
 #include "platform/tasks.hpp"
@@ -13,6 +17,7 @@
 #include "platform/text_match.hpp"
 #include "platform/web/console_log.hpp"
 #include "platform/web/web_backlog_store.hpp"
+#include "platform/web/web_front_end.hpp"
 #include "platform/web/web_preferences.hpp"
 
 namespace {
@@ -226,6 +231,53 @@ TEST(WebTasksTest, WorkerJobsRunBeforeTheMainJobsTheyPost) {
   });
   EXPECT_EQ(tasks.DrainMain(), 2U);
   EXPECT_EQ(order, "wmp");
+}
+
+} // namespace
+
+namespace {
+
+TEST(WebFrontEndsTest, ThePageIsTheTablesFirstRowAndOpensFromIt) {
+  using namespace Orvanel::App;
+  EXPECT_EQ(FrontEndNames(), (std::vector<std::string>{"web", "headless"}));
+  EXPECT_EQ(DefaultFrontEnd(false), "web");
+  EXPECT_EQ(DefaultFrontEnd(true), "headless");
+  for (const char* name : {"web", "window"}) { // a desktop name opens the page, which always opens
+    std::string notice;
+    FrontEndRequest request;
+    request.name = name;
+    auto frontEnd = OpenFrontEnd(request, notice);
+    ASSERT_NE(frontEnd, nullptr) << name;
+    EXPECT_EQ(frontEnd->Name(), "web");
+    EXPECT_TRUE(KindOf(*frontEnd).draws);
+    EXPECT_NE(frontEnd->FontMeasure(), nullptr);
+  }
+}
+
+TEST(WebFrontEndsTest, TheCanvasMeasuresProseInItsFacesWithinTheWidth) {
+  using Orvanel::Platform::Web::CanvasFontMeasure;
+  CanvasFontMeasure measure;
+  const std::u16string words = u"The founder signed the lease with a borrowed pen";
+  EXPECT_GT(measure.Measure(words, 40, 0, true).width, measure.Measure(words, 40, 0).width)
+      << "the bold face is wider";
+  const std::u16string prose =
+      u"<b>The founder</b> signed the <i>lease</i> with a <u>borrowed</u> pen.<hr>Done.";
+  const CanvasFontMeasure::Layout& layout = measure.Lines(prose, 40, 300, false, true);
+  ASSERT_GE(layout.lines.size(), 4U);
+  ASSERT_EQ(layout.segments.size(), layout.lines.size());
+  int faces = 0;
+  for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+    EXPECT_LE(layout.widths[i], 300) << layout.lines[i];
+    float sum = 0;
+    for (const auto& segment : layout.segments[i]) {
+      faces |= segment.face;
+      sum += segment.width;
+    }
+    EXPECT_FLOAT_EQ(sum, layout.widths[i]);
+  }
+  EXPECT_EQ(faces, 7) << "bold, italic and underline each drawn";
+  EXPECT_EQ(std::count(layout.rules.begin(), layout.rules.end(), true), 1);
+  EXPECT_EQ(measure.MeasureProse(prose, 40, 300).height, layout.size.height);
 }
 
 } // namespace

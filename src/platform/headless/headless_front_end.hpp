@@ -1,6 +1,9 @@
 #pragma once
 // No output and no input of its own: scripted play and tests drive the engine directly, and
 // frames run as fast as they can on the virtual clock.
+//
+// What it implements of IFrontEnd: Name, PollInput and Render (both do nothing), RealTime
+// (false), FontMeasure (fixed width). Not Screenshot: it draws nothing (false, with a line).
 #include "platform/frontend.hpp"
 
 namespace Orvanel::Platform {

@@ -174,8 +174,7 @@ bool AnalyticsStore::Append(const StoredEvent& event, std::string& error) {
 
 std::size_t AnalyticsStore::TrimLocked() {
   std::size_t dropped = 0;
-  std::string cutoff =
-      IsoTime(std::chrono::system_clock::now() - std::chrono::hours(24) * limits.maxAgeDays);
+  std::string cutoff = DropCutoff(limits);
   Statement old(db, "DELETE FROM events WHERE time < ?1");
   old.Text(1, cutoff);
   if (old.handle != nullptr && sqlite3_step(old.handle) == SQLITE_DONE) {
@@ -187,12 +186,7 @@ std::size_t AnalyticsStore::TrimLocked() {
   if (surplus.handle != nullptr && sqlite3_step(surplus.handle) == SQLITE_DONE) {
     dropped += static_cast<std::size_t>(sqlite3_changes(db));
   }
-  if (dropped > 0) {
-    Log::Info("Analytics: dropped the " + std::to_string(dropped) +
-              (dropped == 1 ? " oldest event" : " oldest events") + " (events are kept at most " +
-              std::to_string(limits.maxAgeDays) + " days, at most " +
-              std::to_string(limits.maxEvents) + " of them).");
-  }
+  ReportDropped(dropped, limits);
   return dropped;
 }
 

@@ -39,6 +39,12 @@ struct StoreLimits {
   int maxAgeDays = 30;
 };
 
+// The rule both stores drop by (the device's database and the page's storage): events recorded
+// before the cutoff go, then the oldest past `maxEvents`.
+std::string DropCutoff(const StoreLimits& limits);
+// One log line saying how many were dropped and why; nothing when none were.
+void ReportDropped(std::size_t dropped, const StoreLimits& limits);
+
 struct Batch {
   std::string id;
   std::vector<StoredEvent> events; // empty: nothing waiting

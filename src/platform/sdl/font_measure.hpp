@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/text_layout.hpp"
 #include "platform/text.hpp"
 
 namespace Orvanel::Platform::Sdl {
 
 class FontBook;
 class LayoutCache;
-struct TextLayout;
+using Core::TextLayout;
 
 struct FontFiles {
   std::filesystem::path regular;

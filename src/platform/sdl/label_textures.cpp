@@ -57,8 +57,8 @@ void LabelTextures::Render(Entry& entry, const TextRequest& request) {
     if (i < layout.rules.size() && layout.rules[i]) {
       const float width = request.wrapWidth > 0 ? request.wrapWidth : request.fontSize * 8;
       surface = Rule(static_cast<int>(width * pixelsPerUnit), request.pixelSize, ink);
-    } else if (i < layout.stretches.size() && !text.empty()) {
-      surface = StyledLine(text, layout.stretches[i], request.pixelSize, ink);
+    } else if (i < layout.segments.size() && !text.empty()) {
+      surface = StyledLine(text, layout.segments[i], request.pixelSize, ink);
     } else if (!text.empty()) {
       surface = book.Draw(text, request.bold ? Face::Bold : 0, request.pixelSize, ink);
     }
@@ -77,7 +77,7 @@ void LabelTextures::Render(Entry& entry, const TextRequest& request) {
 }
 
 SDL_Surface* LabelTextures::StyledLine(const std::string& text,
-                                       const std::vector<TextLayout::Stretch>& stretches,
+                                       const std::vector<TextLayout::Segment>& segments,
                                        int pixelSize, SDL_Color ink) {
   struct Piece {
     SDL_Surface* surface;
@@ -87,17 +87,17 @@ SDL_Surface* LabelTextures::StyledLine(const std::string& text,
   int pen = 0;
   int height = 0;
   std::size_t from = 0;
-  for (const TextLayout::Stretch& stretch : stretches) {
-    const std::string piece = text.substr(from, stretch.bytes);
-    from += stretch.bytes;
+  for (const TextLayout::Segment& segment : segments) {
+    const std::string piece = text.substr(from, segment.bytes);
+    from += segment.bytes;
     if (piece.empty()) {
       continue;
     }
-    // Each stretch advances the pen by its measured width, as the layout measured the line
+    // Each segment advances the pen by its measured width, as the layout measured the line
     // (signs the face lacks are drawn from the fallback face, in both).
     FontBook& book = measure->Book();
-    const int advance = book.Width(piece, stretch.face, pixelSize);
-    if (SDL_Surface* surface = book.Draw(piece, stretch.face, pixelSize, ink)) {
+    const int advance = book.Width(piece, segment.face, pixelSize);
+    if (SDL_Surface* surface = book.Draw(piece, segment.face, pixelSize, ink)) {
       pieces.push_back({surface, pen});
       height = std::max(height, surface->h);
     }
@@ -112,7 +112,7 @@ SDL_Surface* LabelTextures::StyledLine(const std::string& text,
           ? SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888)
           : nullptr;
   if (line != nullptr) {
-    // Clear in the ink's colour, so blending the stretches in keeps their edges' colour exact.
+    // Clear in the ink's colour, so blending the segments in keeps their edges' colour exact.
     SDL_FillRect(line, nullptr, SDL_MapRGBA(line->format, ink.r, ink.g, ink.b, 0));
     for (const Piece& p : pieces) {
       SDL_Rect at{p.x, 0, p.surface->w, p.surface->h};

@@ -66,10 +66,9 @@ private:
   };
 
   void Render(Entry& entry, const TextRequest& request);
-  // One line of styled prose: its stretches drawn each in its face, side by side.
-  SDL_Surface* StyledLine(const std::string& text,
-                          const std::vector<TextLayout::Stretch>& stretches, int pixelSize,
-                          SDL_Color ink);
+  // One line of styled prose: its segments drawn each in its face, side by side.
+  SDL_Surface* StyledLine(const std::string& text, const std::vector<TextLayout::Segment>& segments,
+                          int pixelSize, SDL_Color ink);
   // A rule across `width` pixels, centred in a line's height.
   SDL_Surface* Rule(int width, int pixelSize, SDL_Color ink);
   void Destroy(RasterText& raster);

@@ -4,194 +4,29 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string_view>
 
-#include "platform/line_breaks.hpp"
 #include "platform/markup.hpp"
 
 namespace Orvanel::Platform::Sdl {
 namespace {
 
 constexpr char32_t Replacement = 0xFFFD;
+using Core::AppendUtf8;
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-bool IsControl(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c < 0xA0);
-}
-
-// Length of the UTF-8 sequence starting at `lead` (the text is ours, so it is well formed).
-std::size_t SequenceLength(unsigned char lead) {
-  if (lead < 0x80) {
-    return 1;
-  }
-  if (lead >= 0xF0) {
-    return 4;
-  }
-  return lead >= 0xE0 ? 3 : 2;
-}
-
-char32_t DecodeUtf8(const std::string& text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  const std::size_t n = SequenceLength(lead);
-  char32_t c = n == 1 ? lead : lead & (0xFFU >> (n + 1));
-  for (std::size_t k = 1; k < n && at + k < text.size(); ++k) {
-    c = (c << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3FU);
-  }
-  return c;
-}
-
-// A paragraph as it is drawn: displayable UTF-8, and for styled prose the face of each byte
-// (else all in one face) and whether it is a rule.
-struct FacedText {
-  std::string utf8;
-  bool styled = false;
-  std::vector<std::uint8_t> faces;
-  bool rule = false;
-
-  int FaceAt(std::size_t byte, int uniform) const { return styled ? faces[byte] : uniform; }
-};
-
-// Lines are stretches of the paragraph; a width sums the widths of its stretches of one face,
-// each measured as the book draws it (with the fallback face's glyphs where it lacks some).
-class LineBreaker {
+// The book at one size, as the line breaker measures it (in the face's pixels).
+class BookAtSize : public Core::IRunMeasure {
 public:
-  LineBreaker(FontBook& book, int pixelSize, int uniformFace, float wrapWidth)
-      : book(book), pixelSize(pixelSize), uniformFace(uniformFace), wrapWidth(wrapWidth) {}
-
-  float Width(const FacedText& p, std::size_t begin, std::size_t end) const {
-    float width = 0;
-    for (std::size_t from = begin; from < end;) {
-      const int face = p.FaceAt(from, uniformFace);
-      std::size_t to = from + 1;
-      while (to < end && p.FaceAt(to, uniformFace) == face) {
-        ++to;
-      }
-      width += static_cast<float>(book.Width(p.utf8.substr(from, to - from), face, pixelSize));
-      from = to;
-    }
-    return width;
-  }
-
-  void Paragraph(const FacedText& p, TextLayout& out) {
-    const std::string& text = p.utf8;
-    if (p.rule) {
-      out.lines.emplace_back();
-      out.widths.push_back(0);
-      out.stretches.emplace_back();
-      out.rules.push_back(true);
-      return;
-    }
-    if (wrapWidth <= 0 || Width(p, 0, text.size()) <= wrapWidth) {
-      Emit(p, 0, text.size(), out);
-      return;
-    }
-    // A word runs from a non-blank to the next place a line may break, without the blanks
-    // there: blanks, hyphens, dashes and ideographs end words; closing punctuation does not.
-    const std::vector<std::size_t> breaks = LineBreakOpportunities(text);
-    const auto wordEndAfter = [&](std::size_t wordStart) {
-      const auto next = std::upper_bound(breaks.begin(), breaks.end(), wordStart);
-      std::size_t end = next == breaks.end() ? text.size() : *next;
-      while (end > wordStart + 1 && text[end - 1] == ' ') {
-        --end;
-      }
-      return end;
-    };
-    std::size_t lineBegin = 0;
-    std::size_t lineEnd = 0;
-    bool lineEmpty = true;
-    std::size_t position = 0;
-    while (position < text.size()) {
-      std::size_t wordStart = text.find_first_not_of(' ', position);
-      if (wordStart == std::string::npos) {
-        break; // trailing spaces hang past the edge
-      }
-      std::size_t wordEnd = wordEndAfter(wordStart);
-      // Spaces before the first word of a paragraph are indentation; between words they go
-      // with the break.
-      const std::size_t candidate = lineEmpty ? position : lineBegin;
-      if (Width(p, candidate, wordEnd) <= wrapWidth) {
-        lineBegin = candidate;
-        lineEnd = wordEnd;
-        lineEmpty = false;
-        position = wordEnd;
-        continue;
-      }
-      const std::size_t next = lineEmpty ? position : wordStart;
-      if (!lineEmpty) {
-        Emit(p, lineBegin, lineEnd, out);
-      }
-      lineBegin = BreakLongWord(p, next, wordEnd, out);
-      lineEnd = wordEnd;
-      lineEmpty = lineBegin == lineEnd;
-      position = wordEnd;
-    }
-    if (!lineEmpty || out.lines.empty()) {
-      Emit(p, lineBegin, lineEnd, out);
-    }
+  BookAtSize(FontBook& book, int pixelSize) : book(book), pixelSize(pixelSize) {}
+  char32_t Drawn(char32_t c) override { return book.Shown(c); }
+  float RunWidth(std::string_view run, int face) override {
+    return static_cast<float>(book.Width(std::string(run), face, pixelSize));
   }
 
 private:
-  // Emits the leading parts of a word too wide for a line; returns where the rest begins. Each
-  // part is the longest that fits (at least one character), measured from where the last one
-  // ended: the rest of the word is never measured whole, which made a long run quadratic.
-  std::size_t BreakLongWord(const FacedText& p, std::size_t begin, std::size_t end,
-                            TextLayout& out) {
-    std::size_t start = begin;
-    while (true) {
-      std::size_t stop = start;
-      while (stop < end) {
-        const std::size_t n = SequenceLength(static_cast<unsigned char>(p.utf8[stop]));
-        if (stop > start && Width(p, start, stop + n) > wrapWidth) {
-          break;
-        }
-        stop += n;
-      }
-      if (stop >= end) {
-        return start; // fits, or a single character wider than the line
-      }
-      Emit(p, start, stop, out);
-      start = stop;
-    }
-  }
-
-  void Emit(const FacedText& p, std::size_t begin, std::size_t end, TextLayout& out) const {
-    out.lines.push_back(p.utf8.substr(begin, end - begin));
-    out.widths.push_back(Width(p, begin, end));
-    if (!p.styled) {
-      return;
-    }
-    std::vector<TextLayout::Stretch> stretches;
-    for (std::size_t i = begin; i < end; ++i) {
-      if (stretches.empty() || stretches.back().face != p.faces[i]) {
-        stretches.push_back({0, p.faces[i]});
-      }
-      ++stretches.back().bytes;
-    }
-    out.stretches.push_back(std::move(stretches));
-    out.rules.push_back(false);
-  }
-
   FontBook& book;
   int pixelSize;
-  int uniformFace;
-  float wrapWidth;
 };
 
 } // namespace
@@ -282,8 +117,8 @@ std::vector<FontBook::Run> FontBook::Runs(const std::string& line, int face, int
   TTF_Font* own = Get(face, pixelSize);
   TTF_Font* other = fallback ? fallback->Get(face, pixelSize) : nullptr;
   for (std::size_t i = 0; i < line.size();) {
-    const std::size_t n = SequenceLength(static_cast<unsigned char>(line[i]));
-    const char32_t c = DecodeUtf8(line, i);
+    const std::size_t n = Core::Utf8SequenceLength(static_cast<unsigned char>(line[i]));
+    const char32_t c = Core::DecodeUtf8At(line, i);
     // A character neither face draws is the replacement, drawn by this book's face.
     TTF_Font* font = (other != nullptr && !Provided(c) && fallback->Provided(c)) ? other : own;
     if (runs.empty() || runs.back().face != font) {
@@ -351,113 +186,45 @@ SDL_Surface* FontBook::Draw(const std::string& line, int face, int pixelSize, SD
   return joined;
 }
 
-std::string FontBook::Displayable(std::u16string_view paragraph) {
-  std::string out;
-  out.reserve(paragraph.size());
-  for (std::size_t i = 0; i < paragraph.size();) {
-    char32_t c = paragraph[i++];
-    if (c >= 0xD800 && c < 0xDC00 && i < paragraph.size() && paragraph[i] >= 0xDC00 &&
-        paragraph[i] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (paragraph[i++] - 0xDC00);
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = Replacement;
-    }
-    if (c == U'\t') {
-      c = U' ';
-    }
-    if (IsControl(c)) {
-      continue;
-    }
-    if (!Drawn(c)) {
-      if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0) {
-        continue; // joiners, variation selectors: nothing to draw
-      }
-      c = missing;
-    }
-    AppendUtf8(out, c);
+char32_t FontBook::Shown(char32_t c) {
+  if (Drawn(c)) {
+    return c;
   }
-  return out;
+  if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0) {
+    return 0; // joiners, variation selectors: nothing to draw
+  }
+  return missing;
 }
 
 namespace {
 
-// Paragraphs broken into lines at the size of the font; the line height is that of `uniformFace`.
-TextLayout LayOut(FontBook& book, const std::vector<FacedText>& paragraphs, float fontSize,
-                  float wrapWidth, int uniformFace) {
-  TextLayout layout;
-  TTF_Font* font = book.Get(uniformFace, PixelSize(fontSize));
+// The face is opened at the rounded size: its metrics scaled to the exact one. Empty without
+// the face.
+TextLayout LayOutAtSize(FontBook& book, float fontSize, int face,
+                        const std::function<TextLayout(BookAtSize&, Core::MeasureScale)>& layOut) {
+  TTF_Font* font = book.Get(face, PixelSize(fontSize));
   if (font == nullptr) {
-    return layout;
+    return {};
   }
-  // The face is opened at the rounded size: scale its metrics to the exact one.
-  float unit = fontSize / static_cast<float>(PixelSize(fontSize));
-  layout.lineHeight = static_cast<float>(TTF_FontLineSkip(font)) * unit;
-  LineBreaker breaker(book, PixelSize(fontSize), uniformFace, wrapWidth / unit);
-  for (const FacedText& paragraph : paragraphs) {
-    const std::size_t first = layout.lines.size();
-    breaker.Paragraph(paragraph, layout);
-    for (std::size_t i = first; i < layout.widths.size(); ++i) {
-      layout.widths[i] *= unit;
-    }
-  }
-  float widest = 0;
-  for (float w : layout.widths) {
-    widest = std::max(widest, w);
-  }
-  layout.size = {widest, layout.lineHeight * static_cast<float>(layout.lines.size())};
-  return layout;
-}
-
-std::u16string_view WithoutCarriageReturn(std::u16string_view paragraph) {
-  if (!paragraph.empty() && paragraph.back() == u'\r') {
-    paragraph.remove_suffix(1);
-  }
-  return paragraph;
+  const float unit = fontSize / static_cast<float>(PixelSize(fontSize));
+  BookAtSize measure(book, PixelSize(fontSize));
+  return layOut(measure, {unit, static_cast<float>(TTF_FontLineSkip(font)) * unit});
 }
 
 } // namespace
 
 TextLayout LayOutText(FontBook& book, std::u16string_view text, float fontSize, float wrapWidth,
                       bool bold) {
-  std::vector<FacedText> paragraphs;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t end = text.find(u'\n', start);
-    std::u16string_view paragraph = text.substr(
-        start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
-    paragraphs.push_back({.utf8 = book.Displayable(WithoutCarriageReturn(paragraph))});
-    if (end == std::u16string_view::npos) {
-      break;
-    }
-    start = end + 1;
-  }
-  return LayOut(book, paragraphs, fontSize, wrapWidth, bold ? Face::Bold : 0);
+  const int face = bold ? Face::Bold : 0;
+  return LayOutAtSize(book, fontSize, face, [&](BookAtSize& measure, Core::MeasureScale scale) {
+    return Core::LayOutText(measure, text, wrapWidth, face, scale);
+  });
 }
 
 TextLayout LayOutProse(FontBook& book, std::u16string_view text, float fontSize, float wrapWidth) {
-  std::vector<FacedText> paragraphs(1, FacedText{.styled = true});
-  for (const StyledRun& run : ReadMarkup(text)) {
-    if (run.rule) {
-      paragraphs.back().rule = true; // the markup stands a rule on a line of its own
-      continue;
-    }
-    const int face = (run.style.bold ? Face::Bold : 0) | (run.style.italic ? Face::Italic : 0) |
-                     (run.style.underline ? Face::Underline : 0);
-    std::u16string_view rest = run.text;
-    while (true) {
-      const std::size_t end = rest.find(u'\n');
-      const std::string piece = book.Displayable(WithoutCarriageReturn(rest.substr(0, end)));
-      FacedText& paragraph = paragraphs.back();
-      paragraph.utf8 += piece;
-      paragraph.faces.resize(paragraph.utf8.size(), static_cast<std::uint8_t>(face));
-      if (end == std::u16string_view::npos) {
-        break;
-      }
-      paragraphs.push_back({.styled = true});
-      rest.remove_prefix(end + 1);
-    }
-  }
-  return LayOut(book, paragraphs, fontSize, wrapWidth, 0);
+  return LayOutAtSize(book, fontSize, 0, [&](BookAtSize& measure, Core::MeasureScale scale) {
+    return Core::LayOutProse(measure, text, wrapWidth, scale);
+  });
 }
 
 std::vector<char32_t> LineBound::Known() {

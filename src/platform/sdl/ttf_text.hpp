@@ -15,17 +15,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/text_layout.hpp"
 #include "platform/sdl/ttf_text_bound.hpp"
 #include "platform/text.hpp"
 
 namespace Orvanel::Platform::Sdl {
 
 // A face of the book: bold, italic and underline combined (styled prose draws in all of them).
-namespace Face {
-inline constexpr int Bold = 1;
-inline constexpr int Italic = 2;
-inline constexpr int Underline = 4;
-} // namespace Face
+namespace Face = Core::Face;
+using Core::TextLayout;
 
 // The regular and bold faces and their italics, opened at the point sizes asked for.
 class FontBook {
@@ -44,11 +42,10 @@ public:
   TTF_Font* Get(bool bold, int pixelSize) { return Get(bold ? Face::Bold : 0, pixelSize); }
   TTF_Font* Get(int face, int pixelSize);
 
-  // One paragraph (no line breaks) as UTF-8 both faces (or the fallback's) can draw: control
-  // characters dropped, invisible formatting characters the font lacks dropped, other missing
-  // glyphs (emoji, scripts outside the font) shown as the replacement character, broken
-  // surrogates as well.
-  std::string Displayable(std::u16string_view paragraph);
+  // What a character is drawn as: itself where both faces (or the fallback's) draw it; nothing
+  // (0) for an invisible formatting character they lack; else the replacement character (emoji,
+  // scripts outside the font).
+  char32_t Shown(char32_t c);
 
   // Where these faces lack a glyph the fallback's are drawn (signs such as stars and arrows a
   // display face leaves out).
@@ -84,25 +81,8 @@ inline int PixelSize(float size) {
   return rounded < 1 ? 1 : (rounded > 2000 ? 2000 : static_cast<int>(rounded));
 }
 
-struct TextLayout {
-  std::vector<std::string> lines; // UTF-8, displayable
-  std::vector<float> widths;      // of each line, in the units of the font size
-  float lineHeight = 0;
-  TextSize size;
-  // Styled prose only: each line's stretches of one face, in order (bytes of the line), and the
-  // lines that are rules.
-  struct Stretch {
-    std::size_t bytes = 0;
-    int face = 0;
-  };
-  std::vector<std::vector<Stretch>> stretches;
-  std::vector<bool> rules;
-};
-
 // Breaks `text` into lines no wider than `wrapWidth` (0 or less: only at line breaks), in the
-// units of `fontSize`, measured with the face it is drawn with. Breaks where the Unicode line
-// breaking rules allow (platform/line_breaks.hpp); a word wider than the line is broken between
-// characters.
+// units of `fontSize`, measured with the face it is drawn with (platform/core/text_layout.hpp).
 TextLayout LayOutText(FontBook& book, std::u16string_view text, float fontSize, float wrapWidth,
                       bool bold);
 // The same for story prose read as markup (platform/markup.hpp): each run in its face, a rule on

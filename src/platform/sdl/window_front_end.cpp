@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "platform/assets.hpp"
-#include "platform/focus.hpp"
+#include "platform/core/canvas_walk.hpp"
 #include "platform/log.hpp"
 #include "platform/sdl/draw_list.hpp"
 #include "platform/sdl/label_textures.hpp"
@@ -27,39 +27,17 @@ constexpr float TapSlop = 40;
 // One notch of a mouse wheel scrolls this many canvas units (three lines of passage text).
 constexpr float WheelNotch = 150;
 
-// Where the canvas sits in the renderer's output: letterboxed, centred, aspect kept.
-struct Viewport {
-  float scale = 1;
-  float left = 0;
-  float top = 0;
+using Core::InsideCanvas;
+using Core::Viewport;
 
-  SDL_FRect ToPixels(const Rect& r) const {
-    return {left + r.x * scale, top + r.y * scale, r.width * scale, r.height * scale};
-  }
-  Vec2 ToCanvas(Vec2 pixel) const { return {(pixel.x - left) / scale, (pixel.y - top) / scale}; }
-  SDL_Rect CanvasPixels() const {
-    return {static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)),
-            static_cast<int>(std::lround(CanvasWidth * scale)),
-            static_cast<int>(std::lround(CanvasHeight * scale))};
-  }
-};
-
-Viewport Letterbox(int outputWidth, int outputHeight) {
-  float scale = std::min(static_cast<float>(outputWidth) / CanvasWidth,
-                         static_cast<float>(outputHeight) / CanvasHeight);
-  if (scale <= 0) {
-    scale = 1;
-  }
-  return {scale, (static_cast<float>(outputWidth) - CanvasWidth * scale) / 2,
-          (static_cast<float>(outputHeight) - CanvasHeight * scale) / 2};
+SDL_FRect ToSdl(const Rect& r) {
+  return {r.x, r.y, r.width, r.height};
 }
 
-bool OnCanvas(const Rect& r) {
-  return r.width > 0 && r.height > 0 && r.Intersects({0, 0, CanvasWidth, CanvasHeight});
-}
-
-bool InsideCanvas(Vec2 p) {
-  return p.x >= 0 && p.x < CanvasWidth && p.y >= 0 && p.y < CanvasHeight;
+SDL_Rect CanvasPixels(const Viewport& view) {
+  return {static_cast<int>(std::lround(view.left)), static_cast<int>(std::lround(view.top)),
+          static_cast<int>(std::lround(CanvasWidth * view.scale)),
+          static_cast<int>(std::lround(CanvasHeight * view.scale))};
 }
 
 Key KeyFromSdl(SDL_Keycode sym) {
@@ -107,7 +85,7 @@ Key KeyFromSdl(SDL_Keycode sym) {
 
 } // namespace
 
-struct WindowFrontEnd::Impl {
+struct WindowFrontEnd::Impl : Core::ICanvasPainter {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   std::shared_ptr<TtfFontMeasure> measure;
@@ -125,7 +103,7 @@ struct WindowFrontEnd::Impl {
   std::optional<Vec2> mouseDrag;
   std::map<SDL_FingerID, Vec2> fingerDrags;
 
-  ~Impl() {
+  ~Impl() override {
     frame.reset();
     texts.reset();
     pictures.reset();
@@ -146,7 +124,7 @@ struct WindowFrontEnd::Impl {
     int w = 0;
     int h = 0;
     SDL_GetRendererOutputSize(renderer, &w, &h);
-    return Letterbox(w, h);
+    return Core::Letterbox(static_cast<float>(w), static_cast<float>(h));
   }
 
   // Window coordinates (what mouse events carry) to canvas units.
@@ -210,11 +188,7 @@ struct WindowFrontEnd::Impl {
     }
     fontShown = wanted;
     texts = std::make_unique<LabelTextures>(renderer, measure);
-    engine.Visit([](Object& o) {
-      if (auto* label = dynamic_cast<Label*>(&o)) {
-        label->measured.fontSize = -1; // measured with the old font
-      }
-    });
+    Core::MeasureLabelsAgain(engine);
     frame->Invalidate();
   }
 
@@ -346,83 +320,38 @@ struct WindowFrontEnd::Impl {
 
   // ---- drawing ----
 
-  void DrawFill(const Image& image, const Viewport& view) {
-    const Color& c = image.color;
-    if (c.a == 0) {
-      return;
-    }
-    frame->Fill(view.ToPixels(image.rectTransform().drawnRect()), c);
-  }
+  void Fill(const Rect& pixels, Color colour) override { frame->Fill(ToSdl(pixels), colour); }
 
-  void DrawImage(const Image& image, const Viewport& view) {
-    if (!image.sprite) {
-      DrawFill(image, view);
-      return;
-    }
-    const Color& c = image.color;
-    const Picture& picture = *image.sprite;
-    if (c.a == 0 || picture.width <= 0 || picture.height <= 0) {
-      return;
-    }
-    SDL_FRect dst = view.ToPixels(image.rectTransform().drawnRect());
-    if (image.preserveAspect) {
-      float fit = std::min(dst.w / static_cast<float>(picture.width),
-                           dst.h / static_cast<float>(picture.height));
-      float w = static_cast<float>(picture.width) * fit;
-      float h = static_cast<float>(picture.height) * fit;
-      dst = {dst.x + (dst.w - w) / 2, dst.y + (dst.h - h) / 2, w, h};
-    }
+  void Picture(const Image& image, const Rect& pixels) override {
+    const SDL_FRect dst = ToSdl(pixels);
     // The pixels the renderer covers: it truncates each of x, y, w and h.
     SDL_Rect covered{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
                      static_cast<int>(dst.h)};
     PictureTextures::Drawable drawable = pictures->Get(image.sprite, {covered.w, covered.h}, pass);
-    frame->Copy(drawable.texture, dst, drawable.exact, drawable.opaque, c);
+    frame->Copy(drawable.texture, dst, drawable.exact, drawable.opaque, image.color);
   }
 
-  void DrawLabel(const Label& label, const Viewport& view) {
-    if (label.Shown().empty() || label.color.a == 0) {
-      return;
-    }
-    const Rect& laid = label.rectTransform().rect();
-    const Rect& drawn = label.rectTransform().drawnRect();
-    float objectScale = laid.width > 0 ? drawn.width / laid.width
-                                       : (laid.height > 0 ? drawn.height / laid.height : 1);
-    float pad = label.fitPadding;
-    float box = laid.width - 2 * pad; // the width the layout wrapped at
-    float pixelScale = view.scale * objectScale;
+  void Text(const Label& label, const Viewport& view) override {
+    // The lines are made at the placement's scale, then placed by their count.
+    const Core::LabelPlacement size = Core::PlaceLabel(label, view, 0);
     TextRequest request{label.text,
                         label.fontSize,
-                        label.wrap ? box : 0,
+                        label.wrap ? size.box : 0,
                         label.bold,
-                        PixelSize(label.fontSize * pixelScale),
+                        PixelSize(label.fontSize * size.pixelScale),
                         label.color,
                         label.markup};
     const RasterText& raster = texts->Get(label, request, pass);
-    float boxPixels = box * pixelScale;
-    float left = view.left + (drawn.x + pad * objectScale) * view.scale;
-    float top = view.top + (drawn.y + pad * objectScale) * view.scale;
-    // A label that scrolls inside its area shows the window of lines from its first line on.
-    std::size_t from = 0;
-    std::size_t to = raster.lines.size();
-    if (label.maxLines > 0 && label.lineCount > label.maxLines) {
-      from = std::min(static_cast<std::size_t>(std::max(0, label.firstLine)), to);
-      to = std::min(to, from + static_cast<std::size_t>(label.maxLines));
-    }
-    for (std::size_t i = from; i < to; ++i) {
+    const Core::LabelPlacement place = Core::PlaceLabel(label, view, raster.lines.size());
+    for (std::size_t i = place.from; i < place.to; ++i) {
       const RasterLine& line = raster.lines[i];
       if (line.texture == nullptr) {
         continue;
       }
       auto width = static_cast<float>(line.width);
-      float x = left;
-      if (label.align == TextAlign::Center) {
-        x = left + (boxPixels - width) / 2;
-      } else if (label.align == TextAlign::Right) {
-        x = left + boxPixels - width;
-      }
-      float lineTop =
-          static_cast<float>(i - from) * raster.lineHeight * label.lineSpacing * pixelScale;
-      SDL_FRect dst{x, top + lineTop, width, static_cast<float>(line.height)};
+      SDL_FRect dst{place.LineLeft(width, label.align),
+                    place.LineTop(i, raster.lineHeight, label.lineSpacing), width,
+                    static_cast<float>(line.height)};
       // The colour is in the text's pixels.
       frame->Copy(line.texture, dst, false, false, {255, 255, 255, label.color.a});
     }
@@ -430,7 +359,7 @@ struct WindowFrontEnd::Impl {
 
   // The scene's picture over the whole window, veiled so the canvas stands out; only where the
   // window is wider than the canvas, which leaves bars at its sides.
-  void RecordBackdrop(const Image& image, const Viewport& view) {
+  void Backdrop(const Image& image, const Viewport& view) override {
     if (!image.sprite || view.left < 1) {
       return;
     }
@@ -445,39 +374,11 @@ struct WindowFrontEnd::Impl {
   // Records the frame; the caller draws it (or not, when it is what the window shows).
   void RecordTree(Engine& engine) {
     ++pass;
-    // What the visit needs, held in one place: a visitor that captures a single reference is
-    // kept inside the std::function, so an idle frame allocates nothing.
-    struct Visit {
-      Impl& impl;
-      Viewport view;
-      const Image* focused;
-    } visit{*this, CurrentViewport(), engine.Focus().Ring()};
-    frame->Begin(visit.view.CanvasPixels());
-    engine.Visit([&visit](Object& o) {
-      if (!OnCanvas(o.rectTransform().drawnRect())) {
-        return;
-      }
-      if (const auto* label = dynamic_cast<const Label*>(&o)) {
-        visit.impl.DrawLabel(*label, visit.view);
-      } else if (const auto* image = dynamic_cast<const Image*>(&o)) {
-        if (image->backdrop) {
-          visit.impl.RecordBackdrop(*image, visit.view);
-        }
-        visit.impl.DrawImage(*image, visit.view);
-        // Over the button, under its caption and key hint.
-        if (image == visit.focused) {
-          visit.impl.DrawFocusRing(image->rectTransform().drawnRect(), visit.view);
-        }
-      }
-    });
+    const Viewport view = CurrentViewport();
+    frame->Begin(CanvasPixels(view));
+    Core::DrawTree(engine, view, *this);
     texts->Sweep(pass);
     pictures->Sweep(pass);
-  }
-
-  void DrawFocusRing(const Rect& button, const Viewport& view) {
-    for (const RingBand& band : FocusRingBands(button)) {
-      frame->Fill(view.ToPixels(band.rect), band.colour);
-    }
   }
 
   std::uint64_t TextureGeneration() const { return texts->Generation() + pictures->Generation(); }

@@ -4,6 +4,11 @@
 // with the renderer SDL picks (the software one when SDL_RENDER_DRIVER=software, which makes
 // screenshots deterministic). Keys of the window itself: F11 toggles fullscreen, Ctrl+Q quits as
 // closing the window does.
+//
+// What it implements of IFrontEnd: all of it. Render paints the drawing core's walk
+// (platform/core/canvas_walk.hpp: fills, pictures, the backdrop, labels, the focus ring) into a
+// draw list; FontMeasure breaks lines with platform/core/text_layout.hpp over SDL_ttf's widths;
+// Screenshot writes a PNG of the window.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -2,6 +2,9 @@
 // The terminal front end: prints the visible UI tree as text (redrawn only when the text
 // changes) and reads keys from the terminal in raw mode without blocking. The terminal is put
 // back as it was on exit and on SIGINT or SIGTERM.
+//
+// What it implements of IFrontEnd: all of it. Render prints text, so it does not use the drawing
+// core; FontMeasure is fixed width; Screenshot writes the text shown.
 #include <memory>
 #include <optional>
 #include <string>

@@ -63,8 +63,7 @@ bool AnalyticsStore::Append(const StoredEvent& event, std::string& /*error*/) {
 
 std::size_t AnalyticsStore::TrimLocked() {
   Events& events = Stores()[file];
-  std::string cutoff =
-      IsoTime(std::chrono::system_clock::now() - std::chrono::hours(24) * limits.maxAgeDays);
+  std::string cutoff = DropCutoff(limits);
   std::size_t dropped = 0;
   for (auto it = events.byId.begin(); it != events.byId.end();) {
     bool surplus = events.byId.size() > limits.maxEvents;
@@ -75,12 +74,7 @@ std::size_t AnalyticsStore::TrimLocked() {
       ++it;
     }
   }
-  if (dropped > 0) {
-    Log::Info("Analytics: dropped the " + std::to_string(dropped) +
-              (dropped == 1 ? " oldest event" : " oldest events") + " (events are kept at most " +
-              std::to_string(limits.maxAgeDays) + " days, at most " +
-              std::to_string(limits.maxEvents) + " of them).");
-  }
+  ReportDropped(dropped, limits);
   return dropped;
 }
 

@@ -8,16 +8,17 @@
 #include <optional>
 
 #include "platform/assets.hpp"
-#include "platform/focus.hpp"
-#include "platform/line_breaks.hpp"
+#include "platform/core/canvas_walk.hpp"
 #include "platform/log.hpp"
+#include "platform/markup.hpp"
 #include "platform/text.hpp"
 #include "platform/web/js_bridge.hpp"
 
 namespace {
 
-EM_JS(double, orvanel_measure_text, (const char16_t* text, int length, double size, int bold),
-      { return Orvanel.measureText(Orvanel.str16(text, length), size, bold != 0); });
+// Widths and text are UTF-8; `face` is the drawing core's (1 bold, 2 italic, 4 underline).
+EM_JS(double, orvanel_measure_text, (const char* text, int length, double size, int face),
+      { return Orvanel.measureText(UTF8ToString(text, length), size, face); });
 
 // The canvas's backing size in device pixels, made to follow its size in the page.
 EM_JS(void, orvanel_canvas_size, (const char* id, int* width, int* height), {
@@ -42,6 +43,8 @@ EM_JS(int, orvanel_next_event, (double* values), {
 });
 
 EM_JS(int, orvanel_take_redraw, (), { return Orvanel.takeRedraw() ? 1 : 0; });
+// 1 when a face that text was measured in while it loaded has arrived since the last call.
+EM_JS(int, orvanel_take_faces_arrived, (), { return Orvanel.takeFacesArrived() ? 1 : 0; });
 // 1 when the face ("bundled", "opendyslexic") is loaded and in use, 0 while it loads, -1 when it
 // could not be loaded.
 EM_JS(int, orvanel_use_font, (const char* face), { return Orvanel.useFont(UTF8ToString(face)); });
@@ -54,8 +57,8 @@ EM_JS(void, orvanel_draw_picture,
       (const char* key, double x, double y, double w, double h, int rgba),
       { Orvanel.drawPicture(UTF8ToString(key), x, y, w, h, rgba >>> 0); });
 EM_JS(void, orvanel_draw_text,
-      (const char16_t* text, int length, double x, double y, double size, int bold, int rgba),
-      { Orvanel.drawText(Orvanel.str16(text, length), x, y, size, bold != 0, rgba >>> 0); });
+      (const char* text, int length, double x, double y, double size, int face, int rgba),
+      { Orvanel.drawText(UTF8ToString(text, length), x, y, size, face, rgba >>> 0); });
 EM_JS(void, orvanel_open_page, (const char* address), { Orvanel.openPage(UTF8ToString(address)); });
 
 } // namespace
@@ -70,108 +73,22 @@ int Packed(Color c) {
                           (static_cast<unsigned>(c.b) << 8) | c.a);
 }
 
-bool OnCanvas(const Rect& r) {
-  return r.width > 0 && r.height > 0 && r.Intersects({0, 0, CanvasWidth, CanvasHeight});
-}
-
-bool InsideCanvas(Vec2 p) {
-  return p.x >= 0 && p.x < CanvasWidth && p.y >= 0 && p.y < CanvasHeight;
-}
-
-float Width(std::u16string_view text, float fontSize, bool bold) {
-  if (text.empty()) {
-    return 0;
-  }
-  return static_cast<float>(
-      orvanel_measure_text(text.data(), static_cast<int>(text.size()), fontSize, bold ? 1 : 0));
-}
-
-bool IsHighSurrogate(char16_t c) {
-  return c >= 0xD800 && c <= 0xDBFF;
-}
-
-// The desktop window's line breaking, on UTF-16 text.
-class LineBreaker {
+// The canvas at one font size: the browser draws every character, taking the ones a face lacks
+// from the next font in the list.
+class CanvasRuns : public Core::IRunMeasure {
 public:
-  LineBreaker(float fontSize, bool bold, float wrapWidth)
-      : fontSize(fontSize), bold(bold), wrapWidth(wrapWidth) {}
-
-  void Paragraph(const std::u16string& paragraph, CanvasFontMeasure::Layout& out) {
-    if (wrapWidth <= 0 || Measure(paragraph) <= wrapWidth) {
-      Emit(paragraph, out);
-      return;
+  explicit CanvasRuns(float fontSize) : fontSize(fontSize) {}
+  char32_t Drawn(char32_t c) override { return c; }
+  float RunWidth(std::string_view run, int face) override {
+    if (run.empty()) {
+      return 0;
     }
-    // Words end where the line breaking rules allow a break, without the blanks there.
-    const std::vector<std::size_t> breaks = LineBreakOpportunities(paragraph);
-    std::u16string line;
-    std::size_t position = 0;
-    bool emitted = false;
-    while (position < paragraph.size()) {
-      std::size_t wordStart = paragraph.find_first_not_of(u' ', position);
-      if (wordStart == std::u16string::npos) {
-        break;
-      }
-      const auto opportunity = std::upper_bound(breaks.begin(), breaks.end(), wordStart);
-      std::size_t wordEnd = opportunity == breaks.end() ? paragraph.size() : *opportunity;
-      while (wordEnd > wordStart + 1 && paragraph[wordEnd - 1] == u' ') {
-        --wordEnd;
-      }
-      std::u16string spaces = paragraph.substr(position, wordStart - position);
-      std::u16string word = paragraph.substr(wordStart, wordEnd - wordStart);
-      position = wordEnd;
-      std::u16string candidate = line + spaces + word;
-      if (Measure(candidate) <= wrapWidth) {
-        line = std::move(candidate);
-        continue;
-      }
-      std::u16string next = line.empty() ? spaces + word : word;
-      if (!line.empty()) {
-        Emit(line, out);
-        emitted = true;
-      }
-      line = BreakLongWord(next, out, emitted);
-    }
-    if (!line.empty() || !emitted) {
-      Emit(line, out);
-    }
+    return static_cast<float>(
+        orvanel_measure_text(run.data(), static_cast<int>(run.size()), fontSize, face));
   }
 
 private:
-  float Measure(const std::u16string& text) const { return Width(text, fontSize, bold); }
-
-  std::u16string BreakLongWord(const std::u16string& word, CanvasFontMeasure::Layout& out,
-                               bool& emitted) {
-    std::u16string rest = word;
-    while (Measure(rest) > wrapWidth) {
-      std::u16string part;
-      std::size_t i = 0;
-      while (i < rest.size()) {
-        std::size_t n = IsHighSurrogate(rest[i]) && i + 1 < rest.size() ? 2 : 1;
-        std::u16string longer = part + rest.substr(i, n);
-        if (!part.empty() && Measure(longer) > wrapWidth) {
-          break;
-        }
-        part = std::move(longer);
-        i += n;
-      }
-      if (i >= rest.size()) {
-        break;
-      }
-      Emit(part, out);
-      emitted = true;
-      rest = rest.substr(i);
-    }
-    return rest;
-  }
-
-  void Emit(const std::u16string& line, CanvasFontMeasure::Layout& out) const {
-    out.lines.push_back(line);
-    out.widths.push_back(Measure(line));
-  }
-
   float fontSize;
-  bool bold;
-  float wrapWidth;
 };
 
 } // namespace
@@ -179,9 +96,12 @@ private:
 // ---- text ----
 
 const CanvasFontMeasure::Layout& CanvasFontMeasure::Lines(std::u16string_view text, float fontSize,
-                                                          float wrapWidth, bool bold) const {
+                                                          float wrapWidth, bool bold,
+                                                          bool prose) const {
+  // Prose without markup is laid out and drawn as plain text, as the window does.
+  prose = prose && MayHoldMarkup(text);
   std::u16string key(text);
-  key.push_back(bold ? u'b' : u'r');
+  key.push_back(prose ? u'p' : (bold ? u'b' : u'r'));
   for (float value : {fontSize, wrapWidth}) {
     std::uint32_t bits = 0;
     static_assert(sizeof bits == sizeof value);
@@ -195,39 +115,27 @@ const CanvasFontMeasure::Layout& CanvasFontMeasure::Lines(std::u16string_view te
   if (cache.size() > 2048) {
     cache.clear(); // texts come and go with the passages
   }
-  Layout layout;
-  layout.lineHeight = fontSize * face.lineSkipEm;
-  LineBreaker breaker(fontSize, bold, wrapWidth);
-  std::size_t start = 0;
-  while (true) {
-    std::size_t end = text.find(u'\n', start);
-    std::u16string paragraph(text.substr(
-        start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start));
-    if (!paragraph.empty() && paragraph.back() == u'\r') {
-      paragraph.pop_back();
-    }
-    breaker.Paragraph(paragraph, layout);
-    if (end == std::u16string_view::npos) {
-      break;
-    }
-    start = end + 1;
-  }
-  float widest = 0;
-  for (float w : layout.widths) {
-    widest = std::max(widest, w);
-  }
-  layout.size = {widest, layout.lineHeight * static_cast<float>(layout.lines.size())};
+  CanvasRuns runs(fontSize);
+  const Core::MeasureScale scale{1, fontSize * font.lineSkipEm};
+  Layout layout = prose
+                      ? Core::LayOutProse(runs, text, wrapWidth, scale)
+                      : Core::LayOutText(runs, text, wrapWidth, bold ? Core::Face::Bold : 0, scale);
   return cache.emplace(std::move(key), std::move(layout)).first->second;
 }
 
-void CanvasFontMeasure::Use(const Face& next) {
-  face = next;
+void CanvasFontMeasure::Use(const Metrics& next) {
+  font = next;
   cache.clear();
 }
 
 TextSize CanvasFontMeasure::Measure(std::u16string_view text, float fontSize, float wrapWidth,
                                     bool bold) const {
   return Lines(text, fontSize, wrapWidth, bold).size;
+}
+
+TextSize CanvasFontMeasure::MeasureProse(std::u16string_view text, float fontSize,
+                                         float wrapWidth) const {
+  return Lines(text, fontSize, wrapWidth, false, true).size;
 }
 
 // ---- the front end ----
@@ -239,10 +147,92 @@ struct WebFrontEnd::Command {
   float w = 0;
   float h = 0;
   int rgba = 0;
-  bool bold = false;
-  std::string key;     // picture
-  std::u16string text; // text
+  int face = 0;
+  std::string key;  // picture
+  std::string text; // text, UTF-8
   bool operator==(const Command&) const = default;
+};
+
+// The drawing core's walk recorded as commands, drawn only when they differ from the last frame's.
+class WebFrontEnd::Recorder : public Core::ICanvasPainter {
+public:
+  Recorder(std::vector<Command>& commands, const CanvasFontMeasure& font)
+      : commands(commands), font(font) {}
+
+  void Fill(const Rect& pixels, Color colour) override {
+    commands.push_back(Box(Command::Kind::Fill, pixels, colour));
+  }
+
+  void Picture(const Image& image, const Rect& pixels) override {
+    Command command = Box(Command::Kind::Picture, pixels, image.color);
+    command.key = image.sprite->key;
+    commands.push_back(std::move(command));
+  }
+
+  void Text(const Label& label, const Core::Viewport& view) override {
+    const Core::LabelPlacement size = Core::PlaceLabel(label, view, 0);
+    const CanvasFontMeasure::Layout& layout =
+        font.Lines(label.text, label.fontSize, label.wrap ? size.box : 0, label.bold, label.markup);
+    const Core::LabelPlacement place = Core::PlaceLabel(label, view, layout.lines.size());
+    const float pixels = label.fontSize * place.pixelScale; // the size the text is drawn at
+    const float ascent = label.fontSize * font.CurrentFont().ascentEm * place.pixelScale;
+    for (std::size_t i = place.from; i < place.to; ++i) {
+      const float top = place.LineTop(i, layout.lineHeight, label.lineSpacing);
+      const bool styled = i < layout.segments.size();
+      if (styled && layout.rules[i]) {
+        // Across the line's box, as thick as the window draws it, in the middle of the line.
+        const float width =
+            (label.wrap && size.box > 0 ? size.box : label.fontSize * 8) * place.pixelScale;
+        const float thick = std::max(1.0F, std::floor(pixels / 16));
+        const float middle = top + (layout.lineHeight * place.pixelScale - thick) / 2;
+        Fill({place.LineLeft(width, label.align), middle, width, thick}, label.color);
+        continue;
+      }
+      if (layout.lines[i].empty()) {
+        continue;
+      }
+      float pen = place.LineLeft(layout.widths[i] * place.pixelScale, label.align);
+      if (!styled) {
+        Line(layout.lines[i], pen, top + ascent, pixels, label.bold ? Core::Face::Bold : 0,
+             label.color);
+        continue;
+      }
+      std::size_t from = 0;
+      for (const Core::TextLayout::Segment& segment : layout.segments[i]) {
+        Line(layout.lines[i].substr(from, segment.bytes), pen, top + ascent, pixels, segment.face,
+             label.color);
+        from += segment.bytes;
+        pen += segment.width * place.pixelScale;
+      }
+    }
+  }
+
+private:
+  static Command Box(Command::Kind kind, const Rect& pixels, Color colour) {
+    Command command;
+    command.kind = kind;
+    command.x = pixels.x;
+    command.y = pixels.y;
+    command.w = pixels.width;
+    command.h = pixels.height;
+    command.rgba = Packed(colour);
+    return command;
+  }
+
+  void Line(std::string text, float x, float baseline, float pixels, int face, Color colour) {
+    Command command;
+    command.kind = Command::Kind::Text;
+    command.x = x;
+    command.y = baseline;
+    command.h = pixels;
+    command.rgba = Packed(colour);
+    command.face = face;
+    command.text = std::move(text);
+    commands.push_back(std::move(command));
+  }
+
+  std::vector<Command>& commands;
+  const CanvasFontMeasure& font;
 };
 
 WebFrontEnd::WebFrontEnd(std::string canvasId)
@@ -250,20 +240,23 @@ WebFrontEnd::WebFrontEnd(std::string canvasId)
 
 WebFrontEnd::~WebFrontEnd() = default;
 
-WebFrontEnd::Viewport WebFrontEnd::CurrentViewport() const {
+Core::Viewport WebFrontEnd::CurrentViewport() const {
   int width = 0;
   int height = 0;
   orvanel_canvas_size(canvasId.c_str(), &width, &height);
-  float scale =
-      std::min(static_cast<float>(width) / CanvasWidth, static_cast<float>(height) / CanvasHeight);
-  if (scale <= 0) {
-    scale = 1;
-  }
-  return {scale, (static_cast<float>(width) - CanvasWidth * scale) / 2,
-          (static_cast<float>(height) - CanvasHeight * scale) / 2};
+  return Core::Letterbox(static_cast<float>(width), static_cast<float>(height));
+}
+
+void WebFrontEnd::Remeasure(Engine& engine) {
+  font->Use(fontShown == "opendyslexic" ? CanvasFontMeasure::DyslexicFont
+                                        : CanvasFontMeasure::BundledFont);
+  Core::MeasureLabelsAgain(engine);
 }
 
 void WebFrontEnd::FollowFont(Engine& engine) {
+  if (orvanel_take_faces_arrived() != 0) {
+    Remeasure(engine); // a face text was measured in while it loaded is here
+  }
   const std::string& wanted = engine.Screen().font;
   if (wanted == fontShown) {
     return;
@@ -278,22 +271,15 @@ void WebFrontEnd::FollowFont(Engine& engine) {
     return;
   }
   fontShown = wanted;
-  font->Use(wanted == "opendyslexic" ? CanvasFontMeasure::DyslexicFace
-                                     : CanvasFontMeasure::BundledFace);
-  engine.Visit([](Object& o) {
-    if (auto* label = dynamic_cast<Label*>(&o)) {
-      label->measured.fontSize = -1; // measured with the old face
-    }
-  });
+  Remeasure(engine);
 }
 
 void WebFrontEnd::PollInput(Engine& engine) {
   FollowFont(engine);
   double values[5] = {};
-  Viewport view = CurrentViewport();
+  const Core::Viewport view = CurrentViewport();
   auto toCanvas = [&view](double x, double y) {
-    return Vec2{(static_cast<float>(x) - view.left) / view.scale,
-                (static_cast<float>(y) - view.top) / view.scale};
+    return view.ToCanvas({static_cast<float>(x), static_cast<float>(y)});
   };
   for (int type = orvanel_next_event(values); type != 0; type = orvanel_next_event(values)) {
     switch (type) {
@@ -306,7 +292,7 @@ void WebFrontEnd::PollInput(Engine& engine) {
       }
       Vec2 pressed = toCanvas(values[0], values[1]);
       Vec2 released = toCanvas(values[2], values[3]);
-      if (InsideCanvas(released) &&
+      if (Core::InsideCanvas(released) &&
           std::hypot(released.x - pressed.x, released.y - pressed.y) <= TapSlop) {
         engine.QueuePointer(released);
       }
@@ -331,116 +317,17 @@ void WebFrontEnd::PollInput(Engine& engine) {
   }
 }
 
-void WebFrontEnd::RecordImage(const Image& image, const Viewport& view) {
-  const Color& c = image.color;
-  if (c.a == 0) {
-    return;
-  }
-  const Rect& r = image.rectTransform().drawnRect();
-  Command command;
-  command.x = view.left + r.x * view.scale;
-  command.y = view.top + r.y * view.scale;
-  command.w = r.width * view.scale;
-  command.h = r.height * view.scale;
-  command.rgba = Packed(c);
-  if (!image.sprite) {
-    commands.push_back(std::move(command));
-    return;
-  }
-  const Picture& picture = *image.sprite;
-  if (picture.width <= 0 || picture.height <= 0) {
-    return;
-  }
-  if (image.preserveAspect) {
-    float fit = std::min(command.w / static_cast<float>(picture.width),
-                         command.h / static_cast<float>(picture.height));
-    float w = static_cast<float>(picture.width) * fit;
-    float h = static_cast<float>(picture.height) * fit;
-    command.x += (command.w - w) / 2;
-    command.y += (command.h - h) / 2;
-    command.w = w;
-    command.h = h;
-  }
-  command.kind = Command::Kind::Picture;
-  command.key = picture.key;
-  commands.push_back(std::move(command));
-}
-
-void WebFrontEnd::RecordFocusRing(const Rect& button, const Viewport& view) {
-  for (const RingBand& band : FocusRingBands(button)) {
-    Command command;
-    command.x = view.left + band.rect.x * view.scale;
-    command.y = view.top + band.rect.y * view.scale;
-    command.w = band.rect.width * view.scale;
-    command.h = band.rect.height * view.scale;
-    command.rgba = Packed(band.colour);
-    commands.push_back(std::move(command));
-  }
-}
-
-void WebFrontEnd::RecordLabel(const Label& label, const Viewport& view) {
-  if (label.Shown().empty() || label.color.a == 0) {
-    return;
-  }
-  const Rect& laid = label.rectTransform().rect();
-  const Rect& drawn = label.rectTransform().drawnRect();
-  float objectScale = laid.width > 0 ? drawn.width / laid.width
-                                     : (laid.height > 0 ? drawn.height / laid.height : 1);
-  float pad = label.fitPadding;
-  float box = laid.width - 2 * pad; // the width the layout wrapped at
-  const CanvasFontMeasure::Layout& layout =
-      font->Lines(label.Shown(), label.fontSize, label.wrap ? box : 0, label.bold);
-  float pixelScale = view.scale * objectScale;
-  float left = view.left + (drawn.x + pad * objectScale) * view.scale;
-  float top = view.top + (drawn.y + pad * objectScale) * view.scale;
-  for (std::size_t i = 0; i < layout.lines.size(); ++i) {
-    if (layout.lines[i].empty()) {
-      continue;
-    }
-    float width = layout.widths[i];
-    float x = 0;
-    if (label.align == TextAlign::Center) {
-      x = (box - width) / 2;
-    } else if (label.align == TextAlign::Right) {
-      x = box - width;
-    }
-    Command command;
-    command.kind = Command::Kind::Text;
-    command.x = left + x * pixelScale;
-    command.y = top + (static_cast<float>(i) * layout.lineHeight +
-                       label.fontSize * font->CurrentFace().ascentEm) *
-                          pixelScale;
-    command.h = label.fontSize * pixelScale; // the size the line is drawn at
-    command.rgba = Packed(label.color);
-    command.bold = label.bold;
-    command.text = layout.lines[i];
-    commands.push_back(std::move(command));
-  }
-}
-
 void WebFrontEnd::Render(Engine& engine) {
   commands.clear();
-  Viewport view = CurrentViewport();
+  const Core::Viewport view = CurrentViewport();
   // The letterbox's bars and the canvas's backing size are part of what is shown.
   Command frame;
   frame.x = view.left;
   frame.y = view.top;
   frame.w = view.scale;
   commands.push_back(frame);
-  const Image* focused = engine.Focus().Ring();
-  engine.Visit([&](Object& o) {
-    if (!OnCanvas(o.rectTransform().drawnRect())) {
-      return;
-    }
-    if (const auto* label = dynamic_cast<const Label*>(&o)) {
-      RecordLabel(*label, view);
-    } else if (const auto* image = dynamic_cast<const Image*>(&o)) {
-      RecordImage(*image, view);
-      if (image == focused) {
-        RecordFocusRing(image->rectTransform().drawnRect(), view);
-      }
-    }
-  });
+  Recorder recorder(commands, *font);
+  Core::DrawTree(engine, view, recorder);
   reader.Update(engine);
   bool arrived = orvanel_take_redraw() != 0;
   if (!arrived && commands == shown) {
@@ -458,8 +345,8 @@ void WebFrontEnd::Render(Engine& engine) {
       orvanel_draw_picture(c.key.c_str(), c.x, c.y, c.w, c.h, c.rgba);
       break;
     case Command::Kind::Text:
-      orvanel_draw_text(c.text.data(), static_cast<int>(c.text.size()), c.x, c.y, c.h,
-                        c.bold ? 1 : 0, c.rgba);
+      orvanel_draw_text(c.text.data(), static_cast<int>(c.text.size()), c.x, c.y, c.h, c.face,
+                        c.rgba);
       break;
     }
   }

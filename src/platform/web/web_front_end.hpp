@@ -3,46 +3,51 @@
 // ratio, the 9:16 canvas letterboxed in the page as in the desktop window; taps from the mouse,
 // touch or pen (a press that moves further than 40 canvas units is a drag, not a tap; a touch
 // hides the key hints), the keys, and the page hidden or shown. Text is drawn and measured by
-// the canvas in the bundled face or OpenDyslexic.
+// the canvas in the bundled face or OpenDyslexic (signs it lacks from the bundled face).
+//
+// What it implements of IFrontEnd: Name, PollInput, Render (through the drawing core in
+// platform/core/canvas_walk.hpp: fills, pictures, labels with styled prose, the focus ring; no
+// backdrop, the page's bars stay black), RealTime, FontMeasure (lines broken by
+// platform/core/text_layout.hpp with the canvas's widths). Not Screenshot: the browser takes
+// pictures of the page.
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/canvas_walk.hpp"
+#include "platform/core/text_layout.hpp"
 #include "platform/frontend.hpp"
 #include "platform/ui.hpp"
 #include "platform/web/screen_reader.hpp"
 
 namespace Orvanel::Platform::Web {
 
-// Wraps text as the desktop window does (words, then characters of a word too long for a line),
-// with the widths the canvas measures.
+// Wraps text as the desktop window does, with the widths the canvas measures in each face.
 class CanvasFontMeasure : public IFontMeasure {
 public:
-  struct Layout {
-    std::vector<std::u16string> lines;
-    std::vector<float> widths;
-    float lineHeight = 0;
-    TextSize size;
-  };
+  using Layout = Core::TextLayout;
 
-  // A face's line height and ascent, in ems (its ascender and descender over its units).
-  struct Face {
+  // A font's line height and ascent, in ems (its ascender and descender over its units).
+  struct Metrics {
     float lineSkipEm;
     float ascentEm;
   };
-  static constexpr Face BundledFace{1.1640625F, 0.928F};
-  static constexpr Face DyslexicFace{1.75F, 1.25F};
+  static constexpr Metrics BundledFont{1.1640625F, 0.928F};
+  static constexpr Metrics DyslexicFont{1.75F, 1.25F};
 
   TextSize Measure(std::u16string_view text, float fontSize, float wrapWidth,
                    bool bold = false) const override;
-  const Layout& Lines(std::u16string_view text, float fontSize, float wrapWidth, bool bold) const;
-  // Text is measured anew in this face (the page draws in it).
-  void Use(const Face& face);
-  const Face& CurrentFace() const { return face; }
+  TextSize MeasureProse(std::u16string_view text, float fontSize, float wrapWidth) const override;
+  // `prose`: read as markup, each run in its face.
+  const Layout& Lines(std::u16string_view text, float fontSize, float wrapWidth, bool bold,
+                      bool prose = false) const;
+  // Text is measured anew in this font (the page draws in it), or after a face of it arrived.
+  void Use(const Metrics& font);
+  const Metrics& CurrentFont() const { return font; }
 
 private:
-  Face face = BundledFace;
+  Metrics font = BundledFont;
   mutable std::unordered_map<std::u16string, Layout> cache;
 };
 
@@ -62,18 +67,12 @@ public:
 
 private:
   struct Command;
-  struct Viewport {
-    float scale = 1;
-    float left = 0;
-    float top = 0;
-  };
-  Viewport CurrentViewport() const;
+  Core::Viewport CurrentViewport() const;
   // The face the game asks for (engine.Screen().font), once the page has loaded it.
   void FollowFont(Engine& engine);
-  void RecordImage(const Image& image, const Viewport& view);
-  void RecordLabel(const Label& label, const Viewport& view);
-  // Over the focused button, under its caption, as the window draws it.
-  void RecordFocusRing(const Rect& button, const Viewport& view);
+  // Labels are measured anew, in the font now shown.
+  void Remeasure(Engine& engine);
+  class Recorder;
 
   std::string canvasId;
   std::shared_ptr<CanvasFontMeasure> font;
