@@ -267,139 +267,212 @@ private:
     return std::nullopt;
   }
 
-  Result Play(const std::string& move) {
-    std::istringstream words(move);
+  // One line of a script: its verb, the words after it, and all it says after the verb
+  // (a passage name or a key name may hold spaces).
+  struct Words {
     std::string verb;
-    words >> verb;
-    std::string rest = Trim(move.substr(verb.size()));
     std::vector<std::string> args;
-    for (std::string word; words >> word;) {
-      args.push_back(word);
+    std::string rest;
+  };
+
+  // A move of the script language: its verb, whether it takes words after it, and its step.
+  struct Move {
+    std::string_view verb;
+    bool takesWords;
+    Result (Runner::*play)(const Words&);
+  };
+
+  static const std::vector<Move>& Moves() {
+    static const std::vector<Move> moves = {
+        {"choose", true, &Runner::PlayChoose},
+        {"random", true, &Runner::PlayRandom},
+        {"tap", true, &Runner::PlayTap},
+        {"press", true, &Runner::PlayPress},
+        {"monkey", true, &Runner::PlayMonkey},
+        {"wait", true, &Runner::PlayWait},
+        {"jump", true, &Runner::PlayJump},
+        {"key", true, &Runner::PlayKey},
+        {"locate", true, &Runner::PlayLocate},
+        {"screenshot", true, &Runner::PlayScreenshot},
+        {"pick", false, &Runner::PlayPickerButton},
+        {"back", false, &Runner::PlayPickerButton},
+        {"diamonds", false, &Runner::PlayDiamonds},
+        {"free", false, &Runner::PlayFree},
+        {"close", false, &Runner::PlayClose},
+        {"menu", false, &Runner::PlayMenu},
+        {"restart", false, &Runner::PlayRestart},
+        {"frame", false, &Runner::PlayFrame},
+        {"walk", false, &Runner::PlayWalk},
+        {"hide", false, &Runner::PlayVisibility},
+        {"show", false, &Runner::PlayVisibility},
+        {"state", false, &Runner::PlayState},
+    };
+    return moves;
+  }
+
+  static Words Split(const std::string& line) {
+    Words words;
+    std::istringstream in(line);
+    in >> words.verb;
+    words.rest = Trim(line.substr(words.verb.size()));
+    for (std::string word; in >> word;) {
+      words.args.push_back(word);
     }
-    if (verb == "choose") {
-      auto n = args.size() == 1 ? WholeNumber(args[0]) : std::nullopt;
-      if (!n) {
-        return Bad("choose needs the number of a button, from 1");
-      }
-      return Choose(*n);
+    return words;
+  }
+
+  Result Play(const std::string& line) {
+    const Words words = Split(line);
+    const auto& moves = Moves();
+    const auto move = std::find_if(moves.begin(), moves.end(),
+                                   [&words](const Move& m) { return m.verb == words.verb; });
+    if (move == moves.end()) {
+      return Bad("unknown move \"" + words.verb + "\"");
     }
-    if (verb == "random") {
-      auto n = args.size() == 2 ? WholeNumber(args[0]) : std::nullopt;
-      auto seed = args.size() == 2 ? WholeNumber(args[1]) : std::nullopt;
-      if (!n || !seed || *n < 0) {
-        return Bad("random needs a count of taps and a seed: random N SEED");
-      }
-      return Random(*n, static_cast<std::uint64_t>(*seed));
+    if (!move->takesWords && !words.args.empty()) {
+      return Bad(words.verb + " takes no arguments");
     }
-    if (verb == "tap") {
-      auto n = args.size() == 1 ? WholeNumber(args[0]) : std::nullopt;
-      if (!n) {
-        return Bad("tap needs the number of a button, from 1");
-      }
-      return TapNow(*n);
-    }
-    if (verb == "press") {
-      std::optional<Platform::Key> key = KeyNamed(rest);
-      if (!key) {
-        return Bad("press needs one key: a letter, a digit, Enter, Esc, an arrow, PageUp, "
-                   "PageDown, Home or End");
-      }
-      engine.PressKey(*key); // now, taken or not
+    return (this->*move->play)(words);
+  }
+
+  // The one whole number after the verb, if that is all there is.
+  static std::optional<long long> OneNumber(const Words& words) {
+    return words.args.size() == 1 ? WholeNumber(words.args[0]) : std::nullopt;
+  }
+
+  // A count and a seed: "random N SEED", "monkey N SEED".
+  static std::optional<std::pair<long long, std::uint64_t>> CountAndSeed(const Words& words) {
+    if (words.args.size() != 2) {
       return std::nullopt;
     }
-    if (verb == "monkey") {
-      auto n = args.size() == 2 ? WholeNumber(args[0]) : std::nullopt;
-      auto seed = args.size() == 2 ? WholeNumber(args[1]) : std::nullopt;
-      if (!n || !seed || *n < 0) {
-        return Bad("monkey needs a count of input events and a seed: monkey N SEED");
-      }
-      return Monkey(*n, static_cast<std::uint64_t>(*seed));
-    }
-    if (verb == "wait") {
-      auto seconds = args.size() == 1 ? Seconds(args[0]) : std::nullopt;
-      if (!seconds) {
-        return Bad("wait needs a number of seconds");
-      }
-      if (*seconds > LongestWaitSeconds) {
-        return Bad("wait " + args[0] + ": at most " + std::to_string(LongestWaitSeconds) +
-                   " seconds at a time");
-      }
-      Wait(*seconds);
+    auto n = WholeNumber(words.args[0]);
+    auto seed = WholeNumber(words.args[1]);
+    if (!n || !seed || *n < 0) {
       return std::nullopt;
     }
-    if (verb == "jump") {
-      if (rest.empty()) {
-        return Bad("jump needs the name of a passage");
+    return std::pair{*n, static_cast<std::uint64_t>(*seed)};
+  }
+
+  Result PlayChoose(const Words& words) {
+    auto n = OneNumber(words);
+    return n ? Choose(*n) : Bad("choose needs the number of a button, from 1");
+  }
+
+  Result PlayRandom(const Words& words) {
+    auto count = CountAndSeed(words);
+    return count ? Random(count->first, count->second)
+                 : Bad("random needs a count of taps and a seed: random N SEED");
+  }
+
+  Result PlayTap(const Words& words) {
+    auto n = OneNumber(words);
+    return n ? TapNow(*n) : Bad("tap needs the number of a button, from 1");
+  }
+
+  Result PlayPress(const Words& words) {
+    std::optional<Platform::Key> key = KeyNamed(words.rest);
+    if (!key) {
+      return Bad("press needs one key: a letter, a digit, Enter, Esc, an arrow, PageUp, "
+                 "PageDown, Home or End");
+    }
+    engine.PressKey(*key); // now, taken or not
+    return std::nullopt;
+  }
+
+  Result PlayMonkey(const Words& words) {
+    auto count = CountAndSeed(words);
+    return count ? Monkey(count->first, count->second)
+                 : Bad("monkey needs a count of input events and a seed: monkey N SEED");
+  }
+
+  Result PlayWait(const Words& words) {
+    auto seconds = words.args.size() == 1 ? Seconds(words.args[0]) : std::nullopt;
+    if (!seconds) {
+      return Bad("wait needs a number of seconds");
+    }
+    if (*seconds > LongestWaitSeconds) {
+      return Bad("wait " + words.args[0] + ": at most " + std::to_string(LongestWaitSeconds) +
+                 " seconds at a time");
+    }
+    Wait(*seconds);
+    return std::nullopt;
+  }
+
+  Result PlayJump(const Words& words) {
+    return words.rest.empty() ? Bad("jump needs the name of a passage") : Jump(words.rest);
+  }
+
+  Result PlayKey(const Words& words) {
+    std::optional<Platform::Key> key = KeyNamed(words.rest);
+    if (!key) {
+      return Bad(
+          "key needs one key: a letter, a digit, Enter, Esc, Space, Tab, Shift+Tab or an arrow");
+    }
+    return Press(*key, words.rest);
+  }
+
+  Result PlayLocate(const Words& words) {
+    return Locate(words.rest);
+  }
+
+  Result PlayScreenshot(const Words& words) {
+    return words.rest.empty() ? Bad("screenshot needs a file name") : Screenshot(words.rest);
+  }
+
+  Result PlayPickerButton(const Words& words) {
+    return PickerButton(words.verb);
+  }
+
+  Result PlayDiamonds(const Words&) {
+    return Tap(screen->diamondsButton, "the diamonds button");
+  }
+
+  Result PlayFree(const Words&) {
+    return Tap(screen->freeDiamondButton, "the free-diamond button");
+  }
+
+  Result PlayClose(const Words&) {
+    return Close();
+  }
+
+  Result PlayMenu(const Words&) {
+    return Tap(screen->menuButton, "the menu button");
+  }
+
+  Result PlayRestart(const Words&) {
+    return Restart();
+  }
+
+  Result PlayFrame(const Words&) {
+    Step();
+    return std::nullopt;
+  }
+
+  Result PlayWalk(const Words&) {
+    return Walk();
+  }
+
+  Result PlayVisibility(const Words& words) {
+    hidden = words.verb == "hide";
+    engine.NotifyVisibility(!hidden);
+    Step();
+    return std::nullopt;
+  }
+
+  Result PlayState(const Words&) {
+    // The state after the last move has settled: a transition under way ends first (while the
+    // game is hidden nothing moves, so there is nothing to wait for).
+    if (!hidden) {
+      if (auto failure = WaitIdle()) {
+        return failure;
       }
-      return Jump(rest);
     }
-    if (verb == "key") {
-      std::optional<Platform::Key> key = KeyNamed(rest);
-      if (!key) {
-        return Bad(
-            "key needs one key: a letter, a digit, Enter, Esc, Space, Tab, Shift+Tab or an arrow");
-      }
-      return Press(*key, rest);
+    if (!options.step) {
+      SettleLoads();
+      engine.Step(); // what the loads delivered is on the screen
     }
-    if (verb == "locate") {
-      return Locate(rest);
-    }
-    if (verb == "screenshot") {
-      if (rest.empty()) {
-        return Bad("screenshot needs a file name");
-      }
-      return Screenshot(rest);
-    }
-    if (!args.empty()) {
-      return Bad(verb + " takes no arguments");
-    }
-    if (verb == "pick" || verb == "back") {
-      return PickerButton(verb);
-    }
-    if (verb == "diamonds") {
-      return Tap(screen->diamondsButton, "the diamonds button");
-    }
-    if (verb == "free") {
-      return Tap(screen->freeDiamondButton, "the free-diamond button");
-    }
-    if (verb == "close") {
-      return Close();
-    }
-    if (verb == "menu") {
-      return Tap(screen->menuButton, "the menu button");
-    }
-    if (verb == "restart") {
-      return Restart();
-    }
-    if (verb == "frame") {
-      Step();
-      return std::nullopt;
-    }
-    if (verb == "walk") {
-      return Walk();
-    }
-    if (verb == "hide" || verb == "show") {
-      hidden = verb == "hide";
-      engine.NotifyVisibility(!hidden);
-      Step();
-      return std::nullopt;
-    }
-    if (verb == "state") {
-      // The state after the last move has settled: a transition under way ends first (while the
-      // game is hidden nothing moves, so there is nothing to wait for).
-      if (!hidden) {
-        if (auto failure = WaitIdle()) {
-          return failure;
-        }
-      }
-      if (!options.step) {
-        SettleLoads();
-        engine.Step(); // what the loads delivered is on the screen
-      }
-      Print("state");
-      return std::nullopt;
-    }
-    return Bad("unknown move \"" + verb + "\"");
+    Print("state");
+    return std::nullopt;
   }
 
   // A key as a player presses it: whatever can be tapped with it now (a dialog of the services
