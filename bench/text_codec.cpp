@@ -141,15 +141,15 @@ bool Report(const char* name, const Timing& ours, const Timing& icu, double goal
 int main() {
   std::printf("processors: %u, text %zu MiB a conversion, 8 conversions a round\n",
               std::thread::hardware_concurrency(), Size >> 20);
-  const std::string prose = Repeat(
-      "She said \"wait\" and opened the door of the caf\xC3\xA9 \xE2\x80\x94 the light was "
-      "already on, and Jean-No\xC3\xABl stood by the window. \xF0\x9F\x98\x80\n");
+  const std::string prose =
+      Repeat("She said \"wait\" and opened the door of the caf\xC3\xA9 \xE2\x80\x94 the light was "
+             "already on, and Jean-No\xC3\xABl stood by the window. \xF0\x9F\x98\x80\n");
   const std::string ascii = Repeat(
       "She said \"wait\" and opened the door of the cafe - the light was already on, and Jean "
       "stood by the window.\n");
-  const std::string cyrillic = Repeat(
-      "\xD0\x9E\xD0\xBD\xD0\xB0 \xD1\x81\xD0\xBA\xD0\xB0\xD0\xB7\xD0\xB0\xD0\xBB\xD0\xB0 "
-      "\xC2\xAB\xD0\xBF\xD0\xBE\xD0\xB4\xD0\xBE\xD0\xB6\xD0\xB4\xD0\xB8\xC2\xBB.\n");
+  const std::string cyrillic =
+      Repeat("\xD0\x9E\xD0\xBD\xD0\xB0 \xD1\x81\xD0\xBA\xD0\xB0\xD0\xB7\xD0\xB0\xD0\xBB\xD0\xB0 "
+             "\xC2\xAB\xD0\xBF\xD0\xBE\xD0\xB4\xD0\xBE\xD0\xB6\xD0\xB4\xD0\xB8\xC2\xBB.\n");
   const std::string broken = Repeat("A line with a bad byte \xC3( and a cut one \xE2\x82\n");
 
   bool met = true;
@@ -158,10 +158,9 @@ int main() {
     const std::string* utf8;
     double goal;
   };
-  for (const Text& text : {Text{"ASCII prose to UTF-16", &ascii, Goal},
-                           Text{"story prose to UTF-16", &prose, 1.2},
-                           Text{"Cyrillic to UTF-16", &cyrillic, 0.9},
-                           Text{"bad bytes to UTF-16", &broken, 0.9}}) {
+  for (const Text& text :
+       {Text{"ASCII prose to UTF-16", &ascii, Goal}, Text{"story prose to UTF-16", &prose, 1.2},
+        Text{"Cyrillic to UTF-16", &cyrillic, 0.9}, Text{"bad bytes to UTF-16", &broken, 0.9}}) {
     if (Utf::ToUtf16(*text.utf8) != IcuToUtf16(*text.utf8)) {
       std::printf("%s: the two disagree MISSED\n", text.name);
       met = false;
@@ -170,9 +169,9 @@ int main() {
     const Timing icu = Time([&] { return IcuToUtf16(*text.utf8).size(); });
     met = Report(text.name, ours, icu, text.goal) && met;
   }
-  for (const Text& text : {Text{"ASCII prose to UTF-8", &ascii, 1.2},
-                           Text{"story prose to UTF-8", &prose, 1.2},
-                           Text{"Cyrillic to UTF-8", &cyrillic, 0.9}}) {
+  for (const Text& text :
+       {Text{"ASCII prose to UTF-8", &ascii, 1.2}, Text{"story prose to UTF-8", &prose, 1.2},
+        Text{"Cyrillic to UTF-8", &cyrillic, 0.9}}) {
     const std::u16string utf16 = IcuToUtf16(*text.utf8);
     const Timing ours = Time([&] { return Utf::ToUtf8(utf16).size(); });
     const Timing icu = Time([&] { return IcuToUtf8(utf16).size(); });

@@ -33,6 +33,19 @@
 
 namespace Orvanel::App {
 
+// Index of this file:
+//   [SECTION] What a state line shows: text, pictures, numbers, colours
+//   [SECTION] What a move can reach on the screen
+//   [SECTION] Reading a move: key names, numbers, seconds
+//   [SECTION] The runner: starting the game and the moves' loop
+//   [SECTION] The table of moves
+//   [SECTION] Moves on the screen: keys, choices, panels, jumps, locate, screenshot
+//   [SECTION] Random play: monkey and random taps
+//   [SECTION] Tapping, waiting and stepping frames
+//   [SECTION] Printing lines and failing
+//   [SECTION] The state line
+//   [SECTION] Running a script
+
 namespace {
 
 using Assets::Scripts::Story::ViewController::Cell;
@@ -47,6 +60,7 @@ constexpr double ButtonPatienceSeconds = 5; // game time for a panel to slide a 
 // Every frame of a wait is run (headless as fast as it goes): a longer one is a typing mistake.
 constexpr int LongestWaitSeconds = 3600;
 
+// [SECTION] What a state line shows: text, pictures, numbers, colours
 Json Text(std::u16string_view text) {
   return Platform::ToUtf8(text);
 }
@@ -96,6 +110,7 @@ Json SlotKey(const Platform::Image* slot, bool left) {
   return inView ? PictureKey(slot->sprite) : Json(nullptr);
 }
 
+// [SECTION] What a move can reach on the screen
 std::vector<Cell*> VisibleChoices(const GameScreen& screen) {
   std::vector<Cell*> visible;
   for (Cell* cell : screen.cells) {
@@ -116,6 +131,7 @@ bool PickerOpening(const GameScreen& screen) {
   return screen.screenplay != nullptr && screen.screenplay->Opening();
 }
 
+// [SECTION] Reading a move: key names, numbers, seconds
 // "n", "5", "Enter", "Esc", "Tab", "Backspace", "Space": the key a `key` move names.
 std::optional<Platform::Key> KeyNamed(const std::string& name) {
   if (name == "Tab" || name == "tab") {
@@ -180,6 +196,7 @@ std::optional<double> Seconds(const std::string& text) {
   return value;
 }
 
+// [SECTION] The runner: starting the game and the moves' loop
 // A move that cannot be made, or a game that stops answering.
 struct Failure {
   int code;
@@ -267,6 +284,7 @@ private:
     return std::nullopt;
   }
 
+  // [SECTION] The table of moves
   // One line of a script: its verb, the words after it, and all it says after the verb
   // (a passage name or a key name may hold spaces).
   struct Words {
@@ -411,46 +429,32 @@ private:
     return Press(*key, words.rest);
   }
 
-  Result PlayLocate(const Words& words) {
-    return Locate(words.rest);
-  }
+  Result PlayLocate(const Words& words) { return Locate(words.rest); }
 
   Result PlayScreenshot(const Words& words) {
     return words.rest.empty() ? Bad("screenshot needs a file name") : Screenshot(words.rest);
   }
 
-  Result PlayPickerButton(const Words& words) {
-    return PickerButton(words.verb);
-  }
+  Result PlayPickerButton(const Words& words) { return PickerButton(words.verb); }
 
-  Result PlayDiamonds(const Words&) {
-    return Tap(screen->diamondsButton, "the diamonds button");
-  }
+  Result PlayDiamonds(const Words&) { return Tap(screen->diamondsButton, "the diamonds button"); }
 
   Result PlayFree(const Words&) {
     return Tap(screen->freeDiamondButton, "the free-diamond button");
   }
 
-  Result PlayClose(const Words&) {
-    return Close();
-  }
+  Result PlayClose(const Words&) { return Close(); }
 
-  Result PlayMenu(const Words&) {
-    return Tap(screen->menuButton, "the menu button");
-  }
+  Result PlayMenu(const Words&) { return Tap(screen->menuButton, "the menu button"); }
 
-  Result PlayRestart(const Words&) {
-    return Restart();
-  }
+  Result PlayRestart(const Words&) { return Restart(); }
 
   Result PlayFrame(const Words&) {
     Step();
     return std::nullopt;
   }
 
-  Result PlayWalk(const Words&) {
-    return Walk();
-  }
+  Result PlayWalk(const Words&) { return Walk(); }
 
   Result PlayVisibility(const Words& words) {
     hidden = words.verb == "hide";
@@ -475,6 +479,7 @@ private:
     return std::nullopt;
   }
 
+  // [SECTION] Moves on the screen: keys, choices, panels, jumps, locate, screenshot
   // A key as a player presses it: whatever can be tapped with it now (a dialog of the services
   // on top of the game included), else the screen's key handlers.
   Result Press(Platform::Key key, const std::string& name) {
@@ -649,6 +654,7 @@ private:
     return std::nullopt;
   }
 
+  // [SECTION] Random play: monkey and random taps
   Result Monkey(long long events, std::uint64_t seed) {
     if (hidden) {
       return Bad("monkey: the game is hidden; show it first");
@@ -766,6 +772,7 @@ private:
     return false;
   }
 
+  // [SECTION] Tapping, waiting and stepping frames
   // Taps `button` once a player could: when no transition runs and nothing covers it.
   Result Tap(Platform::Button* button, const std::string& what) {
     if (button == nullptr) {
@@ -856,6 +863,7 @@ private:
     }
   }
 
+  // [SECTION] Printing lines and failing
   Json State(std::string_view event) const { return ScriptState(*screen, *controller, event); }
   void Print(std::string_view event) { Emit(State(event)); }
   void Emit(const Json& line) {
@@ -887,6 +895,7 @@ private:
 
 } // namespace
 
+// [SECTION] The state line
 Json ScriptState(const GameScreen& screen, const MainViewController& controller,
                  std::string_view event) {
   Json state;
@@ -968,6 +977,7 @@ Json ScriptState(const GameScreen& screen, const MainViewController& controller,
   return state;
 }
 
+// [SECTION] Running a script
 int RunScript(Platform::Engine& engine, const std::function<GameScreen*()>& screen,
               std::istream& moves, std::ostream& out, const ScriptOptions& options) {
   Runner runner(engine, screen, out, options);

@@ -32,20 +32,19 @@ TEST(Utf, ToUtf16ReplacesEachMaximalBadSubpart) {
       {"overlong three bytes", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
       {"an encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
       {"past U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-      {"never a lead byte", "a\xFF" "b", u"a\uFFFDb"},
+      {"never a lead byte", "a\xFF!", u"a\uFFFD!"},
       {"stray continuation bytes", "\x80\xBF", u"\uFFFD\uFFFD"},
       {"cut short at the end", "x\xE2\x82", u"x\uFFFD"},
-      {"cut short by ASCII keeps the ASCII", "\xE2\x82" "A", u"\uFFFDA"},
+      {"cut short by ASCII keeps the ASCII", "\xE2\x82!", u"\uFFFD!"},
       {"cut short by another lead", "\xC3\xC3\xA9", u"\uFFFD\u00E9"},
       // The example of the Unicode standard's chapter 3 ("U+FFFD substitution of maximal
       // subparts"), which browsers follow.
       {"mixed", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
        u"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"},
       // A bad byte just before and just after an eight-byte ASCII chunk.
-      {"bad byte then a chunk", "\xC3" "abcdefgh" "\xA9", u"\uFFFDabcdefgh\uFFFD"},
-      {"chunk then a cut sequence", "abcdefgh" "\xF0\x9F\x98", u"abcdefgh\uFFFD"},
-      {"letter inside the last chunk", "abcdefg\xC3\xA9" "hijklmno",
-       u"abcdefg\u00E9hijklmno"},
+      {"bad byte then a chunk", "\xC3stuvwxyz\xA9", u"\uFFFDstuvwxyz\uFFFD"},
+      {"chunk then a cut sequence", "abcdefgh\xF0\x9F\x98", u"abcdefgh\uFFFD"},
+      {"letter inside the last chunk", "abcdefg\xC3\xA9hijklmno", u"abcdefg\u00E9hijklmno"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Utf::ToUtf16(c.utf8), c.utf16) << c.name;
@@ -78,7 +77,7 @@ TEST(Utf, ToUtf8ReplacesLoneSurrogates) {
 // bytes and in ASCII runs long enough for the chunked path, both give the same code units.
 TEST(Utf, AgreesWithIcuOnRandomBytes) {
   std::mt19937 random(29);
-  const unsigned char pool[] = {'a', ' ', 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2,
+  const unsigned char pool[] = {'a',  ' ',  0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2,
                                 0xDF, 0xE0, 0xE1, 0xED, 0xEF, 0xF0, 0xF1, 0xF4, 0xF5, 0xFF};
   for (int round = 0; round < 2000; ++round) {
     std::string bytes;
@@ -118,7 +117,9 @@ TEST(Utf, DecodeOneTellsACutSequenceFromABadOne) {
       {"\xF0\x9F\x98\x80", U'\U0001F600', 4, false, false},
       {"\xF0\x9F\x98", Utf::Replacement, 3, true, true}, // the next read may finish it
       {"\xE2", Utf::Replacement, 1, true, true},
-      {"\xE2" "A", Utf::Replacement, 1, true, false},
+      {"\xE2"
+       "A",
+       Utf::Replacement, 1, true, false},
       {"\xE0\x9F", Utf::Replacement, 1, true, false}, // overlong: bad from its second byte
       {"\x80", Utf::Replacement, 1, true, false},
   };

@@ -432,9 +432,9 @@ bool WalkStretches(std::string_view html, std::size_t first, std::string_view op
 }
 
 struct RunEnd {
-  std::size_t at = Nowhere;  // the end tag of the element holding the run
-  std::size_t last = 0;      // the last stretch of the run
-  std::string_view holder;   // that element's name
+  std::size_t at = Nowhere; // the end tag of the element holding the run
+  std::size_t last = 0;     // the last stretch of the run
+  std::string_view holder;  // that element's name
 };
 
 // Where the run ends: the first stretch that stops short of the next one, at the end tag of
@@ -507,9 +507,9 @@ bool ReadSideBySide(std::string_view html, const std::vector<std::string_view>& 
       beside(part - 1, stretch.reader.result.elements);
     }
   });
-  return outer.cutFits && std::all_of(stretches.begin(),
-                                      stretches.begin() + static_cast<std::ptrdiff_t>(last + 1),
-                                      ReadWhole);
+  return outer.cutFits &&
+         std::all_of(stretches.begin(), stretches.begin() + static_cast<std::ptrdiff_t>(last + 1),
+                     ReadWhole);
 }
 
 // The elements of the page around the run with the run's put in at the cut, in page order.
