@@ -10,6 +10,7 @@
 //   cmake --build build-release --target bench_text_codec && build-release/bin/bench_text_codec
 //   taskset -c 0 build-release/bin/bench_text_codec     (the same on one processor)
 #include <dirent.h>
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -139,8 +140,13 @@ bool Report(const char* name, const Timing& ours, const Timing& icu, double goal
 } // namespace
 
 int main() {
-  std::printf("processors: %u, text %zu MiB a conversion, 8 conversions a round\n",
-              std::thread::hardware_concurrency(), Size >> 20);
+  // The processors this run may use (taskset narrows them), not the machine's.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int processors =
+      ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
+  std::printf("processors: %d of %u, text %zu MiB a conversion, 8 conversions a round\n",
+              processors, std::thread::hardware_concurrency(), Size >> 20);
   const std::string prose =
       Repeat("She said \"wait\" and opened the door of the caf\xC3\xA9 \xE2\x80\x94 the light was "
              "already on, and Jean-No\xC3\xABl stood by the window. \xF0\x9F\x98\x80\n");
