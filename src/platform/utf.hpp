@@ -39,10 +39,10 @@ inline bool IsAscii(std::string_view text) {
   return (high & 0x80U) == 0;
 }
 
-// One code point read from the front of some UTF-8 bytes.
+// One code point read from the front of some UTF-8 (or UTF-16) text.
 struct Decoded {
   char32_t point = Replacement; // U+FFFD for a bad sequence
-  std::size_t length = 1;       // bytes used, at least one
+  std::size_t length = 1;       // bytes (or code units) used, at least one
   bool bad = true;              // a bad sequence (its point is U+FFFD)
   bool cutShort = false;        // bad only because the bytes ended inside a sequence
 };
