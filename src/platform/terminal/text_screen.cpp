@@ -433,7 +433,8 @@ std::vector<std::string> TextScreen(Engine& engine, int columns, bool colour) {
         caption = o.name;
       }
       if (keyless) {
-        caption = "[" + caption + "]";
+        caption.insert(0, 1, '[');
+        caption += ']';
       }
       items.push_back({r, true, TextAlign::Center, prefix, caption, ""});
       continue;
