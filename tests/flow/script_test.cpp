@@ -185,6 +185,47 @@ INSTANTIATE_TEST_SUITE_P(
                               "test.script:1: wait 1e9: at most 3600 seconds"}),
     [](const auto& info) { return info.param.name; });
 
+// Every move of the script language, spelled as the README spells it, is one the runner knows:
+// whatever it makes of the game, it is never an unknown move or refused for its words.
+TEST(Script, EveryMoveOfTheLanguageIsKnown) {
+  const char* const moves[] = {
+      "choose 1",
+      "random 1 7",
+      "tap 1",
+      "press Enter",
+      "monkey 5 7",
+      "wait 0.5",
+      "jump Office",
+      "key Tab",
+      "locate choice 1",
+      "screenshot shot.png",
+      "pick",
+      "back",
+      "diamonds",
+      "free",
+      "close",
+      "menu",
+      "restart",
+      "frame",
+      "walk",
+      "hide",
+      "show",
+      "state",
+  };
+  for (const char* move : moves) {
+    Device device;
+    NotFirstLaunch(device);
+    Launch game(device, Fixture("script_story.json"), "script_story.json",
+                Fixture("script_info.json"));
+    Played played = Play(game, std::string(move) + "\n");
+    EXPECT_EQ(played.errors.find("unknown move"), std::string::npos)
+        << move << ": " << played.errors;
+    EXPECT_EQ(played.errors.find("takes no arguments"), std::string::npos)
+        << move << ": " << played.errors;
+    EXPECT_EQ(played.errors.find(" needs "), std::string::npos) << move << ": " << played.errors;
+  }
+}
+
 TEST(Script, JumpWalkHideAndShow) {
   Device device;
   NotFirstLaunch(device);
