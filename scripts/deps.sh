@@ -24,12 +24,14 @@ WEB_PACKAGES=(
 
 # The tests and checks, on top of the other two: the second compiler and its sanitizers, format
 # and tidy, test libraries, a display and a terminal for the front ends, a browser for the web
-# test, and what checks the installed files and the .deb.
+# test, what checks the installed files and the .deb, and the function-size measure
+# (scripts/complexity).
 TEST_PACKAGES=(
   clang clang-14 libclang-rt-14-dev clang-format clang-tidy
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth tmux chromium xdotool
   desktop-file-utils appstream lintian man-db dpkg-dev file
+  pmccabe
 )
 
 case "${1:-}" in

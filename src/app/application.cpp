@@ -376,18 +376,13 @@ std::string OverSizeBound(const Options& options, const std::filesystem::path& a
 
 } // namespace
 
-int Run(int argc, char** argv) {
-  // Past a file-size limit a write fails (and is reported as a full disk) instead of killing us.
-  std::signal(SIGXFSZ, SIG_IGN);
-  CommandLine commandLine = ParseCommandLine(argc, argv);
-  if (commandLine.exitCode) {
-    (*commandLine.exitCode == 0 ? std::cout : std::cerr) << commandLine.message;
-    return *commandLine.exitCode;
-  }
-  const Options& options = commandLine.options;
-  std::string error;
+namespace {
+
+// The files the command line names, checked before anything of the game starts: 0, or the
+// exit code once the problem is said.
+int NamedFilesProblem(const Options& options) {
   if (std::string problem = ScriptProblem(options.script); !problem.empty()) {
-    std::cerr << "orvanel: " << problem << "\n"; // before anything of the game starts
+    std::cerr << "orvanel: " << problem << "\n";
     return 2;
   }
   if (std::string problem = InfoBookProblem(options.info); !problem.empty()) {
@@ -400,14 +395,11 @@ int Run(int argc, char** argv) {
       return 2;
     }
   }
-  std::filesystem::path dataDir = options.data;
-  if (dataDir.empty()) {
-    dataDir = Platform::DataFolder::DefaultPath(error);
-    if (dataDir.empty()) {
-      std::cerr << "orvanel: " << error << "\n";
-      return 2;
-    }
-  }
+  return 0;
+}
+
+// The save folder's own commands, which start no game.
+std::optional<int> FolderCommand(const Options& options, const std::filesystem::path& dataDir) {
   if (options.showSave) {
     return ShowSave(dataDir, std::cout);
   }
@@ -417,22 +409,13 @@ int Run(int argc, char** argv) {
   if (options.eraseProgress) {
     return EraseProgress(dataDir, options.yes, std::cin, std::cout);
   }
+  return std::nullopt;
+}
 
-  Platform::LogSinks::Options logOptions;
-  const FrontEnd* asked = FindFrontEnd(options.front);
-  logOptions.console = asked == nullptr || !asked->console;
-  std::optional<SaveStore> store = OpenSaveStore(dataDir, error, &logOptions);
-  if (!store) {
-    std::cerr << "orvanel: " << error << "\n";
-    return 2;
-  }
-  auto& sinks = store->sinks;
-  if (!logOptions.console) {
-    TellOpening(*store->prefs, std::cerr); // the console sink is off for the terminal
-  }
-
+Settings LoadSettings(const Options& options, const std::filesystem::path& dataDir,
+                      std::string& error) {
   SettingsSources sources;
-  sources.dataDir = store->folder->Path();
+  sources.dataDir = dataDir;
   sources.configFile = options.config;
   sources.environment = SettingsSources::ProcessEnvironment();
   sources.assignments = options.sets;
@@ -442,29 +425,12 @@ int Run(int argc, char** argv) {
   if (options.dev) {
     sources.assignments.emplace_back("game.dev=true");
   }
-  Settings settings = Settings::Load(sources, error);
-  if (!error.empty()) {
-    sinks->SetConsole(true);
-    LogEachLine(error);
-    return 2;
-  }
+  return Settings::Load(sources, error);
+}
 
-  std::filesystem::path assets = options.assets.empty() ? DefaultAssetsFolder() : options.assets;
-  std::error_code ec;
-  if (!std::filesystem::is_directory(assets, ec)) {
-    sinks->SetConsole(true);
-    Platform::Log::Error("The assets folder " + assets.string() + " does not exist.");
-    return 2;
-  }
-  if (options.showConfig) {
-    return ShowConfig(settings, store->folder->Path(), assets, std::cout);
-  }
-  if (std::string tooLarge = OverSizeBound(options, assets, settings); !tooLarge.empty()) {
-    sinks->SetConsole(true);
-    Platform::Log::Error(tooLarge);
-    return 2;
-  }
-
+// The game from the opening of its front end to its closing; gives the exit code.
+int PlayGame(const Options& options, Settings& settings, SaveStore& store,
+             const std::filesystem::path& assets) {
   std::string front = options.front;
   if (front.empty()) {
     front = DefaultFrontEnd(!options.script.empty());
@@ -478,7 +444,7 @@ int Run(int argc, char** argv) {
                           !options.noColour};
   std::unique_ptr<Platform::IFrontEnd> frontEnd = OpenFrontEnd(request, notice);
   const FrontEnd& kind = KindOf(*frontEnd);
-  sinks->SetConsole(!kind.console && options.script.empty());
+  store.sinks->SetConsole(!kind.console && options.script.empty());
 
   Platform::Engine::Services services;
   services.assets = std::make_shared<Platform::FileAssets>(
@@ -497,15 +463,15 @@ int Run(int argc, char** argv) {
     if (kind.draws && options.script.empty()) {
       speech = std::make_shared<Platform::Espeak::OnDemandSpeech>(Platform::Espeak::Output::Play);
     }
-    GameLaunchRequest launchRequest{store->folder->Path(), assets, options.story, options.info,
+    GameLaunchRequest launchRequest{store.folder->Path(), assets, options.story, options.info,
                                     options.watch};
-    launchRequest.notices = store->Notices();
-    launchRequest.saveProblem = store->prefs->WriteProblem();
-    launchRequest.endings = std::make_shared<Platform::SqliteEndingsStore>(store->prefs);
-    launchRequest.backlog = std::make_shared<Platform::SqliteBacklogStore>(store->prefs);
+    launchRequest.notices = store.Notices();
+    launchRequest.saveProblem = store.prefs->WriteProblem();
+    launchRequest.endings = std::make_shared<Platform::SqliteEndingsStore>(store.prefs);
+    launchRequest.backlog = std::make_shared<Platform::SqliteBacklogStore>(store.prefs);
     launchRequest.speech = speech;
     launchRequest.audio = OpenAudio(settings.GetString("sound.output"), kind, assets);
-    GameLaunch launch(engine, settings, store->prefs, std::move(launchRequest));
+    GameLaunch launch(engine, settings, store.prefs, std::move(launchRequest));
     if (options.sample) {
       engine.AddScene("Sample", [](Platform::Engine& e) { e.Create<SampleScreen>(); });
       engine.LoadScene("Sample");
@@ -524,11 +490,74 @@ int Run(int argc, char** argv) {
     KeepPassagesUntilExit();
   }
   frontEnd.reset(); // gives the terminal back before anything more is said
-  sinks->SetConsole(true);
+  store.sinks->SetConsole(true);
   if (int signal = Platform::Terminal::TerminalFrontEnd::CaughtSignal(); signal != 0) {
     return 128 + signal;
   }
   return exitCode;
+}
+
+} // namespace
+
+int Run(int argc, char** argv) {
+  // Past a file-size limit a write fails (and is reported as a full disk) instead of killing us.
+  std::signal(SIGXFSZ, SIG_IGN);
+  CommandLine commandLine = ParseCommandLine(argc, argv);
+  if (commandLine.exitCode) {
+    (*commandLine.exitCode == 0 ? std::cout : std::cerr) << commandLine.message;
+    return *commandLine.exitCode;
+  }
+  const Options& options = commandLine.options;
+  if (int problem = NamedFilesProblem(options); problem != 0) {
+    return problem;
+  }
+  std::string error;
+  std::filesystem::path dataDir = options.data;
+  if (dataDir.empty()) {
+    dataDir = Platform::DataFolder::DefaultPath(error);
+    if (dataDir.empty()) {
+      std::cerr << "orvanel: " << error << "\n";
+      return 2;
+    }
+  }
+  if (std::optional<int> done = FolderCommand(options, dataDir)) {
+    return *done;
+  }
+
+  Platform::LogSinks::Options logOptions;
+  const FrontEnd* asked = FindFrontEnd(options.front);
+  logOptions.console = asked == nullptr || !asked->console;
+  std::optional<SaveStore> store = OpenSaveStore(dataDir, error, &logOptions);
+  if (!store) {
+    std::cerr << "orvanel: " << error << "\n";
+    return 2;
+  }
+  if (!logOptions.console) {
+    TellOpening(*store->prefs, std::cerr); // the console sink is off for the terminal
+  }
+  Settings settings = LoadSettings(options, store->folder->Path(), error);
+  if (!error.empty()) {
+    store->sinks->SetConsole(true);
+    LogEachLine(error);
+    return 2;
+  }
+
+  std::filesystem::path assets = options.assets.empty() ? DefaultAssetsFolder() : options.assets;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(assets, ec)) {
+    store->sinks->SetConsole(true);
+    Platform::Log::Error("The assets folder " + assets.string() + " does not exist.");
+    return 2;
+  }
+  if (options.showConfig) {
+    return ShowConfig(settings, store->folder->Path(), assets, std::cout);
+  }
+  if (std::string tooLarge = OverSizeBound(options, assets, settings); !tooLarge.empty()) {
+    store->sinks->SetConsole(true);
+    Platform::Log::Error(tooLarge);
+    return 2;
+  }
+  return PlayGame(options, settings, *store, assets);
 }
 
 } // namespace Orvanel::App

@@ -39,6 +39,21 @@
 
 namespace Orvanel::App {
 
+// Index of this file:
+//   [SECTION] Small views of the screen: picture, portrait floor, plate, keys, the skip
+//   [SECTION] The reader's look: text size, font, contrast, motion, key hints
+//   [SECTION] Buttons with key hints
+//   [SECTION] Cards shared by the panels
+//   [SECTION] The stage
+//   [SECTION] The top bar
+//   [SECTION] The passage: choice panel with text, name plate and buttons
+//   [SECTION] The screenplay picker
+//   [SECTION] Panels: backlog, menu, settings, confirmation, diamonds, first launch
+//   [SECTION] Cards over the game: story error, notices, developer text
+//   [SECTION] The narrator, the screen's keys and the mediator's wiring
+//   [SECTION] Building the whole screen
+//   [SECTION] Reading the screen (scripted play and tests)
+
 namespace {
 
 using Platform::Button;
@@ -62,6 +77,7 @@ constexpr float BarHeight = 170;
 constexpr float SheetPadding = 48;
 constexpr float CellPadding = 24;
 
+// [SECTION] Small views of the screen: picture, portrait floor, plate, keys, the skip
 // An image that shows its picture untinted, and `empty` until it has one (a portrait slot shows
 // nothing then, the stage a plain colour).
 class PictureView : public Image {
@@ -156,6 +172,7 @@ private:
   int taps;
 };
 
+// [SECTION] The reader's look: text size, font, contrast, motion, key hints
 // What the reader's settings change on the screen: the size and line spacing of body and caption
 // text (labels registered with their written size), the font, high contrast, reduced motion on the
 // stage, and the key hints on the buttons, shown while hints are on and no touch has been seen.
@@ -345,6 +362,7 @@ private:
 
 ReaderLook* readerLook = nullptr; // the screen being built
 
+// [SECTION] Buttons with key hints
 // A small badge with the button's key in its top right corner.
 void KeyHint(Button& button) {
   std::string key = Platform::KeyName(button.shortcut);
@@ -386,6 +404,7 @@ Button& ScreenParts::MakeButton(Object& parent, const char* name, std::u16string
 
 namespace {
 
+// [SECTION] Cards shared by the panels
 // A modal panel: a full-screen root that blocks taps to everything beneath, with a card centred
 // on it. Returns the card.
 Image& ModalCard(Object& panel, Vec2 size) {
@@ -417,8 +436,7 @@ Label& CardTitle(Object& card, const char* name, std::u16string text) {
   return title;
 }
 
-// --- The stage -----------------------------------------------------------------------------
-
+// [SECTION] The stage
 void BuildStage(Platform::Engine& engine, GameScreen& screen) {
   auto& background = NamedRoot<Background>(engine, "background");
   Place(background, {0.5F, 0.5F}, {0.5F, 0.5F}, {0, 0}, {StageWidth, StageHeight});
@@ -451,8 +469,6 @@ void BuildStage(Platform::Engine& engine, GameScreen& screen) {
   screen.rightPortrait = &right;
 }
 
-// --- The top bar ---------------------------------------------------------------------------
-
 Label& Statistic(Object& bar, int column, const char* name, std::u16string caption,
                  Color valueColor) {
   constexpr float Columns = 5;
@@ -470,6 +486,7 @@ Label& Statistic(Object& bar, int column, const char* name, std::u16string capti
   return value;
 }
 
+// [SECTION] The top bar
 void BuildTopBar(Platform::Engine& engine, GameScreen& screen) {
   auto& bar = NamedRoot<Image>(engine, "top bar");
   Place(bar, {0.5F, 1}, {0.5F, 1}, {0, 0}, {0, BarHeight});
@@ -504,8 +521,7 @@ void BuildTopBar(Platform::Engine& engine, GameScreen& screen) {
   screen.historyButton = &history;
 }
 
-// --- The passage: choice panel with text, name plate and buttons -----------------------------
-
+// [SECTION] The passage: choice panel with text, name plate and buttons
 Object& Spacer(Object& parent, const char* name, float height) {
   auto& spacer = Named<Object>(parent, name);
   spacer.rectTransform().sizeDelta = {0, height};
@@ -590,8 +606,7 @@ void BuildPassage(Platform::Engine& engine, GameScreen& screen) {
   screen.nameText = &name;
 }
 
-// --- The screenplay picker -------------------------------------------------------------------
-
+// [SECTION] The screenplay picker
 void BuildPicker(Platform::Engine& engine, GameScreen& screen) {
   auto& picker = NamedRoot<UI::Screenplay>(engine, "screenplay");
   picker.rectTransform().Stretch();
@@ -657,8 +672,7 @@ void BuildPicker(Platform::Engine& engine, GameScreen& screen) {
   screen.pickButton = &pick;
 }
 
-// --- Panels ----------------------------------------------------------------------------------
-
+// [SECTION] Panels: backlog, menu, settings, confirmation, diamonds, first launch
 void BuildHistory(Platform::Engine& engine, GameScreen& screen, const GameScreenOptions& options) {
   auto& history = NamedRoot<UI::HistoryPanel>(engine, "history");
   if (options.backlog != nullptr) {
@@ -873,6 +887,7 @@ void BuildFirstLaunch(Platform::Engine& engine, GameScreen& screen) {
   screen.firstLaunchCloseButton = &close;
 }
 
+// [SECTION] Cards over the game: story error, notices, developer text
 // Over the stage while the story does not load; beneath the panels, so that the menu opens.
 void BuildStoryErrorCard(Platform::Engine& engine, GameScreen& screen) {
   auto& card = NamedRoot<UI::StoryErrorCard>(engine, "story error");
@@ -941,6 +956,7 @@ void BuildDebugText(Platform::Engine& engine, GameScreen& screen, bool devMode) 
   screen.debugText = &text;
 }
 
+// [SECTION] The narrator, the screen's keys and the mediator's wiring
 // The label called `name` under `o`, or null.
 const Label* FindLabel(const Object& o, const char* name) {
   for (const auto& child : o.children()) {
@@ -1097,6 +1113,7 @@ void WireMediator(Platform::Engine& engine, GameScreen& screen, const GameScreen
 
 } // namespace
 
+// [SECTION] Building the whole screen
 GameScreen BuildGameScreen(Platform::Engine& engine, const GameScreenOptions& options) {
   if (!options.locale.empty()) {
     Platform::SetCurrentLocale(options.locale);
@@ -1146,8 +1163,7 @@ GameScreen BuildGameScreen(Platform::Engine& engine, const GameScreenOptions& op
   return screen;
 }
 
-// --- Reading the screen ----------------------------------------------------------------------
-
+// [SECTION] Reading the screen (scripted play and tests)
 std::vector<GameScreen::Panel> GameScreen::Panels() const {
   return {
       {"history", history, historyCloseButton},

@@ -2,6 +2,7 @@
 
 #include "flow/main_view_controller.hpp"
 #include "platform/text.hpp"
+#include "platform/utf.hpp"
 #include "save/saved_data.hpp"
 
 namespace Orvanel::App {
@@ -109,15 +110,10 @@ bool JumpBox::Press(Platform::Key key) {
     return true;
   } else {
     const auto code = static_cast<std::uint32_t>(key);
-    if (code < 0x20 || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) {
+    if (code < 0x20 || code > 0x10FFFF || Platform::Utf::IsSurrogate(code)) {
       return true; // arrows and the like do nothing here, and reach nothing else
     }
-    if (code < 0x10000) {
-      typed.push_back(static_cast<char16_t>(code));
-    } else {
-      typed.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10U)));
-      typed.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FFU)));
-    }
+    Platform::Utf::AppendCodePoint(typed, code);
     cycle = 0;
   }
   Show();

@@ -33,6 +33,19 @@
 
 namespace Orvanel::App {
 
+// Index of this file:
+//   [SECTION] What a state line shows: text, pictures, numbers, colours
+//   [SECTION] What a move can reach on the screen
+//   [SECTION] Reading a move: key names, numbers, seconds
+//   [SECTION] The runner: starting the game and the moves' loop
+//   [SECTION] The table of moves
+//   [SECTION] Moves on the screen: keys, choices, panels, jumps, locate, screenshot
+//   [SECTION] Random play: monkey and random taps
+//   [SECTION] Tapping, waiting and stepping frames
+//   [SECTION] Printing lines and failing
+//   [SECTION] The state line
+//   [SECTION] Running a script
+
 namespace {
 
 using Assets::Scripts::Story::ViewController::Cell;
@@ -47,6 +60,7 @@ constexpr double ButtonPatienceSeconds = 5; // game time for a panel to slide a 
 // Every frame of a wait is run (headless as fast as it goes): a longer one is a typing mistake.
 constexpr int LongestWaitSeconds = 3600;
 
+// [SECTION] What a state line shows: text, pictures, numbers, colours
 Json Text(std::u16string_view text) {
   return Platform::ToUtf8(text);
 }
@@ -96,6 +110,7 @@ Json SlotKey(const Platform::Image* slot, bool left) {
   return inView ? PictureKey(slot->sprite) : Json(nullptr);
 }
 
+// [SECTION] What a move can reach on the screen
 std::vector<Cell*> VisibleChoices(const GameScreen& screen) {
   std::vector<Cell*> visible;
   for (Cell* cell : screen.cells) {
@@ -116,6 +131,7 @@ bool PickerOpening(const GameScreen& screen) {
   return screen.screenplay != nullptr && screen.screenplay->Opening();
 }
 
+// [SECTION] Reading a move: key names, numbers, seconds
 // "n", "5", "Enter", "Esc", "Tab", "Backspace", "Space": the key a `key` move names.
 std::optional<Platform::Key> KeyNamed(const std::string& name) {
   if (name == "Tab" || name == "tab") {
@@ -180,6 +196,7 @@ std::optional<double> Seconds(const std::string& text) {
   return value;
 }
 
+// [SECTION] The runner: starting the game and the moves' loop
 // A move that cannot be made, or a game that stops answering.
 struct Failure {
   int code;
@@ -267,141 +284,202 @@ private:
     return std::nullopt;
   }
 
-  Result Play(const std::string& move) {
-    std::istringstream words(move);
+  // [SECTION] The table of moves
+  // One line of a script: its verb, the words after it, and all it says after the verb
+  // (a passage name or a key name may hold spaces).
+  struct Words {
     std::string verb;
-    words >> verb;
-    std::string rest = Trim(move.substr(verb.size()));
     std::vector<std::string> args;
-    for (std::string word; words >> word;) {
-      args.push_back(word);
-    }
-    if (verb == "choose") {
-      auto n = args.size() == 1 ? WholeNumber(args[0]) : std::nullopt;
-      if (!n) {
-        return Bad("choose needs the number of a button, from 1");
-      }
-      return Choose(*n);
-    }
-    if (verb == "random") {
-      auto n = args.size() == 2 ? WholeNumber(args[0]) : std::nullopt;
-      auto seed = args.size() == 2 ? WholeNumber(args[1]) : std::nullopt;
-      if (!n || !seed || *n < 0) {
-        return Bad("random needs a count of taps and a seed: random N SEED");
-      }
-      return Random(*n, static_cast<std::uint64_t>(*seed));
-    }
-    if (verb == "tap") {
-      auto n = args.size() == 1 ? WholeNumber(args[0]) : std::nullopt;
-      if (!n) {
-        return Bad("tap needs the number of a button, from 1");
-      }
-      return TapNow(*n);
-    }
-    if (verb == "press") {
-      std::optional<Platform::Key> key = KeyNamed(rest);
-      if (!key) {
-        return Bad("press needs one key: a letter, a digit, Enter, Esc, an arrow, PageUp, "
-                   "PageDown, Home or End");
-      }
-      engine.PressKey(*key); // now, taken or not
-      return std::nullopt;
-    }
-    if (verb == "monkey") {
-      auto n = args.size() == 2 ? WholeNumber(args[0]) : std::nullopt;
-      auto seed = args.size() == 2 ? WholeNumber(args[1]) : std::nullopt;
-      if (!n || !seed || *n < 0) {
-        return Bad("monkey needs a count of input events and a seed: monkey N SEED");
-      }
-      return Monkey(*n, static_cast<std::uint64_t>(*seed));
-    }
-    if (verb == "wait") {
-      auto seconds = args.size() == 1 ? Seconds(args[0]) : std::nullopt;
-      if (!seconds) {
-        return Bad("wait needs a number of seconds");
-      }
-      if (*seconds > LongestWaitSeconds) {
-        return Bad("wait " + args[0] + ": at most " + std::to_string(LongestWaitSeconds) +
-                   " seconds at a time");
-      }
-      Wait(*seconds);
-      return std::nullopt;
-    }
-    if (verb == "jump") {
-      if (rest.empty()) {
-        return Bad("jump needs the name of a passage");
-      }
-      return Jump(rest);
-    }
-    if (verb == "key") {
-      std::optional<Platform::Key> key = KeyNamed(rest);
-      if (!key) {
-        return Bad(
-            "key needs one key: a letter, a digit, Enter, Esc, Space, Tab, Shift+Tab or an arrow");
-      }
-      return Press(*key, rest);
-    }
-    if (verb == "locate") {
-      return Locate(rest);
-    }
-    if (verb == "screenshot") {
-      if (rest.empty()) {
-        return Bad("screenshot needs a file name");
-      }
-      return Screenshot(rest);
-    }
-    if (!args.empty()) {
-      return Bad(verb + " takes no arguments");
-    }
-    if (verb == "pick" || verb == "back") {
-      return PickerButton(verb);
-    }
-    if (verb == "diamonds") {
-      return Tap(screen->diamondsButton, "the diamonds button");
-    }
-    if (verb == "free") {
-      return Tap(screen->freeDiamondButton, "the free-diamond button");
-    }
-    if (verb == "close") {
-      return Close();
-    }
-    if (verb == "menu") {
-      return Tap(screen->menuButton, "the menu button");
-    }
-    if (verb == "restart") {
-      return Restart();
-    }
-    if (verb == "frame") {
-      Step();
-      return std::nullopt;
-    }
-    if (verb == "walk") {
-      return Walk();
-    }
-    if (verb == "hide" || verb == "show") {
-      hidden = verb == "hide";
-      engine.NotifyVisibility(!hidden);
-      Step();
-      return std::nullopt;
-    }
-    if (verb == "state") {
-      // The state after the last move has settled: a transition under way ends first (while the
-      // game is hidden nothing moves, so there is nothing to wait for).
-      if (!hidden) {
-        if (auto failure = WaitIdle()) {
-          return failure;
-        }
-      }
-      if (!options.step) {
-        SettleLoads();
-        engine.Step(); // what the loads delivered is on the screen
-      }
-      Print("state");
-      return std::nullopt;
-    }
-    return Bad("unknown move \"" + verb + "\"");
+    std::string rest;
+  };
+
+  // A move of the script language: its verb, whether it takes words after it, and its step.
+  struct Move {
+    std::string_view verb;
+    bool takesWords;
+    Result (Runner::*play)(const Words&);
+  };
+
+  static const std::vector<Move>& Moves() {
+    static const std::vector<Move> moves = {
+        {"choose", true, &Runner::PlayChoose},
+        {"random", true, &Runner::PlayRandom},
+        {"tap", true, &Runner::PlayTap},
+        {"press", true, &Runner::PlayPress},
+        {"monkey", true, &Runner::PlayMonkey},
+        {"wait", true, &Runner::PlayWait},
+        {"jump", true, &Runner::PlayJump},
+        {"key", true, &Runner::PlayKey},
+        {"locate", true, &Runner::PlayLocate},
+        {"screenshot", true, &Runner::PlayScreenshot},
+        {"pick", false, &Runner::PlayPickerButton},
+        {"back", false, &Runner::PlayPickerButton},
+        {"diamonds", false, &Runner::PlayDiamonds},
+        {"free", false, &Runner::PlayFree},
+        {"close", false, &Runner::PlayClose},
+        {"menu", false, &Runner::PlayMenu},
+        {"restart", false, &Runner::PlayRestart},
+        {"frame", false, &Runner::PlayFrame},
+        {"walk", false, &Runner::PlayWalk},
+        {"hide", false, &Runner::PlayVisibility},
+        {"show", false, &Runner::PlayVisibility},
+        {"state", false, &Runner::PlayState},
+    };
+    return moves;
   }
 
+  static Words Split(const std::string& line) {
+    Words words;
+    std::istringstream in(line);
+    in >> words.verb;
+    words.rest = Trim(line.substr(words.verb.size()));
+    for (std::string word; in >> word;) {
+      words.args.push_back(word);
+    }
+    return words;
+  }
+
+  Result Play(const std::string& line) {
+    const Words words = Split(line);
+    const auto& moves = Moves();
+    const auto move = std::find_if(moves.begin(), moves.end(),
+                                   [&words](const Move& m) { return m.verb == words.verb; });
+    if (move == moves.end()) {
+      return Bad("unknown move \"" + words.verb + "\"");
+    }
+    if (!move->takesWords && !words.args.empty()) {
+      return Bad(words.verb + " takes no arguments");
+    }
+    return (this->*move->play)(words);
+  }
+
+  // The one whole number after the verb, if that is all there is.
+  static std::optional<long long> OneNumber(const Words& words) {
+    return words.args.size() == 1 ? WholeNumber(words.args[0]) : std::nullopt;
+  }
+
+  // A count and a seed: "random N SEED", "monkey N SEED".
+  static std::optional<std::pair<long long, std::uint64_t>> CountAndSeed(const Words& words) {
+    if (words.args.size() != 2) {
+      return std::nullopt;
+    }
+    auto n = WholeNumber(words.args[0]);
+    auto seed = WholeNumber(words.args[1]);
+    if (!n || !seed || *n < 0) {
+      return std::nullopt;
+    }
+    return std::pair{*n, static_cast<std::uint64_t>(*seed)};
+  }
+
+  Result PlayChoose(const Words& words) {
+    auto n = OneNumber(words);
+    return n ? Choose(*n) : Bad("choose needs the number of a button, from 1");
+  }
+
+  Result PlayRandom(const Words& words) {
+    auto count = CountAndSeed(words);
+    return count ? Random(count->first, count->second)
+                 : Bad("random needs a count of taps and a seed: random N SEED");
+  }
+
+  Result PlayTap(const Words& words) {
+    auto n = OneNumber(words);
+    return n ? TapNow(*n) : Bad("tap needs the number of a button, from 1");
+  }
+
+  Result PlayPress(const Words& words) {
+    std::optional<Platform::Key> key = KeyNamed(words.rest);
+    if (!key) {
+      return Bad("press needs one key: a letter, a digit, Enter, Esc, an arrow, PageUp, "
+                 "PageDown, Home or End");
+    }
+    engine.PressKey(*key); // now, taken or not
+    return std::nullopt;
+  }
+
+  Result PlayMonkey(const Words& words) {
+    auto count = CountAndSeed(words);
+    return count ? Monkey(count->first, count->second)
+                 : Bad("monkey needs a count of input events and a seed: monkey N SEED");
+  }
+
+  Result PlayWait(const Words& words) {
+    auto seconds = words.args.size() == 1 ? Seconds(words.args[0]) : std::nullopt;
+    if (!seconds) {
+      return Bad("wait needs a number of seconds");
+    }
+    if (*seconds > LongestWaitSeconds) {
+      return Bad("wait " + words.args[0] + ": at most " + std::to_string(LongestWaitSeconds) +
+                 " seconds at a time");
+    }
+    Wait(*seconds);
+    return std::nullopt;
+  }
+
+  Result PlayJump(const Words& words) {
+    return words.rest.empty() ? Bad("jump needs the name of a passage") : Jump(words.rest);
+  }
+
+  Result PlayKey(const Words& words) {
+    std::optional<Platform::Key> key = KeyNamed(words.rest);
+    if (!key) {
+      return Bad(
+          "key needs one key: a letter, a digit, Enter, Esc, Space, Tab, Shift+Tab or an arrow");
+    }
+    return Press(*key, words.rest);
+  }
+
+  Result PlayLocate(const Words& words) { return Locate(words.rest); }
+
+  Result PlayScreenshot(const Words& words) {
+    return words.rest.empty() ? Bad("screenshot needs a file name") : Screenshot(words.rest);
+  }
+
+  Result PlayPickerButton(const Words& words) { return PickerButton(words.verb); }
+
+  Result PlayDiamonds(const Words&) { return Tap(screen->diamondsButton, "the diamonds button"); }
+
+  Result PlayFree(const Words&) {
+    return Tap(screen->freeDiamondButton, "the free-diamond button");
+  }
+
+  Result PlayClose(const Words&) { return Close(); }
+
+  Result PlayMenu(const Words&) { return Tap(screen->menuButton, "the menu button"); }
+
+  Result PlayRestart(const Words&) { return Restart(); }
+
+  Result PlayFrame(const Words&) {
+    Step();
+    return std::nullopt;
+  }
+
+  Result PlayWalk(const Words&) { return Walk(); }
+
+  Result PlayVisibility(const Words& words) {
+    hidden = words.verb == "hide";
+    engine.NotifyVisibility(!hidden);
+    Step();
+    return std::nullopt;
+  }
+
+  Result PlayState(const Words&) {
+    // The state after the last move has settled: a transition under way ends first (while the
+    // game is hidden nothing moves, so there is nothing to wait for).
+    if (!hidden) {
+      if (auto failure = WaitIdle()) {
+        return failure;
+      }
+    }
+    if (!options.step) {
+      SettleLoads();
+      engine.Step(); // what the loads delivered is on the screen
+    }
+    Print("state");
+    return std::nullopt;
+  }
+
+  // [SECTION] Moves on the screen: keys, choices, panels, jumps, locate, screenshot
   // A key as a player presses it: whatever can be tapped with it now (a dialog of the services
   // on top of the game included), else the screen's key handlers.
   Result Press(Platform::Key key, const std::string& name) {
@@ -576,6 +654,7 @@ private:
     return std::nullopt;
   }
 
+  // [SECTION] Random play: monkey and random taps
   Result Monkey(long long events, std::uint64_t seed) {
     if (hidden) {
       return Bad("monkey: the game is hidden; show it first");
@@ -693,6 +772,7 @@ private:
     return false;
   }
 
+  // [SECTION] Tapping, waiting and stepping frames
   // Taps `button` once a player could: when no transition runs and nothing covers it.
   Result Tap(Platform::Button* button, const std::string& what) {
     if (button == nullptr) {
@@ -783,6 +863,7 @@ private:
     }
   }
 
+  // [SECTION] Printing lines and failing
   Json State(std::string_view event) const { return ScriptState(*screen, *controller, event); }
   void Print(std::string_view event) { Emit(State(event)); }
   void Emit(const Json& line) {
@@ -814,6 +895,7 @@ private:
 
 } // namespace
 
+// [SECTION] The state line
 Json ScriptState(const GameScreen& screen, const MainViewController& controller,
                  std::string_view event) {
   Json state;
@@ -895,6 +977,7 @@ Json ScriptState(const GameScreen& screen, const MainViewController& controller,
   return state;
 }
 
+// [SECTION] Running a script
 int RunScript(Platform::Engine& engine, const std::function<GameScreen*()>& screen,
               std::istream& moves, std::ostream& out, const ScriptOptions& options) {
   Runner runner(engine, screen, out, options);

@@ -45,50 +45,6 @@ std::string Print(const Json& json) {
   return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or code points past
-// U+10FFFF): such text is written as it is; anything else goes the slow way, as the tree would
-// print it.
-bool IsWellFormed(std::string_view text) {
-  if (Utf::IsAscii(text)) {
-    return true;
-  }
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
-  for (std::size_t i = 0; i < size;) {
-    const unsigned c = bytes[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    unsigned low = 0x80;
-    unsigned high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      low = c == 0xE0 ? 0xA0 : 0x80;
-      high = c == 0xED ? 0x9F : 0xBF;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      low = c == 0xF0 ? 0x90 : 0x80;
-      high = c == 0xF4 ? 0x8F : 0xBF;
-    } else {
-      return false;
-    }
-    if (size - i < length || bytes[i + 1] < low || bytes[i + 1] > high) {
-      return false;
-    }
-    for (std::size_t k = 2; k < length; ++k) {
-      if ((bytes[i + k] & 0xC0U) != 0x80) {
-        return false;
-      }
-    }
-    i += length;
-  }
-  return true;
-}
-
 // The table's text written straight into one buffer, in the very bytes the tree printed with an
 // indent of 2 gives (each record two levels deep): no tree, no string per field. The buffer goes
 // to the stream whenever it holds a good stretch, and is reused.
@@ -107,7 +63,7 @@ public:
 
   // A JSON string with the tree printer's escapes.
   void String(std::string_view text) {
-    if (!IsWellFormed(text)) {
+    if (!Utf::IsWellFormed(text)) {
       // The parser's strings are read as a record would hold them (malformed bytes as U+FFFD);
       // a record's own text as the printer replaces them.
       const std::string whole =

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/parallel.hpp"
+#include "story/utf.hpp"
 
 namespace Orvanel::Story {
 
@@ -216,10 +217,6 @@ template <class Counts> std::size_t CountBytes(std::string_view text, Counts cou
   return total;
 }
 
-std::size_t Utf8Length(unsigned codePoint) {
-  return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
-}
-
 } // namespace
 
 SourcePositions::SourcePositions(std::string_view file, const LoadedDocument& document)
@@ -291,7 +288,7 @@ std::size_t SourcePositions::JsonOffset(std::size_t quote, std::size_t offset) c
         at += 6; // the low half of the pair
         unit = 0x10000;
       }
-      decoded += Utf8Length(unit);
+      decoded += Utf::Utf8Length(unit);
     } else {
       at += 2;
       ++decoded;

@@ -164,6 +164,14 @@ INSTANTIATE_TEST_SUITE_P(
                       BadMove{"BackWithThePickerClosed", "wait 1\nback\n", 3, "test.script:2:"},
                       BadMove{"CloseWithNothingOpen", "close\n", 3, "test.script:1:"},
                       BadMove{"UnknownMove", "dance\n", 3, "unknown move \"dance\""},
+                      BadMove{"UnknownMoveWithWords", "dance left\n", 3,
+                              "test.script:1: unknown move \"dance\""},
+                      BadMove{"WordsAfterAMoveThatTakesNone", "menu now\n", 3,
+                              "test.script:1: menu takes no arguments"},
+                      BadMove{"RandomWithoutASeed", "random 3\n", 3,
+                              "test.script:1: random needs a count of taps and a seed"},
+                      BadMove{"MonkeyWithANegativeCount", "monkey -1 7\n", 3,
+                              "test.script:1: monkey needs a count of input events"},
                       BadMove{"WaitWithoutSeconds", "wait soon\n", 3, "test.script:1:"},
                       BadMove{"ScreenshotWithoutAFrontEnd", "screenshot shot.png\n", 3,
                               "test.script:1: screenshot"},
@@ -176,6 +184,47 @@ INSTANTIATE_TEST_SUITE_P(
                       BadMove{"WaitBeyondAnHour", "wait 1e9\n", 3,
                               "test.script:1: wait 1e9: at most 3600 seconds"}),
     [](const auto& info) { return info.param.name; });
+
+// Every move of the script language, spelled as the README spells it, is one the runner knows:
+// whatever it makes of the game, it is never an unknown move or refused for its words.
+TEST(Script, EveryMoveOfTheLanguageIsKnown) {
+  const char* const moves[] = {
+      "choose 1",
+      "random 1 7",
+      "tap 1",
+      "press Enter",
+      "monkey 5 7",
+      "wait 0.5",
+      "jump Office",
+      "key Tab",
+      "locate choice 1",
+      "screenshot shot.png",
+      "pick",
+      "back",
+      "diamonds",
+      "free",
+      "close",
+      "menu",
+      "restart",
+      "frame",
+      "walk",
+      "hide",
+      "show",
+      "state",
+  };
+  for (const char* move : moves) {
+    Device device;
+    NotFirstLaunch(device);
+    Launch game(device, Fixture("script_story.json"), "script_story.json",
+                Fixture("script_info.json"));
+    Played played = Play(game, std::string(move) + "\n");
+    EXPECT_EQ(played.errors.find("unknown move"), std::string::npos)
+        << move << ": " << played.errors;
+    EXPECT_EQ(played.errors.find("takes no arguments"), std::string::npos)
+        << move << ": " << played.errors;
+    EXPECT_EQ(played.errors.find(" needs "), std::string::npos) << move << ": " << played.errors;
+  }
+}
 
 TEST(Script, JumpWalkHideAndShow) {
   Device device;

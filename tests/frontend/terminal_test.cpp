@@ -229,6 +229,10 @@ TEST(KeyDecoder, TurnsTerminalBytesIntoKeys) {
       {{"\xC3", "\xA9"}, {KeyOf(U'\u00E9')}},
       {{"\xF0\x9F\x98", "\x80"}, {KeyOf(U'\U0001F600')}},
       {{"\xFF\x80x"}, {KeyOf(U'x')}},
+      // A letter cut short by a plain key: the key is kept, as it is across reads.
+      {{"\xC3y"}, {KeyOf(U'y')}},
+      {{"\xE2\x82", "z"}, {KeyOf(U'z')}},
+      {{"\xE0\x80\x80q"}, {KeyOf(U'q')}}, // overlong: three bad bytes, no key
       {{"\x01\x02"}, {}},
   };
   for (const Case& c : cases) {

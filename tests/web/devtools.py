@@ -92,7 +92,14 @@ class DevTools:
     def wait_for(self, expression, seconds=30):
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
-            value = self.evaluate(expression)
+            try:
+                value = self.evaluate(expression)
+            except RuntimeError as error:
+                # Asked while the page is leaving (history.back(), a reload): the next page
+                # answers the next time round.
+                if "navigated or closed" not in str(error):
+                    raise
+                value = None
             if value:
                 return value
             time.sleep(0.05)

@@ -4,6 +4,15 @@ A person is a dict: skin, hair (style, colour), eyes, brows, mouth, facial hair,
 accessories. The figure stands on a fixed skeleton (head centre, neck, shoulders) so that every
 portrait sits the same way on the stage; faces differ by shape, features, hair and clothes.
 """
+# Index of this file:
+#   [SECTION] geometry
+#   [SECTION] drawing entry
+#   [SECTION] body
+#   [SECTION] face features
+#   [SECTION] hair
+#   [SECTION] outfits
+#   [SECTION] accessories
+
 import math
 import random
 
@@ -40,7 +49,7 @@ class Person:
         self.chin = look.get("chin", 0)         # chin drop in px
         self.build = look.get("build", 1.0) * 0.9     # shoulder width factor
 
-    # ------------------------------------------------------------------ geometry
+    # [SECTION] geometry
     def face_points(self):
         w, jw, ch = self.w, self.jw, self.chin
         half = [(0, 166), (80 * w, 180), (112 * w, 236), (118 * w, 305), (113 * w, 372),
@@ -66,7 +75,7 @@ class Person:
         left = [(CX - x, y) for x, y in reversed(half)]
         return left + right
 
-    # ------------------------------------------------------------------ drawing entry
+    # [SECTION] drawing entry
     def draw(self):
         s = self.s
         c = self.c
@@ -87,7 +96,7 @@ class Person:
         self.accessories_head()
         return c.result()
 
-    # ------------------------------------------------------------------ body
+    # [SECTION] body
     def body(self):
         c, s = self.c, self.s
         top = C(s.get("top", "#44556f"))
@@ -165,7 +174,7 @@ class Person:
         # cheekbones and chin
         c.fill(c.ellipse(CX, 480 + self.chin, 40, 16), shade(self.skin, 0.12), 0.3, clip=fm, blur=8)
 
-    # ------------------------------------------------------------------ face features
+    # [SECTION] face features
     def features(self):
         s, c = self.s, self.c
         age = s.get("age", "adult")
@@ -352,7 +361,7 @@ class Person:
                           (CX, 504 + self.chin), (CX - 22, 490 + self.chin)], 6)
             c.fill(m, col)
 
-    # ------------------------------------------------------------------ hair
+    # [SECTION] hair
     def hair_paint(self, y0=150, y1=480):
         h = self.hair
         return Lin(0, y0, 0, y1, [(0, shade(h, 0.12)), (0.5, h), (1, shade(h, -0.22))])
@@ -610,7 +619,7 @@ class Person:
             c.fill(c.ellipse(CX - 40, 190, 60, 24), hexc("#ffffff"), 0.12, clip=front, blur=10)
         self.front_mask = front
 
-    # ------------------------------------------------------------------ outfits
+    # [SECTION] outfits
     def outfit_back(self):
         s, c = self.s, self.c
         o = s.get("outfit", "tee")
@@ -827,7 +836,7 @@ class Person:
         elif kind == "o":
             c.fill(c.line(arc_pts(x, y, 46, 46, 0, 360, 40), 14), col)
 
-    # ------------------------------------------------------------------ accessories
+    # [SECTION] accessories
     def accessories_chest(self):
         s, c = self.s, self.c
         acc = s.get("acc", ())

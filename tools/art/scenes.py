@@ -1,4 +1,23 @@
 """The backgrounds of the demo story, one function per background key (1080 x 1920 portrait)."""
+# Index of this file:
+#   [SECTION] the founder's apartment, 3 a.m.
+#   [SECTION] a street of listings
+#   [SECTION] office: the Kiln Street garage
+#   [SECTION] office: the Canal Loft
+#   [SECTION] office: Meridian Tower, 31st floor
+#   [SECTION] Larkspur Capital's lobby
+#   [SECTION] the river at dawn
+#   [SECTION] Vance Tower's lobby
+#   [SECTION] Jordan Vance's penthouse office
+#   [SECTION] gate 14
+#   [SECTION] inside the plane
+#   [SECTION] the Harbor Summit hall
+#   [SECTION] backstage at the summit
+#   [SECTION] the courtroom
+#   [SECTION] the launch party on a rooftop
+#   [SECTION] the office, packed up
+#   [SECTION] on top of Vance Tower
+
 import math
 import random
 
@@ -13,7 +32,7 @@ def new():
     return Canvas(W, H, ss=SS, fill=(0, 0, 0, 255))
 
 
-# ---------------------------------------------------------------- the founder's apartment, 3 a.m.
+# [SECTION] the founder's apartment, 3 a.m.
 def start_apartment():
     c = new()
     sky(c, [(0, hexc("#151a33")), (0.6, hexc("#232a4d")), (1, hexc("#1a1d33"))])
@@ -75,7 +94,7 @@ def start_apartment():
     return c.result()
 
 
-# ---------------------------------------------------------------- a street of listings
+# [SECTION] a street of listings
 def city_street():
     c = new()
     sky(c, [(0, hexc("#5fa8e8")), (0.45, hexc("#a8d4f5")), (1, hexc("#e8f3fb"))], 0, 900)
@@ -145,7 +164,7 @@ def city_street():
     return c.result()
 
 
-# ---------------------------------------------------------------- office: the Kiln Street garage
+# [SECTION] office: the Kiln Street garage
 def office_cheap():
     c = new()
     sky(c, [(0, hexc("#6b6f78")), (1, hexc("#4a4d55"))], 0, 1400)
@@ -211,7 +230,7 @@ def office_cheap():
     return c.result()
 
 
-# ---------------------------------------------------------------- office: the Canal Loft
+# [SECTION] office: the Canal Loft
 def office_medium():
     c = new()
     brick_wall(c, 0, 0, W, 1300, hexc("#a4553a"), hexc("#d9c8b4"), seed=2)
@@ -267,7 +286,7 @@ def office_medium():
     return c.result()
 
 
-# ---------------------------------------------------------------- office: Meridian Tower, 31st floor
+# [SECTION] office: Meridian Tower, 31st floor
 def office_expensive():
     c = new()
     sky(c, [(0, hexc("#1e2a5a")), (0.35, hexc("#6a4a8a")), (0.6, hexc("#e27a6a")), (0.75, hexc("#f6b06a")),
@@ -320,7 +339,7 @@ def office_expensive():
     return c.result()
 
 
-# ---------------------------------------------------------------- Larkspur Capital's lobby
+# [SECTION] Larkspur Capital's lobby
 def fund_lobby():
     c = new()
     sky(c, [(0, hexc("#e9e4dc")), (1, hexc("#c9c2b6"))], 0, 1350)
@@ -375,7 +394,7 @@ def fund_lobby():
     return c.result()
 
 
-# ---------------------------------------------------------------- the river at dawn
+# [SECTION] the river at dawn
 def riverside_park():
     c = new()
     sky(c, [(0, hexc("#6f8fc9")), (0.35, hexc("#c9a9c8")), (0.6, hexc("#f6c29a")), (0.72, hexc("#ffd9a6"))], 0, 1000)
@@ -424,7 +443,7 @@ def riverside_park():
     return c.result()
 
 
-# ---------------------------------------------------------------- Vance Tower's lobby
+# [SECTION] Vance Tower's lobby
 def vance_lobby():
     c = new()
     sky(c, [(0, hexc("#0c0f16")), (1, hexc("#1b202b"))], 0, 1380)
@@ -469,7 +488,7 @@ def vance_lobby():
     return c.result()
 
 
-# ---------------------------------------------------------------- Jordan Vance's penthouse office
+# [SECTION] Jordan Vance's penthouse office
 def vance_penthouse():
     c = new()
     sky(c, [(0, hexc("#050814")), (0.6, hexc("#101a3a")), (1, hexc("#22305a"))], 0, 1300)
@@ -512,7 +531,7 @@ def vance_penthouse():
     return c.result()
 
 
-# ---------------------------------------------------------------- gate 14
+# [SECTION] gate 14
 def airport():
     c = new()
     sky(c, [(0, hexc("#8cc4ee")), (0.7, hexc("#d8ecfa")), (1, hexc("#f6efe2"))], 0, 1150)
@@ -565,7 +584,7 @@ def airport():
     return c.result()
 
 
-# ---------------------------------------------------------------- inside the plane
+# [SECTION] inside the plane
 def plane_cabin():
     c = new()
     F, VX, VY = 620, 540, 700
@@ -629,7 +648,7 @@ def plane_cabin():
     return c.result()
 
 
-# ---------------------------------------------------------------- the Harbor Summit hall
+# [SECTION] the Harbor Summit hall
 def summit_hall():
     c = new()
     sky(c, [(0, hexc("#0a0a1e")), (0.5, hexc("#1a1440")), (1, hexc("#0e0a22"))])
@@ -666,7 +685,7 @@ def summit_hall():
     return c.result()
 
 
-# ---------------------------------------------------------------- backstage at the summit
+# [SECTION] backstage at the summit
 def summit_backstage():
     c = new()
     sky(c, [(0, hexc("#3a2430")), (1, hexc("#24161e"))], 0, 1350)
@@ -718,7 +737,7 @@ def summit_backstage():
     return c.result()
 
 
-# ---------------------------------------------------------------- the courtroom
+# [SECTION] the courtroom
 def courtroom():
     c = new()
     sky(c, [(0, hexc("#5a3a24")), (1, hexc("#3a2416"))], 0, 1400)
@@ -769,7 +788,7 @@ def courtroom():
     return c.result()
 
 
-# ---------------------------------------------------------------- the launch party on a rooftop
+# [SECTION] the launch party on a rooftop
 def launch_party():
     c = new()
     sky(c, [(0, hexc("#0a0c24")), (0.6, hexc("#2a1a4a")), (1, hexc("#5a2a5a"))], 0, 1200)
@@ -822,7 +841,7 @@ def launch_party():
     return c.result()
 
 
-# ---------------------------------------------------------------- the office, packed up
+# [SECTION] the office, packed up
 def empty_office():
     c = new()
     sky(c, [(0, hexc("#1c2230")), (1, hexc("#121620"))], 0, 1350)
@@ -862,7 +881,7 @@ def empty_office():
     return c.result()
 
 
-# ---------------------------------------------------------------- on top of Vance Tower
+# [SECTION] on top of Vance Tower
 def rooftop():
     c = new()
     sky(c, [(0, hexc("#2f7fd0")), (0.6, hexc("#8cc4ee")), (1, hexc("#e2f1fb"))], 0, 1300)

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/json.hpp"
+#include "platform/utf.hpp"
 
 namespace Orvanel::Platform::Json {
 
@@ -24,7 +25,7 @@ void ParseError::PlaceAt(std::string_view text, std::size_t byteOffset) {
     if (byte == '\n') {
       ++lines;
       characters = 1;
-    } else if ((byte & 0xC0) != 0x80) {
+    } else if (!Utf::IsContinuation(byte)) {
       ++characters;
     }
   }

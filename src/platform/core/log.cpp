@@ -5,6 +5,7 @@
 
 #include "platform/redact.hpp"
 #include "platform/text.hpp"
+#include "platform/utf.hpp"
 
 namespace Orvanel::Platform {
 namespace {
@@ -51,7 +52,7 @@ std::size_t CutPoint(std::string_view text, std::size_t limit) {
     return text.size();
   }
   std::size_t cut = limit;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+  while (cut > 0 && Utf::IsContinuation(static_cast<unsigned char>(text[cut]))) {
     --cut;
   }
   return cut;

@@ -1,6 +1,7 @@
 #include "platform/markup.hpp"
 
 #include "platform/text.hpp"
+#include "platform/utf.hpp"
 
 #include <algorithm>
 #include <array>
@@ -37,17 +38,9 @@ constexpr std::array<std::pair<std::u16string_view, char16_t>, 44> NamedEntities
     {u"uuml", u'\u00FC'},   {u"szlig", u'\u00DF'},  {u"iexcl", u'\u00A1'},  {u"iquest", u'\u00BF'},
 }};
 
+// A numeric entity's code point; &#0; shows as U+FFFD, as browsers show it.
 void AppendCodePoint(std::u16string& out, char32_t c) {
-  if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-    c = 0xFFFD;
-  }
-  if (c < 0x10000) {
-    out.push_back(static_cast<char16_t>(c));
-    return;
-  }
-  c -= 0x10000;
-  out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-  out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+  Utf::AppendCodePoint(out, c == 0 ? Utf::Replacement : c);
 }
 
 class MarkupReader {

@@ -368,18 +368,10 @@ struct Stretch {
   bool utf8 = false;
 };
 
-// The plan for one kind of element as the run; nothing when the page does not fit it.
-// `read` tells whether it came as far as reading stretches (and so handing them to `beside`).
-std::optional<Page>
-InStretches(std::string_view html, const std::vector<std::string_view>& tags,
-            std::string_view runTag, unsigned threads, std::size_t minStretch,
-            const std::function<void(std::size_t, std::span<const Element>)>& beside, bool& read) {
-  const std::string runTagText(runTag);
-  if (htmlTagLookup(reinterpret_cast<const xmlChar*>(runTagText.c_str())) != nullptr) {
-    return std::nullopt; // the parser knows the tag: it may imply, close or read it raw
-  }
-  const std::string open = "<" + runTagText;
-  const std::string close = "</" + runTagText + ">";
+// Where the stretches of a run of `open` tags begin: the first such tag, then one near each
+// even share of the page after it. Empty when the page does not split in two at least.
+std::vector<Stretch> PlanStretches(std::string_view html, std::string_view open, unsigned threads,
+                                   std::size_t minStretch, std::size_t& first) {
   const auto find = [&](std::size_t from) {
     for (std::size_t at = html.find(open, from); at != Nowhere; at = html.find(open, at + 1)) {
       if (Opens(html, at, open)) {
@@ -388,9 +380,9 @@ InStretches(std::string_view html, const std::vector<std::string_view>& tags,
     }
     return Nowhere;
   };
-  const std::size_t first = find(0);
+  first = find(0);
   if (first == Nowhere) {
-    return std::nullopt;
+    return {};
   }
   const std::size_t length = html.size() - first;
   // More stretches than threads, taken in turn, so that a thread held up (a busy machine) leaves
@@ -398,7 +390,7 @@ InStretches(std::string_view html, const std::vector<std::string_view>& tags,
   const std::size_t count = std::min<std::size_t>(std::size_t{threads} * StretchesPerThread,
                                                   length / std::max<std::size_t>(minStretch, 1));
   if (count < 2) {
-    return std::nullopt;
+    return {};
   }
   std::vector<std::size_t> begins{first};
   for (std::size_t k = 1; k < count; ++k) {
@@ -409,15 +401,20 @@ InStretches(std::string_view html, const std::vector<std::string_view>& tags,
     begins.push_back(at);
   }
   if (begins.size() < 2) {
-    return std::nullopt;
+    return {};
   }
   std::vector<Stretch> stretches(begins.size());
   for (std::size_t k = 0; k < begins.size(); ++k) {
     stretches[k].begin = begins[k];
     stretches[k].limit = k + 1 < begins.size() ? begins[k + 1] : html.size();
   }
-  // Every stretch is walked, on every lane, to tell how far the run goes; then the stretches
-  // that are part of it and the page around it are read side by side.
+  return stretches;
+}
+
+// Every stretch is walked, on every lane, to tell how far the run goes. False when the page is
+// not UTF-8 throughout, which the stretches cannot be read alike in.
+bool WalkStretches(std::string_view html, std::size_t first, std::string_view open,
+                   std::string_view close, std::vector<Stretch>& stretches) {
   Platform::ForEachPart(stretches.size(), [&](std::size_t k) {
     Stretch& stretch = stretches[k];
     const std::string_view text = html.substr(stretch.begin, stretch.limit - stretch.begin);
@@ -429,56 +426,64 @@ InStretches(std::string_view html, const std::vector<std::string_view>& tags,
       stretch.stop = PlainRun(html, stretch.begin, stretch.limit, open, close, stretch.elements);
     }
   });
-  if (!simdjson::validate_utf8(html.data(), first) ||
-      !std::all_of(stretches.begin(), stretches.end(),
-                   [](const Stretch& stretch) { return stretch.utf8; })) {
-    return std::nullopt;
-  }
-  std::size_t last = 0;
-  std::size_t runEnd = Nowhere;
-  // Where the run ends: the first stretch that stops short of the next one, at the end tag of
-  // the (wanted, unknown to the parser) element holding it.
+  return simdjson::validate_utf8(html.data(), first) &&
+         std::all_of(stretches.begin(), stretches.end(),
+                     [](const Stretch& stretch) { return stretch.utf8; });
+}
+
+struct RunEnd {
+  std::size_t at = Nowhere; // the end tag of the element holding the run
+  std::size_t last = 0;     // the last stretch of the run
+  std::string_view holder;  // that element's name
+};
+
+// Where the run ends: the first stretch that stops short of the next one, at the end tag of
+// the (wanted, unknown to the parser) element holding it.
+std::optional<RunEnd> FindRunEnd(std::string_view html, const std::vector<Stretch>& stretches,
+                                 const std::vector<std::string_view>& tags,
+                                 std::string_view runTag) {
+  RunEnd end;
   for (std::size_t k = 0; k < stretches.size(); ++k) {
     const Stretch& stretch = stretches[k];
     if (stretch.stop == Nowhere) {
       break;
     }
     if (stretch.stop < stretch.limit) {
-      runEnd = stretch.stop;
-      last = k;
+      end.at = stretch.stop;
+      end.last = k;
       break;
     }
   }
-  std::string_view holder;
-  if (runEnd != Nowhere && html.compare(runEnd, 2, "</") == 0) {
-    const std::size_t nameEnd = html.find('>', runEnd);
-    if (nameEnd != Nowhere) {
-      holder = html.substr(runEnd + 2, nameEnd - runEnd - 2);
-    }
-  }
-  const std::string holderText(holder);
-  if (holder.empty() || holder == runTag ||
-      std::find(tags.begin(), tags.end(), holder) == tags.end() ||
-      htmlTagLookup(reinterpret_cast<const xmlChar*>(holderText.c_str())) != nullptr) {
-    runEnd = Nowhere;
-  }
-  if (runEnd == Nowhere) {
+  if (end.at == Nowhere || html.compare(end.at, 2, "</") != 0) {
     return std::nullopt;
   }
+  const std::size_t nameEnd = html.find('>', end.at);
+  if (nameEnd == Nowhere) {
+    return std::nullopt;
+  }
+  end.holder = html.substr(end.at + 2, nameEnd - end.at - 2);
+  const std::string holderText(end.holder);
+  if (end.holder.empty() || end.holder == runTag ||
+      std::find(tags.begin(), tags.end(), end.holder) == tags.end() ||
+      htmlTagLookup(reinterpret_cast<const xmlChar*>(holderText.c_str())) != nullptr) {
+    return std::nullopt;
+  }
+  return end;
+}
 
-  // The page around the run is read as the first part, beside the stretches.
-  std::string around;
-  around.reserve(first + html.size() - runEnd);
-  around.append(html.substr(0, first));
-  around.append(html.substr(runEnd));
-  read = true;
-  Reader outer;
-  outer.page = around;
-  outer.tags = &tags;
-  outer.cut = first;
-  outer.cutTag = holder;
-  outer.shiftFrom = first;
-  outer.shiftBy = runEnd - first;
+// Whether a stretch read as its walk said: no complaint, nothing left open, every element.
+bool ReadWhole(const Stretch& stretch) {
+  const Reader& reader = stretch.reader;
+  return stretch.read && !reader.complained && reader.open.empty() &&
+         reader.result.elements.size() == stretch.elements;
+}
+
+// The page around the run (`outer`) and the run's stretches read side by side; each stretch
+// read whole goes to `beside` at once. False when any of them does not fit.
+bool ReadSideBySide(std::string_view html, const std::vector<std::string_view>& tags,
+                    std::string_view runTag, Reader& outer, std::vector<Stretch>& stretches,
+                    std::size_t last,
+                    const std::function<void(std::size_t, std::span<const Element>)>& beside) {
   Platform::ForEachPart(last + 2, [&](std::size_t part) {
     if (part == 0) {
       Read(outer);
@@ -498,24 +503,17 @@ InStretches(std::string_view html, const std::vector<std::string_view>& tags,
     stretch.reader.tags = &tags;
     stretch.reader.stretch = true;
     stretch.read = Read(stretch.reader);
-    const Reader& reader = stretch.reader;
-    if (beside && stretch.read && !reader.complained && reader.open.empty() &&
-        reader.result.elements.size() == stretch.elements) {
-      beside(part - 1, reader.result.elements);
+    if (beside && ReadWhole(stretch)) {
+      beside(part - 1, stretch.reader.result.elements);
     }
   });
-  std::optional<Page> none;
-  if (!outer.cutFits) {
-    return none;
-  }
-  for (std::size_t k = 0; k <= last; ++k) {
-    const Stretch& stretch = stretches[k];
-    if (!stretch.read || stretch.reader.complained || !stretch.reader.open.empty() ||
-        stretch.reader.result.elements.size() != stretch.elements) {
-      return none;
-    }
-  }
+  return outer.cutFits &&
+         std::all_of(stretches.begin(), stretches.begin() + static_cast<std::ptrdiff_t>(last + 1),
+                     ReadWhole);
+}
 
+// The elements of the page around the run with the run's put in at the cut, in page order.
+Page Joined(Reader& outer, std::vector<Stretch>& stretches, std::size_t last) {
   std::vector<Element>& outside = outer.result.elements;
   Page page;
   page.stretches = last + 1;
@@ -550,6 +548,46 @@ InStretches(std::string_view html, const std::vector<std::string_view>& tags,
   holderElement.anchors =
       page.storage.Keep(std::span<const std::pair<std::size_t, std::size_t>>(holding.anchors));
   return page;
+}
+
+// The plan for one kind of element as the run; nothing when the page does not fit it.
+// `read` tells whether it came as far as reading stretches (and so handing them to `beside`).
+std::optional<Page>
+InStretches(std::string_view html, const std::vector<std::string_view>& tags,
+            std::string_view runTag, unsigned threads, std::size_t minStretch,
+            const std::function<void(std::size_t, std::span<const Element>)>& beside, bool& read) {
+  const std::string runTagText(runTag);
+  if (htmlTagLookup(reinterpret_cast<const xmlChar*>(runTagText.c_str())) != nullptr) {
+    return std::nullopt; // the parser knows the tag: it may imply, close or read it raw
+  }
+  const std::string open = "<" + runTagText;
+  const std::string close = "</" + runTagText + ">";
+  std::size_t first = Nowhere;
+  std::vector<Stretch> stretches = PlanStretches(html, open, threads, minStretch, first);
+  if (stretches.empty() || !WalkStretches(html, first, open, close, stretches)) {
+    return std::nullopt;
+  }
+  const std::optional<RunEnd> end = FindRunEnd(html, stretches, tags, runTag);
+  if (!end) {
+    return std::nullopt;
+  }
+  // The page around the run is read as the first part, beside the stretches.
+  std::string around;
+  around.reserve(first + html.size() - end->at);
+  around.append(html.substr(0, first));
+  around.append(html.substr(end->at));
+  read = true;
+  Reader outer;
+  outer.page = around;
+  outer.tags = &tags;
+  outer.cut = first;
+  outer.cutTag = end->holder;
+  outer.shiftFrom = first;
+  outer.shiftBy = end->at - first;
+  if (!ReadSideBySide(html, tags, runTag, outer, stretches, end->last, beside)) {
+    return std::nullopt;
+  }
+  return Joined(outer, stretches, end->last);
 }
 
 } // namespace

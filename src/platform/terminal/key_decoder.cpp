@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include "platform/utf.hpp"
+
 namespace Orvanel::Platform::Terminal {
 namespace {
 
@@ -24,36 +26,6 @@ Key ArrowKey(char final) {
   default:
     return Key::None; // function keys: not game keys
   }
-}
-
-std::size_t Utf8Length(unsigned char lead) {
-  if (lead < 0x80) {
-    return 1;
-  }
-  if (lead >= 0xC2 && lead < 0xE0) {
-    return 2;
-  }
-  if (lead >= 0xE0 && lead < 0xF0) {
-    return 3;
-  }
-  if (lead >= 0xF0 && lead < 0xF5) {
-    return 4;
-  }
-  return 0; // not a lead byte
-}
-
-// Decodes one UTF-8 character of `n` bytes; U+FFFD when malformed.
-char32_t DecodeUtf8(std::string_view s, std::size_t n) {
-  auto lead = static_cast<unsigned char>(s[0]);
-  char32_t c = n == 1 ? lead : (lead & (0x7F >> n));
-  for (std::size_t k = 1; k < n; ++k) {
-    auto b = static_cast<unsigned char>(s[k]);
-    if ((b & 0xC0) != 0x80) {
-      return 0xFFFD;
-    }
-    c = (c << 6) | (b & 0x3F);
-  }
-  return c;
 }
 
 } // namespace
@@ -116,19 +88,15 @@ KeyDecoder::Result KeyDecoder::Feed(std::string_view bytes) {
       ++i;
       continue;
     }
-    std::size_t n = Utf8Length(b);
-    if (n == 0) {
-      ++i;
-      continue;
-    }
-    if (i + n > data.size()) {
-      pending = data.substr(i);
+    const Utf::Decoded one = Utf::DecodeOne(std::string_view(data).substr(i));
+    if (one.cutShort) {
+      pending = data.substr(i); // the rest of the character comes with the next read
       break;
     }
-    char32_t c = DecodeUtf8(std::string_view(data).substr(i, n), n);
-    i += n;
-    if (c != 0xFFFD) {
-      result.keys.push_back(KeyOf(static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)))));
+    i += one.length;
+    if (!one.bad) {
+      result.keys.push_back(
+          KeyOf(static_cast<char32_t>(u_tolower(static_cast<UChar32>(one.point)))));
     }
   }
   return result;

@@ -9,6 +9,7 @@
 #include "platform/markup.hpp"
 #include "platform/text.hpp"
 #include "platform/ui.hpp"
+#include "platform/utf.hpp"
 
 namespace Orvanel::Platform::Terminal {
 namespace {
@@ -77,15 +78,11 @@ std::vector<Glyph> Glyphs(std::string_view utf8) {
       i = end + 1;
       continue;
     }
-    auto lead = static_cast<unsigned char>(utf8[i]);
-    std::size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    n = std::min(n, utf8.size() - i);
-    char32_t c = n == 1 ? lead : (lead & (0x7F >> n));
-    for (std::size_t k = 1; k < n; ++k) {
-      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
-    out.push_back({std::string(utf8.substr(i, n)), Cells(c)});
-    i += n;
+    const Utf::Decoded one = Utf::DecodeOne(utf8.substr(i));
+    // A bad sequence is drawn as U+FFFD, never sent to the terminal as it came.
+    out.push_back({one.bad ? std::string("\xEF\xBF\xBD") : std::string(utf8.substr(i, one.length)),
+                   Cells(one.point)});
+    i += one.length;
   }
   return out;
 }
@@ -436,7 +433,8 @@ std::vector<std::string> TextScreen(Engine& engine, int columns, bool colour) {
         caption = o.name;
       }
       if (keyless) {
-        caption = "[" + caption + "]";
+        caption.insert(0, 1, '[');
+        caption += ']';
       }
       items.push_back({r, true, TextAlign::Center, prefix, caption, ""});
       continue;

@@ -4,8 +4,9 @@
 // between ideographs (not before their closing punctuation or after their opening one).
 #include "platform/line_breaks.hpp"
 
+#include "platform/utf.hpp"
+
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 namespace Orvanel::Platform {
@@ -43,19 +44,9 @@ struct Point {
 template <class Unit> std::vector<Point> Decode(std::basic_string_view<Unit> text) {
   std::vector<Point> points;
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t at = i;
-    char32_t c = static_cast<std::make_unsigned_t<Unit>>(text[i++]);
-    if constexpr (sizeof(Unit) == 1) {
-      const int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-      c &= more == 0 ? 0x7F : (0x3F >> more);
-      for (int k = 0; k < more && i < text.size(); ++k) {
-        c = (c << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
-      }
-    } else if (c >= 0xD800 && c < 0xDC00 && i < text.size() && text[i] >= 0xDC00 &&
-               text[i] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i++] - 0xDC00);
-    }
-    points.push_back({c, at});
+    const Utf::Decoded one = Utf::DecodeOne(text.substr(i));
+    points.push_back({one.point, i});
+    i += one.length;
   }
   return points;
 }
