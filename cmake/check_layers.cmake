@@ -56,5 +56,8 @@ if(faults)
                       "platform interfaces):\n  ${text}")
 endif()
 if(DEFINED STAMP)
+  # Ninja makes a rule's output folder itself, the Makefile generators do not.
+  get_filename_component(stamp_dir "${STAMP}" DIRECTORY)
+  file(MAKE_DIRECTORY "${stamp_dir}")
   file(TOUCH "${STAMP}")
 endif()

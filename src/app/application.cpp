@@ -19,6 +19,7 @@
 #include "app/script_runner.hpp"
 #include "app/service_commands.hpp"
 #include "app/settings.hpp"
+#include "orvanel_version.hpp"
 #include "platform/assets.hpp"
 #include "platform/espeak/espeak_speech.hpp"
 #include "platform/local/data_folder.hpp"
@@ -119,7 +120,8 @@ int PlayScript(Platform::Engine& engine, GameLaunch& launch, Platform::IFrontEnd
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine result;
   Options& o = result.options;
-  CLI::App app{"Orvanel: an interactive business drama.", "orvanel"};
+  CLI::App app{"Orvanel " ORVANEL_VERSION ": an interactive business drama.", "orvanel"};
+  app.set_version_flag("--version", "orvanel " ORVANEL_VERSION, "print the version and stop");
   std::string story;
   std::string info;
   std::string assets;
@@ -215,11 +217,17 @@ std::filesystem::path DefaultAssetsFolder() {
     return std::filesystem::is_directory(p / "fonts", ec) ||
            std::filesystem::is_directory(p / "pictures", ec);
   };
-  // build/bin/orvanel and build-test/gcc/bin/orvanel sit below the repository; an installed game
-  // keeps its assets in share/orvanel.
+  // An installed game keeps its assets in share/orvanel beside its bin folder, wherever the
+  // prefix is; build/bin/orvanel and build-test/gcc/bin/orvanel sit below the repository.
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {
     std::filesystem::path dir = exe.parent_path();
+#ifdef ORVANEL_ASSETS_FROM_BINARY
+    if (const std::filesystem::path installed = dir / ORVANEL_ASSETS_FROM_BINARY;
+        isAssets(installed)) {
+      return std::filesystem::weakly_canonical(installed, ec);
+    }
+#endif
     for (int up = 0; up < 4 && !dir.empty(); ++up, dir = dir.parent_path()) {
       for (const auto& candidate : {dir / "assets", dir / "share" / "orvanel" / "assets"}) {
         if (isAssets(candidate)) {

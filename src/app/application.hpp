@@ -54,9 +54,9 @@ struct CommandLine {
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 
-// The assets when --assets names none: the repository's (up to four folders above the program,
-// so build/bin and build-test/gcc/bin find it), an installed copy (share/orvanel/assets), or
-// ./assets.
+// The assets when --assets names none: an installed copy (../share/orvanel/assets from the
+// program's folder), the repository's (up to four folders above the program, so build/bin and
+// build-test/gcc/bin find it), or ./assets.
 std::filesystem::path DefaultAssetsFolder();
 
 // Frames one after another: input, the engine's frame, drawing; paced at the engine's target

@@ -6,6 +6,7 @@
 #include <istream>
 #include <ostream>
 
+#include "orvanel_version.hpp"
 #include "platform/sqlite/sqlite_backlog_store.hpp"
 #include "platform/sqlite/sqlite_endings_store.hpp"
 #include "platform/text.hpp"
@@ -101,6 +102,9 @@ std::optional<SaveStore> OpenSaveStore(const std::filesystem::path& dataDir, std
     Platform::LogSinks::Options options = *log;
     if (options.file.empty()) {
       options.file = Platform::LogFileIn(store.folder->Path());
+    }
+    if (options.firstLine.empty()) {
+      options.firstLine = "orvanel " ORVANEL_VERSION;
     }
     store.sinks = Platform::LogSinks::Attach(options, error);
     if (store.sinks == nullptr) {

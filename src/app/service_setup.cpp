@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "app/usage_consent.hpp"
+#include "orvanel_version.hpp"
 #include "platform/local/service_files.hpp"
 #include "platform/log.hpp"
 
@@ -61,11 +62,7 @@ void ApplyRemoteValues(Settings& settings, const Platform::Remote::ConfigValues&
 }
 
 std::string AppVersion() {
-#ifdef ORVANEL_VERSION
   return ORVANEL_VERSION;
-#else
-  return "0";
-#endif
 }
 
 std::string PlatformName() {

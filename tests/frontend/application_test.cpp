@@ -10,6 +10,7 @@
 
 #include "app/application.hpp"
 #include "app/sample_screen.hpp"
+#include "orvanel_version.hpp"
 #include "platform/assets.hpp"
 #include "platform/headless/headless_front_end.hpp"
 #include "platform/log.hpp"
@@ -115,6 +116,16 @@ TEST(CommandLine, MistakesStopWithCodeTwoNamingTheOption) {
   ASSERT_TRUE(help.exitCode);
   EXPECT_EQ(*help.exitCode, 0);
   EXPECT_NE(help.message.find("--front"), std::string::npos);
+}
+
+TEST(CommandLine, VersionAndHelpNameTheVersion) {
+  CommandLine version = Parse({"--version"});
+  ASSERT_TRUE(version.exitCode);
+  EXPECT_EQ(*version.exitCode, 0);
+  EXPECT_EQ(version.message, "orvanel " ORVANEL_VERSION "\n");
+  CommandLine help = Parse({"--help"});
+  EXPECT_NE(help.message.find("Orvanel " ORVANEL_VERSION ":"), std::string::npos) << help.message;
+  EXPECT_NE(help.message.find("--version"), std::string::npos) << help.message;
 }
 
 // Records the order of the loop's calls.
@@ -309,6 +320,8 @@ TEST(Game, RunsHeadlessForSomeFramesAndLogsToTheDataFolder) {
   std::ifstream log(folder / "data" / "orvanel.log");
   std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("[error] Picture \"splash\""), std::string::npos) << text;
+  const std::string first = text.substr(0, text.find('\n'));
+  EXPECT_NE(first.find("[info] orvanel " ORVANEL_VERSION), std::string::npos) << first;
 }
 
 TEST(Game, AWindowScreenshotOfTheSampleScreen) {

@@ -165,10 +165,8 @@ TEST(HtmlStretchesTest, GeneratedStoriesReadInStretchesAsInOnePass) {
 }
 
 TEST(HtmlStretchesTest, SharedFixturesReadAsInOnePass) {
-  const fs::path fixtures = fs::path(ORVANEL_SOURCE_DIR) / ".." / "shared" / "fixtures" / "twine";
-  if (!fs::is_directory(fixtures)) {
-    GTEST_SKIP() << "no fixtures at " << fixtures;
-  }
+  const fs::path fixtures = fs::path(ORVANEL_SOURCE_DIR) / "tests" / "fixtures" / "twine";
+  ASSERT_TRUE(fs::is_directory(fixtures)) << "no fixtures at " << fixtures;
   std::size_t pages = 0;
   for (const auto& entry : fs::directory_iterator(fixtures)) {
     if (entry.path().extension() != ".html") {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../unprivileged.hpp"
 #include "platform/local/data_folder.hpp"
 #include "temp_folder.hpp"
 
@@ -146,17 +147,17 @@ TEST(DataFolder, AFolderThatCannotBeMadeIsAnErrorNamingIt) {
 }
 
 TEST(DataFolder, AReadOnlyFolderIsAnErrorNamingIt) {
-  if (geteuid() == 0) {
-    GTEST_SKIP() << "root writes into read-only folders";
-  }
   TempFolder temp;
   std::filesystem::path path = temp / "locked";
   std::filesystem::create_directory(path);
   std::filesystem::permissions(path, std::filesystem::perms::owner_read |
                                          std::filesystem::perms::owner_exec);
-  std::string error;
-  EXPECT_EQ(DataFolder::Open(path, error), nullptr);
-  EXPECT_NE(error.find(path.string() + " is not writable"), std::string::npos) << error;
+  int status = Testing::RunWithoutFileOverrides([&] {
+    std::string error;
+    return DataFolder::Open(path, error) == nullptr &&
+           error.find(path.string() + " is not writable") != std::string::npos;
+  });
+  EXPECT_EQ(status, 0) << "refused with an error naming the folder";
   std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 

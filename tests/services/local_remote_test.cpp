@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "../unprivileged.hpp"
 #include "fakes.hpp"
 #include "local_fixtures.hpp"
 #include "platform/local/remote_services.hpp"
@@ -231,14 +232,18 @@ TEST_F(RemoteServicesTest, TheCheckReportsAvailableOnlyWhenTheLocalBackendsWork)
 }
 
 TEST_F(RemoteServicesTest, AReadOnlyDataFolderIsUnavailablePermission) {
-  if (::geteuid() == 0) {
-    GTEST_SKIP() << "root writes into read-only folders";
-  }
   auto config = Config();
   std::filesystem::create_directories(config.dataFolder);
   std::filesystem::permissions(config.dataFolder, std::filesystem::perms::owner_read |
                                                       std::filesystem::perms::owner_exec);
-  EXPECT_EQ(Check(config), DependencyStatus::UnavailablePermission);
+  int status = Testing::RunWithoutFileOverrides([&] {
+    // A fresh engine: the child has none of the parent's worker threads.
+    Platform::Engine childEngine;
+    LocalRemoteServices services(config);
+    return Await(childEngine, services.CheckAndFixDependenciesAsync()).Result() ==
+           DependencyStatus::UnavailablePermission;
+  });
+  EXPECT_EQ(status, 0);
   std::filesystem::permissions(config.dataFolder, std::filesystem::perms::owner_all);
 }
 

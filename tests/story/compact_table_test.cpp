@@ -1,5 +1,5 @@
 // The table keeps its passages compact and makes each record when it is first asked for; every
-// field must read as the passage procedure reads it, on the demo story, the shared fixtures and
+// field must read as the passage procedure reads it, on the demo story, the Twine fixtures and
 // generated passages.
 #include <filesystem>
 #include <random>
@@ -80,13 +80,12 @@ std::vector<std::pair<std::string, std::string>> Documents() {
   std::vector<std::pair<std::string, std::string>> documents;
   const fs::path demo = fs::path(ORVANEL_SOURCE_DIR) / "assets" / "story.json";
   documents.emplace_back("demo", Orvanel::Story::ReadTextFile(demo).text.value_or("{}"));
-  const fs::path fixtures = fs::path(ORVANEL_SOURCE_DIR) / ".." / "shared" / "fixtures" / "twine";
-  if (fs::is_directory(fixtures)) {
-    for (const auto& entry : fs::directory_iterator(fixtures)) {
-      if (entry.path().extension() == ".json") {
-        documents.emplace_back(entry.path().filename().string(),
-                               Orvanel::Story::ReadTextFile(entry.path()).text.value_or("{}"));
-      }
+  const fs::path fixtures = fs::path(ORVANEL_SOURCE_DIR) / "tests" / "fixtures" / "twine";
+  EXPECT_TRUE(fs::is_directory(fixtures)) << "no fixtures at " << fixtures;
+  for (const auto& entry : fs::directory_iterator(fixtures)) {
+    if (entry.path().extension() == ".json") {
+      documents.emplace_back(entry.path().filename().string(),
+                             Orvanel::Story::ReadTextFile(entry.path()).text.value_or("{}"));
     }
   }
   // Generated passages: macros in every form, quotes, non-ASCII text, names repeated and absent,

@@ -29,12 +29,11 @@ TEST(StoryDumpTest, WrittenPassageByPassageItIsTheWholeTreePrinted) {
                  {std::nullopt, u"", {}},
                  {u"Next", u"\U0001F600 (set: $money = -5)\ttab", {}}}),
   };
-  const fs::path fixtures = fs::path(ORVANEL_SOURCE_DIR) / ".." / "shared" / "fixtures" / "twine";
-  if (fs::is_directory(fixtures)) {
-    for (const auto& entry : fs::directory_iterator(fixtures)) {
-      if (entry.path().extension() == ".json") {
-        documents.push_back(Orvanel::Story::ReadTextFile(entry.path()).text.value_or("{}"));
-      }
+  const fs::path fixtures = fs::path(ORVANEL_SOURCE_DIR) / "tests" / "fixtures" / "twine";
+  ASSERT_TRUE(fs::is_directory(fixtures)) << "no fixtures at " << fixtures;
+  for (const auto& entry : fs::directory_iterator(fixtures)) {
+    if (entry.path().extension() == ".json") {
+      documents.push_back(Orvanel::Story::ReadTextFile(entry.path()).text.value_or("{}"));
     }
   }
   for (const std::string& document : documents) {

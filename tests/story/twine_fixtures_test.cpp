@@ -23,7 +23,7 @@ namespace {
 using namespace StoryTest;
 namespace fs = std::filesystem;
 
-const fs::path Fixtures = fs::path(ORVANEL_SOURCE_DIR) / ".." / "shared" / "fixtures" / "twine";
+const fs::path Fixtures = fs::path(ORVANEL_SOURCE_DIR) / "tests" / "fixtures" / "twine";
 
 std::vector<fs::path> FixtureFiles(const std::string& extension) {
   std::vector<fs::path> files;
@@ -47,9 +47,7 @@ Orvanel::Story::StoryParse ParseFixture(const std::string& name, bool problems =
 class TwineFixturesTest : public testing::Test {
 protected:
   void SetUp() override {
-    if (!fs::is_directory(Fixtures)) {
-      GTEST_SKIP() << "no fixtures at " << Fixtures;
-    }
+    ASSERT_TRUE(fs::is_directory(Fixtures)) << "no fixtures at " << Fixtures;
   }
 };
 

@@ -21,6 +21,7 @@
 
 #include "analysis_commands.hpp"
 #include "app/application.hpp"
+#include "orvanel_version.hpp"
 #include "platform/mapped_file.hpp"
 #include "platform/parallel.hpp"
 #include "platform/sdl/font_measure.hpp"
@@ -328,7 +329,10 @@ int Check(const std::string& storyPath, const std::optional<std::string>& infoPa
 } // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"What the game makes of a story export."};
+  CLI::App app{"orvanel-story " ORVANEL_VERSION ": what the game makes of a story export.",
+               "orvanel-story"};
+  app.set_version_flag("--version", "orvanel-story " ORVANEL_VERSION,
+                       "Print the version and stop.");
   app.require_subcommand(1);
 
   std::string storyPath;

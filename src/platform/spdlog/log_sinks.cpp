@@ -62,6 +62,9 @@ std::unique_ptr<LogSinks> LogSinks::Attach(const Options& options, std::string& 
                      file.c_str(), message.c_str());
       }
     });
+    if (!options.firstLine.empty()) {
+      impl->file->info(options.firstLine);
+    }
   }
   Impl* raw = impl.get();
   impl->sinkId = Log::AddSink([raw](LogLevel level, std::string_view text) {

@@ -12,6 +12,7 @@ public:
   struct Options {
     bool console = true;        // off for the terminal front end: stderr would tear its screen
     std::filesystem::path file; // empty: no file
+    std::string firstLine;      // written to the file first (the program and its version)
   };
   // Attaches the sinks to Platform::Log until the returned object goes. Null with `error` naming
   // the file when it cannot be opened.
