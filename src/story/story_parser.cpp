@@ -11,6 +11,7 @@
 #include "platform/parallel.hpp"
 #include "story/slicing.hpp"
 #include "story/story_document.hpp"
+#include "story/story_sources.hpp"
 #include "story/twine_html.hpp"
 #include "story/utf.hpp"
 
@@ -784,7 +785,14 @@ std::shared_ptr<const JSON::LevelTable> JoinTableParts(std::vector<TablePart>& p
 // delimiting lane joins them once it is done.
 std::shared_ptr<const JSON::LevelTable>
 BuildLevelTableInPlace(std::string_view text, std::vector<StoryProblem>* problems) {
-  if (LooksLikeHtml(text)) {
+  // Only the JSON export is read here. A text that may be Twine's JSON story (no "startnode",
+  // a "start" or "format") is read whole, which tells the two apart by their members.
+  const auto has = [text](std::string_view key) {
+    return text.find(key) != std::string_view::npos;
+  };
+  if (FormOfText(text) != StoryForm::JsonExport ||
+      (!has("\"startnode\"") &&
+       (has("\"start\"") || has("\"format\"") || has("\"formatVersion\"")))) {
     return nullptr;
   }
   DelimitedPassages delimited;

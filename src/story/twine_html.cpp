@@ -401,6 +401,12 @@ std::shared_ptr<TwineImport> ImportTwineHtml(std::string_view page, std::string_
   if (const std::string_view* name = data->Find("name")) {
     story.storyName = std::string(*name);
   }
+  if (const std::string_view* format = data->Find("format")) {
+    story.format = std::string(*format);
+  }
+  if (const std::string_view* version = data->Find("format-version")) {
+    story.formatVersion = std::string(*version);
+  }
 
   std::string_view startPid;
   if (const std::string_view* start = data->Find("startnode")) {

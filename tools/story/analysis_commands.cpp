@@ -143,7 +143,9 @@ bool ReportDeadEnds(const StoryGraph& graph, const std::vector<DeadEnd>& deadEnd
 
 AnalysisCommands::AnalysisCommands(CLI::App& app) {
   map = app.add_subcommand("map", "Draw the story as a graph (SVG, or DOT for other tools).");
-  map->add_option("STORY", story, "The story export (JSON).")->required();
+  map->add_option("STORY", story,
+                  "The story: Twine's HTML, the JSON export, Twine's JSON story or Twee 3.")
+      ->required();
   map->add_option("--info", info, "The info book: picker choices without an info passage show.");
   map->add_option("--format", format, "svg (the default), png or dot.")
       ->check(CLI::IsMember({"svg", "png", "dot"}));
@@ -151,7 +153,10 @@ AnalysisCommands::AnalysisCommands(CLI::App& app) {
 
   playtest = app.add_subcommand(
       "playtest", "Random playthroughs by the game's rules; exit 1 when a dead end is found.");
-  playtest->add_option("STORY", story, "The story export (JSON).")->required();
+  playtest
+      ->add_option("STORY", story,
+                   "The story: Twine's HTML, the JSON export, Twine's JSON story or Twee 3.")
+      ->required();
   playtest->add_option("--info", info, "The info book, to check the pickers' info passages.");
   playtest->add_option("--runs", runs, "How many playthroughs.")->check(CLI::PositiveNumber);
   playtest->add_option("--seed", seed, "The seed of the random choices.");
@@ -162,7 +167,10 @@ AnalysisCommands::AnalysisCommands(CLI::App& app) {
 
   explore = app.add_subcommand(
       "explore", "Visit every reachable (passage, money, diamonds) state; exit 1 on a dead end.");
-  explore->add_option("STORY", story, "The story export (JSON).")->required();
+  explore
+      ->add_option("STORY", story,
+                   "The story: Twine's HTML, the JSON export, Twine's JSON story or Twee 3.")
+      ->required();
   explore->add_option("--budget", budget, "The most states to visit.");
   explore->add_option("--routes", routes,
                       "A folder for the routes to the dead ends, as --script files.");
@@ -170,8 +178,9 @@ AnalysisCommands::AnalysisCommands(CLI::App& app) {
   diff = app.add_subcommand(
       "diff",
       "What an update of the story does to saved games; exit 1 when some go back to Start.");
-  diff->add_option("OLD", story, "The story as players have it (JSON).")->required();
-  diff->add_option("NEW", newStory, "The updated story (JSON).")->required();
+  diff->add_option("OLD", story, "The story as players have it (any form check reads).")
+      ->required();
+  diff->add_option("NEW", newStory, "The updated story (any form check reads).")->required();
   diff->add_option("--format", format, "text (the default) or json.")
       ->check(CLI::IsMember({"text", "json"}));
 }
