@@ -17,6 +17,7 @@
 #include "platform/parallel.hpp"
 #include "platform/text.hpp"
 #include "story/cast_tables.hpp"
+#include "story/external_links.hpp"
 #include "story/info_engine.hpp"
 #include "story/slicing.hpp"
 #include "story/story_endings.hpp"
@@ -1050,6 +1051,9 @@ private:
       }
       const CompactPassages::Link& written = passages->links[level.firstLink + k];
       const std::string_view target = View(written.link);
+      if (IsExternalAddress(target)) {
+        continue; // the game opens it in the browser
+      }
       const auto from = shared.dangling.find(target);
       const auto earlier = [&] {
         for (std::size_t e = 0; e < k; ++e) {

@@ -105,9 +105,13 @@ LinkView ReadLink(std::string_view inner) {
     link.link = inner.substr(arrow + 2);
     return link;
   }
-  // "[[Caption|Target]]" and "[[Target]]" are written as the JSON export writes them.
+  // "[[Caption|Target]]" and "[[Target]]" are written as the JSON export writes them. Twine
+  // leads "[[a|b|Target]]" to the part after the last "|": written so, the loader reads it there.
   link.name = inner;
   link.link = inner;
+  if (const std::size_t bar = inner.rfind('|'); bar != inner.find('|')) {
+    link.link = inner.substr(bar + 1);
+  }
   return link;
 }
 

@@ -152,6 +152,17 @@ TEST_F(StoryCheckTest, EachProblemIsOneFindingNamingFileAndPassage) {
   }
 }
 
+TEST_F(StoryCheckTest, AWebAddressIsNoBrokenLinkButAnyOtherMissingTargetIs) {
+  const auto findings = Check({{u"Start",
+                                u"",
+                                {{u"Manual", u"https://example.org/manual"},
+                                 {u"Old", u"HTTP://example.org"},
+                                 {u"Local", u"file:///etc/passwd"}}}});
+  EXPECT_FALSE(HasFinding(findings, "example.org")) << All(findings);
+  EXPECT_TRUE(HasFinding(findings, "leads to \"file:///etc/passwd\", which no passage is named"))
+      << All(findings);
+}
+
 TEST_F(StoryCheckTest, InfoLinksAndInfoPassagesAreCheckedAgainstTheInfoBook) {
   const auto findings = Check({{u"Start",
                                 u"(set: $info_link= \"Loft\")(set: $info_link= \"Ghost\")",
