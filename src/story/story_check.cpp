@@ -581,14 +581,16 @@ struct Shared {
     return {targets.data() + firstTarget[i], firstTarget[i + 1] - firstTarget[i]};
   }
 
-  // Which passages the choices lead to from "Start", following the game's first-match lookup.
+  // Which passages the choices lead to from "Start", following the game's first-match lookup:
+  // only the choices that have a button, as the player sees them.
   std::vector<bool> Reachable() const {
     const std::size_t start = table.IndexOf(StartName);
     if (start == table.size()) {
       return {};
     }
     return JSON::ReachedFrom(start, table.size(), [this](std::size_t at, const auto& reach) {
-      for (const std::size_t next : TargetsOf(at)) {
+      const std::span<const std::size_t> targets = TargetsOf(at);
+      for (const std::size_t next : targets.first(std::min(targets.size(), ChoiceButtons))) {
         reach(next);
       }
     });
