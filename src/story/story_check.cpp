@@ -21,6 +21,7 @@
 #include "story/info_engine.hpp"
 #include "story/slicing.hpp"
 #include "story/story_endings.hpp"
+#include "story/story_formats.hpp"
 #include "story/story_parser.hpp"
 #include "story/story_positions.hpp"
 #include "story/utf.hpp"
@@ -504,6 +505,17 @@ struct Shared {
     }
     ResolveTargets();
     reachable = Reachable();
+    if (input.story != nullptr) {
+      format = FormatOf(*input.story, input.storyFormat);
+      if (format.kind != StoryFormatKind::None) {
+        const std::vector<std::vector<std::string>> tags = PassageTags(*input.story);
+        roles.resize(table.size());
+        for (std::size_t i = 0; i < table.size() && i < tags.size(); ++i) {
+          const std::string name = ToUtf8(table.NameAt(i).value_or(u""));
+          roles[i] = SpecialRole(format.kind, name, tags[i]);
+        }
+      }
+    }
     if (!dangling.empty()) {
       for (std::size_t i = 0; i < table.size(); ++i) {
         if (const auto name = table.NameAt(i)) {
@@ -616,6 +628,11 @@ struct Shared {
   std::unordered_map<std::string_view, std::vector<std::size_t>> dangling;
   std::vector<std::u16string_view> passageNames; // when some target is dangling
   std::vector<bool> reachable;                   // from "Start"; empty without one
+  StoryFormat format;
+  // Per passage: what the story format uses it for, when it is the format's own (empty when none
+  // is, or the format is not known).
+  std::vector<std::string> roles;
+  bool FormatsOwn(std::size_t i) const { return i < roles.size() && !roles[i].empty(); }
 };
 
 class Checker {
@@ -632,6 +649,45 @@ public:
           "there is none, and the game begins there: name the first passage \"Start\"");
     }
     NoteTwineStart();
+    NoteFormat();
+  }
+
+  // The story format the story is read as, and the passages that are the format's own.
+  void NoteFormat() {
+    if (input.story == nullptr) {
+      return;
+    }
+    const StoryFormat& format = shared.format;
+    if (format.kind == StoryFormatKind::None) {
+      if (input.story->twine) {
+        StoryNote("the story names no story format: name it with --story-format NAME (Harlowe, "
+                  "SugarCube, Snowman, Chapbook) to have its own passages known as such");
+      }
+      return;
+    }
+    std::string line = "story format: " + format.name;
+    if (!format.version.empty()) {
+      line += " " + format.version;
+    }
+    line += format.given ? " (given with --story-format)" : " (named by the story)";
+    StoryNote(line);
+    std::string own;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < shared.roles.size(); ++i) {
+      if (!shared.FormatsOwn(i)) {
+        continue;
+      }
+      if (++count <= 10) {
+        own += (count == 1 ? "" : ", ") + PassageLabel(table, i) + " (" + shared.roles[i] + ")";
+      }
+    }
+    if (count > 0) {
+      if (count > 10) {
+        own += " and " + std::to_string(count - 10) + " more";
+      }
+      StoryNote(std::to_string(count) + (count == 1 ? " passage is " : " passages are ") +
+                format.name + "'s own, which the game does not play: " + own);
+    }
   }
 
   void CheckPassage(std::size_t i) {
@@ -645,7 +701,7 @@ public:
     CheckInfoLinks(i);
     CheckPictures(i);
     const bool findable = RecordOf(i).hasName && shared.firstOfName[i] == i;
-    if (!shared.reachable.empty() && findable && !shared.reachable[i]) {
+    if (!shared.reachable.empty() && findable && !shared.reachable[i] && !shared.FormatsOwn(i)) {
       Passage(i, Kind::Warning,
               "cannot be reached from \"Start\" by any choice: link to it or remove it");
     }
@@ -710,6 +766,11 @@ public:
   }
 
 private:
+  // A note about the story as a whole, of no passage.
+  void StoryNote(const std::string& text) {
+    findings.push_back({.kind = Kind::Note, .file = input.storyPath, .message = text});
+  }
+
   // A finding about the start passage that the story lacks or names otherwise.
   void Add(Kind kind, const std::string& file, const std::string& text) {
     findings.push_back({.kind = kind,

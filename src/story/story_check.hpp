@@ -30,6 +30,9 @@ struct CheckInput {
   // Optional: where the passages stand in `storyText`, found beforehand (a JSON export's, while
   // the table was being built); else they are found during the check.
   const SourcePositions* storyPositions = nullptr;
+  // The story format to read the story as when its file names none ("SugarCube"); empty for
+  // none.
+  std::string storyFormat;
   // The info book, when given: info links are checked against it and its pictures are checked.
   std::string infoPath;
   const LoadedDocument* info = nullptr;

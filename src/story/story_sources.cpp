@@ -31,6 +31,7 @@ struct SourceImport : TwineImport {
 struct SourcePassage {
   std::string name;
   std::string text;
+  std::vector<std::string> tags;
   std::size_t textStart = 0; // the byte of the file its text begins at (Twee only)
 };
 
@@ -71,6 +72,9 @@ void WriteExport(SourceImport& story, const std::vector<SourcePassage>& passages
                     {"links", std::move(links)},
                     {"name", isStart ? std::string(StartName) : passage.name},
                     {"pid", std::to_string(i + 1)}});
+    if (!passage.tags.empty()) {
+      list.back()["tags"] = passage.tags;
+    }
   }
   nlohmann::ordered_json root = {{"passages", std::move(list)}};
   if (!story.storyName.empty()) {
@@ -271,7 +275,10 @@ std::shared_ptr<TwineImport> ImportTwee(std::string_view file, std::string_view 
       data = std::string(body);
     } else if (std::none_of(header.tags.begin(), header.tags.end(), IsCodeTag)) {
       // Passages tagged script or stylesheet are the story's code and style, not passages.
-      passages.push_back({.name = header.name, .text = std::string(body), .textStart = bodyStart});
+      passages.push_back({.name = header.name,
+                          .text = std::string(body),
+                          .tags = header.tags,
+                          .textStart = bodyStart});
     }
     at = next < text.size() ? next : std::string_view::npos;
   }
@@ -334,8 +341,15 @@ std::shared_ptr<TwineImport> ImportTwineJson(const Platform::Json::Node& root,
                     " of Twine's JSON story is not an object with a \"name\" string";
       return imported;
     }
-    passages.push_back(
-        {.name = text(passage.Member("name")), .text = text(passage.Member("text"))});
+    std::vector<std::string> tags;
+    for (const Platform::Json::Node tag : passage.Member("tags")) {
+      if (const auto name = tag.String()) {
+        tags.emplace_back(*name);
+      }
+    }
+    passages.push_back({.name = text(passage.Member("name")),
+                        .text = text(passage.Member("text")),
+                        .tags = std::move(tags)});
   }
   std::string start = text(root.Member("start"));
   if (start.empty()) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "story/story_check.hpp"
 #include "story/story_document.hpp"
 #include "story/story_dump.hpp"
 #include "story/story_positions.hpp"
@@ -118,6 +119,76 @@ TEST(StorySourcesTest, TweeHeadersTakeEscapesTagsAndMetadata) {
   EXPECT_EQ(link.line, 3U);
   EXPECT_EQ(link.column, 1U);
   EXPECT_EQ(positions.Of(1, 0).line, 7U);
+}
+
+// The check over stories of each format: the format it names, the passages that are the format's
+// own (never unreachable) and the ones a player cannot reach.
+TEST(StorySourcesTest, TheCheckKnowsEachFormatsOwnPassages) {
+  struct Case {
+    const char* file;
+    std::string given; // --story-format
+    std::string format;
+    std::string own;                      // a part of the note, or "" for none
+    std::vector<std::string> unreachable; // passage names
+  };
+  const Case cases[] = {
+      {"formats/sugarcube-specials.twee",
+       "",
+       "story format: SugarCube 2.36.1 (named by the story)",
+       "4 passages are SugarCube's own, which the game does not play: passage \"StoryInit\" "
+       "(StoryInit), passage \"PassageHeader\" (PassageHeader), passage \"StoryCaption\" "
+       "(StoryCaption), passage \"Market Widgets\" (the widget tag)",
+       {"Back Alley"}},
+      {"formats/harlowe-specials.twee",
+       "",
+       "story format: Harlowe 3.3.8 (named by the story)",
+       "passage \"Setup\" (the startup tag), passage \"Top Bar\" (the header tag)",
+       {}},
+      // The file's own name wins over the author's.
+      {"formats/lantern.html",
+       "Harlowe",
+       "story format: SugarCube 2.36.1 (named by the story)",
+       "",
+       {}},
+      // A JSON export names none: the author's counts, and then StoryInit is SugarCube's.
+      {"formats/storyinit-export.json",
+       "sugarcube",
+       "story format: sugarcube (given with",
+       "passage \"StoryInit\" (StoryInit)",
+       {}},
+      {"formats/storyinit-export.json", "", "", "", {"StoryInit"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + (" " + c.given));
+    const std::string text = FileText(Fixtures / c.file);
+    const LoadedDocument loaded = LoadDocument(text, c.file);
+    ASSERT_TRUE(loaded.ok()) << loaded.error;
+    std::vector<Orvanel::Story::StoryProblem> problems;
+    const auto table = Orvanel::Story::BuildLevelTable(loaded.passages, &problems);
+    const auto findings = Orvanel::Story::CheckFindings({.storyPath = c.file,
+                                                         .table = table.get(),
+                                                         .problems = &problems,
+                                                         .story = &loaded,
+                                                         .storyText = text,
+                                                         .storyFormat = c.given});
+    std::string notes;
+    std::vector<std::string> unreachable;
+    for (const Orvanel::Story::Finding& finding : findings) {
+      if (finding.kind == Orvanel::Story::Finding::Kind::Note && finding.passage.empty()) {
+        notes += finding.message + "\n";
+      }
+      if (finding.message.find("cannot be reached") != std::string::npos) {
+        unreachable.push_back(finding.passageName.value_or(""));
+      }
+    }
+    // A part of the notes, or none of `kind` when the case expects none.
+    const auto expectNote = [&notes](const std::string& part, const std::string& kind) {
+      EXPECT_NE(notes.find(part.empty() ? kind : part) != std::string::npos, part.empty()) << notes;
+    };
+    expectNote(c.format, "story format:");
+    expectNote(c.own, "'s own");
+    EXPECT_EQ(unreachable, c.unreachable);
+  }
 }
 
 TEST(StorySourcesTest, BadSourcesNameTheirFormAndWhatToWrite) {

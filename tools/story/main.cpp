@@ -218,7 +218,8 @@ int Import(const std::string& pagePath) {
 }
 
 int Check(const std::string& storyPath, const std::optional<std::string>& infoPath,
-          const std::optional<std::string>& assets, const std::string& format) {
+          const std::optional<std::string>& assets, const std::string& format,
+          const std::string& storyFormat) {
   // The story mapped, not copied (read the ordinary way where it cannot be mapped).
   std::string mapError;
   const std::unique_ptr<Platform::MappedFile> mapped =
@@ -254,7 +255,8 @@ int Check(const std::string& storyPath, const std::optional<std::string>& infoPa
                           .table = table.get(),
                           .problems = &problems,
                           .story = &loadedStory,
-                          .storyText = storyText};
+                          .storyText = storyText,
+                          .storyFormat = storyFormat};
   Document book;
   Story::LoadedDocument loadedBook;
   if (infoPath) {
@@ -347,6 +349,7 @@ int main(int argc, char** argv) {
   std::optional<std::string> checkInfo;
   std::optional<std::string> checkAssets;
   std::string checkFormat = "text";
+  std::string storyFormat;
   std::string pagePath;
 
   CLI::App* dump = app.add_subcommand("dump", "Print the passage table as JSON.");
@@ -364,6 +367,9 @@ int main(int argc, char** argv) {
                     "The assets folder, to check pictures against (default: the game's).");
   check->add_option("--format", checkFormat, "text, or json: one JSON object per line.")
       ->check(CLI::IsMember({"text", "json"}));
+  check->add_option("--story-format", storyFormat,
+                    "The story format (Harlowe, SugarCube, Snowman, Chapbook) when the file "
+                    "names none.");
 
   CLI::App* import = app.add_subcommand("import", "Print a Twine story as the JSON export.");
   import
@@ -392,5 +398,5 @@ int main(int argc, char** argv) {
   if (*import) {
     return Import(pagePath);
   }
-  return Check(storyPath, checkInfo, checkAssets, checkFormat);
+  return Check(storyPath, checkInfo, checkAssets, checkFormat, storyFormat);
 }
