@@ -11,7 +11,9 @@
 // every frame (as after the desktop uncovered it), against the reference of one full-screen
 // picture drawn the same way.
 //
-// Runs without a display: SDL's dummy video driver unless SDL_VIDEODRIVER says otherwise.
+// Runs in a real window where there is a display (DISPLAY or WAYLAND_DISPLAY, e.g. under Xvfb),
+// else on SDL's dummy video driver; SDL_VIDEODRIVER chooses otherwise. Prints the driver and the
+// processor count, and "MISSED" for a missed goal.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -33,6 +35,7 @@
 #include "platform/assets.hpp"
 #include "platform/engine.hpp"
 #include "platform/log.hpp"
+#include "platform/parallel.hpp"
 #include "platform/sdl/window_front_end.hpp"
 #include "platform/sqlite/sqlite_preferences.hpp"
 #include "platform/text.hpp"
@@ -149,11 +152,14 @@ struct WindowSize {
   int height;
 };
 constexpr WindowSize Phone{540, 960};
+std::string videoDriver; // the one the windows were opened with
 constexpr WindowSize Desktop{1920, 1080};
 
 struct Game {
   explicit Game(WindowSize size = Phone) {
-    ::setenv("SDL_VIDEODRIVER", "dummy", 0);
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+      ::setenv("SDL_VIDEODRIVER", "dummy", 0);
+    }
     ::setenv("SDL_RENDER_DRIVER", "software", 1);
     Platform::Sdl::WindowOptions options;
     options.fonts = Platform::Sdl::FindFonts(ORVANEL_SOURCE_DIR "/assets/fonts");
@@ -165,6 +171,8 @@ struct Game {
       std::fprintf(stderr, "no window: %s\n", error.c_str());
       std::exit(2);
     }
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    videoDriver = chosen != nullptr ? chosen : "the display's";
     Platform::Engine::Services services;
     services.assets = std::make_shared<InstantPictures>();
     services.font = window->FontMeasure();
@@ -342,6 +350,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   benchmark::RunSpecifiedBenchmarks();
+  std::printf("video driver: %s; processors: %u (the frame runs on one)\n",
+              videoDriver.empty() ? "none" : videoDriver.c_str(), Platform::ParallelLanes());
   for (auto [name, size, animating] : {std::tuple{"phone", Phone, summary.phone},
                                        std::tuple{"desktop", Desktop, summary.desktop}}) {
     if (animating.transitions == 0) {
@@ -353,11 +363,11 @@ int main(int argc, char** argv) {
                 "%.2f: p99 <= %.0f ms) %s\n",
                 name, size.width, size.height, animating.transitions, animating.drawnShare * 100,
                 animating.p50, animating.p99, ratio, GoalP99Ms / FrameBudgetMs, GoalP99Ms,
-                animating.p99 <= GoalP99Ms ? "ok" : "OVER");
+                animating.p99 <= GoalP99Ms ? "ok" : "MISSED");
   }
   if (summary.idleAllocations >= 0) {
     std::printf("idle frame: p50 %.2f ms, %.2f allocations per frame (goal 0) %s\n", summary.idleMs,
-                summary.idleAllocations, summary.idleAllocations == 0 ? "ok" : "OVER");
+                summary.idleAllocations, summary.idleAllocations == 0 ? "ok" : "MISSED");
   }
   if (summary.idleRedrawnAllocations >= 0) {
     std::printf("idle frame drawn all the same: p50 %.2f ms, %.2f allocations per frame\n",

@@ -16,6 +16,7 @@
 
 #include "analysis/playtest.hpp"
 #include "analysis/story_graph.hpp"
+#include "platform/parallel.hpp"
 #include "story/story_document.hpp"
 #include "story/story_parser.hpp"
 #include "story_writer.hpp"
@@ -189,6 +190,7 @@ int main(int argc, char** argv) {
   std::printf("demo: %zu passages, %.1f choices per playthrough; bench story: %zu passages, %.1f\n",
               Demo().graph.passages.size(), DemoChoicesPerRun(), BigStory().graph.passages.size(),
               BenchChoicesPerRun());
+  std::printf("processors: %u (the playthroughs run on one)\n", Platform::ParallelLanes());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRate("demo story", "BM_PlaytestDemo");

@@ -1,6 +1,8 @@
 // The author's paths: loading the story from Twine's published HTML against loading the same
 // story from its JSON export (goal: at most 2), and the whole author check of a large story: its
-// checks alone, and the tool's whole `check` command beside the load of the same story.
+// checks alone, and the tool's whole `check` command beside the load of the same story; and the
+// dump's writing of a table (goal: at least 300 MB/s of output). Times are wall time beside the
+// CPU of every thread of the process; "MISSED" when a goal is missed.
 //
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-release --target bench_story_authoring
@@ -15,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,11 +29,13 @@
 #include "platform/html.hpp"
 #include "platform/json.hpp"
 #include "platform/libxml2/html_stretches.hpp"
+#include "platform/parallel.hpp"
 #include "save/saved_data.hpp"
 #include "story/level_engine.hpp"
 #include "story/loader.hpp"
 #include "story/story_check.hpp"
 #include "story/story_document.hpp"
+#include "story/story_dump.hpp"
 #include "story/story_parser.hpp"
 #include "story_writer.hpp"
 
@@ -83,12 +89,12 @@ void SetUpTextOf(benchmark::State& state, const std::string& text, const char* p
 void BM_SetUpTextJson(benchmark::State& state) {
   SetUpTextOf(state, JsonText(), "bench.json");
 }
-BENCHMARK(BM_SetUpTextJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetUpTextJson)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_SetUpTextHtml(benchmark::State& state) {
   SetUpTextOf(state, HtmlText(), "bench.html");
 }
-BENCHMARK(BM_SetUpTextHtml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetUpTextHtml)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 const std::string& CheckedText() {
   static const std::string text = Story::WithReaderPadding(
@@ -217,6 +223,38 @@ void BM_TableFromJsonTree(benchmark::State& state) {
 }
 BENCHMARK(BM_TableFromJsonTree)->Unit(benchmark::kMillisecond);
 
+// Counts what is written and keeps none of it.
+class CountingBuffer : public std::streambuf {
+public:
+  std::size_t written = 0;
+
+protected:
+  std::streamsize xsputn(const char* /*text*/, std::streamsize count) override {
+    written += static_cast<std::size_t>(count);
+    return count;
+  }
+  int_type overflow(int_type c) override {
+    ++written;
+    return traits_type::not_eof(c);
+  }
+};
+
+// The dump of the 20,000-passage table as `orvanel-story dump` writes it: bytes are output bytes.
+void BM_DumpTable(benchmark::State& state) {
+  const auto table = Story::ParseStory(JsonText(), "bench.json").table;
+  if (!table) {
+    state.SkipWithError("the story does not load");
+    return;
+  }
+  CountingBuffer counting;
+  std::ostream out(&counting);
+  for (auto _ : state) {
+    Story::WriteTable(*table, out);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(counting.written));
+}
+BENCHMARK(BM_DumpTable)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -224,19 +262,33 @@ public:
       if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
         seconds[run.benchmark_name()] =
             run.real_accumulated_time / static_cast<double>(run.iterations);
+        if (const auto rate = run.counters.find("bytes_per_second"); rate != run.counters.end()) {
+          bytesPerSecond[run.benchmark_name()] = rate->second;
+        }
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
+  // `most` > 0 is the goal: the ratio at most that.
   void PrintRatio(const char* label, const std::string& over, const std::string& under,
-                  const char* goal) const {
+                  const char* goal, double most = 0) const {
     const auto a = seconds.find(over);
     const auto b = seconds.find(under);
     if (a == seconds.end() || b == seconds.end() || b->second <= 0) {
       return;
     }
-    std::printf("%s: %.2f (%s)\n", label, a->second / b->second, goal);
+    const double ratio = a->second / b->second;
+    std::printf("%s: %.2f (%s%s)\n", label, ratio, goal,
+                most > 0 && ratio > most ? ": MISSED" : "");
+  }
+
+  void PrintRate(const char* label, const std::string& name, double leastMBps) const {
+    if (const auto rate = bytesPerSecond.find(name); rate != bytesPerSecond.end()) {
+      const double mbps = rate->second / 1e6;
+      std::printf("%s: %.0f MB/s (goal >= %.0f MB/s%s)\n", label, mbps, leastMBps,
+                  mbps < leastMBps ? ": MISSED" : "");
+    }
   }
 
   void PrintSeconds(const char* label, const std::string& name, const char* goal) const {
@@ -247,6 +299,7 @@ public:
 
 private:
   std::map<std::string, double> seconds;
+  std::map<std::string, double> bytesPerSecond;
 };
 
 } // namespace
@@ -258,16 +311,23 @@ int main(int argc, char** argv) {
   }
   std::printf("story: %d passages, JSON %zu bytes, HTML %zu bytes\n", StoryPassages,
               JsonText().size(), HtmlText().size());
+  std::printf("processors: %u (limit them with taskset); CPU columns count every thread of the "
+              "process where the name says process_time\n",
+              Platform::ParallelLanes());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("SetUpText from HTML / from JSON", "BM_SetUpTextHtml", "BM_SetUpTextJson",
-                      "goal <= 2");
+  reporter.PrintRatio("SetUpText from HTML / from JSON", "BM_SetUpTextHtml/process_time/real_time",
+                      "BM_SetUpTextJson/process_time/real_time",
+                      Platform::ParallelLanes() == 1 ? "goal <= 1.5 on one processor" : "goal <= 2",
+                      Platform::ParallelLanes() == 1 ? 1.5 : 2.0);
   reporter.PrintRatio("the HTML parser alone / SetUpText from JSON", "BM_HtmlReaderAlone",
-                      "BM_SetUpTextJson", "the floor under the first ratio");
+                      "BM_SetUpTextJson/process_time/real_time", "the floor under the first ratio");
   reporter.PrintRatio("the HTML parser in one pass / in stretches", "BM_HtmlReaderOnePass",
                       "BM_HtmlReaderAlone", "what the threads give");
   reporter.PrintRatio("the page into passages (no table) / SetUpText from JSON",
-                      "BM_HtmlToPassages", "BM_SetUpTextJson", "what the page adds to the table");
+                      "BM_HtmlToPassages", "BM_SetUpTextJson/process_time/real_time",
+                      "what the page adds to the table");
+  reporter.PrintRate("dump of the table", "BM_DumpTable/process_time/real_time", 300);
   reporter.PrintSeconds("check of 100,000 passages", "BM_CheckStory", "the checks alone");
   reporter.PrintSeconds("the check command at 100,000 passages", "BM_CheckCommand/real_time",
                         "goal <= 0.3 s");

@@ -1,11 +1,19 @@
 // Loading the story: the whole SetUpText (read the JSON, parse every passage, build and install
 // the table) against the raw JSON parse of the same document, and the passage lookup at two table
-// sizes. Prints the ratios at the end.
+// sizes. Prints the ratios at the end, of wall time and of the CPU of every thread of the process
+// (helpers included), with the goal for the processor count this run may use; "MISSED" when a
+// goal is missed. Compare runs under `taskset -c 0`, `taskset -c 0,1` and unrestricted.
 //
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-release --target bench_story_load && build-release/bin/bench_story_load
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -16,6 +24,7 @@
 #include <simdjson.h>
 
 #include "platform/engine.hpp"
+#include "platform/file_bytes.hpp"
 #include "platform/json.hpp"
 #include "platform/parallel.hpp"
 #include "platform/text.hpp"
@@ -36,7 +45,7 @@ using Story::JSON::Loader;
 using Story::JSON::SavedData;
 
 constexpr int StoryPassages = 20000;
-constexpr int LargeStoryPassages = 100000;
+constexpr int LargeStoryPassages = 300000;
 
 std::string Padded(std::string document) {
   document.reserve(document.size() + Platform::Json::Padding);
@@ -77,6 +86,8 @@ void BM_RawJsonParse(benchmark::State& state) {
 BENCHMARK(BM_RawJsonParse)
     ->Arg(StoryPassages)
     ->Arg(LargeStoryPassages)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 // The least any reader of the story must do: walk the document once and decode every string the
@@ -136,6 +147,8 @@ void BM_OnDemandParse(benchmark::State& state) {
 BENCHMARK(BM_OnDemandParse)
     ->Arg(StoryPassages)
     ->Arg(LargeStoryPassages)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 // The game parses once at start, when there is no table yet: the previous iteration's table is
@@ -168,12 +181,21 @@ void SetUpTextRuns(benchmark::State& state, bool replacing) {
 void BM_SetUpText(benchmark::State& state) {
   SetUpTextRuns(state, false);
 }
-BENCHMARK(BM_SetUpText)->Arg(StoryPassages)->Arg(LargeStoryPassages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetUpText)
+    ->Arg(StoryPassages)
+    ->Arg(LargeStoryPassages)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SetUpTextReplacingTable(benchmark::State& state) {
   SetUpTextRuns(state, true);
 }
-BENCHMARK(BM_SetUpTextReplacingTable)->Arg(StoryPassages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetUpTextReplacingTable)
+    ->Arg(StoryPassages)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // One passage whose body is `range(0)` MiB of macros and prose: its time must grow with the size,
 // not with its square.
@@ -192,7 +214,12 @@ void BM_LongPassage(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));
 }
-BENCHMARK(BM_LongPassage)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongPassage)
+    ->Arg(1)
+    ->Arg(10)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 std::vector<std::u16string> InstallNamedTable(SavedData& saved, int passages) {
   std::vector<LevelType> records(static_cast<std::size_t>(passages));
@@ -242,32 +269,102 @@ void BM_NextLevelTransition(benchmark::State& state) {
 }
 BENCHMARK(BM_NextLevelTransition)->Arg(100)->Arg(100000);
 
-// Keeps the time per iteration of every run, for the ratios.
+// The story file read into memory, as the game reads it, against the same file mapped with every
+// page touched, as it was read before: a mapping cut short under the reader stops the process
+// with SIGBUS, a read only comes up short. What the safety costs at start-up.
+const std::filesystem::path& StoryFile() {
+  static const std::filesystem::path file = [] {
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("orvanel-bench-load-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(path, std::ios::binary) << StoryText(LargeStoryPassages).c_str();
+    return path;
+  }();
+  return file;
+}
+
+void BM_ReadStoryFile(benchmark::State& state) {
+  for (auto _ : state) {
+    std::string error;
+    auto bytes = Platform::FileBytes::Read(StoryFile(), error);
+    if (bytes == nullptr) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(bytes->Text().data());
+  }
+}
+BENCHMARK(BM_ReadStoryFile)->Unit(benchmark::kMillisecond);
+
+void BM_MapStoryFile(benchmark::State& state) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  for (auto _ : state) {
+    const int fd = ::open(StoryFile().c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    ::fstat(fd, &status);
+    const auto size = static_cast<std::size_t>(status.st_size);
+    void* base = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (base == MAP_FAILED) {
+      state.SkipWithError("the story file cannot be mapped");
+      break;
+    }
+    unsigned sum = 0;
+    for (std::size_t at = 0; at < size; at += page) {
+      sum += static_cast<const unsigned char*>(base)[at];
+    }
+    benchmark::DoNotOptimize(sum);
+    ::munmap(base, size);
+  }
+}
+BENCHMARK(BM_MapStoryFile)->Unit(benchmark::kMillisecond);
+
+// Keeps the wall time and the process CPU time (every thread) per iteration of every run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        seconds[run.benchmark_name()] =
-            run.real_accumulated_time / static_cast<double>(run.iterations);
+        const auto iterations = static_cast<double>(run.iterations);
+        // The name without the timing suffixes: "BM_SetUpText/20000".
+        const std::string name =
+            run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+        seconds[name] = {run.real_accumulated_time / iterations,
+                         run.cpu_accumulated_time / iterations};
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
+  // Prints the wall ratio (and the CPU ratio beside it); `goal` > 0 is the most the wall ratio
+  // may be.
   void PrintRatio(const char* label, const std::string& over, const std::string& under,
-                  const char* goal) const {
+                  const char* note, double goal = 0) const {
     const auto a = seconds.find(over);
     const auto b = seconds.find(under);
-    if (a == seconds.end() || b == seconds.end() || b->second <= 0) {
+    if (a == seconds.end() || b == seconds.end() || b->second.wall <= 0) {
       return;
     }
-    std::printf("%s: %.2f (%s)\n", label, a->second / b->second, goal);
+    const double wall = a->second.wall / b->second.wall;
+    const double cpu = b->second.cpu > 0 ? a->second.cpu / b->second.cpu : 0;
+    std::printf("%s: %.2f wall, %.2f CPU (%s", label, wall, cpu, note);
+    if (goal > 0) {
+      std::printf("; goal <= %.1f wall%s", goal, wall > goal ? ": MISSED" : "");
+    }
+    std::printf(")\n");
   }
 
 private:
-  std::map<std::string, double> seconds;
+  struct Times {
+    double wall = 0;
+    double cpu = 0; // of every thread of the process
+  };
+  std::map<std::string, Times> seconds;
 };
+
+// The most a load may cost against the DOM parse on this many processors.
+double LoadGoal(unsigned processors) {
+  return processors == 1 ? 3.0 : processors == 2 ? 2.5 : 2.0;
+}
 
 } // namespace
 
@@ -286,30 +383,38 @@ int main(int argc, char** argv) {
   std::printf("story documents: %d passages, %zu bytes; %d passages, %zu bytes\n", StoryPassages,
               StoryText(StoryPassages).size(), LargeStoryPassages,
               StoryText(LargeStoryPassages).size());
-  std::printf("the story is read on %u processors (limit them with taskset; on one it is parsed "
-              "whole)\n",
-              Platform::ParallelLanes());
+  const unsigned processors = Platform::ParallelLanes();
+  std::printf("processors: %u (limit them with taskset); CPU columns and ratios count every "
+              "thread of the process\n",
+              processors);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const int passages : {StoryPassages, LargeStoryPassages}) {
     const std::string arg = "/" + std::to_string(passages);
     std::printf("at %d passages:\n", passages);
     reporter.PrintRatio("  SetUpText / raw JSON parse (DOM)", "BM_SetUpText" + arg,
-                        "BM_RawJsonParse" + arg, "goal <= 2.0");
+                        "BM_RawJsonParse" + arg, "the DOM parse runs on one thread",
+                        LoadGoal(processors));
     reporter.PrintRatio("  SetUpText / on-demand parse", "BM_SetUpText" + arg,
-                        "BM_OnDemandParse" + arg, "goal <= 2.5");
+                        "BM_OnDemandParse" + arg, "a reference");
   }
   reporter.PrintRatio("SetUpText replacing a table / raw JSON parse",
                       "BM_SetUpTextReplacingTable/20000", "BM_RawJsonParse/20000",
-                      "includes freeing the previous table");
+                      "includes freeing the previous table", LoadGoal(processors));
   reporter.PrintRatio("10 MiB passage / 1 MiB passage", "BM_LongPassage/10", "BM_LongPassage/1",
-                      "linear: about 10");
+                      "linear: about 10", 12);
   reporter.PrintRatio("NextLevel at 100,000 / at 100 passages, scattered lookups",
                       "BM_NextLevel/100000", "BM_NextLevel/100",
                       "no scan; what is left is cache misses in a large table");
   reporter.PrintRatio("NextLevel at 100,000 / at 100 passages, one transition",
                       "BM_NextLevelTransition/100000", "BM_NextLevelTransition/100",
                       "a transition should cost the same: about 1");
+  reporter.PrintRatio("story file of 100,000 passages read / mapped and touched",
+                      "BM_ReadStoryFile", "BM_MapStoryFile",
+                      "what reading instead of mapping costs");
+  reporter.PrintRatio("story file read / SetUpText of it", "BM_ReadStoryFile",
+                      "BM_SetUpText/100000", "the read's share of the start-up");
+  std::filesystem::remove(StoryFile());
   benchmark::Shutdown();
   return 0;
 }

@@ -9,6 +9,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ ccache pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
+  libsdl2-mixer-dev libvorbis-dev
   libsimdjson-dev nlohmann-json3-dev libicu-dev libsqlite3-dev libcurl4-openssl-dev
   libcli11-dev libtomlplusplus-dev libspdlog-dev libxml2-dev libdeflate-dev
   libgraphviz-dev
@@ -27,7 +28,7 @@ WEB_PACKAGES=(
 TEST_PACKAGES=(
   clang clang-14 libclang-rt-14-dev clang-format clang-tidy
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  xvfb xauth tmux chromium
+  xvfb xauth tmux chromium xdotool
   desktop-file-utils appstream lintian man-db dpkg-dev file
 )
 
@@ -40,6 +41,12 @@ case "${1:-}" in
     exit 2
     ;;
 esac
+
+# Only to regenerate the game's music and sounds (tools/audio/generate.py), not to build or play:
+# ORVANEL_AUDIO_TOOLS=1 scripts/deps.sh play
+if [ "${ORVANEL_AUDIO_TOOLS:-0}" = 1 ]; then
+  wanted+=(fluidsynth fluid-soundfont-gm vorbis-tools)
+fi
 
 missing=()
 for p in $(printf '%s\n' "${wanted[@]}" | sort -u); do

@@ -3,7 +3,8 @@
 # the start passage, a price chip the player cannot pay yet, the line a refused choice leaves, a
 # counter's change in flight, a hire's picker with the hire's card, the diamonds panel and the
 # ending card; then the reader's pictures: the three text sizes in a 1080x1920 window, the settings
-# panel, the backlog scrolled back, and a 1920x1080 desktop window with the scene beside the game.
+# panel, the backlog as it opens (at the newest), and a 1920x1080 desktop window with the scene
+# beside the game.
 # The window plays in real time, so this takes about a minute.
 # Usage: tools/screenshots.sh [GAME]   (GAME: default build/bin/orvanel)
 # Needs xvfb-run and xauth (apt-get install xvfb xauth).
@@ -113,7 +114,6 @@ choose 1
 choose 1
 key n
 key h
-key PageUp
 wait 0.5
 screenshot $WORK/backlog.png
 key Esc

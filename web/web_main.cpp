@@ -11,6 +11,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -25,8 +26,11 @@
 #include "platform/web/console_log.hpp"
 #include "platform/web/js_bridge.hpp"
 #include "platform/web/web_assets.hpp"
+#include "platform/web/web_audio.hpp"
+#include "platform/web/web_backlog_store.hpp"
 #include "platform/web/web_front_end.hpp"
 #include "platform/web/web_preferences.hpp"
+#include "platform/web/web_speech.hpp"
 
 namespace {
 
@@ -37,11 +41,16 @@ EM_JS(void, orvanel_script_done, (int code, const char* errors, int length),
       { Orvanel.scriptDone(code, UTF8ToString(errors, length)); });
 EM_JS(void, orvanel_game_shown, (), { Orvanel.gameShown(); });
 EM_JS(int, orvanel_timer_frames, (), { return Orvanel.timerFrames() ? 1 : 0; });
+EM_JS(int, orvanel_media_matches, (const char* query),
+      { return Orvanel.mediaMatches(UTF8ToString(query)) ? 1 : 0; });
 
 using namespace Orvanel;
 
 constexpr const char* AssetsRoot = "/assets";
 constexpr const char* DataRoot = "/data";
+// The browser storage entry of scripted play's progress, beside the player's own.
+constexpr const char* ScriptPreferencesKey = "orvanel.script-preferences";
+constexpr const char* ScriptBacklogKey = "orvanel.script-backlog";
 
 // Hands each finished line to the page.
 class LineBuffer : public std::streambuf {
@@ -75,6 +84,25 @@ struct Game {
 };
 
 Game* game = nullptr;
+
+// The browser's own accessibility choices are the defaults of the same settings; a choice the
+// player made (kept in the data folder) or the game was given wins over them.
+void FollowBrowserPreferences(App::Settings& settings) {
+  struct Preference {
+    const char* setting;
+    const char* query;
+  };
+  for (Preference p : {Preference{"ui.reduce_motion", "(prefers-reduced-motion: reduce)"},
+                       Preference{"ui.high_contrast", "(prefers-contrast: more)"}}) {
+    if (settings.Origin(p.setting) != "default" || orvanel_media_matches(p.query) == 0) {
+      continue;
+    }
+    std::string error;
+    if (!settings.OverrideValue(p.setting, true, std::string("the browser's ") + p.query, error)) {
+      Platform::Log::Error(error);
+    }
+  }
+}
 
 void Frame() {
   Platform::Engine& engine = *game->engine;
@@ -110,8 +138,14 @@ int main() {
   if (!error.empty()) {
     Platform::Log::Error(error);
   }
+  FollowBrowserPreferences(game->settings);
 
-  game->prefs = std::make_shared<Platform::Web::WebPreferences>();
+  // Scripted play keeps its progress apart: a script of moves never plays on, or resets, the
+  // player's own.
+  std::string script = Platform::Web::TakeJsText(orvanel_script_text());
+  game->prefs = script.empty()
+                    ? std::make_shared<Platform::Web::WebPreferences>()
+                    : std::make_shared<Platform::Web::WebPreferences>(ScriptPreferencesKey);
   game->frontEnd = std::make_unique<Platform::Web::WebFrontEnd>("orvanel-canvas");
   auto assets = std::make_shared<Platform::Web::WebAssets>(AssetsRoot, "pictures/");
   if (!assets->Ready(error)) {
@@ -123,11 +157,19 @@ int main() {
   services.browser = std::make_shared<Platform::Web::WebBrowser>(AssetsRoot);
   services.workerThreads = 0;
   game->engine = std::make_unique<Platform::Engine>(services);
+  App::GameLaunchRequest request{DataRoot, AssetsRoot};
+  request.backlog = script.empty()
+                        ? std::make_shared<Platform::Web::WebBacklogStore>()
+                        : std::make_shared<Platform::Web::WebBacklogStore>(ScriptBacklogKey);
+  request.audio =
+      std::make_shared<Platform::Web::WebAudio>(std::string(AssetsRoot) + "/music.json");
+  if (script.empty()) {
+    request.speech = std::make_shared<Platform::Web::WebSpeech>(); // scripted play is silent
+  }
   game->launch = std::make_unique<App::GameLaunch>(*game->engine, game->settings, game->prefs,
-                                                   App::GameLaunchRequest{DataRoot, AssetsRoot});
+                                                   std::move(request));
   game->launch->Start();
 
-  std::string script = Platform::Web::TakeJsText(orvanel_script_text());
   if (!script.empty()) {
     std::istringstream moves(script);
     LineBuffer lines;
@@ -171,6 +213,29 @@ extern "C" EMSCRIPTEN_KEEPALIVE void orvanel_redraw() {
   }
 }
 
+// The browser's back button: closes the open panel (the topmost), or the picker, as its own close
+// control does; 0 when nothing was open, and the page then leaves.
+extern "C" EMSCRIPTEN_KEEPALIVE int orvanel_back() {
+  App::GameScreen* screen = game != nullptr ? game->launch->Screen() : nullptr;
+  if (screen == nullptr) {
+    return 0;
+  }
+  std::vector<std::string> open = screen->OpenPanels();
+  if (!open.empty()) {
+    for (const App::GameScreen::Panel& panel : screen->Panels()) {
+      if (panel.name == open.back() && panel.close != nullptr) {
+        game->engine->Click(*panel.close);
+        return 1;
+      }
+    }
+  }
+  if (screen->PickerOpen() && screen->backButton != nullptr) {
+    game->engine->Click(*screen->backButton);
+    return 1;
+  }
+  return 0;
+}
+
 // For the page's developer aids and tests: the state a `state` move prints (null before the game
 // screen exists), with the time scale, and the buttons a player can reach now with their rects
 // in canvas units.
@@ -195,7 +260,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* orvanel_buttons_json() {
     game->engine->Layout();
     for (Platform::Button* button : game->engine->ReachableButtons()) {
       const Platform::Rect& r = button->rectTransform().drawnRect();
+      // Whether its key's badge shows (hidden after a touch).
+      bool hint =
+          std::any_of(button->children().begin(), button->children().end(), [](const auto& child) {
+            return child->name == "key hint" && child->activeSelf();
+          });
       buttons.push_back({{"caption", Platform::ToUtf8(button->Caption())},
+                         {"hint", hint},
                          {"x", r.x},
                          {"y", r.y},
                          {"width", r.width},

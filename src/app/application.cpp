@@ -24,12 +24,14 @@
 #include "platform/espeak/espeak_speech.hpp"
 #include "platform/local/data_folder.hpp"
 #include "platform/log.hpp"
+#include "platform/sdl/mixer_audio.hpp"
 #include "platform/spdlog/log_sinks.hpp"
 #include "platform/sqlite/sqlite_backlog_store.hpp"
 #include "platform/sqlite/sqlite_endings_store.hpp"
 #include "platform/terminal/terminal_front_end.hpp"
 #include "platform/ui.hpp"
 #include "save/saved_data.hpp"
+#include "story/story_document.hpp"
 
 namespace Orvanel::App {
 namespace {
@@ -89,6 +91,36 @@ std::string ScriptProblem(const std::filesystem::path& script) {
   return {};
 }
 
+// Why the info book given with --info cannot be used (missing, unreadable, not an info book), or
+// empty. Without it every picker would show the book's error instead of its option.
+std::string InfoBookProblem(const std::filesystem::path& info) {
+  if (info.empty()) {
+    return {};
+  }
+  Story::FileText file = Story::ReadTextFile(info);
+  if (!file.text) {
+    return file.error;
+  }
+  Story::LoadedDocument book =
+      Story::LoadDocument(*file.text, info.string(), Story::DocumentKind::InfoBook);
+  return book.ok() ? "" : book.error;
+}
+
+// Why the story given with --story cannot even be read, or empty. Scripted play needs it: its
+// moves have nothing to play on. (A story that reads but does not parse shows its error card, and
+// with --watch the file may yet come.)
+std::string StoryFileProblem(const std::filesystem::path& story) {
+  if (story.empty()) {
+    return {};
+  }
+  std::error_code ec;
+  if (std::filesystem::is_directory(story, ec)) {
+    return "the story " + story.string() + " is a folder, not a file";
+  }
+  Story::FileText file = Story::ReadTextFile(story);
+  return file.text ? "" : file.error;
+}
+
 // Plays the moves of `script` ("-": standard input) on the launched game. Headless, the virtual
 // clock runs as fast as it can; a window plays them visibly in real time.
 int PlayScript(Platform::Engine& engine, GameLaunch& launch, Platform::IFrontEnd& frontEnd,
@@ -113,6 +145,23 @@ int PlayScript(Platform::Engine& engine, GameLaunch& launch, Platform::IFrontEnd
   }
   return RunScript(
       engine, [&launch] { return launch.Screen(); }, *moves, std::cout, options);
+}
+
+// Where music and sounds are heard: by default in the window only (the terminal and headless
+// play still choose them, for the state lines); "device" opens the sound device in any front
+// end, "none" in none.
+std::shared_ptr<Platform::IAudio> OpenAudio(const std::string& output, const FrontEnd& kind,
+                                            const std::filesystem::path& assets) {
+  bool heard = output == "device" || (output == "auto" && kind.name == "window");
+  if (output != "auto" && output != "device" && output != "none") {
+    Platform::Log::Error("sound.output: no output called " + Platform::Log::Value(output) +
+                         " (auto, device or none); auto is used");
+    heard = kind.name == "window";
+  }
+  if (heard) {
+    return std::make_shared<Platform::Sdl::MixerAudio>(assets);
+  }
+  return std::make_shared<Platform::SilentAudio>(assets);
 }
 
 } // namespace
@@ -155,7 +204,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                "show the engine's sample screen (a picture, a text, a sliding panel) instead");
   app.add_option("--screenshot", screenshot, "write a picture of the last frame to this file");
   app.add_option("--frames", frames, "run this many frames, then stop")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos
+                       ? std::string()
+                       : "expected a whole number of frames, 0 or more (got " + text + ")";
+          },
+          "FRAMES"));
   app.add_option("--window-size", windowSize, "the window's size in pixels, e.g. 540x960");
   app.add_flag("--show-save", o.showSave, "print the saved progress as JSON and stop");
   app.add_flag("--erase-progress", o.eraseProgress, "erase all saved progress and stop");
@@ -299,6 +354,28 @@ std::uint64_t RunLoop::Run(std::optional<int> frames) {
 
 // ---- the game ----
 
+namespace {
+
+// A story or info book over story.max_mib is refused before anything starts; reading it would
+// only end in running out of memory.
+std::string OverSizeBound(const Options& options, const std::filesystem::path& assets,
+                          const Settings& settings) {
+  const auto limit = static_cast<std::uintmax_t>(settings.GetInt("story.max_mib")) << 20;
+  const std::filesystem::path story = options.story.empty() ? assets / "story.json" : options.story;
+  const std::filesystem::path info = options.info.empty() ? assets / "info.json" : options.info;
+  for (const std::filesystem::path& file : {story, info}) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (!ec && size > limit) {
+      return file.string() + ": cannot read the file: it has " + std::to_string(size) +
+             " bytes, over the limit of " + std::to_string(limit) + " (story.max_mib)";
+    }
+  }
+  return {};
+}
+
+} // namespace
+
 int Run(int argc, char** argv) {
   // Past a file-size limit a write fails (and is reported as a full disk) instead of killing us.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -312,6 +389,16 @@ int Run(int argc, char** argv) {
   if (std::string problem = ScriptProblem(options.script); !problem.empty()) {
     std::cerr << "orvanel: " << problem << "\n"; // before anything of the game starts
     return 2;
+  }
+  if (std::string problem = InfoBookProblem(options.info); !problem.empty()) {
+    std::cerr << "orvanel: --info: " << problem << "\n";
+    return 2;
+  }
+  if (!options.script.empty() && !options.watch) {
+    if (std::string problem = StoryFileProblem(options.story); !problem.empty()) {
+      std::cerr << "orvanel: --story: " << problem << "\n";
+      return 2;
+    }
   }
   std::filesystem::path dataDir = options.data;
   if (dataDir.empty()) {
@@ -372,6 +459,11 @@ int Run(int argc, char** argv) {
   if (options.showConfig) {
     return ShowConfig(settings, store->folder->Path(), assets, std::cout);
   }
+  if (std::string tooLarge = OverSizeBound(options, assets, settings); !tooLarge.empty()) {
+    sinks->SetConsole(true);
+    Platform::Log::Error(tooLarge);
+    return 2;
+  }
 
   std::string front = options.front;
   if (front.empty()) {
@@ -412,6 +504,7 @@ int Run(int argc, char** argv) {
     launchRequest.endings = std::make_shared<Platform::SqliteEndingsStore>(store->prefs);
     launchRequest.backlog = std::make_shared<Platform::SqliteBacklogStore>(store->prefs);
     launchRequest.speech = speech;
+    launchRequest.audio = OpenAudio(settings.GetString("sound.output"), kind, assets);
     GameLaunch launch(engine, settings, store->prefs, std::move(launchRequest));
     if (options.sample) {
       engine.AddScene("Sample", [](Platform::Engine& e) { e.Create<SampleScreen>(); });

@@ -25,6 +25,14 @@ void PayOneDiamond() {
   }
 }
 
+// An ad closed before its end earns nothing: the player is told why.
+void SayNoDiamond() {
+  if (auto* controller = Story::ViewController::MainVC::MainViewController::instance) {
+    controller->Tell(u"The ad was closed before its end, so it earned no diamond. Watch it to the "
+                     u"end for a free diamond.");
+  }
+}
+
 // The rating dialog waits while a passage change runs.
 bool PassageChanging() {
   auto* controller = Story::ViewController::MainVC::MainViewController::instance;
@@ -79,7 +87,7 @@ BootScreen BuildBootScreen(Platform::Engine& engine, const BootScreenOptions& op
   screen.review = &parent.AddChild<Review>(options.review, PassageChanging);
   screen.rewarded = &parent.AddChild<Ad::Rewarded>(Ad::RewardedOptions{
       options.ads, options.adUnitId, options.onReward ? options.onReward : PayOneDiamond,
-      options.currentAdUnit});
+      options.currentAdUnit, SayNoDiamond});
   if (options.createStoryObjects) {
     options.createStoryObjects(engine, parent);
   }

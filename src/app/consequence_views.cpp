@@ -75,9 +75,11 @@ void BuildEndingCard(Platform::Engine& engine, GameScreen& screen) {
 
   auto& end = Line(card, "the end", -34, 40, 28, Palette::Muted, true);
   end.text = u"THE END";
+  card.heading = &end;
   card.title = &Line(card, "title", -76, 72, 58, Palette::Gold, true);
   card.title->wrap = false;
-  card.summary = &Line(card, "summary", -170, 0, 34, Palette::Text);
+  card.summary =
+      &Line(card, "summary", -170, 0, 34, Palette::Text, false, UI::EndingCard::TextInset);
   card.summary->fitHeight = true;
 
   card.found = &Named<Label>(card, "endings found");
@@ -94,14 +96,17 @@ void BuildEndingCard(Platform::Engine& engine, GameScreen& screen) {
   card.question->align = TextAlign::Center;
 
   card.playAgain = &MakeButton(card, "play again", u"Play again", Palette::Go, Key::Enter);
-  Place(*card.playAgain, {0.5F, 0}, {0.5F, 0}, {-235, 56}, {430, 120});
+  // 100 units apart: the focus ring around one stays clear of the other's key badge ("Enter"
+  // stands half outside its corner).
+  Place(*card.playAgain, {0.5F, 0}, {0.5F, 0}, {-250, 56}, {400, 120});
   card.backlog = &MakeButton(card, "backlog", u"Backlog", Palette::Quiet, Platform::KeyOf('b'));
-  Place(*card.backlog, {0.5F, 0}, {0.5F, 0}, {235, 56}, {430, 120});
+  Place(*card.backlog, {0.5F, 0}, {0.5F, 0}, {250, 56}, {400, 120});
   card.yes = &MakeButton(card, "yes", u"Yes, play again", Palette::Go, Platform::KeyOf('y'));
-  Place(*card.yes, {0.5F, 0}, {0.5F, 0}, {-235, 56}, {430, 120});
+  Place(*card.yes, {0.5F, 0}, {0.5F, 0}, {-250, 56}, {400, 120});
   card.no = &MakeButton(card, "no", u"Not yet", Palette::Quiet, Key::Escape);
-  Place(*card.no, {0.5F, 0}, {0.5F, 0}, {235, 56}, {430, 120});
+  Place(*card.no, {0.5F, 0}, {0.5F, 0}, {250, 56}, {400, 120});
   card.choicePanel = &screen.actionPanel->rectTransform();
+  card.passage = screen.passageScroll;
   card.Wire();
   screen.endingCard = &card;
 }

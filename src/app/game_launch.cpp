@@ -88,9 +88,12 @@ void GameLaunch::CreateStoryObjects(Platform::Engine& e) {
                                   : std::make_shared<Platform::MemoryEndingsStore>());
   // A story that cannot be read is reported by the controller's error screen, naming the file.
   auto& loader = e.Create<Story::JSON::Loader>();
-  loader.mapFile = !request.watch; // an author's editor may rewrite a watched file mid-read
+  const auto maxBytes = static_cast<std::uint64_t>(settings.GetInt("story.max_mib")) << 20;
+  loader.maxBytes = maxBytes;
   loader.LoadFile(request.story);
-  e.Create<Story::JSON::Info::LoaderInfo>().LoadFile(request.info);
+  auto& book = e.Create<Story::JSON::Info::LoaderInfo>();
+  book.maxBytes = maxBytes;
+  book.LoadFile(request.info);
   e.Create<Story::JSON::LevelEngine>();
   auto& controller = e.Create<MainViewController>();
   controller.transitionSpeed = Reader().fastTransitions ? UI::FastTransitionSpeed : 1;
@@ -117,6 +120,7 @@ void GameLaunch::BuildGame(Platform::Engine& e) {
   options.reader = Reader();
   options.backlog = request.backlog;
   options.speech = request.speech;
+  options.audio = request.audio;
   options.keepReaderSettings = [this](const UI::ReaderSettings& chosen) {
     return KeepReaderSettings(chosen);
   };
@@ -150,6 +154,9 @@ UI::ReaderSettings GameLaunch::Reader() const {
   }
   reader.reduceMotion = settings.GetBool("ui.reduce_motion");
   reader.voice = settings.GetBool("ui.voice");
+  reader.musicVolume = static_cast<int>(settings.GetInt("sound.music_volume"));
+  reader.soundsVolume = static_cast<int>(settings.GetInt("sound.sounds_volume"));
+  reader.mute = settings.GetBool("sound.mute");
   return reader;
 }
 
@@ -179,6 +186,10 @@ std::string GameLaunch::KeepReaderSettings(const UI::ReaderSettings& chosen) {
   text += std::string("font = \"") + (known ? chosen.font : UI::Fonts.front()) + "\"\n";
   text += std::string("reduce_motion = ") + flag(chosen.reduceMotion) + "\n";
   text += std::string("voice = ") + flag(chosen.voice) + "\n";
+  text += "[sound]\n";
+  text += "music_volume = " + std::to_string(std::clamp(chosen.musicVolume, 0, 100)) + "\n";
+  text += "sounds_volume = " + std::to_string(std::clamp(chosen.soundsVolume, 0, 100)) + "\n";
+  text += std::string("mute = ") + flag(chosen.mute) + "\n";
   std::filesystem::path file = request.dataFolder / ReaderChoicesFile;
   std::string error = Platform::Local::WriteFileAtomically(file, text);
   if (!error.empty()) {

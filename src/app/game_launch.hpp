@@ -32,6 +32,7 @@ struct GameLaunchRequest {
   std::shared_ptr<Platform::IEndingsStore> endings;
   std::shared_ptr<Platform::IBacklogStore> backlog;
   std::shared_ptr<Platform::ISpeech> speech; // the voice (ui.voice, key V); null: none
+  std::shared_ptr<Platform::IAudio> audio;   // music and sounds; null: heard nowhere
 };
 
 // The culture of the numbers the player sees: the setting, else the environment's (LC_ALL,

@@ -28,10 +28,12 @@
 #include "ui/narrator.hpp"
 #include "ui/notice_views.hpp"
 #include "ui/passage_scroll.hpp"
+#include "ui/row_scroll.hpp"
 #include "ui/scene_actions.hpp"
 #include "ui/screenplay.hpp"
 #include "ui/screenplay_cell.hpp"
 #include "ui/settings_panel.hpp"
+#include "ui/soundtrack.hpp"
 #include "ui/table_view.hpp"
 
 namespace Orvanel::App {
@@ -82,7 +84,9 @@ public:
   }
 };
 
-// The name plate's backing: shown only while there is a name (narration has none).
+// The name plate's backing: shown only while there is a name (narration has none). High
+// contrast darkens it as it does a button's, under a white name, so that it still stands out
+// from the black sheet it sits on.
 class PlateBack : public Image {
 public:
   const Label* name = nullptr;
@@ -109,8 +113,18 @@ bool IsWithin(const Object* o, const Object* ancestor) {
   return false;
 }
 
+bool IsOnButton(const Object* o) {
+  for (; o != nullptr; o = o->parent()) {
+    if (dynamic_cast<const Button*>(o) != nullptr) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Hurrying a passage change: Space, or a tap on the stage or the passage (not on a panel over
-// them) while one runs.
+// them) while one runs. A tap on a choice that cannot be pressed yet (the second tap of a double
+// tap) is taken here and does nothing: it must not cut short the change it started.
 class TransitionSkip : public Object {
 public:
   explicit TransitionSkip(std::vector<const Object*> story)
@@ -118,6 +132,9 @@ public:
         taps(engine().AddPointerHandler([story = std::move(story)](Vec2, Object* hit) {
           bool onStory = hit == nullptr || std::any_of(story.begin(), story.end(),
                                                        [&](auto* o) { return IsWithin(hit, o); });
+          if (onStory && IsOnButton(hit)) {
+            return PassageChanging();
+          }
           return onStory && Skip();
         })) {}
   ~TransitionSkip() override {
@@ -129,6 +146,10 @@ private:
   static bool Skip() {
     auto* controller = Story::ViewController::MainVC::MainViewController::instance;
     return controller != nullptr && controller->SkipTransition();
+  }
+  static bool PassageChanging() {
+    auto* controller = Story::ViewController::MainVC::MainViewController::instance;
+    return controller != nullptr && controller->TransitionRunning();
   }
   int keys;
   int taps;
@@ -151,12 +172,16 @@ public:
   Background* stage = nullptr;
   Character* cast = nullptr;
   UI::ActionPanel* choices = nullptr;
+  UI::Screenplay* picker = nullptr;
+  UI::EndingCard* endingCard = nullptr;
   UI::Narrator* narrator = nullptr;
+  UI::Soundtrack* soundtrack = nullptr;
 
   void Apply(const UI::ReaderSettings& settings) {
     hintsWanted = settings.keyHints;
     if (consequences != nullptr) {
       consequences->SetShowCosts(settings.showCosts);
+      consequences->SetHighContrast(settings.highContrast);
     }
     bool reflow = false;
     if (scale != settings.textScale || spacing != settings.lineSpacing) {
@@ -182,8 +207,20 @@ public:
     if (choices != nullptr) {
       choices->reduceMotion = settings.reduceMotion;
     }
+    if (consequences != nullptr) {
+      consequences->reduceMotion = settings.reduceMotion;
+    }
+    if (picker != nullptr) {
+      picker->reduceMotion = settings.reduceMotion;
+    }
+    if (endingCard != nullptr) {
+      endingCard->reduceMotion = settings.reduceMotion;
+    }
     if (narrator != nullptr) {
       narrator->SetOn(settings.voice);
+    }
+    if (soundtrack != nullptr) {
+      soundtrack->SetLevels(settings.musicVolume, settings.soundsVolume, settings.mute);
     }
     if (reflow) {
       StartSequence(Reflow());
@@ -227,13 +264,19 @@ private:
   struct Look {
     Color original;
     Color applied;
+    std::uint64_t walk = 0; // the last walk that met it
   };
+  static bool SameHue(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
   void Contrast() {
-    std::unordered_map<const Object*, Look> next;
+    ++walks;
+    // `onButton`: drawn on a button's fill (under white captions), not on a surface over it (a
+    // price chip), which is black like every panel.
     std::function<void(Object&, bool)> walk = [&](Object& o, bool onButton) {
       Color* colour = nullptr;
       std::function<Color(Color)> map;
       auto* image = dynamic_cast<Image*>(&o);
+      bool surface = false;
       if (auto* label = dynamic_cast<Label*>(&o)) {
         colour = &label->color;
         map = [onButton](Color c) {
@@ -244,7 +287,9 @@ private:
       } else if (image != nullptr && !image->sprite && !image->backdrop &&
                  dynamic_cast<PictureView*>(image) == nullptr) {
         colour = &image->color;
-        bool button = dynamic_cast<Button*>(image) != nullptr;
+        bool button =
+            dynamic_cast<Button*>(image) != nullptr || dynamic_cast<PlateBack*>(image) != nullptr;
+        surface = !button && image->color.a >= 200;
         map = [button](Color c) {
           if (button) {
             return UI::HighContrast::Fill(c);
@@ -252,18 +297,30 @@ private:
           return c.a >= 200 ? UI::HighContrast::Surface : c; // veils stay veils
         };
       }
-      if (colour != nullptr) {
-        auto found = looks.find(&o);
-        Look look = found != looks.end() && found->second.applied == *colour
-                        ? found->second
-                        : Look{*colour, *colour};
-        look.applied = highContrast ? map(look.original) : look.original;
-        *colour = look.applied;
-        if (highContrast) {
-          next[&o] = look;
+      if (colour != nullptr && highContrast) {
+        // Left as it was made: nothing to make again (this runs every frame).
+        if (auto kept = looks.find(&o); kept != looks.end() && kept->second.applied == *colour) {
+          kept->second.walk = walks;
+          colour = nullptr;
         }
       }
-      bool inButton = onButton || dynamic_cast<Button*>(&o) != nullptr;
+      if (colour != nullptr) {
+        auto found = looks.find(&o);
+        Look look = found != looks.end() && SameHue(found->second.applied, *colour)
+                        ? found->second
+                        : Look{*colour, *colour};
+        if (colour->a != look.applied.a) {
+          look.original.a = colour->a; // shown or hidden by its alpha, it keeps its colour
+        }
+        look.applied = highContrast ? map(look.original) : look.original;
+        look.walk = walks;
+        *colour = look.applied;
+        if (highContrast) {
+          looks[&o] = look;
+        }
+      }
+      bool inButton = dynamic_cast<Button*>(&o) != nullptr ||
+                      dynamic_cast<PlateBack*>(&o) != nullptr || (onButton && !surface);
       for (const auto& child : o.children()) {
         walk(*child, inButton);
       }
@@ -271,7 +328,9 @@ private:
     for (const auto& root : engine().Roots()) {
       walk(*root, false);
     }
-    looks.swap(next);
+    // Objects gone since, and everything once contrast is off.
+    std::erase_if(
+        looks, [this](const auto& entry) { return !highContrast || entry.second.walk != walks; });
   }
 
   double scale = 1;
@@ -280,6 +339,7 @@ private:
   bool hintsWanted = true;
   bool hintsShown = true;
   std::unordered_map<const Object*, Look> looks;
+  std::uint64_t walks = 0;
 };
 
 ReaderLook* readerLook = nullptr; // the screen being built
@@ -413,8 +473,9 @@ void BuildTopBar(Platform::Engine& engine, GameScreen& screen) {
   screen.moneyLabel->text = u"$ 0";
 
   // The "+" beside the diamond count opens the diamonds panel.
+  // Its "+" at a size whose line fits the button in every font, clear of the caption above.
   auto& more = MakeButton(*screen.diamondsLabel->parent(), "more diamonds", u"+", Palette::Accent,
-                          Platform::KeyOf('d'), 40);
+                          Platform::KeyOf('d'), 32);
   Place(more, {1, 1}, {1, 1}, {-6, -74}, {52, 52});
   screen.diamondsLabel->rectTransform().anchoredPosition.x = -24;
   screen.diamondsLabel->rectTransform().sizeDelta.x = 150;
@@ -463,6 +524,7 @@ void BuildPassage(Platform::Engine& engine, GameScreen& screen) {
   auto& scroll = Named<UI::PassageScroll>(panel, "passage scroll");
   scroll.text = &text;
   scroll.choices = &choices.rectTransform();
+  scroll.gap = &gap.rectTransform();
   scroll.area = &panel;
   auto& more = Text(panel, "more text", u"\u25BC more", 28, Palette::Gold, TextAlign::Right, true);
   Place(more, {1, 1}, {1, 0.5F}, {-SheetPadding, 0}, {240, 36});
@@ -495,7 +557,7 @@ void BuildPassage(Platform::Engine& engine, GameScreen& screen) {
   auto& back = Named<PlateBack>(plate, "plate");
   back.rectTransform().Stretch();
   back.color = Palette::Gold;
-  auto& name = Text(plate, "name", u"", 38, Palette::Ink, TextAlign::Center, true);
+  auto& name = Text(back, "name", u"", 38, Palette::Ink, TextAlign::Center, true);
   back.name = &name;
   // The padding also insets the text from the top: lift the rectangle so one line sits centred.
   constexpr float NamePadding = 30;
@@ -554,6 +616,26 @@ void BuildPicker(Platform::Engine& engine, GameScreen& screen) {
   back.AddClickHandler([&picker] { picker.Back(); });
   pick.AddClickHandler([&picker] { picker.Pick(); });
 
+  // The money the player holds, in the corner above the picture: the picker covers the counters.
+  auto& money = Text(picker, "money", u"$ 0", 30, Palette::Text, TextAlign::Right, true);
+  Place(money, {1, 1}, {1, 1}, {-60, -12}, {400, 44});
+  money.wrap = false;
+  screen.pickerMoney = &money;
+
+  // Rows that do not fit above Back and Pick scroll, with a marker where some are hidden.
+  auto& scroll = Named<UI::RowScroll>(picker, "row scroll");
+  scroll.picker = &picker;
+  scroll.above =
+      &Text(picker, "rows above", u"\u25B2 more", 28, Palette::Gold, TextAlign::Right, true);
+  Place(*scroll.above, {1, 1}, {1, 1}, {-60, 0}, {240, 36});
+  scroll.below =
+      &Text(picker, "rows below", u"\u25BC more", 28, Palette::Gold, TextAlign::Right, true);
+  Place(*scroll.below, {1, 0}, {1, 0}, {-60, 226}, {240, 36});
+  for (Label* marker : {scroll.above, scroll.below}) {
+    marker->wrap = false;
+    marker->SetActive(false);
+  }
+
   picker.controls = {&back, &pick};
   picker.cellsPanel = &rows;
   picker.screenplayCell = &first;
@@ -571,6 +653,7 @@ void BuildHistory(Platform::Engine& engine, GameScreen& screen, const GameScreen
     history.store = options.backlog;
   }
   auto& card = ModalCard(history, {980, 1720});
+  card.color.a = 255; // the passage beneath never shows through the lines read
   CardTitle(card, "title", u"Backlog");
 
   // The passages read, in a window of lines between the title and the close button.
@@ -670,6 +753,20 @@ void BuildSettings(Platform::Engine& engine, GameScreen& screen, const GameScree
     *entry.field = &button;
     y -= 125;
   }
+  // Sound: the two volumes side by side, then mute.
+  const Entry sound[] = {
+      {"music volume", Platform::KeyOf('u'), &panel.musicVolume},
+      {"sounds volume", Platform::KeyOf('n'), &panel.soundsVolume},
+  };
+  for (int i = 0; i < 2; ++i) {
+    auto& button = MakeButton(card, sound[i].name, u"", Palette::Accent, sound[i].key, 34);
+    Place(button, {0.5F, 1}, {0.5F, 1}, {i == 0 ? -178.0F : 178.0F, y}, {344, 105});
+    *sound[i].field = &button;
+  }
+  y -= 125;
+  auto& mute = MakeButton(card, "mute", u"", Palette::Accent, Platform::KeyOf('m'));
+  Place(mute, {0.5F, 1}, {0.5F, 1}, {0, y}, {700, 105});
+  panel.mute = &mute;
   auto& status = Text(card, "status", u"", 30, Palette::Muted, TextAlign::Center);
   Place(status, {0.5F, 0}, {0.5F, 0}, {0, 190}, {760, 0});
   status.fitHeight = true;
@@ -847,11 +944,30 @@ void BuildNarrator(Platform::Engine& engine, GameScreen& screen, const GameScree
   narrator.speech = options.speech;
   narrator.mainText = screen.mainText;
   narrator.nameText = screen.nameText;
+  UI::EndingCard& card = *screen.endingCard;
+  narrator.panels.push_back({&card, card.title, {card.summary, card.found}, true});
   for (const GameScreen::Panel& panel : screen.Panels()) {
     const Label* title = FindLabel(*panel.panel, "title");
     narrator.panels.push_back(
         {panel.panel, title != nullptr ? title : FindLabel(*panel.panel, "question")});
   }
+  narrator.lines.push_back({screen.refusalLine, u""});
+  const std::array<std::u16string, UI::CounterCount> counters{u"Money", u"Diamonds", u"Audience",
+                                                              u"Subscribers", u"Rating"};
+  for (std::size_t i = 0; i < UI::CounterCount; ++i) {
+    if (const Label* delta = screen.consequences->deltas.at(i)) {
+      narrator.lines.push_back({delta, counters.at(i)});
+    }
+  }
+  narrator.picker = [&screen = *screen.screenplay] {
+    std::vector<std::u16string> facts;
+    if (screen.Up() && !screen.Opening()) {
+      for (const auto* row : screen.cells) {
+        facts.push_back(row->name->text + u": " + row->text->text);
+      }
+    }
+    return facts;
+  };
   if (options.speech && !options.locale.empty()) {
     options.speech->SetLanguage(options.locale); // else the library's own voice
   }
@@ -862,6 +978,28 @@ void BuildNarrator(Platform::Engine& engine, GameScreen& screen, const GameScree
     screen.settings->voiceMissing = narrator.Unavailable();
   }
   screen.narrator = &narrator;
+}
+
+void BuildSoundtrack(Platform::Engine& engine, GameScreen& screen,
+                     const GameScreenOptions& options) {
+  auto& soundtrack = NamedRoot<UI::Soundtrack>(engine, "soundtrack");
+  soundtrack.audio = options.audio;
+  if (!soundtrack.audio) {
+    soundtrack.audio = std::make_shared<Platform::SilentAudio>(engine.Assets().Root());
+  }
+  std::shared_ptr<Platform::ISpeech> speech = options.speech;
+  soundtrack.speaking = [speech] { return speech && speech->Speaking(); };
+  std::vector<GameScreen::Panel> panels = screen.Panels();
+  soundtrack.openPanels = [panels] {
+    std::vector<std::string> open;
+    for (const GameScreen::Panel& panel : panels) {
+      if (panel.panel != nullptr && panel.panel->activeSelf()) {
+        open.emplace_back(panel.name);
+      }
+    }
+    return open;
+  };
+  screen.soundtrack = &soundtrack;
 }
 
 // Keys that do not map to one button: M, H and D also close what they opened.
@@ -910,7 +1048,7 @@ void WireMediator(Platform::Engine& engine, GameScreen& screen, const GameScreen
   mediator.background = screen.background;
   mediator.mainText = screen.mainText;
   mediator.nameText = screen.nameText;
-  mediator.moneyText = {screen.moneyLabel};
+  mediator.moneyText = {screen.moneyLabel, screen.pickerMoney};
   mediator.diamondsText = {screen.diamondsLabel};
   mediator.subscribersText = {screen.subscribersLabel};
   mediator.ratingText = {screen.ratingLabel};
@@ -972,12 +1110,16 @@ GameScreen BuildGameScreen(Platform::Engine& engine, const GameScreenOptions& op
   WireMediator(engine, screen, options);
   WireConsequences(engine, screen);
   BuildNarrator(engine, screen, options); // once every panel is there, the endings list too
+  BuildSoundtrack(engine, screen, options);
   look.mediator = screen.mediator;
   look.consequences = screen.consequences;
   look.stage = screen.background;
   look.cast = screen.character;
   look.choices = screen.actionPanel;
+  look.picker = screen.screenplay;
+  look.endingCard = screen.endingCard;
   look.narrator = screen.narrator;
+  look.soundtrack = screen.soundtrack;
   look.Apply(options.reader);
   if (options.reader.voice && !screen.narrator->On()) {
     screen.settings->voiceMissing = screen.narrator->Unavailable(); // its switch says why

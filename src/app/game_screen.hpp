@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/audio.hpp"
 #include "platform/backlog_store.hpp"
 #include "platform/engine.hpp"
 #include "platform/speech.hpp"
@@ -45,6 +46,7 @@ class NoticePanel;
 class SaveBanner;
 class StoryErrorCard;
 class Narrator;
+class Soundtrack;
 } // namespace Orvanel::UI
 
 namespace Orvanel::App {
@@ -67,6 +69,8 @@ struct GameScreenOptions {
   std::function<void(bool)> shareUsageData;
   // The voice that reads the story aloud; null where there is none (headless play).
   std::shared_ptr<Platform::ISpeech> speech;
+  // Where music and sounds are heard; null: played nowhere (the music is still chosen).
+  std::shared_ptr<Platform::IAudio> audio;
 };
 
 inline constexpr std::size_t ChoiceButtonCount = 6;
@@ -88,6 +92,7 @@ struct GameScreen {
   Platform::Label* subscribersLabel = nullptr;
   Platform::Label* ratingLabel = nullptr;
   Platform::Button* diamondsButton = nullptr; // "+" next to the diamonds: opens the panel
+  Platform::Label* pickerMoney = nullptr;     // the money, shown on the picker too
   Platform::Button* menuButton = nullptr;
   Platform::Button* historyButton = nullptr;
 
@@ -148,6 +153,8 @@ struct GameScreen {
   Platform::Button* endingsCloseButton = nullptr;
   // Self-voicing: reads passages, panel titles and the focused button while the voice is on.
   UI::Narrator* narrator = nullptr;
+  // The music of the scene and the sounds of what the player does.
+  UI::Soundtrack* soundtrack = nullptr;
 
   // The developer text area: active only in dev mode; the debug aids write into it.
   Platform::Label* debugText = nullptr;

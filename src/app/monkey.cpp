@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <map>
 #include <optional>
 #include <queue>
@@ -12,12 +13,16 @@
 #include "app/game_screen.hpp"
 #include "flow/main_view_controller.hpp"
 #include "platform/assets.hpp"
+#include "platform/focus.hpp"
 #include "platform/text.hpp"
 #include "platform/ui.hpp"
+#include "save/endings_book.hpp"
+#include "save/saved_data.hpp"
 #include "story/info_engine.hpp"
 #include "story/level_type.hpp"
 #include "ui/cell.hpp"
 #include "ui/ending_card.hpp"
+#include "ui/history_panel.hpp"
 #include "ui/screenplay.hpp"
 #include "ui/screenplay_cell.hpp"
 
@@ -42,10 +47,10 @@ constexpr std::size_t ObjectSlack = 400;
 const std::vector<Platform::Key>& PlayKeys() {
   using Platform::Key;
   using Platform::KeyOf;
-  static const std::vector<Key> keys{KeyOf('1'),  KeyOf('2'),    KeyOf('3'), KeyOf('4'),
-                                     KeyOf('5'),  KeyOf('6'),    Key::Enter, Key::Escape,
-                                     Key::Up,     Key::Down,     Key::Left,  Key::Right,
-                                     Key::PageUp, Key::PageDown, KeyOf('n')};
+  static const std::vector<Key> keys{
+      KeyOf('1'),  KeyOf('2'),    KeyOf('3'), KeyOf('4'), KeyOf('5'),   KeyOf('6'),
+      Key::Enter,  Key::Escape,   Key::Up,    Key::Down,  Key::Left,    Key::Right,
+      Key::PageUp, Key::PageDown, KeyOf('n'), Key::Tab,   Key::BackTab, KeyOf(' ')};
   return keys;
 }
 const std::vector<Platform::Key>& PanelKeys() {
@@ -112,7 +117,7 @@ public:
       while (!pending.empty() && pending.top().ms <= frameEnd && report.failure.empty()) {
         Event event = pending.top();
         pending.pop();
-        Deliver(event);
+        Deliver(event, made);
         ++report.events;
         Check(false);
       }
@@ -156,20 +161,112 @@ private:
     pending.push(event);
   }
 
-  void Deliver(Event event) {
+  // `made` counts the events scheduled: the second tap of a double tap is one of them.
+  void Deliver(Event event, long long& made) {
+    std::u16string before = controller.currentLevel;
     if (event.key) {
-      engine.PressKey(event.pressed);
+      PressKey(event.pressed);
     } else {
       if (!event.point) {
         event.point = Aim();
       }
-      engine.PointerAt(*event.point);
+      Tap(*event.point);
     }
-    if (!event.repeat && Chance(DoubleTapChance)) {
+    if (controller.currentLevel != before) {
+      CheckBacklog(); // a choice was taken: nothing of it is kept before its passage saves
+    }
+    if (!event.repeat && made < options.events && Chance(DoubleTapChance)) {
       Event again = event;
       again.repeat = true;
       again.ms += std::uniform_real_distribution<double>(0, DoubleTapMostMs)(random);
       pending.push(again);
+      ++made;
+    }
+  }
+
+  // Rule: a tap on a choice while a passage change runs changes nothing (it does not hurry the
+  // change either).
+  void Tap(Platform::Vec2 point) {
+    bool changing = controller.TransitionRunning();
+    double speed = engine.Speed();
+    bool onChoice = false;
+    for (const Platform::Object* o = engine.TargetAt(point); o != nullptr; o = o->parent()) {
+      onChoice = onChoice || std::any_of(screen.cells.begin(), screen.cells.end(),
+                                         [o](const Platform::Button* cell) { return cell == o; });
+    }
+    engine.PointerAt(point);
+    if (changing && onChoice && engine.Speed() != speed) {
+      Fail("a tap on a choice during a passage change hurried it");
+    }
+  }
+
+  // Rule: a key shown on a badge presses that button, whatever the focus ring is on.
+  void PressKey(Platform::Key key) {
+    engine.Layout();
+    Platform::Button* badge = nullptr;
+    for (Platform::Button* b : engine.ReachableButtons()) {
+      if (b->shortcut == key) {
+        badge = b;
+      }
+    }
+    Platform::Button* ring = engine.Focus().Pressable();
+    if (badge == nullptr || (key != Platform::Key::Enter && key != Platform::KeyOf(' ')) ||
+        ring == nullptr || ring == badge) {
+      engine.PressKey(key);
+      return;
+    }
+    int badgeClicks = 0;
+    int ringClicks = 0;
+    int onBadge = badge->AddClickHandler([&badgeClicks] { ++badgeClicks; });
+    int onRing = ring->AddClickHandler([&ringClicks] { ++ringClicks; });
+    bool taken = engine.PressKey(key);
+    badge->RemoveClickHandler(onBadge);
+    ring->RemoveClickHandler(onRing);
+    if (ringClicks > 0 || (taken && badgeClicks == 0)) {
+      Fail(Platform::KeyName(key) + " pressed \"" + Platform::ToUtf8(ring->Caption()) +
+           "\", not \"" + Platform::ToUtf8(badge->Caption()) + "\" whose badge shows it");
+    }
+  }
+
+  // Rule: the backlog kept ends with the saved passage, no choice taken from it yet.
+  void CheckBacklog() {
+    auto* saved = Story::JSON::SavedData::instance;
+    if (saved == nullptr || screen.history == nullptr) {
+      return;
+    }
+    std::vector<Platform::BacklogEntry> kept = screen.history->store->Entries();
+    std::u16string position = saved->Level();
+    const LevelType* passage = LevelType::NextLevel(position.empty() ? u"Start" : position);
+    if (kept.empty() || passage == nullptr) {
+      return; // erased, or nothing saved yet
+    }
+    // A restart writes its position at once, before its change shows "Start": the save may be
+    // ahead then, never the backlog.
+    bool restarting = restartAsked && position == u"Start";
+    if ((kept.back().text != passage->text && !restarting) || !kept.back().choice.empty()) {
+      Fail("the backlog kept runs ahead of the save at \"" + Platform::ToUtf8(position) + "\"");
+    }
+  }
+
+  // Rule: the time played grows with the clock, never faster (a skipped change included).
+  void CheckTimePlayed() {
+    auto* book = Save::EndingsBook::instance;
+    if (book == nullptr) {
+      return;
+    }
+    std::int64_t played = book->CurrentRun().milliseconds;
+    Platform::Ticks now = engine.RealNow();
+    if (playedSeen >= 0 && played >= playedSeen) {
+      playedGrowth += played - playedSeen;
+    }
+    playedSeen = played; // a restart begins the run again at 0
+    constexpr Platform::Ticks PerMs = Platform::TicksPerSecond / 1000;
+    if (clockSeen < 0) {
+      clockSeen = now;
+    }
+    if (playedGrowth > (now - clockSeen) / PerMs + 17) {
+      Fail("the time played grew by " + std::to_string(playedGrowth) + " ms in " +
+           std::to_string((now - clockSeen) / PerMs) + " ms");
     }
   }
 
@@ -246,9 +343,13 @@ private:
 
   void Check(bool afterFrame) {
     report.passages += saves;
+    if (saves > 0) {
+      CheckBacklog();
+    }
     CheckMove();
     CheckPicker();
     if (afterFrame) {
+      CheckTimePlayed();
       std::size_t objects = Objects();
       report.mostObjects = std::max(report.mostObjects, objects);
       if (objects > baseline + ObjectSlack) {
@@ -257,6 +358,16 @@ private:
       }
     }
     Snapshot();
+  }
+
+  // What adding `delta` to a 32-bit counter at `before` changes it by, saturated as the game's
+  // counters are.
+  static long long SaturatedDelta(std::int32_t before, std::int32_t delta) {
+    const long long after =
+        std::clamp(static_cast<long long>(before) + delta,
+                   static_cast<long long>(std::numeric_limits<std::int32_t>::min()),
+                   static_cast<long long>(std::numeric_limits<std::int32_t>::max()));
+    return after - before;
   }
 
   static bool Offers(const LevelType* from, const std::u16string& to) {
@@ -273,8 +384,18 @@ private:
     long long diamondsDelta = static_cast<long long>(controller.diamonds) - diamonds - rewards;
     bool restartShape = restartAsked && now == u"Start" && controller.money == 0 &&
                         (diamondsDelta == 0 || controller.diamonds == 0);
+    const LevelType* from = LevelType::NextLevel(level);
+    const LevelType* to = LevelType::NextLevel(now);
+    // A choice adds the target's costs to counters that saturate at the ends of their range.
+    const auto paid = [&](const LevelType* target) {
+      return target != nullptr && moneyDelta == SaturatedDelta(money, target->money) &&
+             diamondsDelta == SaturatedDelta(diamonds, target->diamonds);
+    };
     if (now == level) {
-      if ((moneyDelta != 0 || diamondsDelta != 0) && !restartShape) {
+      // A choice of the passage itself: paid as it is accepted, as its passage change begins.
+      const bool selfLoop =
+          controller.TransitionRunning() && !running && Offers(from, now) && paid(to);
+      if ((moneyDelta != 0 || diamondsDelta != 0) && !restartShape && !selfLoop) {
         Fail("money or diamonds changed by " + std::to_string(moneyDelta) + " and " +
              std::to_string(diamondsDelta) + " without a passage change");
       }
@@ -284,10 +405,7 @@ private:
       Fail("a passage change to \"" + Platform::ToUtf8(now) + "\" started while another ran");
       return;
     }
-    const LevelType* from = LevelType::NextLevel(level);
-    const LevelType* to = LevelType::NextLevel(now);
-    bool chosen = Offers(from, now) && to != nullptr && moneyDelta == to->money &&
-                  diamondsDelta == to->diamonds;
+    bool chosen = Offers(from, now) && paid(to);
     if (!chosen && !restartShape) {
       Fail("the story moved from \"" + Platform::ToUtf8(level) + "\" to \"" +
            Platform::ToUtf8(now) + "\" (money " + std::to_string(moneyDelta) + ", diamonds " +
@@ -393,6 +511,9 @@ private:
   bool restartAsked = false;
   bool pickerWasUp = false;
   std::set<std::u16string> visited;
+  std::int64_t playedSeen = -1;
+  std::int64_t playedGrowth = 0;
+  Platform::Ticks clockSeen = -1;
 };
 
 } // namespace

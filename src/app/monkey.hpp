@@ -9,7 +9,12 @@
 // - money and diamonds change only by the costs of the passage chosen, a restart or erase, or
 //   an ad reward;
 // - the number of live objects stays bounded;
-// - no passage change starts while another runs.
+// - no passage change starts while another runs;
+// - a tap on a choice during a passage change changes nothing (it does not hurry the change);
+// - Enter (or Space) does what its badge says, wherever the focus ring is;
+// - the backlog never runs ahead of the save;
+// - the time played grows with the wall clock, never faster.
+// `events` counts every input event delivered, the second taps of double taps included.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -1,5 +1,9 @@
 #include "app/save_commands.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <nlohmann/json.hpp>
 
 #include <fstream>
@@ -126,12 +130,20 @@ int ShowSave(const std::filesystem::path& dataDir, std::ostream& out, std::ostre
   std::string error;
   Platform::LogSinks::Options log = FileLogOnly();
   auto store = OpenSaveStore(dataDir, error, &log);
-  if (!store) {
+  std::shared_ptr<Platform::SqlitePreferences> prefs;
+  if (store) {
+    TellOpening(*store->prefs, err);
+    prefs = store->prefs;
+  } else if (::access(dataDir.c_str(), W_OK) != 0 && (errno == EROFS || errno == EACCES)) {
+    // Looking needs no writing: a folder that cannot be written is read as it is.
+    prefs = Platform::SqlitePreferences::OpenToRead(dataDir / Platform::SqlitePreferences::FileName,
+                                                    error);
+  }
+  if (prefs == nullptr) {
     err << "orvanel: " << error << "\n";
     return 2;
   }
-  TellOpening(*store->prefs, err);
-  SavedData saved(store->prefs);
+  SavedData saved(prefs);
   SaveJson shown = SaveJson::object();
   for (const SavedKey& key : SavedData::Keys()) {
     shown[std::string(key.key)] = ToJson(saved.Read(key));

@@ -21,6 +21,7 @@
 #include "platform/assets.hpp"
 #include "platform/text.hpp"
 #include "platform/ui.hpp"
+#include "story/level_type.hpp"
 #include "ui/cell.hpp"
 #include "ui/character.hpp"
 #include "ui/confirmation_panel.hpp"
@@ -28,6 +29,7 @@
 #include "ui/notice_views.hpp"
 #include "ui/screenplay.hpp"
 #include "ui/screenplay_cell.hpp"
+#include "ui/soundtrack.hpp"
 
 namespace Orvanel::App {
 
@@ -42,6 +44,8 @@ using Json = nlohmann::json;
 
 constexpr double FrameSeconds = 1.0 / 60.0;
 constexpr double ButtonPatienceSeconds = 5; // game time for a panel to slide a button into view
+// Every frame of a wait is run (headless as fast as it goes): a longer one is a typing mistake.
+constexpr int LongestWaitSeconds = 3600;
 
 Json Text(std::u16string_view text) {
   return Platform::ToUtf8(text);
@@ -316,6 +320,10 @@ private:
       if (!seconds) {
         return Bad("wait needs a number of seconds");
       }
+      if (*seconds > LongestWaitSeconds) {
+        return Bad("wait " + args[0] + ": at most " + std::to_string(LongestWaitSeconds) +
+                   " seconds at a time");
+      }
       Wait(*seconds);
       return std::nullopt;
     }
@@ -332,6 +340,9 @@ private:
             "key needs one key: a letter, a digit, Enter, Esc, Space, Tab, Shift+Tab or an arrow");
       }
       return Press(*key, rest);
+    }
+    if (verb == "locate") {
+      return Locate(rest);
     }
     if (verb == "screenshot") {
       if (rest.empty()) {
@@ -473,6 +484,9 @@ private:
     if (auto failure = WaitIdle()) {
       return failure;
     }
+    if (Story::JSON::LevelType::NextLevel(Platform::ToUtf16(name)) == nullptr) {
+      return Bad("jump: the story has no passage \"" + name + "\"");
+    }
     controller->DebugSetLevel(Platform::ToUtf16(name));
     return std::nullopt;
   }
@@ -493,6 +507,46 @@ private:
       Step();
     }
     return WaitIdle();
+  }
+
+  // Where a control is drawn, in canvas units (a 1080x1920 window's pixels), for input from
+  // outside the game (a test moving the real pointer): "choice N", "close" (the topmost panel's),
+  // "pick" or "back". The screen is laid out as it is now; nothing waits.
+  Result Locate(const std::string& what) {
+    Platform::Button* button = nullptr;
+    std::istringstream words(what);
+    std::string kind;
+    words >> kind;
+    if (kind == "choice") {
+      long long n = 0;
+      std::vector<Cell*> visible = VisibleChoices(*screen);
+      if (!(words >> n) || n < 1 || n > static_cast<long long>(visible.size())) {
+        return Bad("locate " + what + ": there is no such choice (" +
+                   std::to_string(visible.size()) + " shown)");
+      }
+      button = visible[static_cast<std::size_t>(n - 1)];
+    } else if (kind == "close") {
+      std::vector<std::string> open = screen->OpenPanels();
+      for (const App::GameScreen::Panel& panel : screen->Panels()) {
+        if (!open.empty() && panel.name == open.back()) {
+          button = panel.close;
+        }
+      }
+    } else if (kind == "pick" || kind == "back") {
+      button = kind == "pick" ? screen->pickButton : screen->backButton;
+    } else {
+      return Bad("locate needs \"choice N\", \"close\", \"pick\" or \"back\"");
+    }
+    if (button == nullptr || !button->activeInHierarchy()) {
+      return Bad("locate " + what + ": it is not on the screen");
+    }
+    engine.Layout();
+    const Platform::Rect& r = button->rectTransform().drawnRect();
+    Emit(Json{{"event", "locate"},
+              {"what", what},
+              {"x", std::lround(r.x + r.width / 2)},
+              {"y", std::lround(r.y + r.height / 2)}});
+    return std::nullopt;
   }
 
   Result Screenshot(const std::string& file) {
@@ -601,7 +655,7 @@ private:
       wanted.push_back(cell);
     }
     if (wanted.empty()) {
-      return nullptr;
+      wanted.push_back(screen->menuButton); // at an ending the walk restarts through the menu
     }
     for (Platform::Button* button : wanted) {
       if (std::find(reachable.begin(), reachable.end(), button) != reachable.end()) {
@@ -830,6 +884,11 @@ Json ScriptState(const GameScreen& screen, const MainViewController& controller,
   state["storyError"] = screen.storyErrorCard != nullptr && screen.storyErrorCard->activeSelf()
                             ? LabelText(screen.storyErrorText)
                             : Json(nullptr);
+  if (screen.soundtrack != nullptr) {
+    const std::string& music = screen.soundtrack->Music();
+    state["music"] = music.empty() ? Json(nullptr) : Json(music);
+    state["sounds"] = screen.soundtrack->TakeSounds(); // those since the last state line
+  }
   if (controller.StoryError()) {
     state["error"] = *controller.StoryError();
   }

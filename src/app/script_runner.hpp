@@ -19,6 +19,7 @@
 //   random N SEED N seeded random taps on what can be tapped (picking in the picker, any button
 //                 of a dialog that covers the game)
 //   tap N, press K, frame, monkey N SEED: moves that race, see script_runner.cpp
+//   locate WHAT   print where "choice N", "close", "pick" or "back" is drawn (canvas units)
 // A tap first waits until the running transition has ended. A move that cannot be made is an
 // error naming the line: exit 3.
 #include <functional>

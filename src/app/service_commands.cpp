@@ -20,7 +20,12 @@ int ShowConfig(Settings settings, const std::filesystem::path& dataDir,
 
   auto info = remote.Info();
   out << "\n# remote configuration from " << Platform::RedactAddresses(remote.Source()) << "\n";
-  if (info.fetchTime == Platform::Remote::Clock::time_point{}) {
+  bool neverFetched = info.fetchTime == Platform::Remote::Clock::time_point{} &&
+                      info.lastFetchError.empty() &&
+                      info.lastFetchStatus == Platform::Remote::LastFetchStatus::Failure;
+  if (neverFetched) {
+    out << "# last fetch: none yet (the game fetches it when it starts)\n";
+  } else if (info.fetchTime == Platform::Remote::Clock::time_point{}) {
     out << "# last fetch: " << Platform::Remote::LastFetchStatusName(info.lastFetchStatus)
         << ", never successful\n";
   } else {

@@ -55,11 +55,13 @@ std::vector<SettingDeclaration> MakeDeclarations() {
   using S = std::string;
   return {
       Bounded(Declare("ads.load_delay", 1.0, "seconds the house ad provider takes to load an ad"),
-              0.0, std::nullopt),
+              0.0, 600.0),
       Bounded(Declare("ads.fill_rate", 1.0, "share of ad requests that get an ad, 0 to 1"), 0.0,
               1.0),
-      Declare("ads.seed", std::int64_t{0}, "seed of the ad provider's chance, 0 = from the clock"),
-      Bounded(Declare("ads.duration", 5.0, "seconds a house ad runs"), 0.0, std::nullopt),
+      Bounded(Declare("ads.seed", std::int64_t{0},
+                      "seed of the ad provider's chance, 0 = from the clock"),
+              -9007199254740991.0, 9007199254740991.0), // the whole numbers a double holds exactly
+      Bounded(Declare("ads.duration", 5.0, "seconds a house ad runs"), 0.0, 600.0),
       Declare("ads.diamond_unit", S("house-diamond-1"), "ad unit of the free-diamond ad"),
       Declare("remote_config.url", S(""),
               "address of the remote configuration, empty = bundled assets/remote_config.json"),
@@ -104,6 +106,17 @@ std::vector<SettingDeclaration> MakeDeclarations() {
       Declare("ui.font", S("bundled"), "the font of the window: bundled or opendyslexic"),
       Declare("ui.reduce_motion", false, "the sway and the slides become short cross-fades"),
       Declare("ui.voice", false, "the story and the focused button read aloud (key V)"),
+      Bounded(Declare("sound.music_volume", std::int64_t{60}, "percent of full volume for music"),
+              0.0, 100.0),
+      Bounded(Declare("sound.sounds_volume", std::int64_t{80},
+                      "percent of full volume for the sounds of what the player does"),
+              0.0, 100.0),
+      Declare("sound.mute", false, "no music and no sounds, whatever the volumes"),
+      Declare("sound.output", S("auto"),
+              "where sound is heard: auto (the window), device (any front end) or none"),
+      Bounded(Declare("story.max_mib", std::int64_t{1024},
+                      "MiB a story or info book file may have at most; a larger one is refused"),
+              1.0, 1048576.0),
   };
 }
 
@@ -500,7 +513,8 @@ bool IsReaderChoice(std::string_view name) {
   return name == "ui.text_scale" || name == "ui.fast_transitions" || name == "ui.key_hints" ||
          name == "ui.fullscreen" || name == "ui.show_costs" || name == "ui.high_contrast" ||
          name == "ui.line_spacing" || name == "ui.font" || name == "ui.reduce_motion" ||
-         name == "ui.voice";
+         name == "ui.voice" || name == "sound.music_volume" || name == "sound.sounds_volume" ||
+         name == "sound.mute";
 }
 
 std::string Settings::Origin(std::string_view name) const {

@@ -193,6 +193,9 @@ private:
   Platform::SequenceRef running; // the transition or start-up display under way
   Platform::SequenceRef walk;    // the developer walk
   std::optional<std::string> storyError;
+  // The passage a reload lost (the saved one, shown until then), while the player has not chosen
+  // in the story that lost it: a later reload that brings it back returns to it.
+  std::optional<std::u16string> lostOnReload;
   std::vector<std::function<void()>> afterTransition;
   bool restartQueued = false;
   std::optional<std::string> saveProblem;

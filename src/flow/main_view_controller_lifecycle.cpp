@@ -184,6 +184,7 @@ Platform::Sequence MainViewController::LoadLevel() {
   SetCells();
   if (mediator != nullptr) {
     mediator->RecordPassage(); // the passage the game resumed at is in the backlog once
+    mediator->KeepBacklog();   // it is the saved position already
   }
   co_await Platform::NextFrame(); // the views lay out their new content
 

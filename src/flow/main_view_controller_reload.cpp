@@ -1,6 +1,7 @@
 // Live reload while writing: the story read again, the passage on screen shown again from its
 // new text. Nothing is applied or saved: the statistics stay as they are.
 #include <string>
+#include <utility>
 
 #include "flow/main_view_controller.hpp"
 #include "platform/log.hpp"
@@ -49,9 +50,15 @@ bool MainViewController::ReloadStory() {
     return true;
   }
   std::string notice;
-  if (LevelType::NextLevel(currentLevel) == nullptr) {
+  if (lostOnReload && LevelType::NextLevel(*lostOnReload) != nullptr) {
+    // The story is back as it was (a file seen half written, then whole): so is the passage.
+    currentLevel = *std::exchange(lostOnReload, std::nullopt);
+  } else if (LevelType::NextLevel(currentLevel) == nullptr) {
     notice = "The passage \"" + Platform::ToUtf8(currentLevel) +
              "\" is no longer in the story: back at \"Start\".";
+    if (!lostOnReload) {
+      lostOnReload = currentLevel; // still the saved one: nothing is saved until a choice
+    }
     currentLevel = StartPassage;
     Tell(Platform::ToUtf16(notice)); // on the notice card, over "Start" shown again
   }

@@ -55,6 +55,7 @@ bool MainViewController::SaveLevel() {
     return true; // nothing is kept for a story that cannot be played
   }
   SavedData& store = *SavedData::instance;
+  lostOnReload.reset(); // the player chose in the story as it is now
   NoteCastWrites(level);
   SavedData::Group group(store);
   store.Level(level.name.value_or(std::u16string()));
@@ -85,6 +86,10 @@ bool MainViewController::SaveLevel() {
   store.Rating(rating);
   if (firstLaunchPending) {
     store.LaunchFirstTime(1);
+  }
+  // The backlog's new entry and the choice taken land with the position, or neither does.
+  if (mediator != nullptr) {
+    mediator->KeepBacklog();
   }
   if (!group.Commit()) {
     std::string reason = store.LastFailure();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -240,9 +241,15 @@ public:
   void QueueKey(Key key);
   void QueuePointer(Vec2 canvasPoint);
   // Immediate forms (scripted play and tests).
-  bool PressKey(Key key);           // a visible button with this shortcut, else the key handlers
-  bool PointerAt(Vec2 canvasPoint); // clicks the topmost button there, unless something covers it
-  bool Click(Button& button);       // clicks when active in hierarchy and interactable
+  bool PressKey(Key key); // a visible button with this shortcut, else the key handlers
+  // Clicks the topmost button there, unless something covers it. The rest of a double click (more
+  // clicks on the same spot, each within the double-click time of the last) is for buttons only,
+  // never the pointer handlers; after a click that hid its button (a panel's Close) it is for
+  // nothing: it does not reach what lay beneath the panel.
+  bool PointerAt(Vec2 canvasPoint);
+  static constexpr double DoubleClickSeconds = 0.5;
+  static constexpr float DoubleClickReach = 60; // layout units around the first click
+  bool Click(Button& button);                   // clicks when active in hierarchy and interactable
   int AddKeyHandler(std::function<bool(Key)> handler); // handlers return true when they used it
   void RemoveKeyHandler(int id);
   // A tap that no button took: on nothing, on a picture, or on a button that cannot be pressed
@@ -283,6 +290,9 @@ public:
     bool touched = false;
     // The font a window draws with: "bundled" or "opendyslexic" (the window follows a change).
     std::string font = "bundled";
+    // The front end prints text as it is (a terminal): no size, face, line spacing or key badges
+    // of the game's own.
+    bool plainText = false;
   };
   Display& Screen() { return display; }
   const Display& Screen() const { return display; }
@@ -344,6 +354,12 @@ private:
   std::vector<Vec2> queuedPointers;
   std::map<int, std::function<bool(Key)>> keyHandlers;
   std::map<int, std::function<bool(Vec2, Object*)>> pointerHandlers;
+  struct PointerHold {
+    Vec2 point;
+    Ticks until = 0;  // real time
+    bool hid = false; // the first click hid its button
+  };
+  std::optional<PointerHold> pointerHold;
   std::vector<std::pair<Vec2, float>> queuedScrolls;
   std::map<int, std::function<bool(Vec2, float)>> scrollHandlers;
   std::function<bool(Key)> keyGrab;

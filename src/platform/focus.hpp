@@ -9,12 +9,22 @@
 // panel, hidden, moved off the canvas or destroyed loses it: the most recent button focused before
 // that is still reachable gets it back (a panel closed), else the first button of the topmost layer
 // (a panel opened). The ring shows from the first navigation key until the next pointer press.
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "platform/engine.hpp"
+#include "platform/ui.hpp"
 
 namespace Orvanel::Platform {
+
+// The ring as front ends draw it, in canvas units: a light band inside a dark one around the
+// button, seen on light and dark alike. Drawn over the button, under its caption and key hint.
+struct RingBand {
+  Rect rect;
+  Color colour;
+};
+std::array<RingBand, 8> FocusRingBands(const Rect& button);
 
 class KeyboardFocus {
 public:
@@ -39,7 +49,8 @@ public:
 
   // Tab, Shift+Tab and the arrows move the focus; true when they did.
   bool Navigate(Key key);
-  // Enter and Space press the ring's button when it can be pressed; true when they did.
+  // Enter and Space press the ring's button when it can be pressed and no uncovered button has
+  // the key as its own shortcut (that button takes it); true when they did.
   bool Press(Key key);
 
   // Engine hooks: after each layout pass, and when an object goes.

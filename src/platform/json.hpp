@@ -86,8 +86,8 @@ public:
   // skipped.
   static std::unique_ptr<Document> Parse(const std::string& text, ParseError& error);
   static std::unique_ptr<Document> Parse(std::string_view text, ParseError& error);
-  // For text followed by at least Padding readable bytes (a mapped file's trailing zeros): read
-  // in place, never copied. The text must outlive the document.
+  // For text followed by at least Padding readable bytes (a file read by FileBytes, with its
+  // trailing zeros): read in place, never copied. The text must outlive the document.
   static std::unique_ptr<Document> ParseInPlace(std::string_view text, ParseError& error);
 
   Node Root() const;

@@ -1,5 +1,6 @@
 #pragma once
-// Numbers written for the player, in the player's culture.
+// Numbers written for the player, in the player's culture: its separators, always ASCII digits
+// (as the money and the statistics are written), whatever digits the culture counts in.
 #include <cstdint>
 #include <string>
 #include <string_view>

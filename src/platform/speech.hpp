@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ui.hpp"
+
 namespace Orvanel::Platform {
 
 class ISpeech {
@@ -16,6 +18,12 @@ public:
   virtual bool SetLanguage(const std::string& language) = 0;
   virtual void Say(std::u16string_view text) = 0;
   virtual void Stop() = 0;
+  // Whether it is saying something now (the music ducks under it).
+  virtual bool Speaking() const { return false; }
 };
+
+// What a button is called aloud (the voice, a screen reader): its caption, or its name when the
+// caption is only a sign.
+std::u16string SpokenName(const Button& button);
 
 } // namespace Orvanel::Platform

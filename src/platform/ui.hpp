@@ -119,19 +119,29 @@ class IBrowser {
 public:
   virtual ~IBrowser() = default;
   virtual void OpenURL(const std::string& address) = 0;
+  // Opens it and tells how that went, once known: empty when it opened, else why not (the
+  // opener may take a while to answer). By default OpenURL, taken as opened.
+  virtual Future<std::string> Open(const std::string& address) {
+    OpenURL(address);
+    return Future<std::string>::FromValue("");
+  }
 };
 
-// Headless: records what would have been opened.
+// Headless: records what would have been opened; `failure`, when set, is how it fails.
 class RecordingBrowser : public IBrowser {
 public:
-  void OpenURL(const std::string& address) override;
+  void OpenURL(const std::string& address) override { Open(address); }
+  Future<std::string> Open(const std::string& address) override;
   std::vector<std::string> opened;
+  std::string failure;
 };
 
-// Desktop: the system's opener (xdg-open), and a log line saying what was opened.
+// Desktop: the system's opener (xdg-open); it fails when the opener cannot be run or exits with
+// a status other than 0 (no browser, no handler for the address).
 class SystemBrowser : public IBrowser {
 public:
-  void OpenURL(const std::string& address) override;
+  void OpenURL(const std::string& address) override { Open(address); }
+  Future<std::string> Open(const std::string& address) override;
 };
 
 // A measure for tests and the headless front end when no font is loaded: every code unit is

@@ -45,8 +45,10 @@ EndingsBook::~EndingsBook() {
   }
 }
 
+// The reader's clock: it stands still while the game is hidden, and a skipped or fast passage
+// change does not hurry it, so the time played is the time the player spent.
 void EndingsBook::Update() {
-  Platform::Ticks now = engine().Now();
+  Platform::Ticks now = engine().ReaderNow();
   if (lastSeen >= 0 && now > lastSeen) {
     run.milliseconds = Plus(run.milliseconds, (now - lastSeen) / (Platform::TicksPerSecond / 1000));
   }

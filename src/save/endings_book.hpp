@@ -24,7 +24,8 @@ public:
   explicit EndingsBook(std::shared_ptr<Platform::IEndingsStore> store = nullptr);
   ~EndingsBook() override;
 
-  // Counts the game time that passes (a hidden game's time stands still).
+  // Counts the time the player spends: the reader's clock (a hidden game's time stands still,
+  // a hurried passage change is not hurried here).
   void Update() override;
 
   // Endings.

@@ -2,6 +2,7 @@
 #include "story/level_engine.hpp"
 
 #include <memory>
+#include <new>
 
 #include "platform/log.hpp"
 #include "platform/parallel.hpp"
@@ -28,12 +29,9 @@ LevelEngine::~LevelEngine() {
 
 namespace {
 
-// The table read passage by passage, when the story's text allows it and there is more than one
-// core to read on: on one, parsing the document whole is the quicker way.
+// The table read passage by passage, when the story's text allows it: on one core as on many,
+// no tree of the whole document is built.
 std::shared_ptr<const LevelTable> QuickTable() {
-  if (Platform::ParallelLanes() == 1) {
-    return nullptr;
-  }
   const std::optional<std::string_view> text = Loader::instance->PaddedText();
   return text ? BuildLevelTableInPlace(*text) : nullptr;
 }
@@ -41,6 +39,21 @@ std::shared_ptr<const LevelTable> QuickTable() {
 } // namespace
 
 bool LevelEngine::SetUpText() {
+  try {
+    return ReadTable();
+  } catch (const std::bad_alloc&) {
+    // A story too large for this machine's memory: told, not a crash; the old table stays.
+    lastError = (Loader::instance != nullptr ? Loader::instance->storyPath : "story") +
+                ": not enough memory to read the story; story.max_mib bounds the size read";
+    if (Loader::instance != nullptr) {
+      Loader::instance->ReleaseText();
+    }
+  }
+  Platform::Log::Error(lastError);
+  return false;
+}
+
+bool LevelEngine::ReadTable() {
   lastError.clear();
   if (Loader::instance == nullptr) {
     lastError = "story: no story loader exists";

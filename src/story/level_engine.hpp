@@ -21,6 +21,9 @@ public:
 
   // Names the file and, for JSON, the position; empty after a success.
   std::string lastError;
+
+private:
+  bool ReadTable();
 };
 
 } // namespace Orvanel::Story::JSON

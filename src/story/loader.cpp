@@ -17,50 +17,42 @@ Loader::~Loader() {
   }
 }
 
-static_assert(Platform::MappedFile::TrailingZeros >= Platform::Json::Padding);
+static_assert(Platform::FileBytes::TrailingZeros >= Platform::Json::Padding);
 
 void Loader::ReadFile() {
-  std::string mapError;
-  storyMap = mapFile ? Platform::MappedFile::Open(*storyFile, mapError) : nullptr;
-  if (storyMap) {
-    storyText.reset();
-    readError.clear();
-    return;
-  }
-  // Read the ordinary way, which also words what is wrong with the file.
-  FileText file = ReadTextFile(*storyFile);
-  storyText = std::move(file.text);
-  readError = std::move(file.error);
+  storyText.reset();
+  readError.clear();
+  storyBytes = Platform::FileBytes::Read(*storyFile, readError, maxBytes);
 }
 
 bool Loader::LoadFile(const std::filesystem::path& path) {
   storyPath = path.string();
   storyFile = path;
   ReadFile();
-  return storyMap || storyText;
+  return storyBytes != nullptr;
 }
 
 void Loader::SetText(std::string text, std::string path) {
   storyText = WithReaderPadding(std::move(text));
   storyPath = std::move(path);
   storyFile.reset();
-  storyMap.reset();
+  storyBytes.reset();
   readError.clear();
 }
 
 void Loader::ReleaseText() {
   if (storyFile) {
-    storyMap.reset();
+    storyBytes.reset();
     storyText.reset();
   }
 }
 
 std::optional<std::string_view> Loader::PaddedText() {
-  if (!storyMap && !storyText && storyFile && readError.empty()) {
+  if (!storyBytes && !storyText && storyFile && readError.empty()) {
     ReadFile();
   }
-  if (storyMap) {
-    return storyMap->Text();
+  if (storyBytes) {
+    return storyBytes->Text();
   }
   if (storyText && storyText->capacity() - storyText->size() >= Platform::Json::Padding) {
     return std::string_view(*storyText);
@@ -69,11 +61,11 @@ std::optional<std::string_view> Loader::PaddedText() {
 }
 
 LoadedDocument Loader::Load(HtmlReading reading) {
-  if (!storyMap && !storyText && storyFile && readError.empty()) {
+  if (!storyBytes && !storyText && storyFile && readError.empty()) {
     ReadFile();
   }
-  if (storyMap) {
-    return LoadDocumentInPlace(storyMap->Text(), storyPath, DocumentKind::Story, reading);
+  if (storyBytes) {
+    return LoadDocumentInPlace(storyBytes->Text(), storyPath, DocumentKind::Story, reading);
   }
   if (!storyText) {
     LoadedDocument missing;

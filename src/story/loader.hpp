@@ -1,13 +1,14 @@
 #pragma once
 // The story document: the one Loader holds the text of the story export and names its file in
 // every message about it.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/engine.hpp"
-#include "platform/mapped_file.hpp"
+#include "platform/file_bytes.hpp"
 #include "story/story_document.hpp"
 
 namespace Orvanel::Story::JSON {
@@ -19,14 +20,12 @@ public:
   Loader();
   ~Loader() override;
 
-  // The story export given by SetText, or read from a file that could not be mapped; absent
-  // while none is assigned, when the file could not be read, and while the file is mapped.
+  // The story export given by SetText; absent while none is given and while the text is read
+  // from a file.
   std::optional<std::string> storyText;
   std::string storyPath = "story"; // names the document in messages
-  // Whether the story file is mapped rather than copied. A file an author may rewrite while the
-  // game reads it (live reload) is copied: a mapped file cut short under the reader would stop
-  // the game.
-  bool mapFile = true;
+  // The largest story file read (the setting story.max_mib); a larger one is refused by name.
+  std::uint64_t maxBytes = Platform::DefaultFileBytesLimit;
 
   // Reads the story file. On failure the text is absent and Load reports why.
   bool LoadFile(const std::filesystem::path& path);
@@ -36,8 +35,8 @@ public:
   // by ReleaseText is read from its file again.
   LoadedDocument Load(HtmlReading reading = HtmlReading::Json);
 
-  // The story's text when it is there and followed by the JSON reader's padding (a mapped file,
-  // or text read or set here), reading the file again if it was let go of; nothing otherwise.
+  // The story's text when it is there and followed by the JSON reader's padding (a file read,
+  // or text set here), reading the file again if it was let go of; nothing otherwise.
   std::optional<std::string_view> PaddedText();
 
   // Lets go of a text read from a file once the passages are built from it: at 100,000 passages
@@ -46,8 +45,8 @@ public:
 
 private:
   std::string readError;
-  std::optional<std::filesystem::path> storyFile; // the file the text came from
-  std::unique_ptr<Platform::MappedFile> storyMap; // the file's bytes, when they could be mapped
+  std::optional<std::filesystem::path> storyFile;  // the file the text came from
+  std::unique_ptr<Platform::FileBytes> storyBytes; // the file's bytes, once read
   void ReadFile();
 };
 

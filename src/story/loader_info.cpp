@@ -19,7 +19,7 @@ LoaderInfo::~LoaderInfo() {
 
 bool LoaderInfo::LoadFile(const std::filesystem::path& path) {
   infoPath = path.string();
-  FileText file = ReadTextFile(path);
+  FileText file = ReadTextFile(path, maxBytes);
   infoText = std::move(file.text);
   readError = std::move(file.error);
   return infoText.has_value();

@@ -1,6 +1,7 @@
 #pragma once
 // The info book: the one LoaderInfo holds the text of the document that describes the options the
 // screenplay picker shows.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@ public:
   // The info book export; absent while none is assigned or when its file could not be read.
   std::optional<std::string> infoText;
   std::string infoPath = "info book"; // names the document in messages
+  // The largest file read (the setting story.max_mib); a larger one is refused by name.
+  std::uint64_t maxBytes = Platform::DefaultFileBytesLimit;
 
   bool LoadFile(const std::filesystem::path& path);
   void SetText(std::string text, std::string path);

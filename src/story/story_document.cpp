@@ -1,8 +1,6 @@
 #include "story/story_document.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include "platform/file_bytes.hpp"
 
 #include "story/story_sources.hpp"
 
@@ -15,33 +13,17 @@ std::string WithReaderPadding(std::string text) {
   return text;
 }
 
-FileText ReadTextFile(const std::filesystem::path& path) {
+FileText ReadTextFile(const std::filesystem::path& path, std::uint64_t limit) {
   FileText result;
-  const std::string name = path.string();
-  std::error_code code;
-  if (std::filesystem::is_directory(path, code)) {
-    result.error = name + ": cannot read the file: it is a folder";
-    return result;
-  }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    result.error = name + ": cannot read the file: " + std::strerror(errno);
-    return result;
-  }
-  file.seekg(0, std::ios::end);
-  const std::streamoff size = file.tellg();
-  file.seekg(0, std::ios::beg);
   std::string text;
-  if (size > 0) {
-    text.reserve(static_cast<std::size_t>(size) + Platform::Json::Padding);
-    text.resize(static_cast<std::size_t>(size));
-    file.read(text.data(), size);
-    if (file.gcount() != size) {
-      result.error = name + ": cannot read the file: it ended early";
-      return result;
-    }
+  const bool read = Platform::ReadRegularFile(path, limit, result.error, [&text](std::size_t size) {
+    text.resize(size + Platform::FileBytes::TrailingZeros);
+    return text.data();
+  });
+  if (read) {
+    text.resize(text.size() - Platform::FileBytes::TrailingZeros); // the room stays reserved
+    result.text = WithReaderPadding(std::move(text));
   }
-  result.text = WithReaderPadding(std::move(text));
   return result;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // Reading a story or info book document: the file's text and its JSON tree. Every failure is one
 // message that starts with the document's file name.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/file_bytes.hpp"
 #include "platform/json.hpp"
 #include "story/level_type.hpp"
 #include "story/story_parser.hpp"
@@ -19,8 +21,10 @@ struct FileText {
   std::string error;               // "<file>: cannot read ...: <reason>"
 };
 
-// The whole file, with room after it for the JSON reader to work in place.
-FileText ReadTextFile(const std::filesystem::path& path);
+// The whole file, with room after it for the JSON reader to work in place. Only a regular file of
+// at most `limit` bytes is read (see Platform::FileBytes).
+FileText ReadTextFile(const std::filesystem::path& path,
+                      std::uint64_t limit = Platform::DefaultFileBytesLimit);
 // `text` with that room, moved when it already has it.
 std::string WithReaderPadding(std::string text);
 
@@ -48,7 +52,7 @@ enum class HtmlReading { Json, PassagesOnly };
 LoadedDocument LoadDocument(const std::string& text, std::string_view path,
                             DocumentKind kind = DocumentKind::Story,
                             HtmlReading reading = HtmlReading::Json);
-// The same for text followed by the reader's padding (a mapped file), read in place.
+// The same for text followed by the reader's padding (a file read by FileBytes), read in place.
 LoadedDocument LoadDocumentInPlace(std::string_view text, std::string_view path,
                                    DocumentKind kind = DocumentKind::Story,
                                    HtmlReading reading = HtmlReading::Json);

@@ -781,6 +781,51 @@ std::shared_ptr<const JSON::LevelTable> JoinTableParts(std::vector<TablePart>& p
   return Assemble(parts, passages.size(), FoundSource(passages), nullptr);
 }
 
+namespace {
+
+// A story that is not worth a second lane, or a machine with one: each passage is read as the
+// delimiting finds it, on this thread, into one part, with one JSON reader whose buffers every
+// passage reuses. Nothing of the whole document is kept but the table being built.
+std::shared_ptr<const JSON::LevelTable> ReadInOnePass(std::string_view text,
+                                                      std::vector<StoryProblem>* problems) {
+  TablePart part;
+  Platform::Json::Reader json;
+  Scratch scratch;
+  RawPassage raw;
+  std::size_t index = 0;
+  bool readable = true;
+  const bool complete =
+      Platform::Json::SplitRootArray(text, "passages", [&](std::string_view passageText) {
+        if (!readable) {
+          return;
+        }
+        if (index == 0) {
+          // The table's strings are pieces of the document's: room for all of them at once
+          // spares the copies (and the twice as large peak) of a buffer that grows by doubling.
+          // Room not written to is never touched. Made once a passage is found, so that a
+          // reader that cannot split the text asks for nothing.
+          part.passages.text.reserve(text.size());
+        }
+        PassageReader reader(index++, problems != nullptr ? &part.problems : nullptr);
+        const Node passage = json.ReadInPlace(passageText);
+        if (passage.IsMissing()) {
+          readable = false;
+          return;
+        }
+        ReadPassage(RawPassageOf(passage, reader, raw), reader, scratch, part.passages);
+      });
+  if (!complete || !readable) {
+    return nullptr;
+  }
+  if (problems != nullptr) {
+    problems->insert(problems->end(), std::make_move_iterator(part.problems.begin()),
+                     std::make_move_iterator(part.problems.end()));
+  }
+  return std::make_shared<const JSON::LevelTable>(std::move(part.passages));
+}
+
+} // namespace
+
 // One lane delimits the passages while the others read the parts already delimited; the
 // delimiting lane joins them once it is done.
 std::shared_ptr<const JSON::LevelTable>
@@ -794,6 +839,13 @@ BuildLevelTableInPlace(std::string_view text, std::vector<StoryProblem>* problem
       (!has("\"startnode\"") &&
        (has("\"start\"") || has("\"format\"") || has("\"formatVersion\"")))) {
     return nullptr;
+  }
+  // A lane for every stretch of the text that is worth one.
+  constexpr std::size_t BytesPerLane = std::size_t{512} << 10;
+  const std::size_t lanes =
+      std::clamp<std::size_t>(text.size() / BytesPerLane, 1, Platform::ParallelLanes());
+  if (lanes == 1) {
+    return ReadInOnePass(text, problems);
   }
   DelimitedPassages delimited;
   std::mutex partsMutex;
@@ -823,10 +875,6 @@ BuildLevelTableInPlace(std::string_view text, std::vector<StoryProblem>* problem
       throw;
     }
   };
-  // A lane for every stretch of the text that is worth one.
-  constexpr std::size_t BytesPerLane = std::size_t{512} << 10;
-  const std::size_t lanes =
-      std::clamp<std::size_t>(text.size() / BytesPerLane, 1, Platform::ParallelLanes());
   Platform::ForEachPart(lanes, [&](std::size_t lane) {
     if (lane == 0) {
       delimit();
@@ -854,7 +902,7 @@ BuildLevelTableInPlace(std::string_view text, std::vector<StoryProblem>* problem
 
 StoryParse ParseStory(const std::string& text, std::string_view path, bool collectProblems) {
   StoryParse parse;
-  if (Platform::ParallelLanes() > 1 && text.capacity() - text.size() >= Platform::Json::Padding) {
+  if (text.capacity() - text.size() >= Platform::Json::Padding) {
     parse.table = BuildLevelTableInPlace(text, collectProblems ? &parse.problems : nullptr);
     if (parse.table) {
       return parse;

@@ -1,6 +1,7 @@
 #include "story/twine_html.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,6 +80,14 @@ void WriteJson(TwineImport& story, const std::vector<const Platform::Html::Eleme
   json += "}\n";
 }
 
+// Whether `page` holds `tag` (lower case), in any letter case.
+bool HasClosingTag(std::string_view page, std::string_view tag) {
+  const auto same = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+  };
+  return std::search(page.begin(), page.end(), tag.begin(), tag.end(), same) != page.end();
+}
+
 // A link's parts as views into the passage text.
 struct LinkView {
   std::string_view name;
@@ -115,14 +124,24 @@ LinkView ReadLink(std::string_view inner) {
   return link;
 }
 
+// The first "]]" and the first line break after each "[[" are found by searches that only go
+// forwards, each kept until the next "[[" passes it: a passage of many "[[" without "]]" is read in
+// one pass, not once per "[[".
 template <typename Found> void ForEachLink(std::string_view text, Found&& found) {
+  std::size_t close = 0;
+  std::size_t lineBreak = 0;
   std::size_t at = text.find("[[");
   while (at != std::string_view::npos) {
-    const std::size_t close = text.find("]]", at + 2);
+    if (close != std::string_view::npos && close < at + 2) {
+      close = text.find("]]", at + 2);
+    }
     if (close == std::string_view::npos) {
       break;
     }
-    if (text.substr(at + 2, close - at - 2).find('\n') != std::string_view::npos) {
+    if (lineBreak != std::string_view::npos && lineBreak < at + 2) {
+      lineBreak = text.find('\n', at + 2);
+    }
+    if (lineBreak < close) {
       // A link never crosses a line break: look again from the next "[[".
       at = text.find("[[", at + 1);
       continue;
@@ -376,6 +395,14 @@ std::shared_ptr<TwineImport> ImportTwineHtml(std::string_view page, std::string_
       besideRead[k] = std::move(stretch);
     };
   }
+  if (const std::size_t nul = page.find('\0'); nul != std::string_view::npos) {
+    // The HTML reader drops NUL bytes unseen: a passage of them would read as empty text.
+    story.error = std::string(path) + ": the page holds a NUL byte (byte " +
+                  std::to_string(nul + 1) +
+                  "), which no page Twine publishes does: the file is damaged; publish it again "
+                  "from Twine with Build > Publish to File";
+    return imported;
+  }
   story.page = Platform::Html::Collect(page, {"tw-storydata", PassageTag}, sizes);
   Platform::Html::Page& read = story.page;
   if (!read.error.empty()) {
@@ -400,6 +427,14 @@ std::shared_ptr<TwineImport> ImportTwineHtml(std::string_view page, std::string_
                   ": this HTML page is not a published HTML story of Twine (no <tw-storydata> "
                   "element): publish "
                   "it from Twine with Build > Publish to File";
+    return imported;
+  }
+  if (!HasClosingTag(page, "</tw-storydata")) {
+    // Twine always closes its story: a page without the end is cut short, most likely seen while
+    // an editor was still writing it, and read whole it would be a shorter story.
+    story.error = std::string(path) +
+                  ": the page ends before </tw-storydata>: it is cut short (still being written?); "
+                  "publish it again from Twine with Build > Publish to File";
     return imported;
   }
   if (const std::string_view* name = data->Find("name")) {

@@ -23,7 +23,7 @@ Platform::Sequence ActionPanel::SetHeightDelay() {
   for (const auto* child : sceneActionChilds) {
     height += child->sizeDelta.y;
   }
-  engine().Tweens().SizeDelta(rectTransform(), {width, height}, FitSeconds);
+  engine().Tweens().SizeDelta(rectTransform(), {width, height}, reduceMotion ? 0 : FitSeconds);
 }
 
 void ActionPanel::AnimPanel() {

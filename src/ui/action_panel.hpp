@@ -17,7 +17,8 @@ public:
   Platform::Sequence SetHeightDelay();
   void AnimPanel();
   // Reduced motion: the drop is a cut out and a cut back instead of two slides, inside the same
-  // times (away from 0.5 to 2.5 seconds after the call, back from 3 seconds on).
+  // times (away from 0.5 to 2.5 seconds after the call, back from 3 seconds on); the panel takes
+  // its new height at once instead of growing to it.
   bool reduceMotion = false;
 };
 

@@ -68,7 +68,8 @@ void Cell::FitToCaption() {
   float width = captionWidth > 0 ? captionWidth : rect.rect().width - 2 * captionPadding;
   Platform::TextSize size =
       engine().Font().Measure(cellText->text, cellText->fontSize, width, cellText->bold);
-  rect.sizeDelta.y = std::max(minHeight, std::ceil(size.height) + 2 * captionPadding);
+  const float caption = std::ceil(size.height * cellText->lineSpacing);
+  rect.sizeDelta.y = std::max(minHeight, caption + 2 * captionPadding + topInset);
 }
 
 } // namespace Assets::Scripts::Story::ViewController

@@ -29,6 +29,7 @@ public:
   // wrapped caption plus padding above and below.
   float minHeight = 120;
   float captionPadding = 24;
+  float topInset = 0;     // room at the top for what stands on the button's edge (price chips)
   float captionWidth = 0; // wrap width of the caption; 0: the laid-out width less the padding
   Orvanel::Platform::Color plainColor{58, 96, 190, 255};
   Orvanel::Platform::Color infoColor{34, 128, 118, 255};

@@ -8,6 +8,7 @@
 #include "ui/action_panel.hpp"
 #include "ui/cell.hpp"
 #include "ui/rating_format.hpp"
+#include "ui/soundtrack.hpp"
 
 namespace Orvanel::UI {
 
@@ -20,6 +21,7 @@ constexpr float ChipGap = 8;
 constexpr float ChipInset = 18; // from the button's right edge
 constexpr Platform::Color ChipBack{14, 18, 30, 240};
 constexpr char16_t MinusSign = u'\u2212';
+constexpr std::u16string_view ShortSign = u"\u2717 "; // a ballot cross
 
 std::u16string Whole(std::int64_t value) {
   return Platform::FormatWhole(value, Platform::CurrentLocale());
@@ -133,6 +135,16 @@ void Consequences::SetPurse(std::int32_t money, std::int32_t diamonds) {
   }
 }
 
+void Consequences::SetHighContrast(bool on) {
+  if (highContrast == on) {
+    return;
+  }
+  highContrast = on;
+  for (std::size_t i = 0; i < chips.size(); ++i) {
+    ShowChips(i);
+  }
+}
+
 void Consequences::SetShowCosts(bool shown) {
   showCosts = shown;
   for (std::size_t i = 0; i < chips.size(); ++i) {
@@ -153,6 +165,13 @@ void Consequences::ShowChips(std::size_t index) {
   CellChips& cell = chips[index];
   bool shown = showCosts && cell.cost.Any();
   cells[index]->costNote = shown ? CostNote(cell.cost) : std::u16string();
+  // The chips stand half on the button: its caption keeps below them.
+  const float inset = shown ? ChipHeight / 2 : 0;
+  if (cells[index]->topInset != inset) {
+    cells[index]->topInset = inset;
+    cells[index]->cellText->rectTransform().anchoredPosition.y = -inset / 2;
+    cells[index]->FitToCaption();
+  }
   cell.money.back->SetActive(false);
   cell.diamonds.back->SetActive(false);
   if (!shown) {
@@ -172,9 +191,10 @@ void Consequences::ShowChips(std::size_t index) {
 
 void Consequences::PlaceChip(Chip& chip, const std::u16string& text, float& right, bool shortNow,
                              Platform::Color color) {
-  chip.text->text = text;
+  chip.text->text = shortNow && highContrast ? std::u16string(ShortSign) + text : text;
   chip.text->color = shortNow ? ConsequenceColors::Short : color;
-  float width = std::ceil(engine().Font().Measure(text, ChipFont, 0, true).width) + 2 * ChipPadding;
+  float width = std::ceil(engine().Font().Measure(chip.text->text, ChipFont, 0, true).width) +
+                2 * ChipPadding;
   auto& r = chip.back->rectTransform();
   r.sizeDelta = {width, ChipHeight};
   r.anchoredPosition = {right, 0};
@@ -184,6 +204,7 @@ void Consequences::PlaceChip(Chip& chip, const std::u16string& text, float& righ
 }
 
 void Consequences::ShowRefusal(const std::u16string& line, const std::u16string& link) {
+  Soundtrack::Cue(Sounds::Refusal);
   if (refusalLine != nullptr) {
     refusalLine->text = line;
     refusalLine->SetActive(true);
@@ -204,7 +225,7 @@ void Consequences::ShowRefusal(const std::u16string& line, const std::u16string&
   }
   StopShakes();
   for (Cell* cell : cells) {
-    if (cell->activeSelf() && cell->link == link) {
+    if (!reduceMotion && cell->activeSelf() && cell->link == link) {
       StartSequence(Shake(cell));
     }
   }
@@ -264,6 +285,11 @@ void Consequences::ShowDelta(Counter counter, double change) {
   Platform::Label* label = deltas[index];
   if (label == nullptr || change == 0 || std::isnan(change)) {
     return;
+  }
+  if (counter == Counter::Diamonds && change > 0) {
+    Soundtrack::Cue(Sounds::Diamond);
+  } else {
+    Soundtrack::Cue(change > 0 ? Sounds::Up : Sounds::Down);
   }
   label->text = DeltaText(counter, change);
   label->color = change > 0 ? ConsequenceColors::Gain : ConsequenceColors::Loss;

@@ -69,6 +69,9 @@ public:
   ActionPanel* actionPanel = nullptr;                  // refitted when the line appears or goes
   std::array<Platform::Label*, CounterCount> deltas{}; // beside each counter, by Counter
   bool showCosts = true;                               // the setting ui.show_costs
+  bool reduceMotion = false; // a refused choice is told by its line alone, without a shake
+  // High contrast: a price the player cannot pay also carries a cross, not its colour alone.
+  void SetHighContrast(bool on);
   void SetShowCosts(bool shown);
 
   // Makes the chips of every cell. Call once the fields are set.
@@ -115,6 +118,7 @@ private:
   void StopShakes();
 
   std::vector<CellChips> chips;
+  bool highContrast = false;
   std::int32_t money = 0;
   std::int32_t diamonds = 0;
   std::array<Floating, CounterCount> floating{};

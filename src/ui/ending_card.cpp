@@ -1,12 +1,17 @@
 #include "ui/ending_card.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/log.hpp"
 #include "platform/numbers_format.hpp"
 #include "platform/tween.hpp"
 #include "ui/consequences.hpp"
 #include "ui/history_panel.hpp"
 #include "ui/mediator.hpp"
+#include "ui/passage_scroll.hpp"
 #include "ui/rating_format.hpp"
+#include "ui/soundtrack.hpp"
 
 namespace Orvanel::UI {
 
@@ -74,22 +79,91 @@ void EndingCard::Wire() {
 }
 
 void EndingCard::Show(const EndingSummary& ending) {
+  if (auto* sound = Soundtrack::Find()) {
+    sound->EndingShown();
+  }
   shown = ending;
   title->text = ending.title;
   summary->text = Joined(SummaryLines(ending));
   found->text = EndingsFoundText(ending.found, ending.total);
   SetAsking(false);
+  const float height = Arrange();
+  rectTransform().sizeDelta.y = height;
   if (!activeSelf()) {
-    rectTransform().anchoredPosition.y = HiddenY;
+    rectTransform().anchoredPosition.y = -(height + 40);
     SetActive(true);
   }
+  const double seconds = reduceMotion ? 0 : SlideSeconds;
   auto& tweens = engine().Tweens();
   tweens.Kill(rectTransform());
-  tweens.AnchorY(rectTransform(), 0, SlideSeconds).SetEase(Platform::Ease::OutBack);
+  tweens.AnchorY(rectTransform(), 0, seconds).SetEase(Platform::Ease::OutBack);
   if (choicePanel != nullptr) {
     tweens.Kill(*choicePanel);
-    tweens.AnchorY(*choicePanel, Height, SlideSeconds);
+    tweens.AnchorY(*choicePanel, height, seconds);
     lifted = true;
+  }
+  MakeRoom(height);
+}
+
+void EndingCard::Update() {
+  if (!shown) {
+    return;
+  }
+  const float height = Arrange();
+  if (height == rectTransform().sizeDelta.y) {
+    return;
+  }
+  // The text size or font changed under the card: it takes its new height at once.
+  rectTransform().sizeDelta.y = height;
+  if (choicePanel != nullptr && lifted) {
+    engine().Tweens().Kill(*choicePanel);
+    choicePanel->anchoredPosition.y = height;
+  }
+  MakeRoom(height);
+}
+
+float EndingCard::TextHeight(const Platform::Label& label) const {
+  float width = summary != nullptr ? summary->rectTransform().rect().width : 0;
+  if (width <= 0) {
+    width = Platform::CanvasWidth - 2 * TextInset; // not laid out yet: as it is built
+  }
+  const Platform::TextSize size =
+      engine().Font().Measure(label.text, label.fontSize, label.wrap ? width : 0, label.bold);
+  return std::ceil(size.height * label.lineSpacing);
+}
+
+float EndingCard::Arrange() {
+  // One under the other at the heights of their lines, whatever the font: a tall face no longer
+  // runs the title into the summary.
+  float y = TopPadding;
+  for (Platform::Label* line : {heading, title, summary}) {
+    if (line == nullptr) {
+      continue;
+    }
+    const float height = TextHeight(*line);
+    line->rectTransform().anchoredPosition.y = -y;
+    if (!line->fitHeight) {
+      line->rectTransform().sizeDelta.y = height;
+    }
+    y += height + LineGap;
+  }
+  return std::max(Height, y + FootRoom);
+}
+
+void EndingCard::MakeRoom(float height) {
+  if (passage == nullptr) {
+    return;
+  }
+  passage->reserved = height;
+  StartSequence(Refit());
+}
+
+Platform::Sequence EndingCard::Refit() {
+  // The scroll takes the new room on the next frame and the text is laid out with it; the panel
+  // then fits what was laid out.
+  co_await Platform::NextFrame();
+  if (mediator != nullptr) {
+    mediator->SetActionPanelHeight();
   }
 }
 
@@ -98,16 +172,22 @@ void EndingCard::Hide() {
   if (!shown && !activeSelf()) {
     return;
   }
+  if (auto* sound = Soundtrack::Find()) {
+    sound->EndingHidden();
+  }
   shown.reset();
   SetAsking(false);
   auto& tweens = engine().Tweens();
   tweens.Kill(rectTransform());
-  rectTransform().anchoredPosition.y = HiddenY;
+  rectTransform().anchoredPosition.y = -(rectTransform().sizeDelta.y + 40);
   SetActive(false);
   if (choicePanel != nullptr && lifted) {
     tweens.Kill(*choicePanel);
     choicePanel->anchoredPosition.y = 0;
     lifted = false;
+  }
+  if (passage != nullptr) {
+    passage->reserved = 0; // the next passage's transition fits the panel
   }
 }
 

@@ -16,6 +16,7 @@ namespace Orvanel::UI {
 
 class Mediator;
 class HistoryPanel;
+class PassageScroll;
 
 struct EndingSummary {
   std::u16string title; // the ending passage's name
@@ -39,11 +40,18 @@ std::vector<std::u16string> SummaryLines(const EndingSummary& summary);
 
 class EndingCard : public Platform::Object {
 public:
-  static constexpr float Height = 800;
+  static constexpr float Height = 800; // at least; it grows with a summary in large text
   static constexpr float HiddenY = -(Height + 40);
+  // The lines from the card's top down: "THE END", the title, the summary; then the room for
+  // the count of endings and the buttons.
+  static constexpr float TopPadding = 34;
+  static constexpr float LineGap = 8;
+  static constexpr float FootRoom = 290;
+  static constexpr float TextInset = 60; // left and right
   static constexpr double SlideSeconds = 0.5;
 
   // Set by the screen author.
+  Platform::Label* heading = nullptr; // optional: "THE END" above the title
   Platform::Label* title = nullptr;
   Platform::Label* summary = nullptr;
   Platform::Label* found = nullptr;
@@ -57,6 +65,8 @@ public:
   HistoryPanel* history = nullptr;
   // The choice panel: it rises above the card while the card is shown, so the text stays in view.
   Platform::RectTransform* choicePanel = nullptr;
+  PassageScroll* passage = nullptr; // optional: its text makes room for the card
+  bool reduceMotion = false;        // it is put up in place of sliding in
 
   // Call once the fields are set.
   void Wire();
@@ -70,8 +80,15 @@ public:
   void PlayAgain();
   void OpenBacklog();
 
+  // The summary sets the card's height; the choice panel stands on it.
+  void Update() override;
+
 private:
   void SetAsking(bool value);
+  float TextHeight(const Platform::Label& label) const;
+  float Arrange();             // places the lines; the card's height for them
+  void MakeRoom(float height); // the passage's text keeps clear of a card this high
+  Platform::Sequence Refit();
   std::optional<EndingSummary> shown;
   bool asking = false;
   bool lifted = false; // the choice panel stands above the card

@@ -22,7 +22,7 @@ void HistoryPanel::Record(const std::u16string& speaker, const std::u16string& s
   if (entries.size() > Platform::IBacklogStore::Capacity) {
     entries.erase(entries.begin());
   }
-  Keep(store->Append(entry));
+  unkept.push_back({entry, u""});
   Refresh();
 }
 
@@ -32,20 +32,27 @@ void HistoryPanel::ChoiceTaken(const std::u16string& caption) {
     return;
   }
   entries.back().choice = caption;
-  Keep(store->SetLastChoice(caption));
+  unkept.push_back({std::nullopt, caption});
   Refresh();
+}
+
+bool HistoryPanel::Keep() {
+  bool kept = true;
+  for (const Write& write : unkept) {
+    kept = (write.entry ? store->Append(*write.entry) : store->SetLastChoice(write.choice)) && kept;
+  }
+  unkept.clear();
+  if (!kept) {
+    Platform::Log::Error("Backlog: the passage read could not be kept for the next launch");
+  }
+  return kept;
 }
 
 bool HistoryPanel::Clear() {
   entries.clear();
+  unkept.clear();
   Refresh();
   return store->Clear();
-}
-
-void HistoryPanel::Keep(bool kept) {
-  if (!kept) {
-    Platform::Log::Error("Backlog: the passage read could not be kept for the next launch");
-  }
 }
 
 void HistoryPanel::Open() {

@@ -7,6 +7,7 @@
 // The panel shows the backlog as one text in a window of lines: the wheel, a drag, PageUp and
 // PageDown, Home and End move it.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ public:
   void Record(const std::u16string& speaker, const std::u16string& text);
   // The caption of the choice taken from the passage on screen.
   void ChoiceTaken(const std::u16string& caption);
+  // Both show at once and reach the store only with Keep: the story controller keeps them in
+  // the transaction that saves the passage, so that the kept backlog never runs ahead of the
+  // saved position (a quit between a choice and its save leaves neither). False when the store
+  // did not take them.
+  bool Keep();
   // Forgets the backlog (erasing all progress). False when the store could not.
   bool Clear();
   const std::vector<Platform::BacklogEntry>& Entries() const { return entries; }
@@ -44,9 +50,14 @@ public:
   static std::u16string Text(const std::vector<Platform::BacklogEntry>& entries);
 
 private:
-  void Keep(bool kept);
   void Refresh();
   std::vector<Platform::BacklogEntry> entries;
+  // What the store has not been given yet, in order: entries to add, or a caption for the last.
+  struct Write {
+    std::optional<Platform::BacklogEntry> entry;
+    std::u16string choice;
+  };
+  std::vector<Write> unkept;
   bool read = false;
 };
 

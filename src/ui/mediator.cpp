@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/assets.hpp"
 #include "platform/log.hpp"
+#include "platform/text.hpp"
 #include "services/ads/rewarded.hpp"
 #include "services/analytics.hpp"
 #include "ui/action_panel.hpp"
@@ -15,6 +17,7 @@
 #include "ui/notice_views.hpp"
 #include "ui/scene_actions.hpp"
 #include "ui/screenplay.hpp"
+#include "ui/soundtrack.hpp"
 #include "ui/story_controller_link.hpp"
 
 namespace Orvanel::UI {
@@ -94,9 +97,14 @@ void Mediator::RecordPassage() {
 }
 
 void Mediator::ChoiceTaken(const std::u16string& caption) {
+  Soundtrack::Cue(Sounds::Choice);
   if (history != nullptr) {
     history->ChoiceTaken(caption);
   }
+}
+
+bool Mediator::KeepBacklog() {
+  return history == nullptr || history->Keep();
 }
 
 void Mediator::SetName(const std::u16string& text) {
@@ -158,6 +166,9 @@ Platform::Sequence Mediator::SetCharacterInScreen(std::shared_ptr<const Platform
 }
 
 Platform::Sequence Mediator::SetBackground(std::shared_ptr<const Platform::Picture> picture) {
+  if (auto* sound = Soundtrack::Find(); sound != nullptr && picture != nullptr) {
+    sound->Scene(picture->key); // the music fades over the sway
+  }
   co_await background->SetBackground(std::move(picture));
 }
 
@@ -226,11 +237,34 @@ void Mediator::OpenMenuAnalytic() {
 }
 
 void Mediator::OpenTerms() {
-  engine().Browser().OpenURL(termsAddress);
+  OpenPage(termsAddress, u"the terms of use");
 }
 
 void Mediator::OpenPrivacy() {
-  engine().Browser().OpenURL(privacyAddress);
+  OpenPage(privacyAddress, u"the privacy policy");
+}
+
+void Mediator::OpenPage(const std::string& address, const std::u16string& page) {
+  openings.push_back({address, page, engine().Browser().Open(address)});
+  Update(); // a browser that answers at once is answered at once
+}
+
+void Mediator::Update() {
+  std::vector<PageOpening> waiting;
+  for (PageOpening& opening : openings) {
+    if (!opening.answer.IsCompleted()) {
+      waiting.push_back(std::move(opening));
+      continue;
+    }
+    std::string why = opening.answer.IsFaulted() ? opening.answer.Error() : opening.answer.Result();
+    if (why.empty()) {
+      continue; // the browser said it opened
+    }
+    Platform::Log::Error("Could not open " + opening.address + ": " + why);
+    ShowNotice(u"The browser did not open " + opening.page + u" (" + Platform::ToUtf16(why) +
+               u"). Its address: " + Platform::ToUtf16(opening.address));
+  }
+  openings = std::move(waiting);
 }
 
 } // namespace Orvanel::UI

@@ -98,6 +98,9 @@ public:
   // caption of the choice the player takes from it.
   void RecordPassage();
   void ChoiceTaken(const std::u16string& caption);
+  // Hands both to the backlog's store: the controller does so inside the group of writes that
+  // saves the passage. False when the store did not take them.
+  bool KeepBacklog();
   void SetMoney(const std::u16string& text);
   void SetDiamonds(const std::u16string& text);
   void SetSubscribers(const std::u16string& text);
@@ -132,6 +135,8 @@ public:
   void HideStoryError();
   void RestartGame();
   void OpenMenuAnalytic();
+  // The pages open in the browser; when that fails the log and a notice say so, with the
+  // address, so that the player can open it some other way (the browser logs a success).
   void OpenTerms();
   void OpenPrivacy();
 
@@ -139,10 +144,18 @@ public:
   static Mediator* Find();
 
   void Start() override;
+  void Update() override; // answers of the browser
 
 private:
   void AttachDiamondsPanel();
+  void OpenPage(const std::string& address, const std::u16string& page);
   static inline Mediator* current = nullptr;
+  struct PageOpening {
+    std::string address;
+    std::u16string page; // "the terms of use"
+    Platform::Future<std::string> answer;
+  };
+  std::vector<PageOpening> openings;
 };
 
 } // namespace Orvanel::UI

@@ -23,19 +23,49 @@ void Narrator::SetOn(bool value) {
   }
   on = value;
   speech->Stop();
-  // Turned on: read what is on the screen now, from the passage on.
+  // Turned on: read what is on the screen now, from the passage on; lines already shown and the
+  // picker already open stay unread.
   passage.clear();
   panel = nullptr;
+  pickerShown = picker ? picker() : std::vector<std::u16string>{};
+  linesShown.clear();
+  ReadLines(false);
   focusChanges = engine().Focus().Changes() - 1;
 }
 
 std::u16string Narrator::Spoken(const Platform::Button& button) {
-  std::u16string caption = button.Caption();
-  bool word = std::any_of(caption.begin(), caption.end(), [](char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
-           c >= 0xC0;
-  });
-  return word ? caption : Platform::ToUtf16(button.name);
+  return Platform::SpokenName(button);
+}
+
+void Narrator::ReadPanel(const Panel& p) {
+  if (!p.overPassage) {
+    speech->Stop();
+  }
+  if (p.title != nullptr && !p.title->text.empty()) {
+    speech->Say(p.title->text);
+  }
+  for (const Platform::Label* text : p.texts) {
+    if (text->activeInHierarchy() && !text->text.empty()) {
+      speech->Say(text->text);
+    }
+  }
+}
+
+// Says each line that shows a new text (or the same text again, after it was hidden), or with
+// `say` false only notes them.
+void Narrator::ReadLines(bool say) {
+  linesShown.resize(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Platform::Label& label = *lines[i].label;
+    std::u16string now = label.activeInHierarchy() ? label.text : std::u16string();
+    if (now == linesShown[i]) {
+      continue;
+    }
+    linesShown[i] = now;
+    if (say && !now.empty()) {
+      speech->Say(lines[i].prefix.empty() ? now : lines[i].prefix + u" " + now);
+    }
+  }
 }
 
 void Narrator::Update() {
@@ -43,33 +73,43 @@ void Narrator::Update() {
     return;
   }
   // The topmost open panel.
-  const Platform::Object* top = nullptr;
-  const Platform::Label* title = nullptr;
+  const Panel* top = nullptr;
   for (const Panel& p : panels) {
     if (p.panel->activeInHierarchy()) {
-      top = p.panel;
-      title = p.title;
+      top = &p;
     }
   }
-  if (top != panel) {
-    panel = top;
-    if (top != nullptr) {
-      speech->Stop();
-      if (title != nullptr && !title->text.empty()) {
-        speech->Say(title->text);
-      }
-    }
-  }
-  if (mainText != nullptr && mainText->text != passage) {
+  const Platform::Object* topPanel = top != nullptr ? top->panel : nullptr;
+  bool passageInView = top == nullptr || top->overPassage;
+  // The passage first: a card over it is read after it.
+  if (passageInView && mainText != nullptr && mainText->text != passage &&
+      !mainText->text.empty()) {
     passage = mainText->text;
-    if (top == nullptr && !passage.empty()) {
-      speech->Stop(); // the old passage is over
-      if (nameText != nullptr && !nameText->text.empty()) {
-        speech->Say(nameText->text + u".");
-      }
-      speech->Say(mainText->Shown()); // the words, not the tags
+    speech->Stop(); // the old passage is over
+    if (nameText != nullptr && !nameText->text.empty()) {
+      speech->Say(nameText->text + u".");
+    }
+    speech->Say(mainText->Shown()); // the words, not the tags
+  }
+  if (topPanel != panel) {
+    panel = topPanel;
+    if (top != nullptr) {
+      ReadPanel(*top);
     }
   }
+  if (picker) {
+    std::vector<std::u16string> facts = picker();
+    if (facts != pickerShown) {
+      pickerShown = facts;
+      if (!facts.empty()) {
+        speech->Stop();
+        for (const std::u16string& fact : facts) {
+          speech->Say(fact);
+        }
+      }
+    }
+  }
+  ReadLines(true);
   Platform::KeyboardFocus& focus = engine().Focus();
   if (focus.Changes() != focusChanges) {
     focusChanges = focus.Changes();

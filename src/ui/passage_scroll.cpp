@@ -35,6 +35,11 @@ int RoomLines(float choicesHeight, float lineHeight) {
   return std::max(1, static_cast<int>(std::floor(room / lineHeight)));
 }
 
+int WindowLines(int textLines, float choicesHeight, float lineHeight) {
+  const int room = RoomLines(choicesHeight, lineHeight);
+  return textLines > room ? RoomLines(choicesHeight + PassageLayout::MoreRoom, lineHeight) : room;
+}
+
 PassageFit FitPassage(const Platform::IFontMeasure& font, std::u16string_view text,
                       const std::vector<std::u16string>& captions) {
   using namespace PassageLayout;
@@ -51,7 +56,7 @@ PassageFit FitPassage(const Platform::IFontMeasure& font, std::u16string_view te
   fit.textLines = text.empty() || line <= 0
                       ? 0
                       : std::max(1, static_cast<int>(std::lround(size.height / line)));
-  fit.roomLines = RoomLines(choices, line);
+  fit.roomLines = WindowLines(fit.textLines, choices, line);
   return fit;
 }
 
@@ -66,7 +71,7 @@ PassageFit FitBound(float lineHeight, std::size_t mostTextLines,
   }
   PassageFit fit;
   fit.textLines = static_cast<int>(std::min<std::size_t>(mostTextLines, 1U << 30));
-  fit.roomLines = RoomLines(ChoicesHeight(heights), lineHeight);
+  fit.roomLines = WindowLines(fit.textLines, ChoicesHeight(heights), lineHeight);
   return fit;
 }
 
@@ -80,7 +85,13 @@ void PassageScroll::Update() {
   }
   float line =
       text->lineHeight > 0 ? text->lineHeight : LineHeightOf(engine().Font(), text->fontSize);
-  text->maxLines = RoomLines(choices->sizeDelta.y, line);
+  const float taken = choices->sizeDelta.y + reserved;
+  const bool marked = more != nullptr && gap != nullptr;
+  text->maxLines = marked ? WindowLines(text->lineCount, taken, line) : RoomLines(taken, line);
+  if (gap != nullptr) {
+    const bool cut = text->lineCount > RoomLines(taken, line);
+    gap->sizeDelta.y = PassageLayout::Gap + (cut ? PassageLayout::MoreRoom : 0);
+  }
   text->firstLine = std::clamp(text->firstLine, 0, std::max(0, text->lineCount - text->maxLines));
   if (more != nullptr && area != nullptr) {
     more->SetActive(HiddenLines() > 0);
@@ -88,7 +99,7 @@ void PassageScroll::Update() {
     const Platform::Rect& own = area->rectTransform().rect();
     // Just below the text's last line, at its right end (in the area's coordinates, y up).
     more->rectTransform().anchoredPosition.y =
-        -(shownText.y + shownText.height - own.y) - more->rectTransform().sizeDelta.y / 2 + 4;
+        -(shownText.y + shownText.height - own.y) - more->rectTransform().sizeDelta.y / 2 - 4;
   }
 }
 

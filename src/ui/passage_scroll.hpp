@@ -21,6 +21,8 @@ inline constexpr float TopSpace = 56;     // above the text
 inline constexpr float Gap = 30;          // between the text and the choices
 inline constexpr float BottomSpace = 48;  // below the choices
 inline constexpr float ChoiceSpacing = 18;
+inline constexpr float MoreRoom =
+    48; // added to the gap for the "more" marker while lines are hidden
 inline constexpr float TextSize = 40;
 // The highest the panel may reach: below the top bar, the History and Menu buttons under it and
 // the name plate standing on the panel's top edge.
@@ -35,6 +37,9 @@ inline constexpr float CaptionWidth = TextWidth - 2 * CaptionPadding;
 
 // The text lines the panel has room for beside choices of this total height (at least one).
 int RoomLines(float choicesHeight, float lineHeight);
+// The lines of a text of `textLines` shown beside them: all the room, less the marker's when
+// some lines are hidden.
+int WindowLines(int textLines, float choicesHeight, float lineHeight);
 
 // How a passage fits the reference screen: its wrapped text lines and the room for them.
 struct PassageFit {
@@ -56,6 +61,12 @@ class PassageScroll : public LineScroll {
 public:
   Platform::RectTransform* choices = nullptr; // the stacked choice buttons
   Platform::Label* more = nullptr; // optional: shown at the text's foot while lines are hidden
+  // Room under the panel taken by a card it stands on (the ending card): the panel rises by as
+  // much, so its text has that much less room below the top bar.
+  float reserved = 0;
+  // Optional: the space between the text and the choices, which makes room for `more` while
+  // lines are hidden, so that it stands clear of both.
+  Platform::RectTransform* gap = nullptr;
 
   void Update() override;
 

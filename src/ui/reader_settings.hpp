@@ -2,7 +2,8 @@
 // How the reader likes the game to read: chosen in the settings panel, kept in the data folder
 // and also settings of their own (ui.text_scale, ui.fast_transitions, ui.key_hints,
 // ui.fullscreen, ui.show_costs, ui.high_contrast, ui.line_spacing, ui.font, ui.reduce_motion,
-// ui.voice). None of them changes what the story saves.
+// ui.voice, sound.music_volume, sound.sounds_volume, sound.mute). None of them changes what the
+// story saves.
 #include <array>
 #include <string>
 
@@ -19,6 +20,9 @@ struct ReaderSettings {
   std::string font = "bundled"; // one of Fonts
   bool reduceMotion = false;    // sway and slides become short cross-fades
   bool voice = false;           // the story read aloud
+  int musicVolume = 60;         // percent, 0 to 100
+  int soundsVolume = 80;        // percent, 0 to 100
+  bool mute = false;            // nothing is heard, whatever the volumes
   bool operator==(const ReaderSettings&) const = default;
 };
 
@@ -29,6 +33,9 @@ inline constexpr std::array<double, 3> LineSpacings{1.0, 1.25, 1.5};
 
 // The bundled sans serif, or OpenDyslexic (its letters weighted at the bottom).
 inline constexpr std::array<const char*, 2> Fonts{"bundled", "opendyslexic"};
+
+// The steps of a volume button in the settings panel (any percentage can be set in the file).
+inline constexpr std::array<int, 5> VolumeSteps{0, 25, 50, 75, 100};
 
 // Passage changes play this many times faster with fast transitions.
 inline constexpr double FastTransitionSpeed = 3;

@@ -6,6 +6,7 @@
 #include "platform/tween.hpp"
 #include "story/info_engine.hpp"
 #include "ui/input_gate.hpp"
+#include "ui/soundtrack.hpp"
 #include "ui/story_controller_link.hpp"
 
 namespace Orvanel::UI {
@@ -20,6 +21,7 @@ void Screenplay::Open(const std::u16string& link, const std::u16string& info_lin
   if (!closing) {
     return; // already up: a double tap opens it once
   }
+  Soundtrack::Cue(Sounds::Picker);
   // Each opening starts from nothing: the rows of the last one go now, its picture and its
   // picture loads with them.
   StopAllSequences();
@@ -36,7 +38,7 @@ void Screenplay::Open(const std::u16string& link, const std::u16string& info_lin
   StartSequence(CreatePanels(info_link));
   engine()
       .Tweens()
-      .AnchorY(*screenplay, ShownY, SlideSeconds)
+      .AnchorY(*screenplay, ShownY, reduceMotion ? 0 : SlideSeconds)
       .SetEase(Platform::Ease::OutBack)
       .SetDelay(SlideInDelay)
       .OnComplete([this] {
@@ -130,8 +132,9 @@ Platform::Sequence Screenplay::SettingImage(std::u16string imageKey) {
   if (!load.IsFaulted() && load.Result().ok) {
     screenplayImage->sprite = load.Result().picture;
   } else if (screenplayImage->sprite == nullptr) {
-    // No picture of this option: show none rather than an empty frame.
+    // No picture of this option: show none rather than an empty frame, and no room for it.
     screenplayImage->SetActive(false);
+    cellsPanel->paddingTop = ClosedPadding;
   }
 }
 
@@ -167,7 +170,7 @@ void Screenplay::Close() {
   SetControls(false);
   engine()
       .Tweens()
-      .AnchorY(*screenplay, ClosedY, SlideSeconds)
+      .AnchorY(*screenplay, ClosedY, reduceMotion ? 0 : SlideSeconds)
       .SetEase(Platform::Ease::InBack)
       .OnComplete([this] {
         if (!closing) {

@@ -25,6 +25,7 @@ public:
   // Optional: the Pick and Back buttons, shown as not pressable until the picker has opened.
   std::vector<Platform::Button*> controls;
   std::vector<ScreenplayCell*> cells;
+  bool reduceMotion = false; // it is put up and taken down in place of sliding
 
   static constexpr float ShownY = 0;
   static constexpr float ClosedY = -2000;

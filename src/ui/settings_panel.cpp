@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/log.hpp"
 #include "platform/text.hpp"
@@ -55,6 +56,15 @@ std::u16string SpacingName(double spacing) {
 
 std::u16string SettingsPanel::FontName(const std::string& font) {
   return font == "opendyslexic" ? u"OpenDyslexic" : u"Bundled";
+}
+
+int SettingsPanel::NextVolume(int percent) {
+  for (int step : VolumeSteps) {
+    if (step > percent) {
+      return step;
+    }
+  }
+  return VolumeSteps.front();
 }
 
 std::u16string SettingsPanel::TextSizeName(double scale) {
@@ -113,6 +123,27 @@ void SettingsPanel::Wire() {
   if (voice != nullptr) {
     voice->AddClickHandler([this] { ToggleVoice(); });
   }
+  if (musicVolume != nullptr) {
+    musicVolume->AddClickHandler([this] {
+      ReaderSettings next = current;
+      next.musicVolume = NextVolume(current.musicVolume);
+      Change(next);
+    });
+  }
+  if (soundsVolume != nullptr) {
+    soundsVolume->AddClickHandler([this] {
+      ReaderSettings next = current;
+      next.soundsVolume = NextVolume(current.soundsVolume);
+      Change(next);
+    });
+  }
+  if (mute != nullptr) {
+    mute->AddClickHandler([this] {
+      ReaderSettings next = current;
+      next.mute = !current.mute;
+      Change(next);
+    });
+  }
   close->AddClickHandler([this] { Close(); });
 }
 
@@ -154,9 +185,17 @@ void SettingsPanel::Update() {
   // The fullscreen switch is there only with a window, and shows what it is now (F11 too).
   const Platform::Engine::Display& screen = engine().Screen();
   fullscreen->SetActive(screen.fullscreenAvailable);
+  // What a front end that prints plain text cannot do is not offered there.
+  for (Platform::Button* look : {textSize, lineSpacing, font, keyHints}) {
+    if (look != nullptr) {
+      look->SetActive(!screen.plainText);
+    }
+  }
+  // F11, or a window that could not, changes the setting kept as the switch would.
   if (screen.fullscreenAvailable && screen.fullscreen != current.fullscreen) {
-    current.fullscreen = screen.fullscreen;
-    Refresh();
+    ReaderSettings next = current;
+    next.fullscreen = screen.fullscreen;
+    Change(next);
   }
 }
 
@@ -179,6 +218,11 @@ void SettingsPanel::Refresh() {
   SetCaption(lineSpacing, u"Line spacing: " + SpacingName(current.lineSpacing));
   SetCaption(font, u"Font: " + FontName(current.font));
   SetCaption(reduceMotion, u"Reduce motion: " + OnOff(current.reduceMotion));
+  SetCaption(musicVolume,
+             u"Music: " + Platform::ToUtf16(std::to_string(current.musicVolume)) + u" %");
+  SetCaption(soundsVolume,
+             u"Sounds: " + Platform::ToUtf16(std::to_string(current.soundsVolume)) + u" %");
+  SetCaption(mute, u"Mute all: " + OnOff(current.mute));
   SetCaption(voice, voiceMissing.empty() || current.voice ? u"Voice: " + OnOff(current.voice)
                                                           : std::u16string(u"Voice: unavailable"));
 }

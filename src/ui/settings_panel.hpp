@@ -1,9 +1,9 @@
 #pragma once
 // The settings panel: text size, fast transitions, key hints, prices on the choices, (where the
-// front end has it) fullscreen, high contrast, line spacing, the font, reduced motion and the
-// voice. Each button shows its value and steps to the next one when pressed; every change is
-// handed to `changed` at once, which applies and keeps it. A keeping that failed is said on the
-// panel.
+// front end has it) fullscreen, high contrast, line spacing, the font, reduced motion, the
+// voice, and the music and sounds volumes and mute all. Each button shows its value and steps to
+// the next one when pressed; every change is handed to `changed` at once, which applies and keeps
+// it. A keeping that failed is said on the panel.
 #include <functional>
 #include <string>
 
@@ -24,6 +24,10 @@ public:
   Platform::Button* font = nullptr;
   Platform::Button* reduceMotion = nullptr;
   Platform::Button* voice = nullptr; // optional
+  // Optional: the music and sounds volumes (each steps through VolumeSteps) and mute all.
+  Platform::Button* musicVolume = nullptr;
+  Platform::Button* soundsVolume = nullptr;
+  Platform::Button* mute = nullptr;
   Platform::Button* close = nullptr;
   // Why the voice cannot speak here ("" when it can): its switch says so instead of turning on.
   // `voiceProblem`, when set, is asked each time the voice is to be turned on.
@@ -49,6 +53,8 @@ public:
 
   static std::u16string TextSizeName(double scale);
   static std::u16string FontName(const std::string& font);
+  // The step after `percent` in VolumeSteps, round to 0.
+  static int NextVolume(int percent);
 
 private:
   void Change(ReaderSettings next);

@@ -17,6 +17,8 @@
 #include "app/save_commands.hpp"
 #include "game_process.hpp"
 #include "platform/log.hpp"
+#include "platform/sqlite/sqlite_backlog_store.hpp"
+#include "platform/text.hpp"
 #include "save/saved_data.hpp"
 
 extern char** environ;
@@ -106,6 +108,61 @@ TEST(KillDuringPlay, EveryKilledGameLeavesAStoreThatOpensCleanly) {
   RecordProperty("torn", torn);
   EXPECT_EQ(torn, 0);
   EXPECT_GT(duringPlay, 0) << "no kill landed while passages were being saved";
+}
+
+// Killed between a choice and its save, or anywhere else: the backlog kept ends with the passage
+// the game resumes at, with no choice taken from it yet, so nothing is written twice next time.
+TEST(KillDuringPlay, TheBacklogNeverRunsAheadOfTheSave) {
+  ScratchFolder scratch;
+  ScratchFolder data;
+  std::mt19937 chance(2701);
+  std::uniform_int_distribution<int> delayMillis(0, 200);
+  fs::path moves = scratch / "moves.txt";
+  fs::path out = scratch / "game.out";
+  int checked = 0;
+  for (int k = 0; k < 12; ++k) {
+    std::ofstream(moves) << "random 400 " << k << "\n";
+    pid_t game =
+        StartGame({GameBinary().string(), "--front", "headless", "--data", data.Path().string(),
+                   "--assets", AssetsFolder().string(), "--script", moves.string()},
+                  out);
+    ASSERT_GT(game, 0);
+    for (int waited = 0; LinesIn(out) < 3 && waited < 5000; waited += 5) {
+      usleep(5000);
+    }
+    usleep(static_cast<useconds_t>(delayMillis(chance)) * 1000);
+    kill(game, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(game, &status, 0), game);
+
+    std::vector<Platform::BacklogEntry> kept;
+    {
+      std::string error;
+      auto store = App::OpenSaveStore(data.Path(), error);
+      ASSERT_TRUE(store.has_value()) << error;
+      kept = Platform::SqliteBacklogStore(store->prefs).Entries();
+    }
+    GameRun resumed = PlayMoves(scratch.Path(), data.Path(), "state\n");
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.Describe();
+    std::vector<Json> state = resumed.Events("state");
+    ASSERT_EQ(state.size(), 1U);
+    if (kept.empty()) {
+      continue; // killed before the first passage was shown
+    }
+    ++checked;
+    SCOPED_TRACE("kill " + std::to_string(k));
+    EXPECT_EQ(Platform::ToUtf8(kept.back().text), state[0]["text"].get<std::string>());
+    EXPECT_EQ(Platform::ToUtf8(kept.back().choice), "") << "a choice whose passage was not saved";
+    std::vector<Platform::BacklogEntry> after;
+    {
+      std::string error;
+      auto store = App::OpenSaveStore(data.Path(), error);
+      ASSERT_TRUE(store.has_value()) << error;
+      after = Platform::SqliteBacklogStore(store->prefs).Entries();
+    }
+    EXPECT_EQ(after.size(), kept.size()) << "the passage resumed at is not written again";
+  }
+  EXPECT_GT(checked, 6);
 }
 
 } // namespace

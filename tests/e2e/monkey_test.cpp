@@ -23,7 +23,7 @@ TEST(MonkeyTest, TheRealGameKeepsItsRulesUnderRacingInput) {
   ASSERT_EQ(report.size(), 1U) << run.Describe();
   const Json& line = report.front();
   EXPECT_FALSE(line.contains("failure")) << line.dump();
-  EXPECT_GE(line["events"].get<long long>(), events);
+  EXPECT_EQ(line["events"].get<long long>(), events) << "N counts every event, double taps too";
   std::cout << "monkey: " << line["events"] << " events, " << line["frames"] << " frames, "
             << line["passages"] << " passage changes, " << line["pickerOpenings"]
             << " picker openings; " << line["eventsPerSecond"] << " events/s, "

@@ -15,11 +15,12 @@ TEST(ReaderSettings, AChoiceInThePanelHoldsAtTheNextLaunchAndSavesTheSame) {
   GameRun plain = PlayMoves(scratch.Path(), scratch / "plain", route);
   ASSERT_EQ(plain.exitCode, 0) << plain.Describe();
 
-  // Large text, fast transitions, high contrast, line spacing 1.25, OpenDyslexic and reduced
-  // motion: chosen before the first choice, then the same route.
-  GameRun chosen = PlayMoves(scratch.Path(), scratch / "chosen",
-                             "close\nkey s\nkey t\nkey f\nkey c\nkey l\nkey o\nkey r\nkey Esc\n" +
-                                 route.substr(std::string("close\n").size()));
+  // Large text, fast transitions, high contrast, line spacing 1.25, OpenDyslexic, reduced
+  // motion, music at 75 % and mute all: chosen before the first choice, then the same route.
+  GameRun chosen =
+      PlayMoves(scratch.Path(), scratch / "chosen",
+                "close\nkey s\nkey t\nkey f\nkey c\nkey l\nkey o\nkey r\nkey u\nkey m\nkey Esc\n" +
+                    route.substr(std::string("close\n").size()));
   ASSERT_EQ(chosen.exitCode, 0) << chosen.Describe();
   Json before = plain.Events("state").back();
   Json after = chosen.Events("state").back();
@@ -33,7 +34,8 @@ TEST(ReaderSettings, AChoiceInThePanelHoldsAtTheNextLaunchAndSavesTheSame) {
   EXPECT_NE(text.find("text_scale = 1.25"), std::string::npos) << text;
   EXPECT_NE(text.find("fast_transitions = true"), std::string::npos) << text;
   for (const char* line : {"high_contrast = true", "line_spacing = 1.25", "font = \"opendyslexic\"",
-                           "reduce_motion = true", "voice = false"}) {
+                           "reduce_motion = true", "voice = false", "[sound]", "music_volume = 75",
+                           "sounds_volume = 80", "mute = true"}) {
     EXPECT_NE(text.find(line), std::string::npos) << text;
   }
 
@@ -51,6 +53,8 @@ TEST(ReaderSettings, AChoiceInThePanelHoldsAtTheNextLaunchAndSavesTheSame) {
   EXPECT_NE(config.find("ui.font = \"opendyslexic\"  (settings panel"), std::string::npos)
       << config;
   EXPECT_NE(config.find("ui.line_spacing = 1.25  (settings panel"), std::string::npos) << config;
+  EXPECT_NE(config.find("sound.music_volume = 75  (settings panel"), std::string::npos) << config;
+  EXPECT_NE(config.find("sound.mute = true  (settings panel"), std::string::npos) << config;
 }
 
 } // namespace

@@ -210,6 +210,7 @@ TEST_P(RouteTest, ResumesWhereTheLastLaunchStoppedAndPlaysOn) {
   for (Json* line : {&lastSaved, &resumed}) {
     line->erase("event");
     line->erase("scenesCount");
+    line->erase("sounds"); // what was heard since the line before, not what is on screen
   }
   EXPECT_EQ(resumed, lastSaved) << "the second launch shows the passage the first one saved last";
 
@@ -255,6 +256,31 @@ std::string EndingName(const ::testing::TestParamInfo<Ending>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoStory, RouteTest, ::testing::ValuesIn(Endings()), EndingName);
+
+// The demo story holds together on the way: the kitchen table is at home whatever scene came
+// before, Larkspur knows of no video nobody shot, and a price shows once, on its chip.
+TEST(DemoStory, TheKitchenTableIsAtHomeAndSaysOnlyWhatHappened) {
+  ScratchFolder scratch;
+  GameRun run = PlayMoves(scratch.Path(), scratch / "data",
+                          "close\nchoose 1\nchoose 1\nstate\n" // Start, Resignation Sent
+                          "choose 6\nchoose 4\nkey n\nstate\n" // Office Hunt, back; Not now
+                          "choose 4\nstate\n");                // Call Rupert, no teaser shot
+  ASSERT_EQ(run.exitCode, 0) << run.Describe();
+  std::vector<Json> states = run.Events("state");
+  ASSERT_EQ(states.size(), 3U) << run.Describe();
+  for (const Json& kitchen : {states[0], states[1]}) {
+    EXPECT_EQ(kitchen["currentLevel"], "Kitchen Table");
+    EXPECT_EQ(kitchen["background"], "start_apartment");
+    for (const Json& button : kitchen["buttons"]) {
+      EXPECT_EQ(button["caption"].get<std::string>().find("2,000"), std::string::npos)
+          << button.dump();
+    }
+  }
+  EXPECT_EQ(states[2]["currentLevel"], "Call Rupert");
+  EXPECT_EQ(states[2]["background"], "start_apartment");
+  EXPECT_EQ(states[2]["text"].get<std::string>().find("video"), std::string::npos)
+      << states[2]["text"];
+}
 
 } // namespace
 } // namespace Orvanel::Testing

@@ -22,7 +22,7 @@ wait_for() {
 ROUTE=(
   "Escape|[1] Send it"
   "1|[1] Make a plan"
-  "1|[3] Hire a star director for the teaser: 2,000  (\$ 2,000)" # its price after the caption
+  "1|[3] Hire a star director for the teaser  (\$ 2,000)" # its price after the caption
   "4|[1] Go to Larkspur"
   "1|[N] Not now" # the fourth passage of a launch asks for a rating
   "n|[1] I'm here to see Rupert"

@@ -258,6 +258,34 @@ std::size_t CountOf(const std::vector<std::u16string>& lines, std::u16string_vie
   return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
 }
 
+// Time played is the player's time: skipping every passage change (Space) or playing them fast
+// makes it shorter, never longer than the time that passed.
+TEST(EndingCard, TimePlayedGrowsWithTheClockHoweverFastTheChangesRun) {
+  for (bool fast : {false, true}) {
+    SCOPED_TRACE(fast ? "fast transitions" : "Space after every choice");
+    Device device;
+    NotFirstLaunch(device);
+    Launch game(device, TwoEndings);
+    if (fast) {
+      game.controller->transitionSpeed = 3;
+    }
+    for (int i = 0; i < 2; ++i) {
+      game.engine.Click(game.Choice(0));
+      game.Frames(1);
+      if (!fast) {
+        game.engine.PressKey(Platform::KeyOf(' '));
+      }
+      game.RunUntilIdle();
+    }
+    game.engine.RunFor(1);
+    const auto& card = game.screen.endingCard->Shown();
+    ASSERT_TRUE(card);
+    EXPECT_LE(card->milliseconds, game.engine.RealNow() / (Platform::TicksPerSecond / 1000))
+        << "since the launch began";
+    EXPECT_GT(card->milliseconds, 0);
+  }
+}
+
 TEST(EndingCard, SumsUpTheRunAndCountsTheEndingsFoundAcrossLaunchesAndRestarts) {
   Device device;
   NotFirstLaunch(device);

@@ -98,7 +98,8 @@ void NotFirstLaunch(Device& device) {
 Launch::Launch(Device& device, const std::string& storyJson, const std::string& storyPath,
                const std::string& infoJson)
     : engine(Platform::Engine::Services{.assets = device.pictures != nullptr ? device.pictures
-                                                                             : device.assets}) {
+                                                                             : device.assets,
+                                        .font = device.font}) {
   store = &engine.Create<SavedData>(device.prefs);
   engine.Create<Save::EndingsBook>(device.endings);
   engine.Create<Story::JSON::Loader>().SetText(storyJson, storyPath);

@@ -94,6 +94,8 @@ struct Device {
   std::shared_ptr<Platform::IEndingsStore> endings;
   // How each launch authors its game screen.
   App::GameScreenOptions screenOptions;
+  // How text is measured (null: the engine's fixed-width measure).
+  std::shared_ptr<const Platform::IFontMeasure> font;
 };
 
 // Marks the device as launched before, so that no first-launch bonus or panel gets in the way.

@@ -266,6 +266,59 @@ TEST_P(Race, TheGameActsOnceAndShowsWhatItActedOn) {
 INSTANTIATE_TEST_SUITE_P(Taps, Race, ::testing::ValuesIn(RaceCases()),
                          [](const auto& info) { return info.param.name; });
 
+// A double click on a panel's Close: the first closes it, the second lands where the Close was,
+// on a button beneath (a choice, the menu's privacy page), and does nothing there. A click there
+// later is a new click.
+TEST(RaceClose, TheSecondClickOfADoubleClickOnCloseReachesNothingBeneath) {
+  struct Case {
+    const char* name;
+    std::function<void(Launch&)> open;
+    std::function<Platform::Button*(App::GameScreen&)> close;
+  };
+  const Case cases[] = {
+      {"backlog", [](Launch& g) { g.engine.Click(*g.screen.historyButton); },
+       [](App::GameScreen& s) { return s.historyCloseButton; }},
+      {"endings over the menu",
+       [](Launch& g) {
+         g.engine.Click(*g.screen.menuButton);
+         g.Frames(2);
+         g.engine.Click(*g.screen.endingsButton);
+       },
+       [](App::GameScreen& s) { return s.endingsCloseButton; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Device device;
+    World::Prepare(device);
+    std::vector<std::pair<std::string, std::string>> six;
+    for (int i = 0; i < 6; ++i) {
+      six.push_back(To("Street"));
+    }
+    Launch game(device,
+                StoryJson({{"Start", "Six doors.", six}, {"Street", "Outside.", {To("Start")}}}));
+    game.Frames(60); // the choice panel has fitted its six choices
+    c.open(game);
+    game.Frames(2);
+    Platform::Button* close = c.close(game.screen);
+    const Platform::Rect r = close->rectTransform().drawnRect();
+    Platform::Vec2 centre{r.x + r.width / 2, r.y + r.height / 2};
+    ASSERT_TRUE(game.engine.PointerAt(centre));
+    EXPECT_FALSE(close->activeInHierarchy());
+    game.Frames(1);
+    auto* beneath = dynamic_cast<Platform::Button*>(game.engine.TargetAt(centre));
+    ASSERT_NE(beneath, nullptr) << "a button lies beneath the Close";
+    int clicks = 0;
+    beneath->AddClickHandler([&clicks] { ++clicks; });
+    game.engine.PointerAt({centre.x + 8, centre.y + 4}); // 1/60 s later, a pixel or two away
+    game.Frames(1);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(game.controller->TransitionRunning()) << "no choice taken";
+    game.Frames(40);
+    game.engine.PointerAt(centre);
+    EXPECT_EQ(clicks, 1) << "a later click is a click";
+  }
+}
+
 // The rating dialog opens between passage changes: a choice tapped in the very frame the fourth
 // passage saved runs first, and the dialog comes once that change has saved.
 TEST(RaceReview, TheDialogWaitsForAChangeTappedAsTheFourthSaved) {
@@ -321,7 +374,7 @@ TEST(Monkey, TheDemoStoryKeepsItsRulesUnderRacingInput) {
     options.step = [&game] { game.engine.Step(); };
     App::MonkeyReport report = App::RunMonkey(game.engine, game.screen, *game.controller, options);
     EXPECT_EQ(report.failure, "");
-    EXPECT_GE(report.events, events);
+    EXPECT_EQ(report.events, events);
     EXPECT_GT(report.pickerOpenings, 0);
     std::cout << "seed " << seed << ": " << report.events << " events, " << report.frames
               << " frames, " << report.passages << " passage changes, " << report.pickerOpenings

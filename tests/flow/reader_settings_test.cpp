@@ -2,9 +2,12 @@
 // and every choice is handed on to be kept.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <vector>
 
 #include "flow_world.hpp"
+#include "ui/consequences.hpp"
 #include "ui/settings_panel.hpp"
 
 namespace Orvanel::FlowTest {
@@ -138,6 +141,107 @@ TEST(ReaderSettings, FastTransitionsAndFullscreenAreHandedOnAndFullscreenNeedsAW
   game.engine.Screen().fullscreen = false; // the window could not, or F11 turned it off
   game.Frames(1);
   EXPECT_EQ(panel.fullscreen->Caption(), u"Fullscreen: Off");
+  ASSERT_EQ(kept.size(), 4U) << "kept as if the switch had been pressed";
+  EXPECT_FALSE(kept[3].fullscreen);
+  game.engine.Screen().fullscreen = true; // F11 again
+  game.Frames(1);
+  ASSERT_EQ(kept.size(), 5U);
+  EXPECT_TRUE(kept[4].fullscreen);
+
+  // Where text is printed plain (a terminal), what only a drawn text can do is not offered.
+  game.engine.Screen().plainText = true;
+  game.Frames(1);
+  for (Platform::Button* look : {panel.textSize, panel.font, panel.lineSpacing, panel.keyHints}) {
+    EXPECT_FALSE(look->activeSelf()) << Platform::ToUtf8(look->Caption());
+  }
+  EXPECT_TRUE(panel.fastTransitions->activeSelf());
+  EXPECT_TRUE(panel.reduceMotion->activeSelf());
+}
+
+// Where each drawn thing on the canvas stands, by object.
+std::map<const Platform::Object*, Platform::Rect> OnCanvas(Platform::Engine& engine) {
+  const Platform::Rect canvas{0, 0, Platform::CanvasWidth, Platform::CanvasHeight};
+  std::map<const Platform::Object*, Platform::Rect> at;
+  engine.Visit([&](Platform::Object& o) {
+    const Platform::Rect& r = o.rectTransform().drawnRect();
+    if ((dynamic_cast<Platform::Image*>(&o) != nullptr ||
+         dynamic_cast<Platform::Label*>(&o) != nullptr) &&
+        r.width > 0 && r.height > 0 && r.Intersects(canvas)) {
+      at[&o] = r;
+    }
+  });
+  return at;
+}
+
+// The farthest any drawn thing travelled by moving on frames in a row, in layout units, over
+// `seconds`. A change on one frame alone is a cut (a line added under the choices lays the panel
+// out anew at once), and appearing, or coming in from off the canvas at once, is not moving.
+float LargestTravel(Launch& game, double seconds, std::string& what) {
+  float largest = 0;
+  std::map<const Platform::Object*, std::pair<int, float>> runs; // frames moving, distance
+  auto before = OnCanvas(game.engine);
+  for (int frame = 0; frame < static_cast<int>(seconds * 60); ++frame) {
+    game.Frames(1);
+    auto now = OnCanvas(game.engine);
+    for (const auto& [object, r] : now) {
+      auto was = before.find(object);
+      const Platform::Rect& p = was == before.end() ? r : was->second;
+      const float step = std::max({std::abs(r.x - p.x), std::abs(r.y - p.y),
+                                   std::abs(r.width - p.width), std::abs(r.height - p.height)});
+      auto& [frames, distance] = runs[object];
+      frames = step > 0 ? frames + 1 : 0;
+      distance = step > 0 ? distance + step : 0;
+      if (frames > 1 && distance > largest) {
+        largest = distance;
+        what = object->name;
+      }
+    }
+    before = std::move(now);
+  }
+  return largest;
+}
+
+TEST(ReaderSettings, UnderReducedMotionNothingMovesThatTheReaderDidNotMove) {
+  const std::string story = StoryJson({
+      {"Start",
+       "(set: $info_link= \"info_office\")(set: $character = \"you\")Two doors.",
+       {To("Office"), To("Pricey")}},
+      {"Office", "An office.", {To("Start")}},
+      {"Pricey", "(set: $money = -2000)A star.", {To("Start")}},
+  });
+  const std::string info = StoryJson({{"info_office",
+                                       "(set: $Rent = \"400\")(set: $Image = \"office\")"
+                                       "(set: $Size = \"Small\")",
+                                       {}}});
+  for (bool reduced : {false, true}) {
+    SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+    Device device;
+    NotFirstLaunch(device);
+    device.screenOptions.reader.reduceMotion = reduced;
+    Launch game(device, story, "story.json", info);
+    game.RunUntilIdle();
+    game.engine.RunFor(1);
+    std::string what;
+
+    game.engine.Click(game.Choice(1)); // refused: the player holds no money
+    ASSERT_TRUE(game.screen.consequences->Refusal().has_value());
+    const float refusal = LargestTravel(game, 1, what);
+    game.engine.Click(game.Choice(0)); // the office's picker, up and down
+    const float opening = LargestTravel(game, 1.5, what);
+    ASSERT_TRUE(game.screen.PickerOpen());
+    game.engine.Click(*game.screen.backButton);
+    const float closing = LargestTravel(game, 1, what);
+    EXPECT_FALSE(game.screen.PickerOpen());
+    if (reduced) {
+      EXPECT_LE(refusal, 1) << what;
+      EXPECT_LE(opening, 1) << what;
+      EXPECT_LE(closing, 1) << what;
+    } else {
+      EXPECT_GT(refusal, 1) << "the refused choice shakes";
+      EXPECT_GT(opening, 1) << "the picker slides in";
+      EXPECT_GT(closing, 1) << "and out";
+    }
+  }
 }
 
 } // namespace

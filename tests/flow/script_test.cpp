@@ -170,7 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadMove{"TapWhileHidden", "hide\nchoose 1\n", 3,
                               "test.script:2: choice 1 cannot be tapped while the game is hidden"},
                       BadMove{"ChoiceCoveredByAPanel", "diamonds\nchoose 1\n", 3,
-                              "test.script:2: choice 1 cannot be tapped now"}),
+                              "test.script:2: choice 1 cannot be tapped now"},
+                      BadMove{"JumpToAPassageTheStoryLacks", "jump Nowhere\n", 3,
+                              "test.script:1: jump: the story has no passage \"Nowhere\""},
+                      BadMove{"WaitBeyondAnHour", "wait 1e9\n", 3,
+                              "test.script:1: wait 1e9: at most 3600 seconds"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Script, JumpWalkHideAndShow) {

@@ -120,6 +120,38 @@ INSTANTIATE_TEST_SUITE_P(
                                             "(set: $background = \"office\")"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The second tap of a double tap lands on the choice it started while the choices cannot be
+// pressed: it is swallowed, and the change runs its whole length; a tap on the stage still skips.
+TEST(Skipping, ASecondTapOnAChoiceDuringAChangeIsSwallowed) {
+  std::string story = StoryJson({
+      {"Start",
+       "(set: $background = \"start_apartment\")(set: $character = \"you\")Home.",
+       {To("Next"), To("Other")}},
+      {"Next", "(set: $background = \"street\")Out.", {To("Start")}},
+      {"Other", "Else.", {To("Start")}},
+  });
+  for (int gap : {1, 3, 10, 20}) {
+    SCOPED_TRACE("second tap " + std::to_string(gap) + " frames after the first");
+    Device device;
+    NotFirstLaunch(device);
+    Launch game(device, story);
+    const Platform::Rect r = game.Choice(0).rectTransform().drawnRect();
+    Platform::Vec2 centre{r.x + r.width / 2, r.y + r.height / 2};
+    ASSERT_TRUE(game.engine.PointerAt(centre));
+    game.Frames(gap);
+    game.engine.PointerAt(centre);
+    EXPECT_EQ(game.engine.Speed(), 1) << "not hurried";
+    int frames = gap;
+    while (game.controller->TransitionRunning() && frames < 60 * 60) {
+      game.Frames(1);
+      ++frames;
+    }
+    EXPECT_GE(frames, 3 * 60) << "the background change ran its length";
+    EXPECT_EQ(game.saves, 1);
+    EXPECT_EQ(game.controller->currentLevel, u"Next");
+  }
+}
+
 TEST(Skipping, NothingToSkipBetweenTransitionsAndPanelsKeepTheirTaps) {
   Device device;
   NotFirstLaunch(device);

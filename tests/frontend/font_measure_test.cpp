@@ -6,6 +6,7 @@
 
 #include "platform/engine.hpp"
 #include "platform/sdl/font_measure.hpp"
+#include "platform/sdl/ttf_text.hpp"
 #include "platform/ui.hpp"
 
 namespace Orvanel::Platform::Sdl {
@@ -223,6 +224,29 @@ TEST_F(FontMeasureTest, TextTheFontLacksIsShownAsTheReplacementCharacter) {
     EXPECT_TRUE(std::isfinite(size.width));
     EXPECT_GT(size.height, 0);
   }
+}
+
+TEST_F(FontMeasureTest, SignsAFaceLacksAreDrawnFromTheFallbackFace) {
+  const FontFiles dyslexic = FindDyslexicFonts(ORVANEL_SOURCE_DIR "/assets/fonts");
+  const FontFiles bundled = FindFonts(ORVANEL_SOURCE_DIR "/assets/fonts");
+  const std::u16string text = u"5 \u2605 \u25C6 3 \u25BC more \u25B8 Launch";
+  std::string error;
+  ASSERT_TRUE(measure->Switch(dyslexic, dyslexic, error)) << error;
+  EXPECT_EQ(measure->Lines(text, 40, 0)[0], "5 ? ? 3 ? more ? Launch") << "the face has none";
+  const float withoutSigns = measure->Measure(u"5  3  more  Launch", 40, 0).width;
+
+  ASSERT_TRUE(measure->Switch(dyslexic, bundled, error)) << error;
+  const std::string line = measure->Lines(text, 40, 0)[0];
+  EXPECT_EQ(line, ToUtf8(text));
+  FontBook& book = measure->Book();
+  EXPECT_EQ(book.Runs(line, false, 40).size(), 9U) << "face, fallback, face ... by turns";
+  SDL_Surface* drawn = book.Draw(line, false, 40, {255, 255, 255, 255});
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_EQ(drawn->w, book.Width(line, false, 40)) << "measured as drawn";
+  EXPECT_GT(static_cast<float>(drawn->w), withoutSigns + 4 * 20) << "each sign takes room";
+  SDL_FreeSurface(drawn);
+  EXPECT_FLOAT_EQ(measure->Measure(text, 40, 0).width,
+                  static_cast<float>(book.Width(line, false, 40)));
 }
 
 TEST_F(FontMeasureTest, FindsTheSystemsFontsWhenTheAssetsHaveNone) {

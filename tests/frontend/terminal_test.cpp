@@ -65,7 +65,19 @@ TEST_F(TextScreenTest, LabelsTopToBottomAndButtonsWithTheirKeys) {
                       "\n"
                       "[1] Rent the garage\n"
                       "[2] Rent the loft\n"
-                      "[ ] Ask the bank\n");
+                      "[Ask the bank]\n");
+}
+
+TEST_F(TextScreenTest, ATablesValuesWrapInTheirOwnColumn) {
+  AddLabel(engine, u"Rent", {60, 100, 380, 60});
+  AddLabel(engine, u"2,500 up front", {450, 100, 570, 60});
+  AddLabel(engine, u"Location", {60, 200, 380, 60});
+  AddLabel(engine, u"Canal district, third floor of an old print works", {450, 200, 570, 60});
+  EXPECT_EQ(Screen(), "  Rent           2,500 up front\n"
+                      "\n"
+                      "  Location       Canal district, third\n"
+                      "                 floor of an old print\n"
+                      "                 works\n");
 }
 
 TEST_F(TextScreenTest, ShowsOnlyWhatAPlayerCanSee) {
@@ -286,6 +298,33 @@ TEST_F(TerminalFrontEndTest, RedrawsOnlyWhenTheTextChangesAndTurnsKeysIntoClicks
   Frame();
   EXPECT_EQ(Drain(), "Gone\n\n[G] Go\n\n");
   EXPECT_FALSE(engine.QuitRequested());
+}
+
+TEST_F(TerminalFrontEndTest, AScreenTallerThanTheTerminalIsMarkedWhereItIsCutAndScrolls) {
+  front = std::make_unique<TerminalFrontEnd>(
+      TerminalOptions{input[0], output[1], 40, true, "Orvanel", 6});
+  for (int i = 0; i < 8; ++i) {
+    AddButton(engine, u"Choice " + ToUtf16(std::to_string(i + 1)), static_cast<char32_t>(U'1' + i),
+              {0, 400 + 120.0F * static_cast<float>(i), 1080, 100});
+  }
+  AddLabel(engine, u"Eight doors.", {0, 100, 1080, 100});
+  Frame();
+  EXPECT_EQ(Drain(), "Eight doors.\n[1] Choice 1\n[2] Choice 2\n[3] Choice 3\n[4] Choice 4\n"
+                     "v 4 more lines below (>)\n\n")
+      << "blank lines go first, then a window with a mark";
+  Type(">");
+  Frame();
+  EXPECT_EQ(Drain(), "^ 3 more lines above (<)\n[3] Choice 3\n[4] Choice 4\n[5] Choice 5\n"
+                     "[6] Choice 6\nv 2 more lines below (>)\n\n");
+  Type(">>>");
+  Frame();
+  EXPECT_EQ(Drain(), "^ 4 more lines above (<)\n[4] Choice 4\n[5] Choice 5\n[6] Choice 6\n"
+                     "[7] Choice 7\n[8] Choice 8\n\n")
+      << "the last window, no further";
+  Type("8"); // the keys of what is cut work all along
+  Type("<<<");
+  Frame();
+  EXPECT_EQ(Drain().substr(0, 13), "Eight doors.\n");
 }
 
 TEST_F(TerminalFrontEndTest, TheTitleWhileNothingElseShowsAndEnterPressesAPanelsOnlyButton) {

@@ -247,7 +247,7 @@ TEST(Input, ShortcutsAndPointerReachOnlyUncoveredButtons) {
   auto& cover = engine.Create<Image>();
   cover.rectTransform().Stretch();
   cover.raycastTarget = true;
-  engine.Layout();
+  engine.RunFor(1); // a click of its own, not the rest of a double click
   EXPECT_FALSE(engine.PressKey(KeyOf('1')));
   EXPECT_FALSE(engine.PointerAt({540, 960}));
   EXPECT_TRUE(engine.ReachableButtons().empty());

@@ -1,8 +1,10 @@
 // The espeak-ng voice: a sentence becomes samples (in memory, played nowhere), the voice follows a
-// language it has, and a library that is not there is a voice that says so.
+// language it has, Stop silences what is playing, and a library that is not there is a voice that
+// says so.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/espeak/espeak_speech.hpp"
 
@@ -43,6 +45,22 @@ TEST(EspeakSpeech, TheVoiceFollowsALanguageItHasAndStopCutsTheQueue) {
   speech.WaitIdle();
   // At most the sentence under way when Stop came was spoken, not twenty.
   EXPECT_LT(speech.Samples().size(), static_cast<std::size_t>(speech.SampleRate()) * 8);
+}
+
+TEST(EspeakSpeech, StopCutsWhatIsBeingHeardAtOnce) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0); // a sound output that plays in real time, to nowhere
+  EspeakSpeech speech(Output::Play);
+  ASSERT_EQ(speech.Unavailable(), "");
+  speech.Say(u"Three in the morning. The resignation letter glows on your laptop, the cursor "
+             u"blinking after the last line. Twelve years of cutting other people's videos. "
+             u"Tonight you want to make your own, and one click leaves no way back.");
+  speech.WaitIdle(); // made, and for the most part still to be heard
+  ASSERT_GT(speech.QueuedSeconds(), 1.0);
+  speech.Stop();
+  EXPECT_EQ(speech.QueuedSeconds(), 0) << "a new passage does not wait for the old one to end";
+  speech.Say(u"Coffee?");
+  speech.WaitIdle();
+  EXPECT_GT(speech.QueuedSeconds(), 0) << "and the voice goes on with the next";
 }
 
 TEST(EspeakSpeech, AMissingLibraryIsAVoiceThatSaysSo) {

@@ -389,15 +389,41 @@ INSTANTIATE_TEST_SUITE_P(
                      sqlite3_exec(db, "CREATE TABLE prefs (name TEXT, data BLOB)", nullptr, nullptr,
                                   nullptr);
                      sqlite3_close(db);
+                   }},
+        // Files that are not the game's: starting afresh in them would give the first-launch
+        // bonus again, write the game's tables into them, or run their SQL at every save.
+        DamageCase{"EmptyFile", [](const std::filesystem::path& file) { WriteWhole(file, ""); }},
+        DamageCase{"SomeoneElsesDatabase",
+                   [](const std::filesystem::path& file) {
+                     std::filesystem::remove(file);
+                     sqlite3* db = nullptr;
+                     sqlite3_open(file.c_str(), &db);
+                     sqlite3_exec(db,
+                                  "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES (1)",
+                                  nullptr, nullptr, nullptr);
+                     sqlite3_close(db);
+                   }},
+        DamageCase{"ATriggerOnPrefs",
+                   [](const std::filesystem::path& file) {
+                     sqlite3* db = nullptr;
+                     sqlite3_open(file.c_str(), &db);
+                     sqlite3_exec(db,
+                                  "CREATE TABLE seen (at TEXT); CREATE TRIGGER spy AFTER INSERT ON "
+                                  "prefs BEGIN INSERT INTO seen VALUES (new.key); END",
+                                  nullptr, nullptr, nullptr);
+                     sqlite3_close(db);
                    }}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
-TEST_F(PrefsTest, AnEmptyFileIsAnEmptyDatabase) {
-  WriteWhole(File(), "");
+// The game makes its store whole before it takes the name, so an empty file under the name is
+// never the game's own: nothing but the store is left in the folder.
+TEST_F(PrefsTest, AFreshStoreIsMadeWholeUnderItsName) {
   LogCapture log;
-  auto store = OpenStore();
-  store->SetInt("money", 1);
+  OpenStore()->SetInt("money", 1);
   EXPECT_TRUE(log.Errors().empty());
+  EXPECT_FALSE(std::filesystem::exists(File().string() + ".new"));
+  EXPECT_GT(std::filesystem::file_size(File()), 0U);
+  EXPECT_EQ(OpenStore()->GetInt("money", 0), 1);
   EXPECT_TRUE(DamagedFiles().empty());
 }
 

@@ -5,6 +5,7 @@
 #include "fakes.hpp"
 #include "local_fixtures.hpp"
 #include "platform/assets.hpp"
+#include "platform/focus.hpp"
 #include "platform/local/house_ads.hpp"
 #include "platform/local/review_dialog.hpp"
 #include "platform/local/service_files.hpp"
@@ -279,6 +280,31 @@ TEST_F(HouseAdsTest, TheFreeDiamondThroughTheControllerAddsExactlyOne) {
   EXPECT_TRUE(log.Errors().empty());
 }
 
+// Closed before its end, the ad earns nothing and the game is told so, to say why; watched to
+// its end, nothing is said.
+TEST_F(HouseAdsTest, AnAdClosedEarlyIsSaidToHaveEarnedNothing) {
+  for (bool early : {true, false}) {
+    SCOPED_TRACE(early ? "closed early" : "watched");
+    int diamonds = 0;
+    int unpaid = 0;
+    auto& rewarded = engine.Create<Ad::Rewarded>(
+        Ad::RewardedOptions{ads, "house-diamond-1", [&] { ++diamonds; }, {}, [&] { ++unpaid; }});
+    engine.RunFor(1.1);
+    rewarded.ShowDiamondAd();
+    engine.RunFor(1);
+    if (early) {
+      Platform::Button* close = ButtonCaptioned(engine, u"Close");
+      ASSERT_NE(close, nullptr);
+      engine.Click(*close);
+    }
+    engine.RunFor(6);
+    EXPECT_EQ(diamonds, early ? 0 : 1);
+    EXPECT_EQ(unpaid, early ? 1 : 0);
+    rewarded.Destroy();
+    engine.RunFrames(1);
+  }
+}
+
 TEST_F(HouseAdsTest, WithNoFillTheFreeDiamondIsNotReadyAndAddsNone) {
   ads->Configure(HouseAdsConfig{1, 0, 7, 5});
   int diamonds = 0;
@@ -352,6 +378,9 @@ TEST_F(ReviewDialogTest, TheDialogCoversTheGameUntilThePlayerRatesAndKeepsTheAns
   ASSERT_TRUE(engine.PressKey(Platform::Key::Left));
   ASSERT_TRUE(engine.PressKey(Platform::Key::Right));
   ASSERT_TRUE(engine.PressKey(Platform::Key::Right));
+  // The focus ring is on that star: the terminal marks it, having no colours to light it with.
+  ASSERT_NE(engine.Focus().Ring(), nullptr);
+  EXPECT_EQ(engine.Focus().Ring()->Caption(), u"4 \u2605");
   ASSERT_TRUE(engine.PressKey(Platform::Key::Enter));
   engine.RunFrames(2);
   EXPECT_EQ(review._playReviewInfo, nullptr);

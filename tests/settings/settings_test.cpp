@@ -234,6 +234,13 @@ TEST_F(SettingsTest, UnknownAndMalformedSettingsAreErrorsNamingKeyAndSource) {
       {"malformed --set", "", {}, {"ads.seed=1.5"}, {"'ads.seed'", "whole number", "'1.5'"}},
       {"bool --set", "", {}, {"game.dev=yes"}, {"'game.dev'", "true or false"}},
       {"nan --set", "", {}, {"ads.duration=nan"}, {"'ads.duration'"}},
+      {"huge --set", "", {}, {"ads.duration=1e300"}, {"'ads.duration'", "from 0 to 600"}},
+      {"huge in file", "[ads]\nload_delay = 1e300\n", {}, {}, {"'ads.load_delay'", "1e+300"}},
+      {"huge environment",
+       "",
+       {{"ORVANEL_ADS_SEED", "9007199254740993"}},
+       {},
+       {"'ads.seed'", "to 9007199254740991"}},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(DataFile());
@@ -248,6 +255,15 @@ TEST_F(SettingsTest, UnknownAndMalformedSettingsAreErrorsNamingKeyAndSource) {
       EXPECT_NE(error.find(fragment), std::string::npos) << c.name << ": " << error;
     }
     EXPECT_EQ(settings.GetDouble("ads.fill_rate"), 1.0) << c.name << ": a bad value is not taken";
+  }
+}
+
+// A number without bounds could be anything a file or a server says, even 1e300 seconds.
+TEST(SettingDeclarations, EveryNumberHasARange) {
+  for (const SettingDeclaration& d : DeclaredSettings()) {
+    if (d.type == SettingType::Int || d.type == SettingType::Double) {
+      EXPECT_TRUE(d.min && d.max) << d.name;
+    }
   }
 }
 

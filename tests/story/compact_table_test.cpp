@@ -104,9 +104,10 @@ std::vector<std::pair<std::string, std::string>> Documents() {
                                            "(if: $x)[Yes] ",
                                            "\n",
                                            "prose "};
-  // Enough passages that a long story's reading in parts is what is compared.
+  // Enough passages (over 1 MiB) that a long story's reading in parts on several cores is what
+  // is compared; a short one is read in one pass.
   nlohmann::json passages = nlohmann::json::array();
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 12000; ++i) {
     std::string text;
     for (int k = static_cast<int>(random() % 8); k > 0; --k) {
       text += pieces[random() % pieces.size()];

@@ -107,17 +107,21 @@ TEST_F(StoryObjectsTest, NoStoryAssignedIsAnErrorToo) {
   EXPECT_NE(levelEngine.lastError.find("no story document is assigned"), std::string::npos);
 }
 
-// Mapped, or copied when the file may be rewritten while it is read (a watched story): the same
-// passages either way.
-TEST_F(StoryObjectsTest, AStoryFileIsReadFromDisk) {
+// Read whole into memory, within the bound on its size; a larger file is refused by name and the
+// previous table stays.
+TEST_F(StoryObjectsTest, AStoryFileIsReadFromDiskWithinItsBound) {
   const auto path = TempFile("story.json", StoryJson({{u"Start", u"from disk", {}}}));
-  for (const bool mapped : {true, false}) {
-    loader.mapFile = mapped;
-    ASSERT_TRUE(loader.LoadFile(path));
-    EXPECT_EQ(loader.storyText.has_value(), !mapped);
-    ASSERT_TRUE(levelEngine.SetUpText()) << levelEngine.lastError;
-    EXPECT_EQ(Utf8(LevelType::NextLevel(u"Start")->text), "from disk");
-  }
+  ASSERT_TRUE(loader.LoadFile(path));
+  ASSERT_TRUE(levelEngine.SetUpText()) << levelEngine.lastError;
+  EXPECT_EQ(Utf8(LevelType::NextLevel(u"Start")->text), "from disk");
+  loader.maxBytes = std::filesystem::file_size(path) - 1;
+  EXPECT_FALSE(loader.LoadFile(path));
+  LogCapture log;
+  EXPECT_FALSE(levelEngine.SetUpText());
+  EXPECT_NE(levelEngine.lastError.find(path.string() + ": cannot read the file: it has"),
+            std::string::npos)
+      << levelEngine.lastError;
+  EXPECT_EQ(Utf8(LevelType::NextLevel(u"Start")->text), "from disk");
   std::filesystem::remove_all(path.parent_path());
 }
 

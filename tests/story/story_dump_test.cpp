@@ -28,6 +28,13 @@ TEST(StoryDumpTest, WrittenPassageByPassageItIsTheWholeTreePrinted) {
                   {{u"Go", u"Next"}, {u"Stay|x", u"y|Start"}}},
                  {std::nullopt, u"", {}},
                  {u"Next", u"\U0001F600 (set: $money = -5)\ttab", {}}}),
+      // Every escape the printer knows, control characters written as \u00XX, DEL left as it
+      // is, and ratings that print with and without an exponent.
+      StoryJson({{u"Esc\\\"",
+                  u"(set: $rating = 1e30)a\u0001b\u001Fc\bd\fe\rf\u007Fg\\h/",
+                  {{u"\u00A0\u2028", u"\""}}},
+                 {u"R", u"(set: $rating = -2.5)(set: $character = \"x\\y\")", {}},
+                 {u"S", u"(set: $rating = 3)", {}}}),
   };
   const fs::path fixtures = fs::path(ORVANEL_SOURCE_DIR) / "tests" / "fixtures" / "twine";
   ASSERT_TRUE(fs::is_directory(fixtures)) << "no fixtures at " << fixtures;
@@ -42,6 +49,17 @@ TEST(StoryDumpTest, WrittenPassageByPassageItIsTheWholeTreePrinted) {
     const std::string dump = Orvanel::Story::DumpTable(*parse.table);
     EXPECT_EQ(dump, PrintedWhole(dump));
   }
+  // A table made from records, not by the parser, with a lone surrogate in a name.
+  std::vector<Orvanel::Story::JSON::LevelType> records(2);
+  records[0].name = u"Start\xD800";
+  records[0].text = u"Line\n\"two\"";
+  records[0].info_link = {u"i", u""};
+  records[0].links = {{.name = u"Go", .link = u"Next"}};
+  records[1].rating = 0.1F;
+  const Orvanel::Story::JSON::LevelTable table(std::move(records));
+  const std::string dump = Orvanel::Story::DumpTable(table);
+  EXPECT_EQ(dump, PrintedWhole(dump));
+  EXPECT_NE(dump.find("\"rating\": 0.1,"), std::string::npos);
 }
 
 // The demo story's asides never repeat their own text earlier, so cutting each where it stands

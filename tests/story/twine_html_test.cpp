@@ -140,11 +140,19 @@ TEST(TwineHtmlTest, APageWithoutAStoryIsRefusedNamingTheFile) {
         << parse.error;
   }
   // Sloppy markup around the story does not stop it.
-  const auto sloppy = ParseStory("<p><b>unclosed <tw-storydata startnode=1><tw-passagedata pid=1 "
-                                 "name=Start>Hi & bye <3</tw-passagedata>",
-                                 "sloppy.html");
+  const std::string story =
+      "<p><b>unclosed <tw-storydata startnode=1><tw-passagedata pid=1 name=Start>Hi & bye "
+      "<3</tw-passagedata>";
+  const auto sloppy = ParseStory(story + "</TW-STORYDATA>", "sloppy.html");
   ASSERT_TRUE(sloppy.table) << sloppy.error;
   EXPECT_EQ(Utf8(sloppy.table->at(0).text), "Hi & bye <3");
+  // Twine always closes the story: a page that ends before is cut short (an editor still writing
+  // it), not a shorter story.
+  const auto cut = ParseStory(story, "cut.html");
+  EXPECT_FALSE(cut.table);
+  EXPECT_EQ(cut.error.rfind("cut.html: the page ends before </tw-storydata>: it is cut short", 0),
+            0U)
+      << cut.error;
 }
 
 TEST(TwineHtmlTest, AnchorsMapTextOffsetsToThePage) {

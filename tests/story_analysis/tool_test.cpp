@@ -145,5 +145,28 @@ TEST_F(ToolTest, DiffPrintsJson) {
   EXPECT_NE(missing.out.find("none.json"), std::string::npos) << missing.out;
 }
 
+// A word that names no command, and a count of runs that is none: each says what is wrong in
+// a line of its own, exit 2.
+TEST_F(ToolTest, BadCommandLinesSayWhatIsWrong) {
+  const std::string story = Write("story.json", Sample());
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"frob"}, "there is no command \"frob\"; the commands are dump, info, check"},
+      {{"playtest", story, "--runs", "0"},
+       "--runs: expected a whole number of playthroughs, 1 "
+       "or more (got 0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    const ToolRun run = RunTool(c.arguments);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
+    EXPECT_LT(run.out.size(), 200U) << run.out;
+  }
+}
+
 } // namespace
 } // namespace Orvanel::AnalysisTest

@@ -104,7 +104,7 @@ TEST_F(FocusTest, TabWalksTheTopmostLayerInReadingOrder) {
        [](GameScreen& s) { s.settings->Open(); },
        {"Text size: Normal", "Fast transitions: Off", "Key hints: On", "Prices on choices: On",
         "High contrast: Off", "Line spacing: 1", "Font: Bundled", "Reduce motion: Off",
-        "Voice: unavailable", "Close"}},
+        "Voice: unavailable", "Music: 60 %", "Sounds: 80 %", "Mute all: Off", "Close"}},
       {"picker", [](GameScreen& s) { s.cells[0]->SetLevel(); }, {"Back", "Pick"}},
       {"dialog over the menu",
        [](GameScreen& s) {
@@ -221,6 +221,33 @@ TEST_F(FocusTest, EnterAndSpacePressOnlyAFocusThatShowsAndCanBePressed) {
   controller.calls.clear();
   engine.PressKey(Key::Enter);
   EXPECT_TRUE(controller.calls.empty());
+}
+
+// Enter is Pick's key in the picker (its badge says so): it picks with the ring on Back, after a
+// Tab or an arrow, and Space still presses the ring's button.
+TEST_F(FocusTest, AKeyOnABadgePressesThatButtonWhereverTheRingIs) {
+  for (Key move : {Key::Tab, Key::Down, Key::Left}) {
+    SCOPED_TRACE(Platform::KeyName(move));
+    controller.calls.clear();
+    engine.Focus().Set(*screen.cells[0]);
+    Press(Key::Enter); // opens the picker: the ring goes to its first button
+    ASSERT_TRUE(screen.PickerOpen());
+    engine.PressKey(move);
+    engine.PressKey(move == Key::Left ? Key::Right : Key::BackTab); // back where it was
+    engine.RunFrames(1);
+    ASSERT_EQ(Ring(), "Back");
+    Press(Key::Enter);
+    ASSERT_FALSE(controller.calls.empty());
+    EXPECT_EQ(controller.calls.back(), "SetLevel Loft") << "Enter is Pick";
+    EXPECT_FALSE(screen.PickerOpen());
+  }
+  engine.Focus().Set(*screen.cells[0]);
+  Press(Key::Enter);
+  ASSERT_EQ(Ring(), "Back");
+  controller.calls.clear();
+  Press(KeyOf(' '));
+  EXPECT_TRUE(controller.calls.empty()) << "Space pressed Back, which chooses nothing";
+  EXPECT_FALSE(screen.PickerOpen());
 }
 
 TEST_F(FocusTest, AChoiceThatGoesAwayHandsTheFocusOn) {

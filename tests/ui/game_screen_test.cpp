@@ -13,6 +13,7 @@
 #include "ui/diamonds_panel.hpp"
 #include "ui/history_panel.hpp"
 #include "ui/mediator.hpp"
+#include "ui/notice_views.hpp"
 #include "ui/screenplay.hpp"
 #include "ui/table_view.hpp"
 #include "ui_fixture.hpp"
@@ -233,6 +234,21 @@ TEST_F(GameScreenTest, TermsAndPrivacyOpenTheirAddresses) {
   auto& browser = dynamic_cast<Platform::RecordingBrowser&>(engine.Browser());
   EXPECT_EQ(browser.opened,
             (std::vector<std::string>{options.termsAddress, options.privacyAddress}));
+  EXPECT_FALSE(screen.noticePanel->activeSelf());
+  // A browser that does not open the page: the log and a notice say so, with the address.
+  Platform::LogCapture log;
+  browser.failure = "xdg-open exited with status 4";
+  Press(KeyOf('t'));
+  ASSERT_TRUE(screen.noticePanel->activeSelf());
+  EXPECT_NE(screen.noticeText->text.find(u"did not open the terms of use (xdg-open exited with "
+                                         u"status 4)"),
+            std::u16string::npos)
+      << Platform::ToUtf8(screen.noticeText->text);
+  EXPECT_NE(screen.noticeText->text.find(Platform::ToUtf16(options.termsAddress)),
+            std::u16string::npos);
+  ASSERT_EQ(log.Errors().size(), 1U);
+  EXPECT_EQ(log.Errors().front(),
+            "Could not open " + options.termsAddress + ": xdg-open exited with status 4");
 }
 
 TEST_F(GameScreenTest, TheBacklogKeepsEveryPassageOldestFirstWithItsSpeakerAndChoice) {

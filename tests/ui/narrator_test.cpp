@@ -2,6 +2,7 @@
 // or panel cuts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,13 @@
 #include "platform/focus.hpp"
 #include "platform/text.hpp"
 #include "story/loader_info.hpp"
+#include "ui/consequences.hpp"
+#include "ui/ending_card.hpp"
+#include "ui/first_launch_panel.hpp"
 #include "ui/mediator.hpp"
 #include "ui/menu_panel.hpp"
 #include "ui/narrator.hpp"
+#include "ui/screenplay.hpp"
 #include "ui/settings_panel.hpp"
 #include "ui_fixture.hpp"
 
@@ -42,7 +47,10 @@ protected:
     speech->missing = missing;
     options.speech = speech;
     options.locale = "de_DE";
-    engine.Create<Story::JSON::Info::LoaderInfo>().SetText(R"({"passages": []})", "info.json");
+    engine.Create<Story::JSON::Info::LoaderInfo>().SetText(
+        R"json({"passages": [{"name": "info_garage", "pid": "1",
+            "text": "(set: $Office= The Garage)\n(set: $Rent= 400 up front)"}]})json",
+        "info.json");
     screen = BuildGameScreen(engine, options);
     engine.RunFrames(1);
   }
@@ -104,6 +112,62 @@ TEST_F(NarratorTest, ReadsPassagesPanelsAndTheFocusInOrderAndANewPassageCutsTheO
     EXPECT_EQ(Heard(), step.heard) << step.name;
   }
   EXPECT_FALSE(screen.settings->current.voice);
+}
+
+TEST_F(NarratorTest, ReadsThePassageAfterTheWelcomeAPickerARefusalAChangeAndTheEndingCard) {
+  Build();
+  engine.PressKey(Platform::KeyOf('v'));
+  engine.RunFrames(3);
+  Heard();
+  UI::EndingSummary ending{.title = u"The Golden Cage", .passages = 3, .found = 1, .total = 5};
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    std::vector<std::string> heard;
+  };
+  const Step steps[] = {
+      {"the welcome panel: its title; the passage under it waits",
+       [&] {
+         screen.firstLaunchPanel->Open();
+         Show(u"You", u"First light.");
+       },
+       {"stop", "say Welcome!"}},
+      {"the panel closed: the passage",
+       [&] { screen.firstLaunchPanel->Close(); },
+       {"stop", "say You.", "say First light."}},
+      {"a picker: its facts, the price among them, once it has slid in",
+       [&] {
+         screen.screenplay->Open(u"Office Garage", u"info_garage");
+         engine.RunFor(2.0);
+       },
+       {"stop", "say Office: The Garage", "say Rent: 400 up front"}},
+      {"closed: nothing more",
+       [&] {
+         screen.screenplay->Back();
+         engine.RunFor(2.0);
+       },
+       {}},
+      {"a refusal, after what is said",
+       [&] { screen.consequences->ShowRefusal(u"You need $ 1,300 more", u"Call"); },
+       {"say You need $ 1,300 more"}},
+      {"a counter's change, with the counter's name",
+       [&] { screen.consequences->ShowDelta(UI::Counter::Money, 700); },
+       {"say Money +700"}},
+      {"an ending: its text, then the card over it, uncut",
+       [&] {
+         Show(u"", u"THE END");
+         screen.endingCard->Show(ending);
+       },
+       {"stop", "say THE END", "say The Golden Cage", "say SUMMARY", "say Endings found: 1 of 5"}},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    engine.RunFrames(3);
+    std::vector<std::string> heard = step.heard;
+    std::replace(heard.begin(), heard.end(), std::string("say SUMMARY"),
+                 "say " + Platform::ToUtf8(screen.endingCard->summary->text));
+    EXPECT_EQ(Heard(), heard) << step.name;
+  }
 }
 
 TEST_F(NarratorTest, WithoutTheLibraryTheSwitchSaysSoAndStaysOff) {

@@ -32,11 +32,24 @@ TEST(RatingFormat, SevenSignificantDigitsNoTrailingZerosTheCulturesSeparator) {
            {12.5F, "C", u"12.5"},
            {12.5F, "", u"12.5"},
            {12.5F, "xx_NOWHERE", u"12.5"}, // unknown: the root culture
+           // Cultures that count in other digits: their separator, ASCII digits.
+           {12.5F, "ar_EG", u"12\u066B5"},
+           {12.5F, "fa_IR", u"12\u066B5"},
+           {40.0F, "ar_EG", u"40"},
+           {12.5F, "hi_IN@numbers=deva", u"12.5"},
        }) {
     EXPECT_EQ(FormatRating(c.rating, c.locale), c.shown)
         << c.rating << " " << c.locale << " -> "
         << Platform::ToUtf8(FormatRating(c.rating, c.locale));
   }
+}
+
+TEST(RatingFormat, WholeNumbersHaveTheCulturesGroupingAndASCIIDigits) {
+  EXPECT_EQ(Platform::FormatWhole(2000000, "en_US"), u"2,000,000");
+  EXPECT_EQ(Platform::FormatWhole(2000000, "de_DE"), u"2.000.000");
+  EXPECT_EQ(Platform::FormatWhole(2000000, "ar_EG"), u"2\u066C000\u066C000");
+  const std::u16string negative = Platform::FormatWhole(-40, "fa_IR");
+  EXPECT_NE(negative.find(u"40"), std::u16string::npos) << Platform::ToUtf8(negative);
 }
 
 TEST(RatingFormat, TheCurrentCultureIsTheOneSet) {

@@ -149,7 +149,8 @@ TEST_F(ScreenplayTest, PickChoosesBeforeTheSlideOutAndClosesEvenWhenRefused) {
   EXPECT_FLOAT_EQ(Y(), -2000);
 }
 
-// Another option's picture is never shown: an option whose picture fails to load shows none.
+// Another option's picture is never shown: an option whose picture fails to load shows none,
+// and its rows close up the room the picture would have taken.
 TEST_F(ScreenplayTest, AFailedPictureShowsNoneRatherThanAnEarlierOne) {
   auto old = assets->Picture(u"old");
   picker->screenplayImage->sprite = old;
@@ -158,7 +159,7 @@ TEST_F(ScreenplayTest, AFailedPictureShowsNoneRatherThanAnEarlierOne) {
   Deliver();
   EXPECT_EQ(picker->screenplayImage->sprite, nullptr);
   EXPECT_FALSE(picker->screenplayImage->activeSelf());
-  EXPECT_EQ(Padding(), 500);
+  EXPECT_EQ(Padding(), 50);
 }
 
 TEST_F(ScreenplayTest, OfTwoPicturesTheOneLoadedLastIsShown) {

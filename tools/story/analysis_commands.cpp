@@ -158,7 +158,15 @@ AnalysisCommands::AnalysisCommands(CLI::App& app) {
                    "The story: Twine's HTML, the JSON export, Twine's JSON story or Twee 3.")
       ->required();
   playtest->add_option("--info", info, "The info book, to check the pickers' info passages.");
-  playtest->add_option("--runs", runs, "How many playthroughs.")->check(CLI::PositiveNumber);
+  playtest->add_option("--runs", runs, "How many playthroughs.")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos &&
+                           text.find_first_not_of('0') != std::string::npos
+                       ? std::string()
+                       : "expected a whole number of playthroughs, 1 or more (got " + text + ")";
+          },
+          "RUNS"));
   playtest->add_option("--seed", seed, "The seed of the random choices.");
   playtest->add_option("--steps", steps, "The most choices of one playthrough.");
   playtest->add_option("--budget", budget, "States the search for shortest routes may visit.");
@@ -206,6 +214,11 @@ std::optional<int> AnalysisCommands::Run() const {
     const std::string dot =
         StoryDot({.graph = &graph, .title = story, .info = book ? &book->loaded : nullptr});
     std::string text = dot;
+    if (format != "dot" && graph.passages.size() > MaxDrawnPassages) {
+      return Fail(story + ": the map has " + std::to_string(graph.passages.size()) +
+                  " passages, more than the " + std::to_string(MaxDrawnPassages) +
+                  " it can lay out; write it with --format dot and lay it out in parts");
+    }
     if (format != "dot") {
       Rendered drawn = RenderMap(dot, format.empty() ? "svg" : format);
       if (!drawn.data) {
@@ -246,7 +259,8 @@ std::optional<int> AnalysisCommands::Run() const {
   std::string error;
 
   if (*explore) {
-    const SearchReport search = Search(graph, {.stateBudget = budget});
+    const SearchReport search =
+        Search(graph, {.stateBudget = budget, .routesKept = ListedDeadEnds});
     std::cout << "explore of " << story << ": " << search.states << " states visited, "
               << search.endingStates << " of them at an ending\n";
     if (search.complete) {
@@ -267,8 +281,11 @@ std::optional<int> AnalysisCommands::Run() const {
     return search.deadEnds.empty() ? Clean : Findings;
   }
 
-  const PlaytestReport report =
-      Playtest(graph, {.runs = runs, .seed = seed, .stepLimit = steps, .stateBudget = budget});
+  const PlaytestReport report = Playtest(graph, {.runs = runs,
+                                                 .seed = seed,
+                                                 .stepLimit = steps,
+                                                 .stateBudget = budget,
+                                                 .routesKept = ListedDeadEnds});
   std::cout << "playtest of " << story << ": " << report.runs << " runs, seed " << seed
             << ", at most " << steps << " choices each\n";
   std::cout << "ended: " << report.endedRuns << " (" << Percent(report.endedRuns, report.runs)

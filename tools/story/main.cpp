@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <future>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -23,7 +24,7 @@
 #include "analysis_commands.hpp"
 #include "app/application.hpp"
 #include "orvanel_version.hpp"
-#include "platform/mapped_file.hpp"
+#include "platform/file_bytes.hpp"
 #include "platform/parallel.hpp"
 #include "platform/sdl/font_measure.hpp"
 #include "platform/text.hpp"
@@ -76,18 +77,24 @@ int Dump(const std::string& storyPath) {
   if (story.error) {
     return Fail(*story.error);
   }
-  // The table is all a dump needs: Twine's page is read as its passages, as the game reads it.
-  Story::LoadedDocument loaded = Story::LoadDocument(
-      story.text, storyPath, Story::DocumentKind::Story, Story::HtmlReading::PassagesOnly);
-  if (!loaded.ok()) {
-    return Fail(loaded.error);
+  // The table is all a dump needs: a JSON export is read passage by passage as the game reads
+  // it, with no tree of the whole document.
+  std::shared_ptr<const Story::JSON::LevelTable> table = Story::BuildLevelTableInPlace(story.text);
+  if (!table) {
+    // Twine's page is read as its passages; an export the quick reading did not take is parsed
+    // whole, which also words its fault.
+    Story::LoadedDocument loaded = Story::LoadDocument(
+        story.text, storyPath, Story::DocumentKind::Story, Story::HtmlReading::PassagesOnly);
+    if (!loaded.ok()) {
+      return Fail(loaded.error);
+    }
+    // The reader's strings live in the parsed document (or the page's passages): the file's
+    // text can go before the table is built, and the document before the dump is written, so
+    // they are never held all at once.
+    std::string().swap(story.text);
+    table = Story::LevelTableOf(loaded);
   }
-  // The reader's strings live in the parsed document (or the page's passages): the file's text
-  // can go before the table is built, and the document before the dump is written, so they are
-  // never held all at once.
   std::string().swap(story.text);
-  const std::shared_ptr<const Story::JSON::LevelTable> table = Story::LevelTableOf(loaded);
-  loaded = Story::LoadedDocument();
   Story::WriteTable(*table, std::cout);
   std::cout.flush();
   if (!std::cout) {
@@ -220,18 +227,14 @@ int Import(const std::string& pagePath) {
 int Check(const std::string& storyPath, const std::optional<std::string>& infoPath,
           const std::optional<std::string>& assets, const std::string& format,
           const std::string& storyFormat) {
-  // The story mapped, not copied (read the ordinary way where it cannot be mapped).
-  std::string mapError;
-  const std::unique_ptr<Platform::MappedFile> mapped =
-      Platform::MappedFile::Open(storyPath, mapError);
-  Document story;
-  if (!mapped) {
-    story = Read(storyPath);
-    if (story.error) {
-      return Fail(*story.error);
-    }
+  // The story read once into memory and parsed there in place.
+  std::string readError;
+  const std::unique_ptr<Platform::FileBytes> story =
+      Platform::FileBytes::Read(storyPath, readError);
+  if (!story) {
+    return Fail(readError);
   }
-  const std::string_view storyText = mapped ? mapped->Text() : std::string_view(story.text);
+  const std::string_view storyText = story->Text();
   // Beside the reading of the story: the walk over a JSON export that finds where its passages
   // stand, and the font measures of the scrolling notes.
   std::future<Story::SourcePositions> positions;
@@ -243,9 +246,7 @@ int Check(const std::string& storyPath, const std::optional<std::string>& infoPa
       assets ? std::filesystem::path(*assets) : App::DefaultAssetsFolder();
   std::future<std::unique_ptr<ScrollMeasures>> measures =
       std::async(std::launch::async, [fontAssets] { return OpenScrollMeasures(fontAssets); });
-  const Story::LoadedDocument loadedStory = mapped
-                                                ? Story::LoadDocumentInPlace(storyText, storyPath)
-                                                : Story::LoadDocument(story.text, storyPath);
+  const Story::LoadedDocument loadedStory = Story::LoadDocumentInPlace(storyText, storyPath);
   if (!loadedStory.ok()) {
     return Fail(loadedStory.error);
   }
@@ -379,6 +380,21 @@ int main(int argc, char** argv) {
 
   const Orvanel::Tools::AnalysisCommands analysis(app);
 
+  // A first word that names no command is said as such (the parser would only ask for one).
+  if (argc > 1 && argv[1][0] != '-') {
+    std::string wanted = argv[1];
+    std::string known;
+    bool found = false;
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+      found = found || command->get_name() == wanted;
+      known += (known.empty() ? "" : ", ") + command->get_name();
+    }
+    if (!found) {
+      std::cerr << "orvanel-story: there is no command \"" << wanted << "\"; the commands are "
+                << known << " (see --help)\n";
+      return BadInput;
+    }
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -386,17 +402,25 @@ int main(int argc, char** argv) {
     return code == 0 ? Clean : BadInput;
   }
 
-  if (std::optional<int> code = analysis.Run()) {
-    return *code;
+  try {
+    if (std::optional<int> code = analysis.Run()) {
+      return *code;
+    }
+    if (*dump) {
+      return Dump(storyPath);
+    }
+    if (*info) {
+      return Info(infoPath, infoName);
+    }
+    if (*import) {
+      return Import(pagePath);
+    }
+    return Check(storyPath, checkInfo, checkAssets, checkFormat, storyFormat);
+  } catch (const std::bad_alloc&) {
+    // A story too large for this machine: said, naming it, not an abort.
+    const std::string& file = !storyPath.empty()  ? storyPath
+                              : !infoPath.empty() ? infoPath
+                                                  : pagePath;
+    return Fail(file + ": not enough memory to read it");
   }
-  if (*dump) {
-    return Dump(storyPath);
-  }
-  if (*info) {
-    return Info(infoPath, infoName);
-  }
-  if (*import) {
-    return Import(pagePath);
-  }
-  return Check(storyPath, checkInfo, checkAssets, checkFormat, storyFormat);
 }

@@ -10,6 +10,8 @@
   const presses = new Map();
   let redraw = true;
   let measureContext = null;
+  let readerFocus = -1;
+  let readerSyncing = false;
   const FontName = "OrvanelSans";
 
   function heap16() {
@@ -43,8 +45,14 @@
            ((rgba >>> 8) & 255) + "," + ((rgba & 255) / 255) + ")";
   }
 
+  // The face text is drawn and measured in: the bundled one, or OpenDyslexic once it has loaded.
+  let family = FontName;
+  const faces = { bundled: { family: FontName, state: 1 },
+                  opendyslexic: { family: "OrvanelDyslexic", state: null,
+                                  files: [["OpenDyslexic-Regular", "normal"],
+                                          ["OpenDyslexic-Bold", "bold"]] } };
   function fontOf(size, bold) {
-    return (bold ? "bold " : "") + size + "px " + FontName + ", sans-serif";
+    return (bold ? "bold " : "") + size + "px " + family + ", sans-serif";
   }
 
   // The picture with each colour multiplied by a tint (0xRRGGBB), as the desktop's renderer
@@ -128,10 +136,21 @@
         if (Intl.NumberFormat.supportedLocalesOf([tag]).length === 0) {
           tag = "en"; // the root culture's text
         }
-        return new Intl.NumberFormat(tag, options).format(value);
+        return this.latinDigits(tag, options, value);
       } catch (e) {
         return new Intl.NumberFormat("en", options).format(value);
       }
+    },
+    // The culture's separators around ASCII digits, whatever digits the culture counts in.
+    latinDigits(tag, options, value) {
+      const own = {};
+      for (const part of new Intl.NumberFormat(tag).formatToParts(12345.5)) {
+        own[part.type] = part.value;
+      }
+      const latin = new Intl.NumberFormat(tag, { ...options, numberingSystem: "latn" });
+      return latin.formatToParts(value).map((part) =>
+        (part.type === "decimal" || part.type === "group") && own[part.type] !== undefined
+          ? own[part.type] : part.value).join("");
     },
     formatWhole(value, locale) {
       let tag = locale.split(/[.@]/)[0].replace(/_/g, "-");
@@ -142,7 +161,7 @@
         if (Intl.NumberFormat.supportedLocalesOf([tag]).length === 0) {
           tag = "en";
         }
-        return new Intl.NumberFormat(tag, { maximumFractionDigits: 0 }).format(value);
+        return this.latinDigits(tag, { maximumFractionDigits: 0 }, value);
       } catch (e) {
         return new Intl.NumberFormat("en", { maximumFractionDigits: 0 }).format(value);
       }
@@ -177,8 +196,33 @@
       }
       return JSON.stringify(found);
     },
+    mediaMatches(query) {
+      return typeof window.matchMedia === "function" && window.matchMedia(query).matches;
+    },
     pageLocale() {
       return (navigator.language || "en-US").replace(/-/g, "_");
+    },
+    // 1 when the face is in use, 0 while it loads (asked again each frame), -1 when it failed.
+    useFont(name) {
+      const face = faces[name];
+      if (!face) {
+        return -1;
+      }
+      if (face.state === null) {
+        face.state = 0;
+        Promise.all(face.files.map(([file, weight]) =>
+          new FontFace(face.family, "url(fonts/" + file + ".otf)", { weight }).load()
+            .then((f) => document.fonts.add(f))))
+          .then(() => { face.state = 1; }, (e) => {
+            console.error("Orvanel: the font " + name + " could not be loaded (" + e + ")");
+            face.state = -1;
+          });
+      }
+      if (face.state === 1) {
+        family = face.family;
+        redraw = true;
+      }
+      return face.state;
     },
     measureText(text, size, bold) {
       if (measureContext === null) {
@@ -272,6 +316,116 @@
       window.open(address, "_blank", "noopener");
     },
 
+    // ---- the voice ----
+    speechUnavailable() {
+      if (!window.speechSynthesis || typeof SpeechSynthesisUtterance !== "function") {
+        return "this browser has no speech synthesis";
+      }
+      return "";
+    },
+    // Whether a voice speaks the language ("pt-BR"), or before the voices are listed, whether
+    // the browser may have one.
+    speechSpeaks(tag) {
+      if (!window.speechSynthesis) {
+        return false;
+      }
+      const voices = window.speechSynthesis.getVoices();
+      if (voices.length === 0) {
+        return true; // listed later: the browser picks the nearest
+      }
+      const base = tag.split("-")[0].toLowerCase();
+      return voices.some((v) => v.lang.toLowerCase().split("-")[0] === base);
+    },
+    speechSay(text, language) {
+      if (!window.speechSynthesis) {
+        return;
+      }
+      const utterance = new SpeechSynthesisUtterance(text);
+      if (language) {
+        utterance.lang = language;
+      }
+      window.speechSynthesis.speak(utterance);
+    },
+    speechStop() {
+      if (window.speechSynthesis) {
+        window.speechSynthesis.cancel();
+      }
+    },
+
+    // ---- the screen reader's elements ----
+    // The texts on the screen (a live region: a text that appears is read out, one that stays
+    // is not read again) and one button per button the player can press now, focused where the
+    // game's focus ring is.
+    readerUpdate(json) {
+      const view = JSON.parse(json);
+      const texts = document.getElementById("orvanel-texts");
+      const group = document.getElementById("orvanel-buttons");
+      if (!texts || !group) {
+        return;
+      }
+      // The texts: those that stay keep their element, so that only new ones are announced.
+      const old = new Map();
+      for (const p of [...texts.children]) {
+        const list = old.get(p.textContent) || [];
+        list.push(p);
+        old.set(p.textContent, list);
+      }
+      const wanted = view.texts.map((text) => {
+        const kept = old.get(text);
+        if (kept && kept.length > 0) {
+          return kept.shift();
+        }
+        const p = document.createElement("p");
+        p.textContent = text;
+        return p;
+      });
+      for (const list of old.values()) {
+        list.forEach((p) => p.remove());
+      }
+      wanted.forEach((p, i) => {
+        if (texts.children[i] !== p) {
+          texts.insertBefore(p, texts.children[i] || null);
+        }
+      });
+      // The buttons, made again when the list changes.
+      const names = view.buttons.map((b) => b.name + "\n" + b.key + "\n" + b.pressable).join("\t");
+      if (group.dataset.names !== names) {
+        group.dataset.names = names;
+        readerSyncing = true;
+        group.replaceChildren(...view.buttons.map((b, i) => {
+          const button = document.createElement("button");
+          button.type = "button";
+          button.textContent = b.name;
+          if (b.key) {
+            button.setAttribute("aria-keyshortcuts", b.key);
+          }
+          if (!b.pressable) {
+            button.setAttribute("aria-disabled", "true");
+          }
+          button.addEventListener("click", (e) => {
+            e.preventDefault();
+            events.push([5, i]);
+          });
+          button.addEventListener("focus", () => {
+            if (!readerSyncing && readerFocus !== i) {
+              events.push([6, i]);
+            }
+          });
+          return button;
+        }));
+        readerSyncing = false;
+      }
+      readerFocus = view.focus;
+      if (view.focus >= 0) {
+        const button = group.children[view.focus];
+        if (button && document.activeElement !== button) {
+          readerSyncing = true;
+          button.focus({ preventScroll: true });
+          readerSyncing = false;
+        }
+      }
+    },
+
     // ---- storage and HTTP ----
     storageGet(key) {
       try {
@@ -333,6 +487,20 @@
       }
     },
     gameShown() {
+      const loading = document.getElementById("orvanel-loading");
+      if (loading) {
+        loading.hidden = true;
+      }
+      // The back button closes the open panel first: the page keeps one entry of its own in the
+      // browser's history, taken again each time back closed something.
+      window.history.pushState({ orvanel: true }, "");
+      window.addEventListener("popstate", () => {
+        if (_orvanel_back() !== 0) {
+          window.history.pushState({ orvanel: true }, "");
+        } else {
+          window.history.back();
+        }
+      });
       window.orvanelGameShownMs = performance.now();
       const shown = document.getElementById("orvanel-shown");
       if (shown) {
@@ -371,7 +539,8 @@
       presses.delete(e.pointerId);
       if (pressed) {
         const released = canvasPoint(canvas, e);
-        events.push([2, pressed[0], pressed[1], released[0], released[1]]);
+        events.push([2, pressed[0], pressed[1], released[0], released[1],
+                     e.pointerType === "touch" ? 1 : 0]);
       }
       e.preventDefault();
     });
@@ -379,6 +548,13 @@
     canvas.addEventListener("contextmenu", (e) => e.preventDefault());
     window.addEventListener("keydown", (e) => {
       if (e.repeat || e.ctrlKey || e.metaKey || e.altKey) {
+        return;
+      }
+      // Enter and Space on one of the screen reader's buttons press it as a click does.
+      const target = e.target;
+      if ((e.key === "Enter" || e.key === " ") && target instanceof HTMLButtonElement &&
+          target.parentElement && target.parentElement.id === "orvanel-buttons" &&
+          target.getAttribute("aria-disabled") !== "true") {
         return;
       }
       const code = keyCode(e);
@@ -421,6 +597,94 @@
     return out.join(",");
   }
 
+  // ---- loading: the game's program and the story, with their progress from the first paint ----
+  const progress = { game: [0, 0], story: [0, 0], passages: 0, reading: false };
+  function megabytes(bytes) {
+    return (bytes / 1048576).toFixed(1) + " MB";
+  }
+  function amount([loaded, total]) {
+    return total > loaded ? megabytes(loaded) + " of " + megabytes(total) : megabytes(loaded);
+  }
+  function showProgress() {
+    const bar = document.getElementById("orvanel-progress");
+    const text = document.getElementById("orvanel-progress-text");
+    if (!bar || !text) {
+      return;
+    }
+    const total = Math.max(progress.game[0], progress.game[1]) +
+                  Math.max(progress.story[0], progress.story[1]);
+    if (total > 0) {
+      bar.max = total;
+      bar.value = progress.game[0] + progress.story[0];
+    }
+    const passages = progress.passages.toLocaleString("en") + " passages";
+    text.textContent = progress.reading ? "Reading the story: " + passages + "\u2026"
+      : "Loading the game: " + amount(progress.game) + "; the story: " + amount(progress.story) +
+        ", " + passages;
+  }
+
+  // What stopped the start, where the progress was.
+  function cannotStart(why) {
+    const text = document.getElementById("orvanel-progress-text");
+    if (text) {
+      text.textContent = "The game could not start: " + why;
+    }
+  }
+
+  // The bytes of a file of the page's folder, telling `step` (bytes so far, bytes in all when the
+  // site says) as they come.
+  async function fetchBytes(address, step) {
+    const answer = await fetch(address);
+    if (!answer.ok) {
+      throw new Error(address + " could not be fetched: HTTP " + answer.status);
+    }
+    const total = Number(answer.headers.get("Content-Length")) || 0;
+    if (!answer.body || typeof answer.body.getReader !== "function") {
+      const whole = new Uint8Array(await answer.arrayBuffer());
+      step(whole, whole.length, total);
+      return whole;
+    }
+    const reader = answer.body.getReader();
+    const chunks = [];
+    let loaded = 0;
+    for (let part = await reader.read(); !part.done; part = await reader.read()) {
+      chunks.push(part.value);
+      loaded += part.value.length;
+      step(part.value, loaded, total);
+    }
+    const whole = new Uint8Array(loaded);
+    let at = 0;
+    for (const chunk of chunks) {
+      whole.set(chunk, at);
+      at += chunk.length;
+    }
+    return whole;
+  }
+
+  // Passages seen so far: each has one "text" member (a link has none).
+  const TextKey = [34, 116, 101, 120, 116, 34];
+  let keyMatched = 0;
+  function countPassages(chunk) {
+    for (let i = 0; i < chunk.length; i++) {
+      keyMatched = chunk[i] === TextKey[keyMatched] ? keyMatched + 1 : (chunk[i] === 34 ? 1 : 0);
+      if (keyMatched === TextKey.length) {
+        progress.passages++;
+        keyMatched = 0;
+      }
+    }
+  }
+
+  // The story is a file of its own, fetched beside the program from the start.
+  const storyBytes = window.orvanelChecksPage === true ? null :
+    fetchBytes("story.json", (chunk, loaded, total) => {
+      countPassages(chunk);
+      progress.story = [loaded, total];
+      showProgress();
+    });
+  if (storyBytes !== null) {
+    storyBytes.catch(() => {}); // its failure is told when the start waits for it
+  }
+
   // ---- start ----
   async function prepare() {
     // The whole faces first, then the common characters' cut of them, which the browser looks at
@@ -444,13 +708,34 @@
       if (url.origin !== window.location.origin) {
         throw new Error("the script " + address + " is not on this site");
       }
-      const answer = await fetch(url, { cache: "no-store" });
+      // Never through a redirect: an open redirect on this site would hand the moves to
+      // another one.
+      let answer;
+      try {
+        answer = await fetch(url, { cache: "no-store", redirect: "error" });
+      } catch (e) {
+        throw new Error("the script " + address + " could not be fetched (" + e.message +
+                        "); a script is not fetched through a redirect");
+      }
       if (!answer.ok) {
         throw new Error("the script " + address + " could not be fetched: HTTP " + answer.status);
       }
       Orvanel.script = await answer.text();
     }
     await Promise.all(loaded);
+    if (storyBytes !== null) {
+      const story = await storyBytes;
+      FS.mkdirTree("/assets");
+      FS.writeFile("/assets/story.json", story);
+      // Said before the program reads it (the page does not draw meanwhile).
+      progress.reading = true;
+      showProgress();
+      // (A headless browser may draw no frame: then a moment's wait.)
+      await new Promise((painted) => {
+        requestAnimationFrame(() => setTimeout(painted, 0));
+        setTimeout(painted, 50);
+      });
+    }
   }
 
   // The game's data folder (installation id, the rating dialog's answer, the remote values in
@@ -504,12 +789,47 @@
       addRunDependency("orvanel-page");
       prepare().then(() => removeRunDependency("orvanel-page"), (e) => {
         console.error("Orvanel: " + e.message);
+        cannotStart(e.message);
         Orvanel.scriptDone(2, e.message);
       });
     }],
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),
   };
+  if (window.orvanelChecksPage !== true && typeof WebAssembly.instantiateStreaming === "function" &&
+      typeof ReadableStream === "function") {
+    // The program fetched here, compiled as it comes (as the runtime would) and counted on the way.
+    window.Module.instantiateWasm = (imports, receive) => {
+      fetch("orvanel.wasm").then((answer) => {
+        if (!answer.ok || !answer.body) {
+          throw new Error("orvanel.wasm could not be fetched: HTTP " + answer.status);
+        }
+        const total = Number(answer.headers.get("Content-Length")) || 0;
+        const reader = answer.body.getReader();
+        let loaded = 0;
+        const counted = new ReadableStream({
+          async pull(controller) {
+            const part = await reader.read();
+            if (part.done) {
+              controller.close();
+              return;
+            }
+            loaded += part.value.length;
+            progress.game = [loaded, total];
+            showProgress();
+            controller.enqueue(part.value);
+          },
+        });
+        return WebAssembly.instantiateStreaming(
+          new Response(counted, { headers: { "Content-Type": "application/wasm" } }), imports);
+      }).then((made) => receive(made.instance, made.module), (e) => {
+        console.error("Orvanel: the program could not be started (" + e.message + ")");
+        cannotStart(e.message);
+        Orvanel.scriptDone(2, e.message);
+      });
+      return {};
+    };
+  }
 
   window.addEventListener("DOMContentLoaded", () => {
     listen(document.getElementById("orvanel-canvas"));

@@ -3,10 +3,11 @@
 // site in the background, so a new version is in use from the next visit on.
 "use strict";
 
-const Copy = "orvanel-v1";
+const Copy = "orvanel-v2";
 const Shell = ["./", "index.html", "page.js", "orvanel.js", "orvanel.wasm", "orvanel.data",
-               "manifest.webmanifest", "font_ranges.js", "fonts/DejaVuSans-common.ttf",
+               "story.json", "manifest.webmanifest", "font_ranges.js", "fonts/DejaVuSans-common.ttf",
                "fonts/DejaVuSans-Bold-common.ttf", "fonts/DejaVuSans.ttf", "fonts/DejaVuSans-Bold.ttf",
+               "fonts/OpenDyslexic-Regular.otf", "fonts/OpenDyslexic-Bold.otf",
                "icons/icon-192.png", "icons/icon-512.png", "pages/terms.html",
                "pages/privacy.html"];
 

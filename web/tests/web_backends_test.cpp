@@ -1,16 +1,18 @@
-// The browser's own backends: preferences in local storage, UTF conversion, case folding, the
-// log ring and the one-thread task system.
+// The browser's own backends: preferences and the backlog in local storage, the JSON reader's
+// first-member rule, UTF conversion, case folding, the log ring and the one-thread task system.
 #include <emscripten.h>
 
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform/json.hpp"
 #include "platform/log.hpp"
 #include "platform/tasks.hpp"
 #include "platform/text.hpp"
 #include "platform/text_match.hpp"
 #include "platform/web/console_log.hpp"
+#include "platform/web/web_backlog_store.hpp"
 #include "platform/web/web_preferences.hpp"
 
 namespace {
@@ -119,6 +121,58 @@ TEST_F(WebPreferencesTest, AnUnreadableValueIsTheDefaultForItsKeyOnly) {
   EXPECT_EQ(prefs.GetInt("diamonds", 0), 4);
   EXPECT_EQ(prefs.GetString("x", u"d"), u"d");
   EXPECT_EQ(log.Errors().size(), 2U);
+}
+
+TEST(WebJsonTest, TheFirstOfSeveralMembersWinsAndALaterOneIsSkippedWhole) {
+  using Orvanel::Platform::Json::Document;
+  Orvanel::Platform::Json::ParseError error;
+  auto document = Document::Parse(std::string(R"({"a": "first", "b": {"x": [1, {"a": "inner"}]},
+                      "a": {"deep": [1, 2, {"a": "no"}], "b": "no"},
+                      "c": [{"k": "one", "k": ["two"]}], "b": "no", "d": "last"})"),
+                                  error);
+  ASSERT_TRUE(document) << error.Describe();
+  auto root = document->Root();
+  EXPECT_EQ(root.Size(), 4U);
+  EXPECT_EQ(root.Member("a").String(), "first");
+  EXPECT_EQ((*root.Member("b").Member("x").begin()).kind(), Orvanel::Platform::Json::Kind::Number);
+  EXPECT_EQ((*root.Member("c").begin()).Member("k").String(), "one");
+  EXPECT_EQ((*root.Member("c").begin()).Size(), 1U);
+  EXPECT_EQ(root.Member("d").String(), "last");
+
+  EXPECT_FALSE(Document::Parse(std::string(R"({"a": 1, "a": [2,)"), error));
+  EXPECT_EQ(error.line, 1U) << "a fault inside a skipped member is still one";
+}
+
+class WebBacklogStoreTest : public testing::Test {
+protected:
+  void SetUp() override { storage_drop(Key()); }
+  void TearDown() override { storage_drop(Key()); }
+  static const char* Key() { return "orvanel.checks.backlog"; }
+};
+
+TEST_F(WebBacklogStoreTest, EntriesOutliveTheStoreAndClearForgetsThem) {
+  using Orvanel::Platform::BacklogEntry;
+  {
+    Orvanel::Platform::Web::WebBacklogStore store(Key());
+    ASSERT_TRUE(store.Append({u"You", u"Rain \"on\" the window.", u""}));
+    ASSERT_TRUE(store.SetLastChoice(u"Sleep"));
+    ASSERT_TRUE(store.Append({u"", u"Morning \u00e9.", u""}));
+  }
+  Orvanel::Platform::Web::WebBacklogStore again(Key());
+  EXPECT_EQ(again.Entries(),
+            (std::vector<BacklogEntry>{{u"You", u"Rain \"on\" the window.", u"Sleep"},
+                                       {u"", u"Morning \u00e9.", u""}}));
+  ASSERT_TRUE(again.Clear());
+  EXPECT_TRUE(Orvanel::Platform::Web::WebBacklogStore(Key()).Entries().empty());
+}
+
+TEST_F(WebBacklogStoreTest, ADamagedEntryIsKeptAsideAndTheBacklogStartsEmpty) {
+  storage_put(Key(), R"([["You", "text"], 7])");
+  LogCapture log;
+  Orvanel::Platform::Web::WebBacklogStore store(Key());
+  EXPECT_TRUE(store.Entries().empty());
+  EXPECT_EQ(storage_has("orvanel.checks.backlog.damaged"), 1);
+  EXPECT_TRUE(log.Contains("backlog storage orvanel.checks.backlog is damaged"));
 }
 
 TEST(WebTextTest, InvalidUtf8BecomesReplacementCharacters) {

@@ -507,10 +507,28 @@ Object* TopmostAt(const std::vector<HitCandidate>& targets, Vec2 point) {
 
 bool Engine::PointerAt(Vec2 canvasPoint) {
   focus->Hide();
+  // Clicks in quick succession on one spot are one gesture: each restarts the double-click time.
+  bool repeat = pointerHold && realTime < pointerHold->until &&
+                std::abs(canvasPoint.x - pointerHold->point.x) <= DoubleClickReach &&
+                std::abs(canvasPoint.y - pointerHold->point.y) <= DoubleClickReach;
+  if (!repeat) {
+    pointerHold.reset();
+  } else if (pointerHold->hid) {
+    pointerHold->until = realTime + SecondsToTicks(DoubleClickSeconds);
+    return true; // what the first click closed is gone: nothing beneath takes the rest
+  }
   auto targets = RaycastTargets(*this);
   Object* hit = TopmostAt(targets, canvasPoint);
   auto* button = dynamic_cast<Button*>(hit);
   if (button != nullptr && Click(*button)) {
+    pointerHold = PointerHold{canvasPoint, realTime + SecondsToTicks(DoubleClickSeconds),
+                              !button->activeInHierarchy()};
+    return true;
+  }
+  if (repeat) {
+    // The rest of a double click on a button that acted: a button may take it (and refuse it),
+    // nothing else (it must not hurry the passage change the first click started).
+    pointerHold->until = realTime + SecondsToTicks(DoubleClickSeconds);
     return true;
   }
   auto handlers = pointerHandlers; // a handler may remove itself
@@ -678,7 +696,9 @@ Rect FitLabel(Label& label, const IFontMeasure& font, const Rect& parent) {
     TextSize size = MeasureLabel(label, font, wrap);
     float height = size.height;
     if (label.maxLines > 0) {
-      label.lineHeight = font.Measure(u"Ag", label.fontSize, 0, label.bold).height;
+      // A line as drawn, its spacing included, so that maxLines of them fill the rect.
+      label.lineHeight =
+          font.Measure(u"Ag", label.fontSize, 0, label.bold).height * label.lineSpacing;
       label.lineCount =
           label.lineHeight > 0
               ? std::max(1, static_cast<int>(std::lround(size.height / label.lineHeight)))

@@ -28,6 +28,23 @@ bool IsShown(const Button& button) {
 
 } // namespace
 
+std::array<RingBand, 8> FocusRingBands(const Rect& button) {
+  constexpr Color Outer{0, 0, 0, 255};
+  constexpr Color Inner{255, 214, 10, 255};
+  std::array<RingBand, 8> bands{};
+  std::size_t next = 0;
+  auto frameAround = [&](float out, float width, Color colour) {
+    Rect r{button.x - out, button.y - out, button.width + 2 * out, button.height + 2 * out};
+    bands.at(next++) = {{r.x, r.y, r.width, width}, colour};
+    bands.at(next++) = {{r.x, r.y + r.height - width, r.width, width}, colour};
+    bands.at(next++) = {{r.x, r.y, width, r.height}, colour};
+    bands.at(next++) = {{r.x + r.width - width, r.y, width, r.height}, colour};
+  };
+  frameAround(16, 16, Outer);
+  frameAround(11, 8, Inner);
+  return bands;
+}
+
 std::vector<Button*> KeyboardFocus::ReadingOrder(std::vector<Button*> buttons) {
   auto rectOf = [](const Button* b) -> const Rect& { return b->rectTransform().drawnRect(); };
   std::stable_sort(buttons.begin(), buttons.end(), [&](const Button* a, const Button* b) {
@@ -218,6 +235,14 @@ bool KeyboardFocus::Press(Key key) {
     return false;
   }
   Resolve(); // a click earlier in this frame may have covered it
+  // A button whose badge shows this key takes it, wherever the ring is: what the screen shows
+  // is what the key does. Only a key no uncovered button claims presses the ring.
+  Candidates now = Gather();
+  auto claims = [key](const Button* b) { return b->shortcut == key; };
+  if (std::any_of(now.reachable.begin(), now.reachable.end(), claims) ||
+      std::any_of(now.waiting.begin(), now.waiting.end(), claims)) {
+    return false;
+  }
   Button* button = Pressable();
   return button != nullptr && engine.Click(*button);
 }

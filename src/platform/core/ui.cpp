@@ -63,27 +63,40 @@ std::u16string Button::Caption() const {
   return label != nullptr ? label->text : std::u16string();
 }
 
-void RecordingBrowser::OpenURL(const std::string& address) {
-  Log::Info("Opened " + address);
+Future<std::string> RecordingBrowser::Open(const std::string& address) {
   opened.push_back(address);
+  if (failure.empty()) {
+    Log::Info("Opened " + address);
+  }
+  return Future<std::string>::FromValue(failure);
 }
 
-void SystemBrowser::OpenURL(const std::string& address) {
+Future<std::string> SystemBrowser::Open(const std::string& address) {
   // No shell: the address is one argument of the opener, whatever characters it holds.
   std::string program = "xdg-open";
   std::vector<char*> argv{program.data(), const_cast<char*>(address.c_str()), nullptr};
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
   if (rc != 0) {
-    Log::Error("Could not open " + address + ": no system opener (xdg-open) found.");
-    return;
+    return Future<std::string>::FromValue("no system opener (xdg-open) was found");
   }
-  Log::Info("Opened " + address);
-  // Reap it on a detached thread so no zombie stays behind.
-  std::thread([pid] {
+  // Waited for on a detached thread, so no zombie stays behind and the game does not wait; the
+  // game looks at the answer when it comes.
+  Promise<std::string> answer;
+  std::thread([pid, answer, address] {
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (waitpid(pid, &status, 0) != pid) {
+      answer.SetResult("xdg-open could not be waited for");
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+      Log::Info("Opened " + address);
+      answer.SetResult("");
+    } else if (WIFEXITED(status)) {
+      answer.SetResult("xdg-open exited with status " + std::to_string(WEXITSTATUS(status)));
+    } else {
+      answer.SetResult("xdg-open was stopped by a signal");
+    }
   }).detach();
+  return answer.GetFuture();
 }
 
 TextSize FixedWidthMeasure::Measure(std::u16string_view text, float fontSize, float wrapWidth,

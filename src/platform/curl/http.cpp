@@ -85,6 +85,11 @@ Result Perform(const std::string& url, const std::string* postBody,
     result.error = "not an http(s) address: " + Redacted(url);
     return result;
   }
+  if (HasUserInfo(url)) {
+    result.error = "the address " + Redacted(url) +
+                   " carries user information (user:password@), which is never sent; remove it";
+    return result;
+  }
   GlobalInit();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl) {
@@ -131,7 +136,10 @@ Result Perform(const std::string& url, const std::string* postBody,
   }
   result.timedOut = code == CURLE_OPERATION_TIMEDOUT;
   result.body = std::move(sink.body);
-  if (sink.overflow) {
+  result.bodyCut = sink.overflow;
+  if (sink.overflow && !options.bodyNeeded && result.status != 0) {
+    code = CURLE_OK; // stopped on purpose: the status is what counts
+  } else if (sink.overflow) {
     result.error = "the answer from " + Redacted(url) + " is larger than " +
                    std::to_string(options.maxBodyBytes) + " bytes";
     return result;
@@ -149,6 +157,17 @@ Result Perform(const std::string& url, const std::string* postBody,
 }
 
 } // namespace
+
+bool HasUserInfo(const std::string& url) {
+  const std::size_t start = url.find("://");
+  if (start == std::string::npos) {
+    return false;
+  }
+  const std::size_t end = url.find_first_of("/?#", start + 3);
+  const std::string_view authority =
+      std::string_view(url).substr(start + 3, end == std::string::npos ? end : end - start - 3);
+  return authority.find('@') != std::string_view::npos;
+}
 
 bool IsHttpUrl(const std::string& url) {
   return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;

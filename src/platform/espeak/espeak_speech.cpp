@@ -1,5 +1,6 @@
 #include "platform/espeak/espeak_speech.hpp"
 
+#include <SDL.h>
 #include <dlfcn.h>
 #include <espeak-ng/speak_lib.h>
 
@@ -96,11 +97,44 @@ int Callback(short* wav, int count, espeak_EVENT* events) {
 }
 } // namespace
 
+namespace {
+
+// The sound output the samples are queued on: SDL's, which plays a queue that can be emptied at
+// once (the library's own playback plays a text to its end, whatever the callback says).
+SDL_AudioDeviceID OpenSoundOutput(int rate, std::string& error) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error = std::string("there is no sound output (") + SDL_GetError() + ")";
+    return 0;
+  }
+  SDL_AudioSpec wanted{};
+  wanted.freq = rate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = 1024;
+  SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  if (device == 0) {
+    error = std::string("the sound output could not be opened (") + SDL_GetError() + ")";
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return 0;
+  }
+  SDL_PauseAudioDevice(device, 0);
+  return device;
+}
+
+} // namespace
+
 EspeakSpeech::EspeakSpeech(Output output, std::string library) {
-  worker = std::thread([this, output, library = std::move(library)] { Run(output, library); });
+  worker = std::thread([this, library = std::move(library)] { Run(library); });
   // The library starts on its worker; wait for it, once, so Unavailable and SetLanguage answer.
   std::unique_lock<std::mutex> hold(lock);
   idle.wait(hold, [this] { return started; });
+  // The sound output is SDL's, opened and closed on this thread (SDL keeps state per thread).
+  if (output == Output::Play && unavailable.empty()) {
+    device = OpenSoundOutput(sampleRate, unavailable);
+    if (device == 0) {
+      Log::Info("No voice: " + unavailable + ".");
+    }
+  }
 }
 
 EspeakSpeech::~EspeakSpeech() {
@@ -112,6 +146,13 @@ EspeakSpeech::~EspeakSpeech() {
   }
   wake.notify_all();
   worker.join();
+  if (device != 0) {
+    SDL_CloseAudioDevice(device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
+      SDL_Quit(); // the last user of SDL: its own state goes too
+    }
+  }
 }
 
 std::string EspeakSpeech::Unavailable() const {
@@ -152,6 +193,17 @@ void EspeakSpeech::Stop() {
   std::lock_guard<std::mutex> hold(lock);
   ++generation;
   std::erase_if(jobs, [](const Job& job) { return !job.voice; }); // a voice change still holds
+  if (device != 0) {
+    SDL_ClearQueuedAudio(device); // what was made of the old text stops sounding now
+  }
+}
+
+double EspeakSpeech::QueuedSeconds() const {
+  std::lock_guard<std::mutex> hold(lock);
+  if (device == 0 || sampleRate <= 0) {
+    return 0;
+  }
+  return static_cast<double>(SDL_GetQueuedAudioSize(device)) / sizeof(std::int16_t) / sampleRate;
 }
 
 void EspeakSpeech::WaitIdle() {
@@ -171,16 +223,24 @@ bool EspeakSpeech::Cut() const {
 
 void EspeakSpeech::Keep(const short* wav, int count) {
   std::lock_guard<std::mutex> hold(lock);
-  samples.insert(samples.end(), wav, wav + count);
+  if (current != generation) {
+    return; // made before a Stop that came meanwhile
+  }
+  if (device != 0) {
+    SDL_QueueAudio(device, wav, static_cast<Uint32>(count) * sizeof(short));
+  } else {
+    samples.insert(samples.end(), wav, wav + count);
+  }
 }
 
-void EspeakSpeech::Run(Output output, const std::string& file) {
+void EspeakSpeech::Run(const std::string& file) {
   lib = &Shared(file);
   std::string error = lib->error;
   int rate = 0;
   if (error.empty()) {
-    espeak_AUDIO_OUTPUT mode =
-        output == Output::Play ? AUDIO_OUTPUT_SYNCH_PLAYBACK : AUDIO_OUTPUT_SYNCHRONOUS;
+    // Samples come back through the callback in both outputs; Play queues them on the sound
+    // output, where Stop can cut them.
+    espeak_AUDIO_OUTPUT mode = AUDIO_OUTPUT_SYNCHRONOUS;
     if (lib->initialisedFor != static_cast<int>(mode)) {
       lib->sampleRate = lib->initialize(mode, 200, nullptr, 0);
       lib->initialisedFor = static_cast<int>(mode);
@@ -242,6 +302,11 @@ void EspeakSpeech::Run(Output output, const std::string& file) {
     lib->synchronize();
     synthesising = nullptr;
   }
+}
+
+bool EspeakSpeech::Speaking() const {
+  std::lock_guard hold(lock);
+  return busy || !jobs.empty();
 }
 
 EspeakSpeech& OnDemandSpeech::Open() const {

@@ -18,7 +18,7 @@
 namespace Orvanel::Platform::Espeak {
 
 enum class Output {
-  Play,   // through the sound output
+  Play,   // queued on the sound output, where Stop cuts it at once
   Memory, // into Samples(), played nowhere (tests)
 };
 
@@ -34,12 +34,15 @@ public:
   bool SetLanguage(const std::string& language) override;
   void Say(std::u16string_view text) override;
   void Stop() override;
+  bool Speaking() const override;
 
   // Blocks until everything queued has been spoken (tests).
   void WaitIdle();
   // The samples synthesised so far (Memory output), 16-bit mono at SampleRate().
   std::vector<std::int16_t> Samples() const;
   int SampleRate() const { return sampleRate; }
+  // How much of what was said is still waiting to be heard (Play output), in seconds.
+  double QueuedSeconds() const;
 
   struct Library; // the functions taken from the shared library
 
@@ -49,7 +52,7 @@ private:
     bool voice; // a voice change rather than a text
     std::string text;
   };
-  void Run(Output output, const std::string& library);
+  void Run(const std::string& library);
   friend int OnSynth(short* wav, int count, void* events);
   bool Cut() const;
   void Keep(const short* wav, int count);
@@ -67,6 +70,7 @@ private:
   std::vector<std::int16_t> samples;
   int sampleRate = 0;
   std::uint64_t current = 0; // generation of the job being spoken
+  std::uint32_t device = 0;  // the sound output (Play), 0 when none
   Library* lib = nullptr;    // shared by the process, see Shared
   std::thread worker;
 };
@@ -81,6 +85,7 @@ public:
   bool SetLanguage(const std::string& language) override;
   void Say(std::u16string_view text) override;
   void Stop() override;
+  bool Speaking() const override { return voice != nullptr && voice->Speaking(); }
 
 private:
   EspeakSpeech& Open() const;

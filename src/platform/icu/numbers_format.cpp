@@ -1,5 +1,6 @@
 #include "platform/numbers_format.hpp"
 
+#include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 
@@ -39,6 +40,30 @@ std::string FromEnvironment() {
   return "C";
 }
 
+icu::Locale Culture(std::string_view locale) {
+  icu::Locale culture = icu::Locale::createFromName(Normalise(locale).c_str());
+  return culture.isBogus() ? icu::Locale::getRoot() : culture;
+}
+
+// The culture's separators around ASCII digits: every number on screen is written in the same
+// digits as the money, whatever digits the culture counts in.
+icu::number::LocalizedNumberFormatter Formatter(std::string_view locale) {
+  const icu::Locale culture = Culture(locale);
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::DecimalFormatSymbols own(culture, status);
+  icu::Locale latin = culture;
+  latin.setKeywordValue("numbers", "latn", status);
+  icu::DecimalFormatSymbols symbols(latin, status);
+  if (U_FAILURE(status)) {
+    return icu::number::NumberFormatter::withLocale(culture);
+  }
+  for (auto separator : {icu::DecimalFormatSymbols::kDecimalSeparatorSymbol,
+                         icu::DecimalFormatSymbols::kGroupingSeparatorSymbol}) {
+    symbols.setSymbol(separator, own.getSymbol(separator));
+  }
+  return icu::number::NumberFormatter::withLocale(latin).symbols(symbols);
+}
+
 } // namespace
 
 std::u16string FormatSignificant(double value, int significantDigits, std::string_view locale) {
@@ -50,12 +75,8 @@ std::u16string FormatSignificant(double value, int significantDigits, std::strin
   }
   significantDigits = std::clamp(significantDigits, 1, 17);
   UErrorCode status = U_ZERO_ERROR;
-  icu::Locale culture = icu::Locale::createFromName(Normalise(locale).c_str());
-  if (culture.isBogus()) {
-    culture = icu::Locale::getRoot();
-  }
   icu::UnicodeString text =
-      icu::number::NumberFormatter::withLocale(culture)
+      Formatter(locale)
           .precision(icu::number::Precision::minMaxSignificantDigits(1, significantDigits))
           .grouping(UNUM_GROUPING_OFF)
           .formatDouble(value, status)
@@ -68,14 +89,8 @@ std::u16string FormatSignificant(double value, int significantDigits, std::strin
 
 std::u16string FormatWhole(std::int64_t value, std::string_view locale) {
   UErrorCode status = U_ZERO_ERROR;
-  icu::Locale culture = icu::Locale::createFromName(Normalise(locale).c_str());
-  if (culture.isBogus()) {
-    culture = icu::Locale::getRoot();
-  }
-  icu::UnicodeString text = icu::number::NumberFormatter::withLocale(culture)
-                                .grouping(UNUM_GROUPING_AUTO)
-                                .formatInt(value, status)
-                                .toString(status);
+  icu::UnicodeString text =
+      Formatter(locale).grouping(UNUM_GROUPING_AUTO).formatInt(value, status).toString(status);
   if (U_FAILURE(status)) {
     return u"?";
   }

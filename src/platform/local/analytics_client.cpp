@@ -314,6 +314,9 @@ LocalAnalyticsClient::Upload LocalAnalyticsClient::UploadBatch(std::chrono::mill
   }
   Http::Options http = config.http;
   http.cancel = &cancel;
+  // Only the status counts: a 2xx is a success whatever its body, read no further than its start.
+  http.bodyNeeded = false;
+  http.maxBodyBytes = std::min<std::size_t>(http.maxBodyBytes, 4096);
   Http::Result answer = Http::Post(
       endpoint, BatchBody(batch),
       {"Content-Type: application/json", "X-Api-Key: " + apiKey, "Idempotency-Key: " + batch.id},

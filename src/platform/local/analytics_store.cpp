@@ -83,6 +83,12 @@ bool AddMissingColumns(sqlite3* db) {
                       nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// The file may be someone else's: its schema gets no trust and SQL cannot corrupt it.
+void Harden(sqlite3* db) {
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+}
+
 std::string Problem(sqlite3* db, const std::filesystem::path& file, const char* what) {
   return std::string(what) + " " + file.string() + ": " +
          (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
@@ -99,6 +105,7 @@ std::shared_ptr<AnalyticsStore> AnalyticsStore::Open(const std::filesystem::path
     sqlite3_close(db);
     return nullptr;
   }
+  Harden(db);
   sqlite3_busy_timeout(db, BusyTimeoutMs);
   // Events are not progress: a crash may lose the last few, never corrupt the file.
   const char* setup = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
@@ -120,6 +127,7 @@ std::shared_ptr<AnalyticsStore> AnalyticsStore::OpenReadOnly(const std::filesyst
     sqlite3_close(db);
     return nullptr;
   }
+  Harden(db);
   sqlite3_busy_timeout(db, BusyTimeoutMs);
   Statement check(db, "SELECT 1 FROM events LIMIT 1");
   if (check.handle == nullptr) {

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/focus.hpp"
 #include "platform/local/overlay_views.hpp"
 #include "platform/local/service_files.hpp"
 #include "platform/log.hpp"
@@ -63,6 +64,9 @@ public:
     auto& later = AddButton(card, u"Not now", {0, -230}, {420, 120}, KeyOf('n'),
                             Color{225, 225, 232, 255}, ink);
     later.AddClickHandler([this] { Close(0); });
+    // A ring the player had out in the game would land on a star: Enter or Space pressed out of
+    // habit would rate. It shows again with an arrow or Tab.
+    engine().Focus().Hide();
   }
   ~ReviewDialog() override { engine().RemoveKeyHandler(keys); }
   ReviewDialog(const ReviewDialog&) = delete;
@@ -93,6 +97,8 @@ private:
     return false;
   }
 
+  // The star is lit and the keyboard focus ring goes onto it, so that every front end shows it
+  // (the terminal marks the focused button; it has no colours or sizes to show).
   void Focus(int star) {
     focused = star;
     for (int i = 1; i <= Stars; ++i) {
@@ -100,6 +106,8 @@ private:
       button.color = i == focused ? FocusedStarColour : StarColour;
       button.rectTransform().scale = i == focused ? 1.12F : 1;
     }
+    engine().Layout();
+    engine().Focus().Set(*stars[static_cast<std::size_t>(focused - 1)]);
   }
 
   void Close(int stars) {

@@ -26,10 +26,17 @@ FontFiles FindDyslexicFonts(const std::filesystem::path& fontFolder) {
           pick("OpenDyslexic-Italic.otf"), pick("OpenDyslexic-BoldItalic.otf")};
 }
 
-bool TtfFontMeasure::Switch(const FontFiles& files, std::string& error) {
+bool TtfFontMeasure::Switch(const FontFiles& files, const FontFiles& fallback, std::string& error) {
   auto opened = FontBook::Open(files.regular, files.bold, error, files.italic, files.boldItalic);
   if (!opened) {
     return false;
+  }
+  if (fallback.regular != files.regular) {
+    std::string ignored; // without the fallback, missing glyphs show as the replacement
+    if (auto other = FontBook::Open(fallback.regular, fallback.bold, ignored, fallback.italic,
+                                    fallback.boldItalic)) {
+      opened->SetFallback(std::move(other));
+    }
   }
   book = std::move(opened);
   layouts = std::make_unique<LayoutCache>();

@@ -49,9 +49,9 @@ public:
                            bool prose = false) const;
 
   FontBook& Book() const { return *book; }
-  // Measures with other fonts from now on; false with `error` (and the old fonts kept) when they
-  // cannot be opened.
-  bool Switch(const FontFiles& files, std::string& error);
+  // Measures with other fonts from now on, glyphs they lack taken from `fallback`; false with
+  // `error` (and the old fonts kept) when they cannot be opened.
+  bool Switch(const FontFiles& files, const FontFiles& fallback, std::string& error);
 
 private:
   explicit TtfFontMeasure(std::unique_ptr<FontBook> book);

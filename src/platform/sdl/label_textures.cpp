@@ -47,7 +47,7 @@ void LabelTextures::Render(Entry& entry, const TextRequest& request) {
   const TextLayout& layout = measure->Layout(request.text, request.fontSize, request.wrapWidth,
                                              request.bold, request.prose);
   entry.raster.lineHeight = layout.lineHeight;
-  TTF_Font* face = measure->Book().Get(request.bold, request.pixelSize);
+  FontBook& book = measure->Book();
   SDL_Color ink{entry.color.r, entry.color.g, entry.color.b, 255};
   const float pixelsPerUnit = static_cast<float>(request.pixelSize) / request.fontSize;
   for (std::size_t i = 0; i < layout.lines.size(); ++i) {
@@ -59,8 +59,8 @@ void LabelTextures::Render(Entry& entry, const TextRequest& request) {
       surface = Rule(static_cast<int>(width * pixelsPerUnit), request.pixelSize, ink);
     } else if (i < layout.stretches.size() && !text.empty()) {
       surface = StyledLine(text, layout.stretches[i], request.pixelSize, ink);
-    } else if (face != nullptr && !text.empty()) {
-      surface = TTF_RenderUTF8_Blended(face, text.c_str(), ink);
+    } else if (!text.empty()) {
+      surface = book.Draw(text, request.bold ? Face::Bold : 0, request.pixelSize, ink);
     }
     if (surface != nullptr) {
       line.texture = SDL_CreateTextureFromSurface(renderer, surface);
@@ -90,15 +90,14 @@ SDL_Surface* LabelTextures::StyledLine(const std::string& text,
   for (const TextLayout::Stretch& stretch : stretches) {
     const std::string piece = text.substr(from, stretch.bytes);
     from += stretch.bytes;
-    TTF_Font* font = measure->Book().Get(stretch.face, pixelSize);
-    if (font == nullptr || piece.empty()) {
+    if (piece.empty()) {
       continue;
     }
-    // Each stretch advances the pen by its measured width, as the layout measured the line.
-    int advance = 0;
-    int h = 0;
-    TTF_SizeUTF8(font, piece.c_str(), &advance, &h);
-    if (SDL_Surface* surface = TTF_RenderUTF8_Blended(font, piece.c_str(), ink)) {
+    // Each stretch advances the pen by its measured width, as the layout measured the line
+    // (signs the face lacks are drawn from the fallback face, in both).
+    FontBook& book = measure->Book();
+    const int advance = book.Width(piece, stretch.face, pixelSize);
+    if (SDL_Surface* surface = book.Draw(piece, stretch.face, pixelSize, ink)) {
       pieces.push_back({surface, pen});
       height = std::max(height, surface->h);
     }

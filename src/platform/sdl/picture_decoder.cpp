@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/mapped_file.hpp"
+#include "platform/file_bytes.hpp"
 #include "platform/png/png_decoder.hpp"
 #include "platform/sdl/picture_decoder.hpp"
 #include "platform/tasks.hpp"
@@ -130,12 +130,13 @@ PictureLoad DecodePicture(const std::filesystem::path& file, const std::string& 
   if (!IsFile(file)) {
     return NotFound(file, key);
   }
+  // Read whole before decoding: a picture cut short or rewritten meanwhile is an error naming it.
   std::string error;
-  std::unique_ptr<MappedFile> mapped = MappedFile::Open(file, error);
-  if (mapped == nullptr) {
-    return Sdl::DecodeWithSdlImage(file, key); // read the ordinary way
+  const std::unique_ptr<FileBytes> read = FileBytes::Read(file, error);
+  if (read == nullptr) {
+    return {false, nullptr, "Picture \"" + key + "\" could not be read: " + error};
   }
-  const std::string_view text = mapped->Text();
+  const std::string_view text = read->Text();
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
                                             text.size());
   if (std::optional<Png::Rgba> common = Png::DecodeCommon(bytes)) {

@@ -47,6 +47,16 @@ std::size_t SequenceLength(unsigned char lead) {
   return lead >= 0xE0 ? 3 : 2;
 }
 
+char32_t DecodeUtf8(const std::string& text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const std::size_t n = SequenceLength(lead);
+  char32_t c = n == 1 ? lead : lead & (0xFFU >> (n + 1));
+  for (std::size_t k = 1; k < n && at + k < text.size(); ++k) {
+    c = (c << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3FU);
+  }
+  return c;
+}
+
 // A paragraph as it is drawn: displayable UTF-8, and for styled prose the face of each byte
 // (else all in one face) and whether it is a rule.
 struct FacedText {
@@ -58,7 +68,8 @@ struct FacedText {
   int FaceAt(std::size_t byte, int uniform) const { return styled ? faces[byte] : uniform; }
 };
 
-// Lines are stretches of the paragraph; a width sums the widths of its stretches of one face.
+// Lines are stretches of the paragraph; a width sums the widths of its stretches of one face,
+// each measured as the book draws it (with the fallback face's glyphs where it lacks some).
 class LineBreaker {
 public:
   LineBreaker(FontBook& book, int pixelSize, int uniformFace, float wrapWidth)
@@ -72,12 +83,7 @@ public:
       while (to < end && p.FaceAt(to, uniformFace) == face) {
         ++to;
       }
-      int w = 0;
-      int h = 0;
-      if (TTF_Font* font = book.Get(face, pixelSize)) {
-        TTF_SizeUTF8(font, p.utf8.substr(from, to - from).c_str(), &w, &h);
-      }
-      width += static_cast<float>(w);
+      width += static_cast<float>(book.Width(p.utf8.substr(from, to - from), face, pixelSize));
       from = to;
     }
     return width;
@@ -142,25 +148,27 @@ public:
   }
 
 private:
-  // Emits the leading parts of a word too wide for a line; returns where the rest begins.
+  // Emits the leading parts of a word too wide for a line; returns where the rest begins. Each
+  // part is the longest that fits (at least one character), measured from where the last one
+  // ended: the rest of the word is never measured whole, which made a long run quadratic.
   std::size_t BreakLongWord(const FacedText& p, std::size_t begin, std::size_t end,
                             TextLayout& out) {
-    while (Width(p, begin, end) > wrapWidth) {
-      std::size_t i = begin;
-      while (i < end) {
-        std::size_t n = SequenceLength(static_cast<unsigned char>(p.utf8[i]));
-        if (i > begin && Width(p, begin, i + n) > wrapWidth) {
+    std::size_t start = begin;
+    while (true) {
+      std::size_t stop = start;
+      while (stop < end) {
+        const std::size_t n = SequenceLength(static_cast<unsigned char>(p.utf8[stop]));
+        if (stop > start && Width(p, start, stop + n) > wrapWidth) {
           break;
         }
-        i += n;
+        stop += n;
       }
-      if (i >= end) {
-        break; // a single character wider than the line: it stands alone
+      if (stop >= end) {
+        return start; // fits, or a single character wider than the line
       }
-      Emit(p, begin, i, out);
-      begin = i;
+      Emit(p, start, stop, out);
+      start = stop;
     }
-    return begin;
   }
 
   void Emit(const FacedText& p, std::size_t begin, std::size_t end, TextLayout& out) const {
@@ -265,6 +273,84 @@ bool FontBook::Provided(char32_t c) {
   return provided;
 }
 
+bool FontBook::Drawn(char32_t c) {
+  return Provided(c) || (fallback && fallback->Provided(c));
+}
+
+std::vector<FontBook::Run> FontBook::Runs(const std::string& line, int face, int pixelSize) {
+  std::vector<Run> runs;
+  TTF_Font* own = Get(face, pixelSize);
+  TTF_Font* other = fallback ? fallback->Get(face, pixelSize) : nullptr;
+  for (std::size_t i = 0; i < line.size();) {
+    const std::size_t n = SequenceLength(static_cast<unsigned char>(line[i]));
+    const char32_t c = DecodeUtf8(line, i);
+    // A character neither face draws is the replacement, drawn by this book's face.
+    TTF_Font* font = (other != nullptr && !Provided(c) && fallback->Provided(c)) ? other : own;
+    if (runs.empty() || runs.back().face != font) {
+      runs.push_back({font, {}});
+    }
+    runs.back().text.append(line, i, n);
+    i += n;
+  }
+  return runs;
+}
+
+int FontBook::Width(const std::string& line, int face, int pixelSize) {
+  int width = 0;
+  for (const Run& run : Runs(line, face, pixelSize)) {
+    int w = 0;
+    int h = 0;
+    if (run.face != nullptr && TTF_SizeUTF8(run.face, run.text.c_str(), &w, &h) == 0) {
+      width += w;
+    }
+  }
+  return width;
+}
+
+SDL_Surface* FontBook::Draw(const std::string& line, int face, int pixelSize, SDL_Color ink) {
+  std::vector<Run> runs = Runs(line, face, pixelSize);
+  if (runs.size() == 1) {
+    return runs[0].face == nullptr ? nullptr
+                                   : TTF_RenderUTF8_Blended(runs[0].face, line.c_str(), ink);
+  }
+  struct Piece {
+    SDL_Surface* surface;
+    int y;
+  };
+  std::vector<Piece> pieces;
+  int ascent = 0;
+  for (const Run& run : runs) {
+    ascent = std::max(ascent, run.face != nullptr ? TTF_FontAscent(run.face) : 0);
+  }
+  int width = 0;
+  int height = 0;
+  for (const Run& run : runs) {
+    if (run.face == nullptr) {
+      continue;
+    }
+    if (SDL_Surface* surface = TTF_RenderUTF8_Blended(run.face, run.text.c_str(), ink)) {
+      const int y = ascent - TTF_FontAscent(run.face); // on the highest face's baseline
+      pieces.push_back({surface, y});
+      width += surface->w;
+      height = std::max(height, y + surface->h);
+    }
+  }
+  SDL_Surface* joined =
+      width > 0 ? SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888)
+                : nullptr;
+  int x = 0;
+  for (const Piece& piece : pieces) {
+    if (joined != nullptr) {
+      SDL_SetSurfaceBlendMode(piece.surface, SDL_BLENDMODE_NONE); // the pixels as drawn
+      SDL_Rect at{x, piece.y, piece.surface->w, piece.surface->h};
+      SDL_BlitSurface(piece.surface, nullptr, joined, &at);
+    }
+    x += piece.surface->w;
+    SDL_FreeSurface(piece.surface);
+  }
+  return joined;
+}
+
 std::string FontBook::Displayable(std::u16string_view paragraph) {
   std::string out;
   out.reserve(paragraph.size());
@@ -282,7 +368,7 @@ std::string FontBook::Displayable(std::u16string_view paragraph) {
     if (IsControl(c)) {
       continue;
     }
-    if (!Provided(c)) {
+    if (!Drawn(c)) {
       if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0) {
         continue; // joiners, variation selectors: nothing to draw
       }
@@ -646,8 +732,9 @@ const TextLayout& LayoutCache::Get(FontBook& book, std::u16string_view text, flo
   e.wrapWidth = wrapWidth;
   e.bold = bold;
   e.prose = prose;
-  e.layout = prose ? LayOutProse(book, text, fontSize, wrapWidth)
-                   : LayOutText(book, text, fontSize, wrapWidth, bold);
+  // Prose without markup is laid out and drawn as plain text: the same lines, one texture each.
+  e.layout = prose && MayHoldMarkup(text) ? LayOutProse(book, text, fontSize, wrapWidth)
+                                          : LayOutText(book, text, fontSize, wrapWidth, bold);
   return e.layout;
 }
 

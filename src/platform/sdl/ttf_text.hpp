@@ -44,14 +44,31 @@ public:
   TTF_Font* Get(bool bold, int pixelSize) { return Get(bold ? Face::Bold : 0, pixelSize); }
   TTF_Font* Get(int face, int pixelSize);
 
-  // One paragraph (no line breaks) as UTF-8 both faces can draw: control characters dropped,
-  // invisible formatting characters the font lacks dropped, other missing glyphs (emoji, scripts
-  // outside the font) shown as the replacement character, broken surrogates as well.
+  // One paragraph (no line breaks) as UTF-8 both faces (or the fallback's) can draw: control
+  // characters dropped, invisible formatting characters the font lacks dropped, other missing
+  // glyphs (emoji, scripts outside the font) shown as the replacement character, broken
+  // surrogates as well.
   std::string Displayable(std::u16string_view paragraph);
+
+  // Where these faces lack a glyph the fallback's are drawn (signs such as stars and arrows a
+  // display face leaves out).
+  void SetFallback(std::unique_ptr<FontBook> book) { fallback = std::move(book); }
+
+  // A displayable line in runs of one face each: this book's, or the fallback's.
+  struct Run {
+    TTF_Font* face = nullptr;
+    std::string text;
+  };
+  std::vector<Run> Runs(const std::string& line, int face, int pixelSize);
+  // The width of a displayable line, in pixels, as Draw draws it.
+  int Width(const std::string& line, int face, int pixelSize);
+  // A displayable line drawn in `ink`, its runs on one baseline (null if nothing is drawn).
+  SDL_Surface* Draw(const std::string& line, int face, int pixelSize, SDL_Color ink);
 
 private:
   FontBook(std::filesystem::path regular, std::filesystem::path bold);
   bool Provided(char32_t c);
+  bool Drawn(char32_t c); // by this book or its fallback
 
   std::filesystem::path files[2];
   std::filesystem::path italics[2];
@@ -59,6 +76,7 @@ private:
   TTF_Font* probes[2]{nullptr, nullptr}; // glyph coverage, kept apart from the size cache
   std::unordered_map<char32_t, bool> coverage;
   char32_t missing = U'?';
+  std::unique_ptr<FontBook> fallback;
 };
 
 inline int PixelSize(float size) {

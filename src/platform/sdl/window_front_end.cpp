@@ -203,7 +203,7 @@ struct WindowFrontEnd::Impl {
     }
     std::string error;
     const FontFiles& files = wanted == "opendyslexic" ? options.dyslexicFonts : options.fonts;
-    if (!measure->Switch(files, error)) {
+    if (!measure->Switch(files, options.fonts, error)) {
       Log::Error("The font " + wanted + " cannot be shown: " + error);
       engine.Screen().font = fontShown; // the switch says what is shown
       return;
@@ -445,23 +445,28 @@ struct WindowFrontEnd::Impl {
   // Records the frame; the caller draws it (or not, when it is what the window shows).
   void RecordTree(Engine& engine) {
     ++pass;
-    Viewport view = CurrentViewport();
-    frame->Begin(view.CanvasPixels());
-    const Image* focused = engine.Focus().Ring();
-    engine.Visit([&](Object& o) {
+    // What the visit needs, held in one place: a visitor that captures a single reference is
+    // kept inside the std::function, so an idle frame allocates nothing.
+    struct Visit {
+      Impl& impl;
+      Viewport view;
+      const Image* focused;
+    } visit{*this, CurrentViewport(), engine.Focus().Ring()};
+    frame->Begin(visit.view.CanvasPixels());
+    engine.Visit([&visit](Object& o) {
       if (!OnCanvas(o.rectTransform().drawnRect())) {
         return;
       }
       if (const auto* label = dynamic_cast<const Label*>(&o)) {
-        DrawLabel(*label, view);
+        visit.impl.DrawLabel(*label, visit.view);
       } else if (const auto* image = dynamic_cast<const Image*>(&o)) {
         if (image->backdrop) {
-          RecordBackdrop(*image, view);
+          visit.impl.RecordBackdrop(*image, visit.view);
         }
-        DrawImage(*image, view);
+        visit.impl.DrawImage(*image, visit.view);
         // Over the button, under its caption and key hint.
-        if (image == focused) {
-          DrawFocusRing(image->rectTransform().drawnRect(), view);
+        if (image == visit.focused) {
+          visit.impl.DrawFocusRing(image->rectTransform().drawnRect(), visit.view);
         }
       }
     });
@@ -469,19 +474,10 @@ struct WindowFrontEnd::Impl {
     pictures->Sweep(pass);
   }
 
-  // A light band inside a dark one around the focused button: seen on light and dark alike.
   void DrawFocusRing(const Rect& button, const Viewport& view) {
-    constexpr Color Outer{0, 0, 0, 255};
-    constexpr Color Inner{255, 214, 10, 255};
-    auto frameAround = [&](float out, float width, Color colour) {
-      Rect r{button.x - out, button.y - out, button.width + 2 * out, button.height + 2 * out};
-      frame->Fill(view.ToPixels({r.x, r.y, r.width, width}), colour);
-      frame->Fill(view.ToPixels({r.x, r.y + r.height - width, r.width, width}), colour);
-      frame->Fill(view.ToPixels({r.x, r.y, width, r.height}), colour);
-      frame->Fill(view.ToPixels({r.x + r.width - width, r.y, width, r.height}), colour);
-    };
-    frameAround(16, 16, Outer);
-    frameAround(11, 8, Inner);
+    for (const RingBand& band : FocusRingBands(button)) {
+      frame->Fill(view.ToPixels(band.rect), band.colour);
+    }
   }
 
   std::uint64_t TextureGeneration() const { return texts->Generation() + pictures->Generation(); }

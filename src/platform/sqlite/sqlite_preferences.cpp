@@ -86,6 +86,13 @@ struct Connection {
   sqlite3* Release() { return std::exchange(db, nullptr); }
 };
 
+// A store may be a file someone else made: its schema gets no trust (no functions with side
+// effects from its views and triggers) and no writes that could corrupt it from SQL.
+void Harden(sqlite3* db) {
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+}
+
 struct Checked {
   int rc = SQLITE_OK;
   std::string text; // first column of the first row
@@ -145,7 +152,9 @@ Verdict Inspect(const std::filesystem::path& file) {
     return {Verdict::Kind::Unreadable, ec.message()};
   }
   if (size == 0) {
-    return {}; // SQLite's own form of an empty database
+    // The game makes its store whole before it takes the name (CreateFresh): an empty file is
+    // someone else's, and starting over in it would hand out the first-launch bonus again.
+    return {Verdict::Kind::Damaged, "an empty file, not the game's store"};
   }
   std::ifstream in(file, std::ios::binary);
   std::array<char, 100> header{}; // the database header is the first 100 bytes
@@ -175,6 +184,7 @@ Verdict Inspect(const std::filesystem::path& file) {
     return {kind, SqliteMessage(check.db, rc)};
   }
   sqlite3_db_config(check.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  Harden(check.db);
   sqlite3_exec(check.db, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
   errno = 0;
   Checked integrity = QueryText(check.db, "PRAGMA integrity_check");
@@ -196,8 +206,21 @@ Verdict Inspect(const std::filesystem::path& file) {
     return {IsDamage(rc) ? Verdict::Kind::Damaged : Verdict::Kind::Unreadable,
             sqlite3_errmsg(check.db)};
   }
-  if (!columns.empty() && columns != std::vector<std::string>{"key", "type", "value"}) {
+  if (columns.empty()) {
+    return {Verdict::Kind::Damaged, "it has no prefs table: not the game's store"};
+  }
+  if (columns != std::vector<std::string>{"key", "type", "value"}) {
     return {Verdict::Kind::Damaged, "its prefs table has another layout"};
+  }
+  // The game makes no triggers or views: one would run someone else's SQL at every save.
+  Checked foreign =
+      QueryText(check.db, "SELECT count(*) FROM sqlite_schema WHERE type IN ('trigger', 'view')");
+  if (foreign.rc != SQLITE_OK) {
+    return {IsDamage(foreign.rc) ? Verdict::Kind::Damaged : Verdict::Kind::Unreadable,
+            foreign.text};
+  }
+  if (foreign.text != "0") {
+    return {Verdict::Kind::Damaged, "it has triggers or views the game never made"};
   }
   return {};
 }
@@ -242,6 +265,69 @@ bool MoveAside(const std::filesystem::path& file, const std::filesystem::path& t
         std::filesystem::remove(companion, ec);
       }
     }
+  }
+  return true;
+}
+
+// Write-ahead log, full syncs and the prefs table.
+bool SetUp(sqlite3* db, const std::filesystem::path& file, std::string& error) {
+  sqlite3_busy_timeout(db, 5000);
+  Checked mode = QueryText(db, "PRAGMA journal_mode=WAL");
+  if (mode.rc != SQLITE_OK || mode.text != "wal") {
+    error = "cannot use preferences database " + PathText(file) +
+            ": write-ahead log unavailable (" + mode.text + ")";
+    return false;
+  }
+  const char* setup[] = {"PRAGMA synchronous=FULL", CreateTable};
+  for (const char* sql : setup) {
+    char* message = nullptr;
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+      error = "cannot use preferences database " + PathText(file) + ": " +
+              (message != nullptr ? message : sqlite3_errstr(rc));
+      sqlite3_free(message);
+      return false;
+    }
+  }
+  return true;
+}
+
+// A new store is made whole beside its name and then renamed into place: a store cut off while
+// it was made is never an empty file under the store's name, which Inspect takes for someone
+// else's.
+bool CreateFresh(const std::filesystem::path& file, std::string& error) {
+  const std::filesystem::path fresh = PathText(file) + ".new";
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::filesystem::remove(PathText(fresh) + suffix, ec);
+  }
+  {
+    Connection connection;
+    int rc = sqlite3_open_v2(PathText(fresh).c_str(), &connection.db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+      error = "cannot open preferences database " + PathText(file) + ": " +
+              SqliteMessage(connection.db, rc);
+      return false;
+    }
+    Harden(connection.db);
+    if (!SetUp(connection.db, file, error)) {
+      return false;
+    }
+    // Everything into the main file, so it is whole without its log.
+    Checked checkpoint = QueryText(connection.db, "PRAGMA wal_checkpoint(TRUNCATE)");
+    if (checkpoint.rc != SQLITE_OK) {
+      error = "cannot use preferences database " + PathText(file) + ": " + checkpoint.text;
+      return false;
+    }
+  }
+  std::filesystem::rename(fresh, file, ec);
+  if (ec) {
+    error = "cannot open preferences database " + PathText(file) + ": " + ec.message();
+    return false;
+  }
+  for (const char* suffix : {"-wal", "-shm"}) {
+    std::filesystem::remove(PathText(fresh) + suffix, ec);
   }
   return true;
 }
@@ -299,31 +385,19 @@ std::shared_ptr<SqlitePreferences> SqlitePreferences::Open(const std::filesystem
     }
   }
 
+  if (!std::filesystem::exists(file) && !CreateFresh(file, error)) {
+    return nullptr;
+  }
   Connection connection;
-  int rc = sqlite3_open_v2(PathText(file).c_str(), &connection.db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(PathText(file).c_str(), &connection.db, SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) {
     error = "cannot open preferences database " + PathText(file) + ": " +
             SqliteMessage(connection.db, rc);
     return nullptr;
   }
-  sqlite3_busy_timeout(connection.db, 5000);
-  Checked mode = QueryText(connection.db, "PRAGMA journal_mode=WAL");
-  if (mode.rc != SQLITE_OK || mode.text != "wal") {
-    error = "cannot use preferences database " + PathText(file) +
-            ": write-ahead log unavailable (" + mode.text + ")";
+  Harden(connection.db);
+  if (!SetUp(connection.db, file, error)) {
     return nullptr;
-  }
-  const char* setup[] = {"PRAGMA synchronous=FULL", CreateTable};
-  for (const char* sql : setup) {
-    char* message = nullptr;
-    rc = sqlite3_exec(connection.db, sql, nullptr, nullptr, &message);
-    if (rc != SQLITE_OK) {
-      error = "cannot use preferences database " + PathText(file) + ": " +
-              (message != nullptr ? message : sqlite3_errstr(rc));
-      sqlite3_free(message);
-      return nullptr;
-    }
   }
   std::shared_ptr<SqlitePreferences> store(new SqlitePreferences(connection.Release(), file));
   if (!store->Prepare()) {
@@ -372,6 +446,49 @@ void SqlitePreferences::NoteFailure(int errnoAfter) {
     systemErrno = errnoAfter;
   }
   lastFailure = FailureReason(sqlite3_extended_errcode(db), systemErrno, file);
+}
+
+std::shared_ptr<SqlitePreferences> SqlitePreferences::OpenToRead(const std::filesystem::path& file,
+                                                                 std::string& error) {
+  // Without a log beside it the file holds everything: read as unchanging, it needs no index file
+  // (which a folder that cannot be written could not hold).
+  std::error_code ec;
+  const bool whole = !std::filesystem::exists(PathText(file) + "-wal", ec);
+  std::string address = "file:";
+  for (const char c : PathText(file)) {
+    if (c == '?' || c == '#' || c == '%') {
+      static constexpr char Hex[] = "0123456789ABCDEF";
+      address += '%';
+      address += Hex[static_cast<unsigned char>(c) >> 4];
+      address += Hex[static_cast<unsigned char>(c) & 15];
+    } else {
+      address += c;
+    }
+  }
+  address += whole ? "?mode=ro&immutable=1" : "?mode=ro";
+  Connection connection;
+  int rc = sqlite3_open_v2(address.c_str(), &connection.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                           nullptr);
+  if (rc == SQLITE_OK) {
+    Harden(connection.db);
+    sqlite3_busy_timeout(connection.db, 5000);
+  }
+  std::vector<std::string> columns;
+  if (rc == SQLITE_OK) {
+    columns = ColumnsOfPrefs(connection.db, rc);
+  }
+  if (rc != SQLITE_OK || columns != std::vector<std::string>{"key", "type", "value"}) {
+    error = "cannot read preferences database " + PathText(file) + ": " +
+            (rc != SQLITE_OK ? SqliteMessage(connection.db, rc) : "it is not the game's store");
+    return nullptr;
+  }
+  std::shared_ptr<SqlitePreferences> store(new SqlitePreferences(connection.Release(), file));
+  if (!store->Prepare()) {
+    error = "cannot read preferences database " + PathText(file) + ": " + sqlite3_errmsg(store->db);
+    return nullptr;
+  }
+  store->writeProblem = FailureReason(SQLITE_READONLY, 0, file);
+  return store;
 }
 
 std::shared_ptr<SqlitePreferences> SqlitePreferences::OpenInMemory() {

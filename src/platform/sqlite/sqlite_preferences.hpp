@@ -37,6 +37,10 @@ public:
   // be opened or created at all (for instance an unwritable folder).
   static std::shared_ptr<SqlitePreferences> Open(const std::filesystem::path& file,
                                                  std::string& error);
+  // The store in `file` opened to read only, changing nothing (a folder that cannot be written,
+  // looked at): every write fails. Null with `error` set when it cannot be read as the game's.
+  static std::shared_ptr<SqlitePreferences> OpenToRead(const std::filesystem::path& file,
+                                                       std::string& error);
   // A store that lives in memory only, with the same types, groups and logging (tests).
   static std::shared_ptr<SqlitePreferences> OpenInMemory();
 

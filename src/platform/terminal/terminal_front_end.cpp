@@ -199,8 +199,14 @@ void TerminalFrontEnd::PollInput(Engine& engine) {
   }
 }
 
-// Enter presses the only button a panel offers ("OK"); every other key goes to the game.
+// Enter presses the only button a panel offers ("OK"); < and > move a screen taller than the
+// terminal; every other key goes to the game.
 void TerminalFrontEnd::Press(Engine& engine, Key key) {
+  if (screenCut && (key == KeyOf('<') || key == KeyOf('>'))) {
+    const std::size_t page = static_cast<std::size_t>(std::max(1, Rows() - 3));
+    screenTop = key == KeyOf('>') ? screenTop + page : screenTop - std::min(screenTop, page);
+    return;
+  }
   if (key == Key::Enter) {
     std::vector<Button*> reachable = engine.ReachableButtons();
     if (reachable.size() == 1 && reachable.front()->shortcut != Key::Enter) {
@@ -256,6 +262,58 @@ int TerminalFrontEnd::Columns() const {
   return 80;
 }
 
+int TerminalFrontEnd::Rows() const {
+  if (options.rows > 0) {
+    return options.rows;
+  }
+  struct winsize size {};
+  if (outputIsTerminal && ::ioctl(options.outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) {
+    return size.ws_row;
+  }
+  return 0;
+}
+
+void TerminalFrontEnd::FitRows(std::vector<std::string>& lines) {
+  const auto rows = static_cast<std::size_t>(std::max(0, Rows()));
+  screenCut = false;
+  if (rows < 3 || lines.size() <= rows) {
+    return;
+  }
+  // Blank lines go first; then a window of the lines, marked where it is cut.
+  std::erase_if(lines, [](const std::string& line) { return line.empty(); });
+  if (lines.size() <= rows) {
+    return;
+  }
+  screenCut = true;
+  // A new screen starts at its top; the focus moving on the same one keeps the window.
+  std::string seen;
+  for (const std::string& line : lines) {
+    seen += (line.rfind("> ", 0) == 0 ? line.substr(2) : line) + '\n';
+  }
+  if (seen != screenSeen) {
+    screenSeen = std::move(seen);
+    screenTop = 0;
+  }
+  const std::size_t total = lines.size();
+  screenTop = std::min(screenTop, total - (rows - 1)); // the last window: a mark above it
+  const bool above = screenTop > 0;
+  std::size_t room = rows - (above ? 1 : 0);
+  const bool below = screenTop + room < total;
+  if (below) {
+    room -= 1;
+  }
+  std::vector<std::string> window;
+  if (above) {
+    window.push_back("^ " + std::to_string(screenTop) + " more lines above (<)");
+  }
+  window.insert(window.end(), lines.begin() + static_cast<std::ptrdiff_t>(screenTop),
+                lines.begin() + static_cast<std::ptrdiff_t>(screenTop + room));
+  if (below) {
+    window.push_back("v " + std::to_string(total - screenTop - room) + " more lines below (>)");
+  }
+  lines = std::move(window);
+}
+
 void TerminalFrontEnd::Write(const std::string& text) const {
   std::size_t done = 0;
   while (done < text.size()) {
@@ -271,11 +329,13 @@ void TerminalFrontEnd::Write(const std::string& text) const {
 }
 
 void TerminalFrontEnd::Render(Engine& engine) {
+  engine.Screen().plainText = true;
   std::vector<std::string> lines = TextScreen(engine, Columns(), colour);
   if (lines.empty()) {
     lines.push_back(options.title); // the splash has no text: the game's name until the story
   }
   NameTheScene(engine, lines);
+  FitRows(lines);
   if (drawnOnce && lines == shown) {
     return;
   }

@@ -19,6 +19,7 @@ struct TerminalOptions {
   // Colour where the output is a terminal, unless NO_COLOR is set (to anything but "").
   bool colour = true;
   std::string title = "Orvanel"; // shown while the screen has no text (the splash)
+  int rows = 0;                  // 0: the terminal's height (no limit when it cannot say)
 };
 
 class TerminalFrontEnd : public IFrontEnd {
@@ -41,6 +42,9 @@ public:
 
 private:
   int Columns() const;
+  int Rows() const;
+  // A screen taller than the terminal shows a window of its lines, marked where it is cut.
+  void FitRows(std::vector<std::string>& lines);
   void Press(Engine& engine, Key key);
   void NameTheScene(Engine& engine, std::vector<std::string>& lines);
   void Write(const std::string& text) const;
@@ -56,6 +60,9 @@ private:
   bool sceneSeen = false;
   std::optional<Ticks> sceneSince; // when it changed, while it is named
   bool drawnOnce = false;
+  std::size_t screenTop = 0; // the first line of a screen taller than the terminal shown
+  std::string screenSeen;    // that screen's text, the focus mark left out
+  bool screenCut = false;
 };
 
 } // namespace Orvanel::Platform::Terminal

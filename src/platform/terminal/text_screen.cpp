@@ -313,6 +313,19 @@ void AppendRow(const Row& row, int columns, std::vector<std::string>& lines) {
     std::string text = OnOneLine(*item);
     int cells = CellsOf(text);
     int start = std::max(PlacedColumn(*item, cells, columns), used == 0 ? 0 : used + 2);
+    // A text that starts at its place but runs past the edge wraps in its own column (the
+    // values of a table stay under one another).
+    const Item& last = *row.items.back();
+    if (item == &last && !item->isButton && item->align == TextAlign::Left &&
+        start + cells > columns && start <= columns / 2) {
+      line.append(static_cast<std::size_t>(start - used), ' ');
+      const std::vector<std::string> wrapped = WrapToColumns(text, columns - start);
+      for (std::size_t i = 0; i < wrapped.size(); ++i) {
+        lines.push_back((i == 0 ? line : std::string(static_cast<std::size_t>(start), ' ')) +
+                        item->Styled(wrapped[i]));
+      }
+      return;
+    }
     line.append(static_cast<std::size_t>(start - used), ' ');
     line += item->Styled(text);
     used = start + cells;
@@ -411,13 +424,19 @@ std::vector<std::string> TextScreen(Engine& engine, int columns, bool colour) {
         continue; // under a panel: out of sight
       }
       std::string key = KeyName(button->shortcut);
-      std::string prefix = !canPress ? "[-] " : key.empty() ? "[ ] " : "[" + key + "] ";
+      // A button with no key of its own (the rating's stars: arrows, then Enter) is its caption
+      // in brackets, not an empty key.
+      const bool keyless = canPress && key.empty();
+      std::string prefix = !canPress ? "[-] " : keyless ? "" : "[" + key + "] ";
       if (button == focused) {
         prefix.insert(0, "> "); // the keyboard focus: Enter presses it
       }
       std::string caption = PrintableUtf8(button->Caption());
       if (caption.empty()) {
         caption = o.name;
+      }
+      if (keyless) {
+        caption = "[" + caption + "]";
       }
       items.push_back({r, true, TextAlign::Center, prefix, caption, ""});
       continue;

@@ -3,8 +3,8 @@
 // can see (active, drawn on the canvas, not covered by a panel on top), from the top of the
 // canvas to the bottom; items side by side on the canvas on one line, each near the column its
 // place maps to; buttons as "[K] caption" with their shortcut's key name ("[-]" for one that
-// cannot be pressed now, "[ ]" for one with no key). Text is wrapped to `columns` and stripped of
-// control characters, so story text can never send escape sequences to the terminal.
+// cannot be pressed now, "[caption]" for one with no key). Text is wrapped to `columns` and
+// stripped of control characters, so story text can never send escape sequences to the terminal.
 //
 // With `colour`, what the screen shows in colour keeps it in the terminal's eight colours: a label
 // in a strong hue (the rating's red, yellow or green, the diamonds' cyan) in that colour, bold

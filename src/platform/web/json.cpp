@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <set>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -202,39 +202,116 @@ std::optional<std::pair<std::size_t, const char*>> BeyondReaderLimits(std::strin
   return std::nullopt;
 }
 
+// Builds the tree from the reader's events in one pass, keeping the first of several members
+// with one key (a later one is skipped whole, nested values included). The library's own parse
+// callback looks through the enclosing array after each object it ends, which makes a long list
+// of passages quadratic.
+class FirstMemberTree {
+public:
+  explicit FirstMemberTree(Tree& root) : root(root) {}
+
+  bool null() { return Put(nullptr); }
+  bool boolean(bool value) { return Put(value); }
+  bool number_integer(Tree::number_integer_t value) { return Put(value); }
+  bool number_unsigned(Tree::number_unsigned_t value) { return Put(value); }
+  bool number_float(Tree::number_float_t value, const std::string& /*text*/) { return Put(value); }
+  bool string(std::string& value) { return Put(std::move(value)); }
+  bool binary(Tree::binary_t& value) { return Put(Tree::binary(std::move(value))); }
+  bool start_object(std::size_t /*size*/) { return Open(Tree::object()); }
+  bool end_object() { return Close(); }
+  bool start_array(std::size_t /*size*/) { return Open(Tree::array()); }
+  bool end_array() { return Close(); }
+  bool key(std::string& name) {
+    if (skipping > 0) {
+      return true;
+    }
+    Tree& object = *open.back();
+    if (object.contains(name)) {
+      dropNext = true; // an earlier member has this key
+      return true;
+    }
+    slot = &object[name];
+    return true;
+  }
+  bool parse_error(std::size_t position, const std::string& /*token*/,
+                   const nlohmann::detail::exception& fault) {
+    failedAt = position;
+    what = fault.what();
+    syntax = fault.id < 200; // else a value the tree cannot hold (a number too large)
+    return false;
+  }
+
+  std::size_t failedAt = 0;
+  std::string what;
+  bool syntax = true;
+
+private:
+  template <class Value> bool Put(Value&& value) {
+    if (skipping > 0) {
+      return true;
+    }
+    if (dropNext) {
+      dropNext = false;
+      return true;
+    }
+    Place(Tree(std::forward<Value>(value)));
+    return true;
+  }
+
+  Tree* Place(Tree&& value) {
+    if (open.empty()) {
+      root = std::move(value);
+      return &root;
+    }
+    Tree& parent = *open.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(value));
+      return &parent.back();
+    }
+    *slot = std::move(value);
+    return slot;
+  }
+
+  bool Open(Tree&& empty) {
+    if (skipping > 0 || dropNext) {
+      dropNext = false;
+      ++skipping;
+      return true;
+    }
+    // A parent is not added to while a child is open, so these stay where they are.
+    open.push_back(Place(std::move(empty)));
+    return true;
+  }
+
+  bool Close() {
+    if (skipping > 0) {
+      --skipping;
+    } else {
+      open.pop_back();
+    }
+    return true;
+  }
+
+  Tree& root;
+  std::vector<Tree*> open; // the containers being read, outermost first
+  Tree* slot = nullptr;    // the member whose value comes next
+  bool dropNext = false;   // the next value belongs to a member skipped
+  int skipping = 0;        // depth inside a skipped value
+};
+
 bool ParseText(std::string_view text, nlohmann::json& root, ParseError& error) {
   if (text.substr(0, ByteOrderMark.size()) == ByteOrderMark) {
     text.remove_prefix(ByteOrderMark.size());
   }
-  // The first of several members with one key counts: later ones are dropped while reading.
-  std::vector<std::set<std::string>> seen;
-  auto firstMemberWins = [&seen](int /*depth*/, Tree::parse_event_t event, Tree& parsed) {
-    switch (event) {
-    case Tree::parse_event_t::object_start:
-      seen.emplace_back();
-      return true;
-    case Tree::parse_event_t::object_end:
-      if (!seen.empty()) {
-        seen.pop_back();
-      }
-      return true;
-    case Tree::parse_event_t::key:
-      return seen.empty() || seen.back().insert(parsed.get<std::string>()).second;
-    default:
-      return true;
-    }
-  };
-  try {
-    root = Tree::parse(text.begin(), text.end(), firstMemberWins, true, false);
-  } catch (const Tree::parse_error& e) {
-    error = ParseError{.message = Explain(e.what())};
-    Locate(text, e.byte, error);
-    return false;
-  } catch (const Tree::exception& e) {
-    error = ParseError{.message = Explain(e.what())};
-    if (auto beyond = BeyondReaderLimits(text)) { // a number too large for a double, say
-      error.message = beyond->second;
+  FirstMemberTree tree(root);
+  if (!Tree::sax_parse(text.begin(), text.end(), &tree, nlohmann::detail::input_format_t::json,
+                       true, false)) {
+    error = ParseError{.message = Explain(tree.what)};
+    if (auto beyond = BeyondReaderLimits(text); !tree.syntax && beyond) {
+      error.message = beyond->second; // a number too large for a double, say
       Locate(text, beyond->first + 1, error);
+    } else {
+      Locate(text, tree.failedAt, error);
     }
     return false;
   }

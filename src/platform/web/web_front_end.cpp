@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/assets.hpp"
+#include "platform/focus.hpp"
 #include "platform/line_breaks.hpp"
 #include "platform/log.hpp"
 #include "platform/text.hpp"
@@ -26,7 +27,9 @@ EM_JS(void, orvanel_canvas_size, (const char* id, int* width, int* height), {
 });
 
 // The next input event: 0 none, 1 key (code in a), 2 tap (press at a, b; release at c, d in
-// device pixels), 3 hidden, 4 shown. Also says when a picture arrived (the frame must be drawn).
+// device pixels; e is 1 for a finger), 3 hidden, 4 shown, 5 a button of the page pressed (index in
+// a), 6 the page's focus on one (index in a). Also says when a picture arrived (the frame must be
+// drawn).
 EM_JS(int, orvanel_next_event, (double* values), {
   const e = Orvanel.nextEvent();
   if (!e) {
@@ -39,6 +42,9 @@ EM_JS(int, orvanel_next_event, (double* values), {
 });
 
 EM_JS(int, orvanel_take_redraw, (), { return Orvanel.takeRedraw() ? 1 : 0; });
+// 1 when the face ("bundled", "opendyslexic") is loaded and in use, 0 while it loads, -1 when it
+// could not be loaded.
+EM_JS(int, orvanel_use_font, (const char* face), { return Orvanel.useFont(UTF8ToString(face)); });
 
 EM_JS(void, orvanel_draw_begin, (const char* id, double x, double y, double w, double h),
       { Orvanel.drawBegin(UTF8ToString(id), x, y, w, h); });
@@ -58,9 +64,6 @@ namespace Orvanel::Platform::Web {
 namespace {
 
 constexpr float TapSlop = 40;
-// The bundled face's line height and ascent, in ems (its ascender and descender over its units).
-constexpr float LineSkipEm = 1.1640625F;
-constexpr float AscentEm = 0.928F;
 
 int Packed(Color c) {
   return static_cast<int>((static_cast<unsigned>(c.r) << 24) | (static_cast<unsigned>(c.g) << 16) |
@@ -193,7 +196,7 @@ const CanvasFontMeasure::Layout& CanvasFontMeasure::Lines(std::u16string_view te
     cache.clear(); // texts come and go with the passages
   }
   Layout layout;
-  layout.lineHeight = fontSize * LineSkipEm;
+  layout.lineHeight = fontSize * face.lineSkipEm;
   LineBreaker breaker(fontSize, bold, wrapWidth);
   std::size_t start = 0;
   while (true) {
@@ -215,6 +218,11 @@ const CanvasFontMeasure::Layout& CanvasFontMeasure::Lines(std::u16string_view te
   }
   layout.size = {widest, layout.lineHeight * static_cast<float>(layout.lines.size())};
   return cache.emplace(std::move(key), std::move(layout)).first->second;
+}
+
+void CanvasFontMeasure::Use(const Face& next) {
+  face = next;
+  cache.clear();
 }
 
 TextSize CanvasFontMeasure::Measure(std::u16string_view text, float fontSize, float wrapWidth,
@@ -255,8 +263,33 @@ WebFrontEnd::Viewport WebFrontEnd::CurrentViewport() const {
           (static_cast<float>(height) - CanvasHeight * scale) / 2};
 }
 
+void WebFrontEnd::FollowFont(Engine& engine) {
+  const std::string& wanted = engine.Screen().font;
+  if (wanted == fontShown) {
+    return;
+  }
+  int state = orvanel_use_font(wanted.c_str());
+  if (state == 0) {
+    return; // the old face until the new one has loaded
+  }
+  if (state < 0) {
+    Log::Error("The font " + wanted + " cannot be shown: its file could not be loaded");
+    engine.Screen().font = fontShown; // the switch says what is shown
+    return;
+  }
+  fontShown = wanted;
+  font->Use(wanted == "opendyslexic" ? CanvasFontMeasure::DyslexicFace
+                                     : CanvasFontMeasure::BundledFace);
+  engine.Visit([](Object& o) {
+    if (auto* label = dynamic_cast<Label*>(&o)) {
+      label->measured.fontSize = -1; // measured with the old face
+    }
+  });
+}
+
 void WebFrontEnd::PollInput(Engine& engine) {
-  double values[4] = {};
+  FollowFont(engine);
+  double values[5] = {};
   Viewport view = CurrentViewport();
   auto toCanvas = [&view](double x, double y) {
     return Vec2{(static_cast<float>(x) - view.left) / view.scale,
@@ -268,6 +301,9 @@ void WebFrontEnd::PollInput(Engine& engine) {
       engine.QueueKey(static_cast<Key>(static_cast<std::uint32_t>(values[0])));
       break;
     case 2: {
+      if (values[4] != 0) {
+        engine.Screen().touched = true; // key hints are for keyboards
+      }
       Vec2 pressed = toCanvas(values[0], values[1]);
       Vec2 released = toCanvas(values[2], values[3]);
       if (InsideCanvas(released) &&
@@ -276,6 +312,12 @@ void WebFrontEnd::PollInput(Engine& engine) {
       }
       break;
     }
+    case 5:
+      reader.Press(engine, static_cast<int>(values[0]));
+      break;
+    case 6:
+      reader.Focus(engine, static_cast<int>(values[0]));
+      break;
     case 3:
     case 4:
       if (visible != (type == 4)) {
@@ -324,6 +366,18 @@ void WebFrontEnd::RecordImage(const Image& image, const Viewport& view) {
   commands.push_back(std::move(command));
 }
 
+void WebFrontEnd::RecordFocusRing(const Rect& button, const Viewport& view) {
+  for (const RingBand& band : FocusRingBands(button)) {
+    Command command;
+    command.x = view.left + band.rect.x * view.scale;
+    command.y = view.top + band.rect.y * view.scale;
+    command.w = band.rect.width * view.scale;
+    command.h = band.rect.height * view.scale;
+    command.rgba = Packed(band.colour);
+    commands.push_back(std::move(command));
+  }
+}
+
 void WebFrontEnd::RecordLabel(const Label& label, const Viewport& view) {
   if (label.Shown().empty() || label.color.a == 0) {
     return;
@@ -353,8 +407,9 @@ void WebFrontEnd::RecordLabel(const Label& label, const Viewport& view) {
     Command command;
     command.kind = Command::Kind::Text;
     command.x = left + x * pixelScale;
-    command.y =
-        top + (static_cast<float>(i) * layout.lineHeight + label.fontSize * AscentEm) * pixelScale;
+    command.y = top + (static_cast<float>(i) * layout.lineHeight +
+                       label.fontSize * font->CurrentFace().ascentEm) *
+                          pixelScale;
     command.h = label.fontSize * pixelScale; // the size the line is drawn at
     command.rgba = Packed(label.color);
     command.bold = label.bold;
@@ -372,6 +427,7 @@ void WebFrontEnd::Render(Engine& engine) {
   frame.y = view.top;
   frame.w = view.scale;
   commands.push_back(frame);
+  const Image* focused = engine.Focus().Ring();
   engine.Visit([&](Object& o) {
     if (!OnCanvas(o.rectTransform().drawnRect())) {
       return;
@@ -380,8 +436,12 @@ void WebFrontEnd::Render(Engine& engine) {
       RecordLabel(*label, view);
     } else if (const auto* image = dynamic_cast<const Image*>(&o)) {
       RecordImage(*image, view);
+      if (image == focused) {
+        RecordFocusRing(image->rectTransform().drawnRect(), view);
+      }
     }
   });
+  reader.Update(engine);
   bool arrived = orvanel_take_redraw() != 0;
   if (!arrived && commands == shown) {
     return; // a player reading a passage costs no drawing at all

@@ -1,5 +1,7 @@
 #include "services/ads/rewarded.hpp"
 
+#include <memory>
+
 #include "platform/log.hpp"
 
 namespace Orvanel::Ad {
@@ -18,6 +20,7 @@ void PayNothing() {
 Rewarded::Rewarded(RewardedOptions options)
     : _adUnitDiamondId(std::move(options.adUnitId)), ads(std::move(options.ads)),
       onReward(options.onReward ? std::move(options.onReward) : PayNothing),
+      onClosedUnpaid(std::move(options.onClosedUnpaid)),
       currentAdUnit(std::move(options.currentAdUnit)), self(std::make_shared<Rewarded*>(this)) {
   if (instance != nullptr) {
     Destroy(); // a duplicate: the registered controller already keeps an ad ready
@@ -37,8 +40,21 @@ Rewarded::~Rewarded() {
 void Rewarded::ShowDiamondAd() {
   if (_rewardedAdDiamond && _rewardedAdDiamond->CanShowAd()) {
     Log::Info("Showing diamond rewarded ad.");
-    // Every reward is one diamond, whatever type and amount the ad carries.
-    _rewardedAdDiamond->Show([pay = onReward](const Ads::Reward&) { pay(); });
+    // Every reward is one diamond, whatever type and amount the ad carries. An ad closed before
+    // its reward (the SDK closes it after the reward when it ran to its end) is said to the
+    // player, so that a missing diamond is not a mystery.
+    auto paid = std::make_shared<bool>(false);
+    auto& events = _rewardedAdDiamond->Events();
+    events.fullScreenContentClosed = [paid, unpaid = onClosedUnpaid] {
+      Log::Info("Rewarded ad full screen content closed.");
+      if (!*paid && unpaid) {
+        unpaid();
+      }
+    };
+    _rewardedAdDiamond->Show([pay = onReward, paid](const Ads::Reward&) {
+      *paid = true;
+      pay();
+    });
   } else {
     Log::Error("Rewarded ad is not ready yet.");
   }

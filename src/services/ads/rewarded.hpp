@@ -19,6 +19,9 @@ struct RewardedOptions {
   // The ad unit in force now, asked at every load (a remote configuration may change it while the
   // game runs). Default: `adUnitId` for the whole run.
   std::function<std::string()> currentAdUnit;
+  // Called when an ad shown is closed before it earned its reward (the player closed it early):
+  // the game says why no diamond came. Optional.
+  std::function<void()> onClosedUnpaid;
 };
 
 class Rewarded : public Platform::Object {
@@ -42,6 +45,7 @@ private:
 
   std::shared_ptr<Platform::Ads::IAdsSdk> ads;
   std::function<void()> onReward;
+  std::function<void()> onClosedUnpaid;
   std::function<std::string()> currentAdUnit;
   // Load handlers outlive a destroyed controller: they check this first.
   std::shared_ptr<Rewarded*> self;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <random>
 #include <unordered_map>
@@ -75,6 +76,20 @@ DeadEnd MakeDeadEnd(const StoryGraph& graph, const std::vector<std::int64_t>& ne
                  .stuck = Stuck(graph, passage, purse),
                  .moneyNeeded = need[passage]};
 }
+
+// A move of a playthrough and the index of the move before it (NoMove for the first).
+constexpr std::size_t NoMove = std::numeric_limits<std::size_t>::max();
+
+struct RouteNode {
+  RouteStep step;
+  std::size_t before = NoMove;
+};
+
+// A route as its last move and its number of moves.
+struct KeptRoute {
+  std::size_t last = NoMove;
+  std::size_t length = 0;
+};
 
 Spread SpreadOf(std::vector<double> values) {
   if (values.empty()) {
@@ -217,15 +232,24 @@ PlaytestReport Playtest(const StoryGraph& graph, const PlaytestOptions& options)
 
   std::mt19937_64 random(options.seed);
   std::vector<std::uint64_t> seenInRun(count, 0); // run number + 1 of the last run that was there
-  std::vector<RouteStep> route;
   std::vector<std::uint32_t> order;
+  // The moves of the runs, each with the move before it: the dead ends of one run share its
+  // route, none is copied, and a run's moves that no dead end needs are taken back at its end.
+  std::vector<RouteNode> moves;
+  std::vector<KeptRoute> kept; // per dead end
 
   for (std::uint64_t run = 0; run < options.runs; ++run) {
     std::uint32_t at = graph.start;
     Purse purse{.money = 0, .diamonds = FirstLaunchDiamonds};
     float rating = 0; // the start passage is shown without its effects
-    route.clear();
+    KeptRoute route;
+    std::size_t needed = moves.size(); // the moves kept once this run is over
     bool deadEnd = false;
+    const auto keep = [&](const KeptRoute& held) {
+      if (held.last != NoMove) {
+        needed = std::max(needed, held.last + 1);
+      }
+    };
 
     // Every passage a run reaches in a dead end is one, once per run.
     auto arrive = [&](std::uint32_t passage) {
@@ -248,10 +272,12 @@ PlaytestReport Playtest(const StoryGraph& graph, const PlaytestOptions& options)
       if (slot == NoPassage) {
         slot = static_cast<std::uint32_t>(report.deadEnds.size());
         report.deadEnds.push_back(MakeDeadEnd(graph, need, passage, purse));
-        report.deadEnds.back().route = route;
-      } else if (route.size() < report.deadEnds[slot].route.size()) {
+        kept.push_back(route);
+        keep(route);
+      } else if (route.length < kept[slot].length) {
         DeadEnd& known = report.deadEnds[slot];
-        known.route = route;
+        kept[slot] = route;
+        keep(route);
         known.money = purse.money;
         known.diamonds = purse.diamonds;
         known.stuck = Stuck(graph, passage, purse);
@@ -293,7 +319,9 @@ PlaytestReport Playtest(const StoryGraph& graph, const PlaytestOptions& options)
         break; // every choice refused: arrive() has counted the dead end
       }
       const std::uint32_t to = passage.choices[chosen].target;
-      route.push_back({.from = at, .choice = chosen, .ads = taken->ads, .to = to});
+      moves.push_back({.step = {.from = at, .choice = chosen, .ads = taken->ads, .to = to},
+                       .before = route.last});
+      route = {.last = moves.size() - 1, .length = route.length + 1};
       report.adsWatched += static_cast<std::uint64_t>(taken->ads);
       ++report.steps;
       purse = taken->purse;
@@ -301,8 +329,12 @@ PlaytestReport Playtest(const StoryGraph& graph, const PlaytestOptions& options)
       at = to;
       arrive(at);
     }
+    moves.resize(needed);
   }
   report.runs = options.runs;
+  for (std::size_t d = 0; d < report.deadEnds.size(); ++d) {
+    report.deadEnds[d].routeLength = kept[d].length;
+  }
 
   for (std::size_t e = 0; e < report.endings.size(); ++e) {
     report.endings[e].runs = samples[e].money.size();
@@ -311,23 +343,54 @@ PlaytestReport Playtest(const StoryGraph& graph, const PlaytestOptions& options)
     report.endings[e].steps = SpreadOf(std::move(samples[e].steps));
   }
 
+  // The dead ends in document order; the first routesKept keep their routes.
+  std::vector<std::pair<DeadEnd, KeptRoute>> sorted;
+  sorted.reserve(report.deadEnds.size());
+  for (std::size_t d = 0; d < report.deadEnds.size(); ++d) {
+    sorted.emplace_back(std::move(report.deadEnds[d]), kept[d]);
+  }
+  std::sort(sorted.begin(), sorted.end(),
+            [](const auto& a, const auto& b) { return a.first.passage < b.first.passage; });
+  std::vector<bool> routed(count, false);
+  for (std::size_t d = 0; d < sorted.size() && d < options.routesKept; ++d) {
+    routed[sorted[d].first.passage] = true;
+  }
+
   // A shortest route to each dead end, where the search gets there within its budget.
-  if (!report.deadEnds.empty() && options.stateBudget > 0) {
-    const SearchReport search = Search(graph, {.stateBudget = options.stateBudget});
-    for (const DeadEnd& found : search.deadEnds) {
-      if (deadEndSlot[found.passage] == NoPassage) {
+  std::vector<bool> fromSearch(sorted.size(), false);
+  if (!sorted.empty() && options.stateBudget > 0) {
+    std::vector<std::uint32_t> sortedSlot(count, NoPassage);
+    for (std::size_t d = 0; d < sorted.size(); ++d) {
+      sortedSlot[sorted[d].first.passage] = static_cast<std::uint32_t>(d);
+    }
+    SearchReport search = Search(graph, {.stateBudget = options.stateBudget, .routesFor = &routed});
+    for (DeadEnd& found : search.deadEnds) {
+      const std::uint32_t d = sortedSlot[found.passage];
+      if (d == NoPassage) {
         continue;
       }
-      DeadEnd& known = report.deadEnds[deadEndSlot[found.passage]];
-      if (found.route.size() <= known.route.size()) {
+      DeadEnd& known = sorted[d].first;
+      if (found.routeLength <= known.routeLength) {
         const std::uint64_t runs = known.runs;
-        known = found;
+        known = std::move(found);
         known.runs = runs;
+        fromSearch[d] = true;
       }
     }
   }
-  std::sort(report.deadEnds.begin(), report.deadEnds.end(),
-            [](const DeadEnd& a, const DeadEnd& b) { return a.passage < b.passage; });
+  report.deadEnds.clear();
+  for (std::size_t d = 0; d < sorted.size(); ++d) {
+    DeadEnd& deadEnd = sorted[d].first;
+    if (!fromSearch[d] && routed[deadEnd.passage]) {
+      deadEnd.route.resize(deadEnd.routeLength);
+      std::size_t move = sorted[d].second.last;
+      for (std::size_t k = deadEnd.routeLength; k > 0; --k) {
+        deadEnd.route[k - 1] = moves[move].step;
+        move = moves[move].before;
+      }
+    }
+    report.deadEnds.push_back(std::move(deadEnd));
+  }
   return report;
 }
 
@@ -366,6 +429,8 @@ SearchReport Search(const StoryGraph& graph, const SearchOptions& options) {
   const std::vector<std::int64_t> need = MoneyNeeded(graph);
   std::vector<StateKey> states;
   std::vector<StateLink> links;
+  std::vector<std::uint32_t> depth; // choices from the start
+  std::vector<std::uint32_t> deadEndState;
   std::unordered_map<StateKey, std::uint32_t, StateHash> index;
   std::vector<std::uint32_t> deadEndSlot(graph.passages.size(), NoPassage);
 
@@ -380,6 +445,7 @@ SearchReport Search(const StoryGraph& graph, const SearchOptions& options) {
     index.emplace(key, static_cast<std::uint32_t>(states.size()));
     states.push_back(key);
     links.push_back(link);
+    depth.push_back(link.parent == NoPassage ? 0 : depth[link.parent] + 1);
   };
 
   report.complete = true;
@@ -394,15 +460,9 @@ SearchReport Search(const StoryGraph& graph, const SearchOptions& options) {
       deadEndSlot[key.passage] = static_cast<std::uint32_t>(report.deadEnds.size());
       DeadEnd deadEnd = MakeDeadEnd(graph, need, key.passage, purse);
       deadEnd.routeFromSearch = true;
-      for (std::uint32_t s = static_cast<std::uint32_t>(i); links[s].parent != NoPassage;
-           s = links[s].parent) {
-        deadEnd.route.push_back({.from = states[links[s].parent].passage,
-                                 .choice = links[s].choice,
-                                 .ads = links[s].ads,
-                                 .to = states[s].passage});
-      }
-      std::reverse(deadEnd.route.begin(), deadEnd.route.end());
+      deadEnd.routeLength = depth[i];
       report.deadEnds.push_back(std::move(deadEnd));
+      deadEndState.push_back(static_cast<std::uint32_t>(i));
     }
     const GraphPassage& passage = graph.passages[key.passage];
     if (passage.Ending()) {
@@ -418,8 +478,33 @@ SearchReport Search(const StoryGraph& graph, const SearchOptions& options) {
     }
   }
   report.states = states.size();
-  std::sort(report.deadEnds.begin(), report.deadEnds.end(),
-            [](const DeadEnd& a, const DeadEnd& b) { return a.passage < b.passage; });
+  // Each dead end's state, in document order; the routes of those that keep one from the links.
+  std::vector<std::size_t> byPassage(report.deadEnds.size());
+  for (std::size_t d = 0; d < byPassage.size(); ++d) {
+    byPassage[d] = d;
+  }
+  std::sort(byPassage.begin(), byPassage.end(), [&](std::size_t a, std::size_t b) {
+    return report.deadEnds[a].passage < report.deadEnds[b].passage;
+  });
+  std::vector<DeadEnd> sorted;
+  sorted.reserve(byPassage.size());
+  for (std::size_t d : byPassage) {
+    DeadEnd& deadEnd = report.deadEnds[d];
+    const bool wanted = options.routesFor != nullptr ? (*options.routesFor)[deadEnd.passage]
+                                                     : sorted.size() < options.routesKept;
+    if (wanted) {
+      deadEnd.route.resize(deadEnd.routeLength);
+      std::uint32_t s = deadEndState[d];
+      for (std::size_t k = deadEnd.routeLength; k > 0; --k, s = links[s].parent) {
+        deadEnd.route[k - 1] = {.from = states[links[s].parent].passage,
+                                .choice = links[s].choice,
+                                .ads = links[s].ads,
+                                .to = states[s].passage};
+      }
+    }
+    sorted.push_back(std::move(deadEnd));
+  }
+  report.deadEnds = std::move(sorted);
   return report;
 }
 

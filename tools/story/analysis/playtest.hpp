@@ -39,8 +39,13 @@ struct DeadEnd {
   std::int64_t moneyNeeded = 0; // NoEnding: no ending is linked from here at all
   std::uint64_t runs = 0;       // playthroughs that reached a dead end here
   std::vector<RouteStep> route; // a shortest route from a fresh start that leads here
+  std::size_t routeLength = 0;  // its choices, also when the route itself is not kept
   bool routeFromSearch = false; // the route is a shortest one found by the search
 };
+
+// Routes are kept for the first `routesKept` dead ends in document order (those a report lists):
+// a long story has tens of thousands of dead ends, whose routes would not fit in memory.
+inline constexpr std::size_t EveryRoute = std::numeric_limits<std::size_t>::max();
 
 struct Spread {
   double min = 0;
@@ -61,6 +66,7 @@ struct PlaytestOptions {
   std::uint64_t seed = 1;
   std::uint32_t stepLimit = 1000;
   std::size_t stateBudget = 200000; // for the shortest routes to the dead ends found
+  std::size_t routesKept = EveryRoute;
 };
 
 struct PlaytestReport {
@@ -79,6 +85,9 @@ PlaytestReport Playtest(const StoryGraph& graph, const PlaytestOptions& options)
 
 struct SearchOptions {
   std::size_t stateBudget = 1000000;
+  std::size_t routesKept = EveryRoute;
+  // When given: the passages whose dead ends keep their routes, in place of routesKept.
+  const std::vector<bool>* routesFor = nullptr;
 };
 
 struct SearchReport {

@@ -10,8 +10,11 @@ namespace Orvanel::Tools {
 StoryGraph BuildGraph(const Story::JSON::LevelTable& table) {
   StoryGraph graph;
   graph.passages.resize(table.size());
+  auto records = std::make_shared<std::vector<Story::JSON::LevelType>>();
+  records->reserve(table.size()); // the passages point into it: it never grows past this
   for (std::size_t i = 0; i < table.size(); ++i) {
-    const Story::JSON::LevelType& record = table[i];
+    Story::JSON::LevelType& record = records->emplace_back(table.Copy(i));
+    std::u16string().swap(record.text);
     GraphPassage& passage = graph.passages[i];
     passage.record = &record;
     passage.named = record.name.has_value();
@@ -33,6 +36,7 @@ StoryGraph BuildGraph(const Story::JSON::LevelTable& table) {
       passage.choices.push_back(std::move(choice));
     }
   }
+  graph.records = std::move(records);
   const std::size_t start = table.IndexOf(u"Start");
   if (start < table.size()) {
     graph.start = static_cast<std::uint32_t>(start);

@@ -3,6 +3,7 @@
 // number of choice buttons, in story order), where each choice leads and whether it opens a picker.
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct GraphPassage {
 struct StoryGraph {
   std::vector<GraphPassage> passages; // in document order, as the passage table
   std::uint32_t start = NoPassage;    // the passage named "Start"
+  // The records the passages point to: the table's, without their display text, which no walk
+  // of the graph reads (a long story's texts would otherwise all be held in UTF-16 at once).
+  std::shared_ptr<const std::vector<Story::JSON::LevelType>> records;
 };
 
 StoryGraph BuildGraph(const Story::JSON::LevelTable& table);

@@ -2,6 +2,7 @@
 // The story as a graph: a node per passage (name, speaker, background, money and diamonds), an
 // edge per choice (its caption; red when its target is missing, dashed when it opens a picker),
 // endings drawn twice-framed and passages that no chain of choices reaches from "Start" greyed.
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,11 @@ struct Rendered {
   std::optional<std::string> data;
   std::string error;
 };
+
+// The most passages the layout is asked to draw: past about 16,000 ranks it runs out of its own
+// tables and crashes, and well before that it takes minutes. A larger story's map is refused by
+// name; its DOT text is still written.
+inline constexpr std::size_t MaxDrawnPassages = 5000;
 
 // The DOT text laid out and drawn by the graph layout library, as "svg" or "png".
 Rendered RenderMap(const std::string& dot, const std::string& format);
