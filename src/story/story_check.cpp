@@ -506,15 +506,9 @@ struct Shared {
     ResolveTargets();
     reachable = Reachable();
     if (input.story != nullptr) {
-      format = FormatOf(*input.story, input.storyFormat);
-      if (format.kind != StoryFormatKind::None) {
-        const std::vector<std::vector<std::string>> tags = PassageTags(*input.story);
-        roles.resize(table.size());
-        for (std::size_t i = 0; i < table.size() && i < tags.size(); ++i) {
-          const std::string name = ToUtf8(table.NameAt(i).value_or(u""));
-          roles[i] = SpecialRole(format.kind, name, tags[i]);
-        }
-      }
+      formats = ReadFormat(*input.story, input.storyFormat);
+      unfollowedNavigation = std::any_of(formats.unfollowed.begin(), formats.unfollowed.end(),
+                                         [](std::uint32_t count) { return count > 0; });
     }
     if (!dangling.empty()) {
       for (std::size_t i = 0; i < table.size(); ++i) {
@@ -628,11 +622,10 @@ struct Shared {
   std::unordered_map<std::string_view, std::vector<std::size_t>> dangling;
   std::vector<std::u16string_view> passageNames; // when some target is dangling
   std::vector<bool> reachable;                   // from "Start"; empty without one
-  StoryFormat format;
-  // Per passage: what the story format uses it for, when it is the format's own (empty when none
-  // is, or the format is not known).
-  std::vector<std::string> roles;
-  bool FormatsOwn(std::size_t i) const { return i < roles.size() && !roles[i].empty(); }
+  // The story format, its own passages and the navigation of it the game cannot follow.
+  FormatReading formats;
+  bool unfollowedNavigation = false;
+  bool FormatsOwn(std::size_t i) const { return formats.Own(i); }
 };
 
 class Checker {
@@ -650,6 +643,81 @@ public:
     }
     NoteTwineStart();
     NoteFormat();
+    NoteNavigation();
+  }
+
+  // Navigation written as a format's macros, one finding per kind: those the game reads as
+  // choices, and those it cannot follow (a computed target, JavaScript, a way back).
+  void NoteNavigation() {
+    if (input.story == nullptr || !input.story->twine) {
+      return;
+    }
+    struct Tally {
+      std::size_t count = 0;
+      std::vector<std::size_t> passages;
+      std::size_t offset = 0; // of the first, in its passage
+      std::string_view fault;
+      std::string examples;
+      std::size_t exampleCount = 0;
+    };
+    std::array<Tally, MacroKindCount * 2> tallies; // [kind * 2 + not followed]
+    for (std::size_t i = 0; i < shared.bodies.size(); ++i) {
+      const std::string_view body = shared.bodies[i];
+      for (const MacroLink& link : ReadMacroLinks(body)) {
+        Tally& tally = tallies[static_cast<std::size_t>(link.kind) * 2 + (link.followed ? 0 : 1)];
+        const std::string_view written = body.substr(link.offset, link.length);
+        if (tally.count++ == 0) {
+          tally.offset = link.offset;
+          tally.fault = written;
+        }
+        if (tally.passages.empty() || tally.passages.back() != i) {
+          tally.passages.push_back(i);
+        }
+        if (link.followed && tally.exampleCount < 3) {
+          tally.examples += std::string(tally.exampleCount++ == 0 ? "" : "; ") +
+                            std::string(written) + " plays as " + GameForm(link);
+        }
+      }
+    }
+    for (std::size_t k = 0; k < tallies.size(); ++k) {
+      const Tally& tally = tallies[k];
+      if (tally.count == 0) {
+        continue;
+      }
+      const auto kind = static_cast<MacroKind>(k / 2);
+      const bool followed = k % 2 == 0;
+      std::string text = std::to_string(tally.count) + " " + std::string(MacroName(kind)) +
+                         " in " +
+                         std::to_string(tally.passages.size()) +
+                         (tally.passages.size() == 1 ? " passage (" : " passages (");
+      for (std::size_t p = 0; p < tally.passages.size() && p < 5; ++p) {
+        text += (p == 0 ? "" : ", ") + ToUtf8(table.NameAt(tally.passages[p]).value_or(u""));
+      }
+      if (tally.passages.size() > 5) {
+        text += " and " + std::to_string(tally.passages.size() - 5) + " more";
+      }
+      text += ")";
+      if (followed) {
+        text += ": read as choices after each passage's [[links]], within the " +
+                std::to_string(ChoiceButtons) + " buttons: " + tally.examples;
+        Passage(tally.passages.front(), Kind::Note, std::move(text), tally.fault, "",
+                tally.offset);
+      } else {
+        if (kind == MacroKind::SugarCubeBack) {
+          text += ": the game has no way back to the passage before: link to that passage by "
+                  "name, [[Back->Passage]]";
+        } else if (kind == MacroKind::SnowmanCode) {
+          text += ": the game runs no JavaScript, so a passage shown from code is never reached "
+                  "this way: write [[Caption->Passage]] in the text";
+        } else {
+          text += ": the target is computed (a variable or an expression), which the game cannot "
+                  "follow, so the player gets no choice: write [[Caption->Passage]] naming the "
+                  "passage";
+        }
+        Passage(tally.passages.front(), Kind::Warning, std::move(text), tally.fault, "",
+                tally.offset);
+      }
+    }
   }
 
   // The story format the story is read as, and the passages that are the format's own.
@@ -657,7 +725,7 @@ public:
     if (input.story == nullptr) {
       return;
     }
-    const StoryFormat& format = shared.format;
+    const StoryFormat& format = shared.formats.format;
     if (format.kind == StoryFormatKind::None) {
       if (input.story->twine) {
         StoryNote("the story names no story format: name it with --story-format NAME (Harlowe, "
@@ -673,12 +741,13 @@ public:
     StoryNote(line);
     std::string own;
     std::size_t count = 0;
-    for (std::size_t i = 0; i < shared.roles.size(); ++i) {
+    for (std::size_t i = 0; i < shared.formats.roles.size(); ++i) {
       if (!shared.FormatsOwn(i)) {
         continue;
       }
       if (++count <= 10) {
-        own += (count == 1 ? "" : ", ") + PassageLabel(table, i) + " (" + shared.roles[i] + ")";
+        own += (count == 1 ? "" : ", ") + PassageLabel(table, i) + " (" + shared.formats.roles[i] +
+               ")";
       }
     }
     if (count > 0) {
@@ -703,7 +772,11 @@ public:
     const bool findable = RecordOf(i).hasName && shared.firstOfName[i] == i;
     if (!shared.reachable.empty() && findable && !shared.reachable[i] && !shared.FormatsOwn(i)) {
       Passage(i, Kind::Warning,
-              "cannot be reached from \"Start\" by any choice: link to it or remove it");
+              shared.unfollowedNavigation
+                  ? "cannot be reached from \"Start\" by any choice the game plays: link to it "
+                    "or remove it (the story leads by navigation the game cannot follow, above: "
+                    "it may be reached that way)"
+                  : "cannot be reached from \"Start\" by any choice: link to it or remove it");
     }
   }
 
@@ -1049,12 +1122,23 @@ private:
     bool shown = false;
     std::string passageShown; // the passage's shown text, made at its first aside
     bool passageShownMade = false;
+    // A parenthesis in the format's code (SugarCube's <<if random(1,10)>>) is no aside.
+    const std::vector<std::pair<std::size_t, std::size_t>> code =
+        CodeSpans(shared.formats.format.kind, body);
+    auto span = code.begin();
     for (auto next = opens.begin();; ++next) {
       next = std::lower_bound(next, opens.end(), from);
       if (next == opens.end()) {
         return;
       }
       const std::size_t open = *next;
+      while (span != code.end() && span->second <= open) {
+        ++span;
+      }
+      if (span != code.end() && span->first <= open) {
+        from = span->second;
+        continue;
+      }
       const std::size_t close = body.find(')', open);
       if (close == Nowhere) {
         return; // reported as an unclosed parenthesis

@@ -11,6 +11,7 @@
 
 #include "platform/html.hpp"
 #include "platform/parallel.hpp"
+#include "story/story_formats.hpp"
 
 namespace Orvanel::Story {
 
@@ -154,6 +155,16 @@ template <typename Found> void ForEachLink(std::string_view text, Found&& found)
       found(link);
     }
     at = text.find("[[", close + 2);
+  }
+  // Navigation a story format writes as a macro with a fixed target is a choice as well, after
+  // the [[links]]; a computed one is left for the check to report.
+  for (const MacroLink& macro : ReadMacroLinks(text)) {
+    if (macro.followed) {
+      found(LinkView{.name = macro.caption,
+                     .link = macro.target,
+                     .offset = macro.offset,
+                     .length = macro.length});
+    }
   }
 }
 

@@ -1,0 +1,132 @@
+// Navigation written as a story format's macros: which forms are read as choices (and with what
+// caption and target), which are computed and left unfollowed, and how the choices of a story of
+// each format come out of its file.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "platform/text.hpp"
+#include "story/story_document.hpp"
+#include "story/story_formats.hpp"
+#include "story/story_parser.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Orvanel::Story::MacroKind;
+using Orvanel::Story::MacroLink;
+
+const fs::path Fixtures = fs::path(ORVANEL_SOURCE_DIR) / "tests" / "fixtures" / "formats";
+
+struct Expected {
+  MacroKind kind;
+  std::string caption; // "" with target "": not followed
+  std::string target;
+};
+
+TEST(StoryFormatsTest, MacroLinksAreReadWithTheirCaptionAndTarget) {
+  const struct {
+    std::string text;
+    std::vector<Expected> links;
+  } cases[] = {
+      {R"(<<link "Go" "Hall">><</link>>)", {{MacroKind::SugarCubeLink, "Go", "Hall"}}},
+      {"<<button 'Ring' 'Bell'>><</button>>", {{MacroKind::SugarCubeLink, "Ring", "Bell"}}},
+      // A bare word is a string to SugarCube; a variable or an expression is computed.
+      {"<<goto Hall>> <<goto $next>> <<goto `$a + 'b'`>>",
+       {{MacroKind::SugarCubeGoto, "Hall", "Hall"},
+        {MacroKind::SugarCubeGoto, "", ""},
+        {MacroKind::SugarCubeGoto, "", ""}}},
+      // The <<goto>> inside a <<link>> takes its caption.
+      {R"(<<link "Wait">><<set $x to 1>><<goto "Dusk">><</link>> <<goto "Dawn">>)",
+       {{MacroKind::SugarCubeGoto, "Wait", "Dusk"}, {MacroKind::SugarCubeGoto, "Dawn", "Dawn"}}},
+      // A [[link]] argument is read as every [[link]] is, not twice.
+      {"<<link [[Go|Hall]]>><</link>> <<goto [[Hall]]>>", {}},
+      {"<<back>> <<return>>", {{MacroKind::SugarCubeBack, "", ""}, {MacroKind::SugarCubeBack, "", ""}}},
+      {R"(<<if random(1,10) gt 5>>lucky<</if>> <<set $a to "b">>)", {}},
+      {R"((link-goto: "Look", "Pool") (link-goto: 'Crab') (Link-Goto: "x" + $y))",
+       {{MacroKind::HarloweLinkGoto, "Look", "Pool"},
+        {MacroKind::HarloweLinkGoto, "Crab", "Crab"},
+        {MacroKind::HarloweLinkGoto, "", ""}}},
+      {R"(|s>[shell] (click-goto: ?s, "Shell") (if: $a)[(goto: "Flood")] (goto: $where))",
+       {{MacroKind::HarloweClickGoto, "Shell", "Shell"},
+        {MacroKind::HarloweGoto, "Flood", "Flood"},
+        {MacroKind::HarloweGoto, "", ""}}},
+      // A comma inside the caption's string is no separator.
+      {R"((link-goto: "Yes, go", "Hall"))", {{MacroKind::HarloweLinkGoto, "Yes, go", "Hall"}}},
+      {"{reveal link: 'Climb', passage: 'Tree'} {reveal link: 'More', text: 'words'}",
+       {{MacroKind::ChapbookRevealLink, "Climb", "Tree"}}},
+      {"{link to: 'Gate', label: 'Leave'} {link to: 'Gate'} {link to: nextRow}",
+       {{MacroKind::ChapbookLinkTo, "Leave", "Gate"},
+        {MacroKind::ChapbookLinkTo, "Gate", "Gate"},
+        {MacroKind::ChapbookLinkTo, "", ""}}},
+      {"<% if (s.lamp) { story.show('Lamp'); } %> <%= s.name %>", {{MacroKind::SnowmanCode, "", ""}}},
+      // Unclosed forms end the reading without a link.
+      {R"(<<link "Go" "Hall" (link-goto: "A", "B" {link to: 'C')", {}},
+      {"plain prose (an aside) with [[a link]]", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::vector<MacroLink> links = Orvanel::Story::ReadMacroLinks(c.text);
+    ASSERT_EQ(links.size(), c.links.size());
+    for (std::size_t i = 0; i < links.size(); ++i) {
+      EXPECT_EQ(links[i].kind, c.links[i].kind) << i;
+      EXPECT_EQ(links[i].followed, !c.links[i].target.empty()) << i;
+      EXPECT_EQ(links[i].caption, c.links[i].caption) << i;
+      EXPECT_EQ(links[i].target, c.links[i].target) << i;
+      // The macro's place covers its text.
+      EXPECT_LE(links[i].offset + links[i].length, c.text.size()) << i;
+    }
+  }
+}
+
+// The choices of each story's first passage as the game reads them: its [[links]] first, then
+// its followed macros in the order they stand.
+TEST(StoryFormatsTest, EachFormatsMacroLinksAreChoicesAfterTheLinks) {
+  const struct {
+    const char* file;
+    std::vector<std::pair<std::string, std::string>> choices;
+  } cases[] = {
+      {"sugarcube-macros.twee",
+       {{"Climb the ladder", "Ladder"},
+        {"Walk to the pier", "Pier"},
+        {"Ring the bell", "Bell"},
+        {"Wait for dusk", "Dusk"}}},
+      {"harlowe-macros.twee",
+       {{"Look closer", "Anemone"}, {"Crab", "Crab"}, {"Shell", "Shell"}, {"Flood", "Flood"}}},
+      {"chapbook-macros.twee", {{"Climb a tree", "Branches"}, {"Leave by the gate", "Gate"}}},
+      {"snowman-macros.twee", {{"Climb", "Stairs"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto read = Orvanel::Story::ReadTextFile(Fixtures / c.file);
+    ASSERT_TRUE(read.text) << read.error;
+    const Orvanel::Story::LoadedDocument loaded = Orvanel::Story::LoadDocument(*read.text, c.file);
+    ASSERT_TRUE(loaded.ok()) << loaded.error;
+    const auto table = Orvanel::Story::LevelTableOf(loaded);
+    const auto* start = table->Find(u"Start");
+    ASSERT_NE(start, nullptr);
+    std::vector<std::pair<std::string, std::string>> choices;
+    for (const auto& link : start->links) {
+      choices.emplace_back(Orvanel::Platform::ToUtf8(link.name),
+                           Orvanel::Platform::ToUtf8(link.link));
+    }
+    EXPECT_EQ(choices, c.choices);
+  }
+}
+
+// The format's own passages and the passages holding navigation the game cannot follow.
+TEST(StoryFormatsTest, TheReadingNamesOwnPassagesAndUnfollowedNavigation) {
+  const auto read = Orvanel::Story::ReadTextFile(Fixtures / "sugarcube-macros.twee");
+  ASSERT_TRUE(read.text) << read.error;
+  const auto loaded = Orvanel::Story::LoadDocument(*read.text, "sugarcube-macros.twee");
+  ASSERT_TRUE(loaded.ok()) << loaded.error;
+  const Orvanel::Story::FormatReading reading = Orvanel::Story::ReadFormat(loaded);
+  EXPECT_EQ(reading.format.kind, Orvanel::Story::StoryFormatKind::SugarCube);
+  const std::vector<std::string> roles = {"StoryInit", "", "", "", "", "", ""};
+  EXPECT_EQ(reading.roles, roles);
+  // Start's computed <<link>>, Ladder's <<back>>.
+  const std::vector<std::uint32_t> unfollowed = {0, 1, 1, 0, 0, 0, 0};
+  EXPECT_EQ(reading.unfollowed, unfollowed);
+}
+
+} // namespace
