@@ -13,6 +13,8 @@
 #include "platform/text.hpp"
 #include "story/info_engine.hpp"
 #include "story/story_document.hpp"
+#include "story/story_formats.hpp"
+#include "story/story_sources.hpp"
 #include "story/story_parser.hpp"
 
 namespace Orvanel::Tools {
@@ -33,18 +35,80 @@ int Fail(const std::string& message) {
 struct Parsed {
   std::shared_ptr<const Story::JSON::LevelTable> table;
   std::string error;
+  // A story from Twine (not the JSON export): its format's own passages and the navigation the
+  // game cannot follow.
+  std::optional<Story::FormatReading> formats;
 };
 
-Parsed ParseFile(const std::string& path) {
+Parsed ParseFile(const std::string& path, bool readFormat = false) {
   Story::FileText file = Story::ReadTextFile(path);
   if (!file.text) {
     return {.error = file.error};
+  }
+  if (readFormat && Story::FormOfText(*file.text) != Story::StoryForm::JsonExport) {
+    const Story::LoadedDocument loaded = Story::LoadDocument(*file.text, path);
+    if (!loaded.ok()) {
+      return {.error = loaded.error};
+    }
+    if (loaded.twine) {
+      return {.table = Story::LevelTableOf(loaded), .formats = Story::ReadFormat(loaded)};
+    }
   }
   Story::StoryParse parse = Story::ParseStory(*file.text, path);
   if (!parse.table) {
     return {.error = parse.error};
   }
   return {.table = parse.table};
+}
+
+// What a run over the story's choices cannot tell, said plainly: the passages reached lead on by
+// navigation the game does not follow. True when most of the story (its format's own passages
+// aside) is left unreached that way, which fails the run.
+struct Unfollowed {
+  bool reached = false; // some passage reached leads on that way
+  bool most = false;    // and most of the story is left unreached
+};
+
+Unfollowed ReportUnfollowed(const Parsed& parsed, const std::vector<bool>& reached) {
+  if (!parsed.formats) {
+    return {};
+  }
+  const Story::FormatReading& formats = *parsed.formats;
+  std::size_t story = 0;
+  std::size_t reachedStory = 0;
+  std::size_t leading = 0; // reached passages that hold navigation not followed
+  std::uint64_t macros = 0;
+  std::size_t own = 0;
+  for (std::size_t p = 0; p < reached.size(); ++p) {
+    if (formats.Own(p)) {
+      ++own;
+      continue;
+    }
+    ++story;
+    reachedStory += reached[p] ? 1 : 0;
+    if (reached[p] && formats.Unfollowed(p)) {
+      ++leading;
+      macros += formats.unfollowed[p];
+    }
+  }
+  if (own > 0) {
+    std::cout << own << (own == 1 ? " passage is " : " passages are ") << formats.format.name
+              << "'s own (start-up code, headers, widgets...), not played and not counted\n";
+  }
+  if (leading == 0) {
+    return {};
+  }
+  std::cout << "navigation not followed: " << macros << (macros == 1 ? " macro in " : " macros in ")
+            << leading << (leading == 1 ? " reached passage leads" : " reached passages lead")
+            << " where a variable or code decides, which the game cannot "
+               "follow; what they reach is not played here (see check)\n";
+  if (reachedStory * 2 >= story) {
+    return {.reached = true};
+  }
+  std::cout << "most of the story is not reached: " << reachedStory << " of " << story
+            << " passages; the rest may be reached only by the navigation the game does not "
+               "follow: rewrite it as [[Caption->Passage]]\n";
+  return {.reached = true, .most = true};
 }
 
 struct Book {
@@ -96,10 +160,13 @@ bool WriteFile(const std::filesystem::path& path, const std::string& text, std::
 }
 
 // Dead ends with their routes: one script file each when a folder is given, else inline.
+// `partial`: the choices played are not all the story's navigation, so none found proves none.
 bool ReportDeadEnds(const StoryGraph& graph, const std::vector<DeadEnd>& deadEnds,
-                    const std::optional<std::string>& folder, std::string& error) {
+                    const std::optional<std::string>& folder, std::string& error, bool partial) {
   if (deadEnds.empty()) {
-    std::cout << "dead ends: none\n";
+    std::cout << (partial ? "dead ends: none among the choices the game plays; the navigation it "
+                            "does not follow was not tried\n"
+                          : "dead ends: none\n");
     return true;
   }
   if (folder) {
@@ -197,7 +264,7 @@ std::optional<int> AnalysisCommands::Run() const {
   if (!*map && !*playtest && !*explore && !*diff) {
     return std::nullopt;
   }
-  const Parsed parsed = ParseFile(story);
+  const Parsed parsed = ParseFile(story, *playtest || *explore);
   if (!parsed.table) {
     return Fail(parsed.error);
   }
@@ -275,10 +342,11 @@ std::optional<int> AnalysisCommands::Run() const {
       reached += r ? 1 : 0;
     }
     std::cout << "passages reached: " << reached << " of " << graph.passages.size() << "\n";
-    if (!ReportDeadEnds(graph, search.deadEnds, routes, error)) {
+    const Unfollowed unfollowed = ReportUnfollowed(parsed, search.reached);
+    if (!ReportDeadEnds(graph, search.deadEnds, routes, error, unfollowed.reached)) {
       return Fail(error);
     }
-    return search.deadEnds.empty() ? Clean : Findings;
+    return search.deadEnds.empty() && !unfollowed.most ? Clean : Findings;
   }
 
   const PlaytestReport report = Playtest(graph, {.runs = runs,
@@ -292,7 +360,13 @@ std::optional<int> AnalysisCommands::Run() const {
             << "), in a dead end: " << report.deadEndRuns
             << ", stopped at the step limit: " << report.stepLimitRuns << "; " << report.steps
             << " choices, " << report.adsWatched << " free diamonds from ads\n";
+  // An ending no choice leads to, or a passage the format keeps for itself, is no ending of play.
+  const std::vector<bool> linked = LinkedFromStart(graph);
+  const auto own = [&parsed](std::size_t p) { return parsed.formats && parsed.formats->Own(p); };
   for (const EndingStats& ending : report.endings) {
+    if (!linked[ending.passage] || own(ending.passage)) {
+      continue;
+    }
     std::cout << "ending " << Quoted(graph.passages[ending.passage].name) << ": " << ending.runs
               << " runs (" << Percent(ending.runs, report.runs) << ")";
     if (ending.runs > 0) {
@@ -307,7 +381,7 @@ std::optional<int> AnalysisCommands::Run() const {
   }
   std::cout << "passages reached: " << reached << " of " << graph.passages.size() << "\n";
   for (std::size_t p = 0; p < graph.passages.size(); ++p) {
-    if (report.passageRuns[p] == 0) {
+    if (report.passageRuns[p] == 0 && !own(p)) {
       std::cout << "never reached: " << Quoted(graph.passages[p].name) << "\n";
     }
   }
@@ -326,14 +400,19 @@ std::optional<int> AnalysisCommands::Run() const {
       }
     }
   }
-  if (!ReportDeadEnds(graph, report.deadEnds, routes, error)) {
+  std::vector<bool> reachedRuns(report.passageRuns.size());
+  for (std::size_t p = 0; p < reachedRuns.size(); ++p) {
+    reachedRuns[p] = report.passageRuns[p] > 0;
+  }
+  const Unfollowed unfollowed = ReportUnfollowed(parsed, reachedRuns);
+  if (!ReportDeadEnds(graph, report.deadEnds, routes, error, unfollowed.reached)) {
     return Fail(error);
   }
   for (std::size_t p = 0; p < graph.passages.size(); ++p) {
     std::cout << "reached " << report.passageRuns[p] << " runs: " << Quoted(graph.passages[p].name)
               << "\n";
   }
-  return report.deadEnds.empty() ? Clean : Findings;
+  return report.deadEnds.empty() && !unfollowed.most ? Clean : Findings;
 }
 
 } // namespace Orvanel::Tools
