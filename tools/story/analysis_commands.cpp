@@ -38,6 +38,7 @@ struct Parsed {
   // A story from Twine (not the JSON export): its format's own passages and the navigation the
   // game cannot follow.
   std::optional<Story::FormatReading> formats;
+  std::string name; // the story's own name, when it has one
 };
 
 Parsed ParseFile(const std::string& path, bool readFormat = false) {
@@ -51,7 +52,9 @@ Parsed ParseFile(const std::string& path, bool readFormat = false) {
       return {.error = loaded.error};
     }
     if (loaded.twine) {
-      return {.table = Story::LevelTableOf(loaded), .formats = Story::ReadFormat(loaded)};
+      return {.table = Story::LevelTableOf(loaded),
+              .formats = Story::ReadFormat(loaded),
+              .name = loaded.twine->storyName};
     }
   }
   Story::StoryParse parse = Story::ParseStory(*file.text, path);
@@ -264,7 +267,7 @@ std::optional<int> AnalysisCommands::Run() const {
   if (!*map && !*playtest && !*explore && !*diff) {
     return std::nullopt;
   }
-  const Parsed parsed = ParseFile(story, *playtest || *explore);
+  const Parsed parsed = ParseFile(story, *playtest || *explore || *map);
   if (!parsed.table) {
     return Fail(parsed.error);
   }
@@ -278,8 +281,16 @@ std::optional<int> AnalysisCommands::Run() const {
   }
 
   if (*map) {
-    const std::string dot =
-        StoryDot({.graph = &graph, .title = story, .info = book ? &book->loaded : nullptr});
+    std::vector<bool> own;
+    if (parsed.formats) {
+      for (std::size_t p = 0; p < graph.passages.size(); ++p) {
+        own.push_back(parsed.formats->Own(p));
+      }
+    }
+    const std::string dot = StoryDot({.graph = &graph,
+                                      .title = parsed.name.empty() ? story : parsed.name,
+                                      .info = book ? &book->loaded : nullptr,
+                                      .own = own.empty() ? nullptr : &own});
     std::string text = dot;
     if (format != "dot" && graph.passages.size() > MaxDrawnPassages) {
       return Fail(story + ": the map has " + std::to_string(graph.passages.size()) +
