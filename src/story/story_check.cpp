@@ -686,8 +686,7 @@ public:
       }
       const auto kind = static_cast<MacroKind>(k / 2);
       const bool followed = k % 2 == 0;
-      std::string text = std::to_string(tally.count) + " " + std::string(MacroName(kind)) +
-                         " in " +
+      std::string text = std::to_string(tally.count) + " " + std::string(MacroName(kind)) + " in " +
                          std::to_string(tally.passages.size()) +
                          (tally.passages.size() == 1 ? " passage (" : " passages (");
       for (std::size_t p = 0; p < tally.passages.size() && p < 5; ++p) {
@@ -700,8 +699,7 @@ public:
       if (followed) {
         text += ": read as choices after each passage's [[links]], within the " +
                 std::to_string(ChoiceButtons) + " buttons: " + tally.examples;
-        Passage(tally.passages.front(), Kind::Note, std::move(text), tally.fault, "",
-                tally.offset);
+        Passage(tally.passages.front(), Kind::Note, std::move(text), tally.fault, "", tally.offset);
       } else {
         if (kind == MacroKind::SugarCubeBack) {
           text += ": the game has no way back to the passage before: link to that passage by "
@@ -1554,6 +1552,121 @@ std::vector<Finding> CheckFindings(const CheckInput& input) {
     std::move(stretch.begin(), stretch.end(), std::back_inserter(findings));
   }
   return findings;
+}
+
+namespace {
+
+// The message with its quoted parts as "...": findings of one kind share it.
+std::string KindKey(const Finding& finding) {
+  std::string key(Finding::KindName(finding.kind));
+  bool quoted = false;
+  for (const char c : finding.message) {
+    if (c == '"') {
+      key += quoted ? "...\"" : "\"";
+      quoted = !quoted;
+    } else if (!quoted) {
+      key += c;
+    }
+  }
+  return key;
+}
+
+Finding::Kind Graver(Finding::Kind a, Finding::Kind b) {
+  return a < b ? a : b;
+}
+
+} // namespace
+
+void FoldFindings(std::vector<std::vector<Finding>>& stretches, std::size_t perKind,
+                  std::size_t most) {
+  struct Folded {
+    std::size_t count = 0; // of this kind, kept ones included
+    std::size_t stretch = 0;
+    std::size_t after = 0; // the summary goes after this kept finding of its stretch
+    std::vector<std::string> passages;
+    std::string file;
+    std::string sample;
+    Finding::Kind kind = Finding::Kind::Note;
+  };
+  std::unordered_map<std::string, Folded> kinds;
+  std::vector<std::string> order;
+  std::vector<std::vector<Finding>> kept(stretches.size());
+  // Per stretch, the summaries to insert after its n-th kept finding.
+  std::vector<std::vector<std::pair<std::size_t, std::string>>> places(stretches.size());
+  for (std::size_t s = 0; s < stretches.size(); ++s) {
+    for (Finding& finding : stretches[s]) {
+      std::string key = KindKey(finding);
+      Folded& folded = kinds[key];
+      if (++folded.count <= perKind) {
+        kept[s].push_back(std::move(finding));
+        if (folded.count == perKind) {
+          folded.stretch = s;
+          folded.after = kept[s].size();
+          folded.file = kept[s].back().file;
+          folded.sample = kept[s].back().message;
+          places[s].emplace_back(folded.after, key);
+        }
+        continue;
+      }
+      folded.kind = folded.count == perKind + 1 ? finding.kind : Graver(folded.kind, finding.kind);
+      if (!finding.passage.empty() &&
+          (folded.passages.empty() || folded.passages.back() != finding.passage)) {
+        folded.passages.push_back(finding.passage);
+      }
+    }
+  }
+  std::size_t total = 0;
+  Finding::Kind droppedKind = Finding::Kind::Note;
+  std::size_t dropped = 0;
+  std::string lastFile;
+  for (std::size_t s = 0; s < stretches.size(); ++s) {
+    std::vector<Finding> out;
+    std::size_t place = 0;
+    const auto emit = [&](Finding&& finding) {
+      lastFile = finding.file;
+      if (total < most) {
+        ++total;
+        out.push_back(std::move(finding));
+      } else {
+        droppedKind = dropped == 0 ? finding.kind : Graver(droppedKind, finding.kind);
+        ++dropped;
+      }
+    };
+    for (std::size_t k = 0; k <= kept[s].size(); ++k) {
+      for (; place < places[s].size() && places[s][place].first == k; ++place) {
+        const Folded& folded = kinds[places[s][place].second];
+        if (folded.count <= perKind) {
+          continue;
+        }
+        std::string text = std::to_string(folded.count - perKind) + " more like the last (\"" +
+                           folded.sample.substr(0, 80) + (folded.sample.size() > 80 ? "..." : "") +
+                           "\")";
+        if (!folded.passages.empty()) {
+          text += " in " + std::to_string(folded.passages.size()) +
+                  (folded.passages.size() == 1 ? " passage: " : " passages: ");
+          for (std::size_t p = 0; p < folded.passages.size() && p < 5; ++p) {
+            text += (p == 0 ? "" : ", ") + folded.passages[p];
+          }
+          if (folded.passages.size() > 5) {
+            text += " and " + std::to_string(folded.passages.size() - 5) + " more";
+          }
+        }
+        text += "; --all lists every one";
+        emit({.kind = folded.kind, .file = folded.file, .message = std::move(text)});
+      }
+      if (k < kept[s].size()) {
+        emit(std::move(kept[s][k]));
+      }
+    }
+    stretches[s] = std::move(out);
+  }
+  if (dropped > 0 && !stretches.empty()) {
+    stretches.back().push_back(
+        {.kind = droppedKind,
+         .file = lastFile,
+         .message = std::to_string(dropped) + " more findings not listed after the first " +
+                    std::to_string(most) + ": --all or --format json lists every one"});
+  }
 }
 
 std::vector<std::string> CheckStory(const CheckInput& input) {

@@ -166,7 +166,9 @@ std::size_t QuotedEnd(std::string_view text, std::size_t at) {
   return std::string_view::npos;
 }
 
-bool IsQuote(char c) { return c == '"' || c == '\''; }
+bool IsQuote(char c) {
+  return c == '"' || c == '\'';
+}
 
 // An argument as a macro reads it: a literal string (its text, no escape in it), a [[link]], or
 // anything computed.
@@ -179,8 +181,7 @@ struct Argument {
 // string and nothing more ("a" + $b is computed).
 Argument ReadArgument(std::string_view written) {
   written = Trim(written);
-  if (written.size() >= 2 && IsQuote(written.front()) &&
-      QuotedEnd(written, 0) == written.size()) {
+  if (written.size() >= 2 && IsQuote(written.front()) && QuotedEnd(written, 0) == written.size()) {
     const std::string_view inner = written.substr(1, written.size() - 2);
     if (inner.find('\\') == std::string_view::npos) {
       return {.kind = Argument::Kind::Literal, .text = inner};
@@ -297,9 +298,8 @@ struct Found {
     if (target.kind == Argument::Kind::Literal && !target.text.empty()) {
       link.followed = true;
       link.target = target.text;
-      link.caption = caption.kind == Argument::Kind::Literal && !caption.text.empty()
-                         ? caption.text
-                         : target.text;
+      link.caption = caption.kind == Argument::Kind::Literal && !caption.text.empty() ? caption.text
+                                                                                      : target.text;
     }
     links.push_back(link);
   }
@@ -344,8 +344,8 @@ void ReadHarlowe(std::string_view text, Found& found) {
   std::size_t at = 0;
   while ((at = text.find('(', at)) != std::string_view::npos) {
     const std::size_t colon = text.find(':', at);
-    const std::size_t nameEnd = text.find_first_not_of(
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_", at + 1);
+    const std::size_t nameEnd =
+        text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_", at + 1);
     if (colon == std::string_view::npos || nameEnd != colon) {
       ++at;
       continue;
@@ -390,8 +390,7 @@ void ReadChapbook(std::string_view text, Found& found) {
     const bool reveal = inner.starts_with("reveal link:");
     const bool linkTo = inner.starts_with("link to:");
     if (reveal || linkTo) {
-      const std::vector<std::string_view> parts =
-          SplitAtCommas(inner.substr(inner.find(':') + 1));
+      const std::vector<std::string_view> parts = SplitAtCommas(inner.substr(inner.find(':') + 1));
       const Argument first = ReadArgument(parts.front());
       std::optional<Argument> passage;
       std::optional<Argument> label;
@@ -412,8 +411,7 @@ void ReadChapbook(std::string_view text, Found& found) {
       if (reveal && passage) {
         found.Add(MacroKind::ChapbookRevealLink, first, *passage, at, close + 1 - at);
       } else if (linkTo) {
-        found.Add(MacroKind::ChapbookLinkTo, label.value_or(Argument{}), first, at,
-                  close + 1 - at);
+        found.Add(MacroKind::ChapbookLinkTo, label.value_or(Argument{}), first, at, close + 1 - at);
       }
     }
     at = close + 1;

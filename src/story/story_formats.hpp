@@ -43,15 +43,15 @@ namespace Orvanel::Story {
 // <<link "Go" "Hall">>, <<button>> and <<goto>>, Harlowe's (link-goto:), (click-goto:) and
 // (goto:), Chapbook's {reveal link:} and {link to:}, and Snowman's JavaScript in <% %>.
 enum class MacroKind {
-  SugarCubeLink,     // <<link>> and <<button>>
-  SugarCubeGoto,     // <<goto>>
-  SugarCubeBack,     // <<back>> and <<return>>: to the passage before, which the game has no form of
-  HarloweLinkGoto,   // (link-goto:)
-  HarloweClickGoto,  // (click-goto:)
-  HarloweGoto,       // (goto:)
+  SugarCubeLink,    // <<link>> and <<button>>
+  SugarCubeGoto,    // <<goto>>
+  SugarCubeBack,    // <<back>> and <<return>>: to the passage before, which the game has no form of
+  HarloweLinkGoto,  // (link-goto:)
+  HarloweClickGoto, // (click-goto:)
+  HarloweGoto,      // (goto:)
   ChapbookRevealLink, // {reveal link: ..., passage: ...}
-  ChapbookLinkTo,    // {link to: ...}
-  SnowmanCode,       // story.show(...) and the like inside <% %>
+  ChapbookLinkTo,     // {link to: ...}
+  SnowmanCode,        // story.show(...) and the like inside <% %>
 };
 inline constexpr std::size_t MacroKindCount = 9;
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/text.hpp"
+#include "story/story_check.hpp"
 #include "story/story_document.hpp"
 #include "story/story_formats.hpp"
 #include "story/story_parser.hpp"
@@ -41,7 +42,8 @@ TEST(StoryFormatsTest, MacroLinksAreReadWithTheirCaptionAndTarget) {
        {{MacroKind::SugarCubeGoto, "Wait", "Dusk"}, {MacroKind::SugarCubeGoto, "Dawn", "Dawn"}}},
       // A [[link]] argument is read as every [[link]] is, not twice.
       {"<<link [[Go|Hall]]>><</link>> <<goto [[Hall]]>>", {}},
-      {"<<back>> <<return>>", {{MacroKind::SugarCubeBack, "", ""}, {MacroKind::SugarCubeBack, "", ""}}},
+      {"<<back>> <<return>>",
+       {{MacroKind::SugarCubeBack, "", ""}, {MacroKind::SugarCubeBack, "", ""}}},
       {R"(<<if random(1,10) gt 5>>lucky<</if>> <<set $a to "b">>)", {}},
       {R"((link-goto: "Look", "Pool") (link-goto: 'Crab') (Link-Goto: "x" + $y))",
        {{MacroKind::HarloweLinkGoto, "Look", "Pool"},
@@ -59,7 +61,8 @@ TEST(StoryFormatsTest, MacroLinksAreReadWithTheirCaptionAndTarget) {
        {{MacroKind::ChapbookLinkTo, "Leave", "Gate"},
         {MacroKind::ChapbookLinkTo, "Gate", "Gate"},
         {MacroKind::ChapbookLinkTo, "", ""}}},
-      {"<% if (s.lamp) { story.show('Lamp'); } %> <%= s.name %>", {{MacroKind::SnowmanCode, "", ""}}},
+      {"<% if (s.lamp) { story.show('Lamp'); } %> <%= s.name %>",
+       {{MacroKind::SnowmanCode, "", ""}}},
       // Unclosed forms end the reading without a link.
       {R"(<<link "Go" "Hall" (link-goto: "A", "B" {link to: 'C')", {}},
       {"plain prose (an aside) with [[a link]]", {}},
@@ -127,6 +130,65 @@ TEST(StoryFormatsTest, TheReadingNamesOwnPassagesAndUnfollowedNavigation) {
   // Start's computed <<link>>, Ladder's <<back>>.
   const std::vector<std::uint32_t> unfollowed = {0, 1, 1, 0, 0, 0, 0};
   EXPECT_EQ(reading.unfollowed, unfollowed);
+}
+
+} // namespace
+
+namespace {
+
+using Orvanel::Story::Finding;
+
+Finding Aside(const std::string& passage, const std::string& aside,
+              Finding::Kind kind = Finding::Kind::Warning) {
+  return {.kind = kind,
+          .file = "story.html",
+          .passage = "passage \"" + passage + "\"",
+          .message = "the game cuts \"" + aside + "\" from the display text"};
+}
+
+// A flood of one kind reads as three findings and their count, placed where the third stands;
+// the cap counts the rest and keeps the gravest kind, so the exit status still says what must be
+// fixed.
+TEST(StoryFormatsTest, FoldingKeepsAFewOfEachKindAndCountsTheRest) {
+  std::vector<std::vector<Finding>> stretches(2);
+  for (int i = 0; i < 6; ++i) {
+    stretches[i / 3].push_back(Aside("P" + std::to_string(i), "(x" + std::to_string(i) + ")"));
+  }
+  stretches[1].push_back(Aside("Q", "(y)", Finding::Kind::Error));
+  stretches[1].push_back({.kind = Finding::Kind::Note, .file = "story.html", .message = "other"});
+  Orvanel::Story::FoldFindings(stretches, 3, 100);
+  std::vector<std::string> lines;
+  for (const auto& stretch : stretches) {
+    for (const Finding& finding : stretch) {
+      lines.push_back(std::string(Finding::KindName(finding.kind)) + " " + finding.passage + " " +
+                      finding.message.substr(0, 40));
+    }
+  }
+  // An error is a kind of its own: never folded into warnings.
+  const std::vector<std::string> expected = {
+      "warning passage \"P0\" the game cuts \"(x0)\" from the display te",
+      "warning passage \"P1\" the game cuts \"(x1)\" from the display te",
+      "warning passage \"P2\" the game cuts \"(x2)\" from the display te",
+      "warning  3 more like the last (\"the game cuts \"(x",
+      "error passage \"Q\" the game cuts \"(y)\" from the display tex",
+      "note  other",
+  };
+  ASSERT_EQ(lines, expected);
+  EXPECT_NE(stretches[0].back().message.find(
+                "in 3 passages: passage \"P3\", passage \"P4\", passage \"P5\"; --all"),
+            std::string::npos)
+      << stretches[0].back().message;
+
+  std::vector<std::vector<Finding>> many(1);
+  for (int i = 0; i < 10; ++i) {
+    many[0].push_back({.kind = i == 9 ? Finding::Kind::Error : Finding::Kind::Note,
+                       .file = "story.html",
+                       .message = "kind " + std::to_string(i)});
+  }
+  Orvanel::Story::FoldFindings(many, 3, 4);
+  ASSERT_EQ(many[0].size(), 5U);
+  EXPECT_EQ(many[0].back().kind, Finding::Kind::Error);
+  EXPECT_EQ(many[0].back().message.substr(0, 29), "6 more findings not listed af");
 }
 
 } // namespace

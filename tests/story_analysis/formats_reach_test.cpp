@@ -47,10 +47,10 @@ TEST(FormatsReach, CheckMapExplorePlaytestAndTheGameAgree) {
 
       Names check;
       for (const auto& finding : Orvanel::Story::CheckFindings({.storyPath = path,
-                                                                .table = table.get(),
-                                                                .problems = &problems,
-                                                                .story = &loaded,
-                                                                .storyText = *file.text})) {
+                                 .table = table.get(),
+                                 .problems = &problems,
+                                 .story = &loaded,
+                                 .storyText = *file.text})) {
         if (finding.message.find("cannot be reached") != std::string::npos) {
           check.insert(finding.passageName.value_or(""));
         }

@@ -14,8 +14,8 @@
 #include "story/info_engine.hpp"
 #include "story/story_document.hpp"
 #include "story/story_formats.hpp"
-#include "story/story_sources.hpp"
 #include "story/story_parser.hpp"
+#include "story/story_sources.hpp"
 
 namespace Orvanel::Tools {
 

@@ -226,7 +226,7 @@ int Import(const std::string& pagePath) {
 
 int Check(const std::string& storyPath, const std::optional<std::string>& infoPath,
           const std::optional<std::string>& assets, const std::string& format,
-          const std::string& storyFormat) {
+          const std::string& storyFormat, bool all) {
   // The story read once into memory and parsed there in place.
   std::string readError;
   const std::unique_ptr<Platform::FileBytes> story =
@@ -304,6 +304,9 @@ int Check(const std::string& storyPath, const std::optional<std::string>& infoPa
   std::vector<std::vector<Story::Finding>> found = Story::CheckFindingsInStretches(input);
   found.insert(found.begin(), std::move(notes));
   found.push_back(ScrollingFindings(storyPath, *table, *measures.get()));
+  if (format == "text" && !all) {
+    Story::FoldFindings(found);
+  }
   // The lines of each stretch made side by side, a few stretches at a time, and written in
   // order, each stretch at once; the same buffers serve every few.
   bool mustFix = false;
@@ -351,6 +354,7 @@ int main(int argc, char** argv) {
   std::optional<std::string> checkAssets;
   std::string checkFormat = "text";
   std::string storyFormat;
+  bool checkAll = false;
   std::string pagePath;
 
   CLI::App* dump = app.add_subcommand("dump", "Print the passage table as JSON.");
@@ -371,6 +375,8 @@ int main(int argc, char** argv) {
   check->add_option("--story-format", storyFormat,
                     "The story format (Harlowe, SugarCube, Snowman, Chapbook) when the file "
                     "names none.");
+  check->add_flag("--all", checkAll,
+                  "Every finding; by default at most three of a kind and a hundred in all.");
 
   CLI::App* import = app.add_subcommand("import", "Print a Twine story as the JSON export.");
   import
@@ -415,7 +421,7 @@ int main(int argc, char** argv) {
     if (*import) {
       return Import(pagePath);
     }
-    return Check(storyPath, checkInfo, checkAssets, checkFormat, storyFormat);
+    return Check(storyPath, checkInfo, checkAssets, checkFormat, storyFormat, checkAll);
   } catch (const std::bad_alloc&) {
     // A story too large for this machine: said, naming it, not an abort.
     const std::string& file = !storyPath.empty()  ? storyPath
