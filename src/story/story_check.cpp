@@ -643,7 +643,47 @@ public:
     }
     NoteTwineStart();
     NoteFormat();
+    NoteHiddenCode();
     NoteNavigation();
+  }
+
+  // The format's code the game leaves out of the display text, per kind, once for the story.
+  void NoteHiddenCode() {
+    const StoryFormat& format = shared.formats.format;
+    if (format.given || !WritesCode(format.kind)) {
+      return;
+    }
+    struct Tally {
+      std::string_view what;
+      std::size_t count = 0;
+      std::size_t passages = 0;
+      std::size_t last = Nowhere;
+    };
+    std::array<Tally, 4> tallies = {
+        {{"<<macros>>"}, {"<% code %>"}, {"{inserts}"}, {"vars sections"}}};
+    for (std::size_t i = 0; i < shared.bodies.size(); ++i) {
+      const std::string_view body = shared.bodies[i];
+      for (const auto& [begin, end] : CodeSpans(format.kind, body)) {
+        const std::string_view code = body.substr(begin, end - begin);
+        Tally& tally = tallies[code.starts_with("<<")   ? 0
+                               : code.starts_with("<%") ? 1
+                               : code.starts_with("{")  ? 2
+                                                        : 3];
+        ++tally.count;
+        if (tally.last != i) {
+          tally.last = i;
+          ++tally.passages;
+        }
+      }
+    }
+    for (const Tally& tally : tallies) {
+      if (tally.count > 0) {
+        StoryNote(format.name + "'s code is left out of the display text and not run (its " +
+                  "navigation to a fixed passage plays as choices): " + std::string(tally.what) +
+                  ", " + std::to_string(tally.count) + " in " + std::to_string(tally.passages) +
+                  (tally.passages == 1 ? " passage" : " passages"));
+      }
+    }
   }
 
   // Navigation written as a format's macros, one finding per kind: those the game reads as

@@ -2,6 +2,7 @@
 
 #include "platform/file_bytes.hpp"
 
+#include "story/story_formats.hpp"
 #include "story/story_sources.hpp"
 
 namespace Orvanel::Story {
@@ -144,14 +145,21 @@ LoadedDocument LoadDocumentInPlace(std::string_view text, std::string_view path,
 
 std::shared_ptr<const JSON::LevelTable> LevelTableOf(const LoadedDocument& document,
                                                      std::vector<StoryProblem>* problems) {
+  // A story whose format writes code beside the prose (SugarCube, Snowman, Chapbook) is read
+  // with that code left out of its display text.
+  const StoryFormatKind format =
+      document.twine ? FormatKindNamed(document.twine->format) : StoryFormatKind::None;
+  const StoryFormatKind code = WritesCode(format) ? format : StoryFormatKind::None;
+  const bool hidesCode = code != StoryFormatKind::None;
   if (document.twine && !document.document) {
-    // The table read beside the page holds no problems: asked for them, it is read again.
-    if (document.twine->table && problems == nullptr) {
+    // The table read beside the page holds no problems: asked for them, it is read again; nor
+    // does it leave out the format's code.
+    if (document.twine->table && problems == nullptr && !hidesCode) {
       return document.twine->table;
     }
-    return BuildLevelTable(document.twine->raw, problems);
+    return BuildLevelTable(document.twine->raw, problems, code);
   }
-  return BuildLevelTable(document.passages, problems);
+  return BuildLevelTable(document.passages, problems, code);
 }
 
 } // namespace Orvanel::Story

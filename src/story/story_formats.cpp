@@ -574,4 +574,9 @@ std::vector<std::pair<std::size_t, std::size_t>> CodeSpans(StoryFormatKind forma
   return spans;
 }
 
+bool WritesCode(StoryFormatKind format) {
+  return format == StoryFormatKind::SugarCube || format == StoryFormatKind::Snowman ||
+         format == StoryFormatKind::Chapbook;
+}
+
 } // namespace Orvanel::Story

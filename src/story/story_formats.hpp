@@ -12,8 +12,6 @@
 
 namespace Orvanel::Story {
 
-enum class StoryFormatKind { None, Harlowe, SugarCube, Snowman, Chapbook, Other };
-
 struct StoryFormat {
   std::string name;    // as the file or the author names it; empty when unnamed
   std::string version; // empty when unnamed
@@ -100,5 +98,7 @@ namespace Orvanel::Story {
 // {inserts}. Harlowe's code is its (macros:), which the game already reads as parenthesised runs.
 std::vector<std::pair<std::size_t, std::size_t>> CodeSpans(StoryFormatKind format,
                                                            std::string_view text);
+// Whether the format writes code that CodeSpans finds (SugarCube, Snowman, Chapbook).
+bool WritesCode(StoryFormatKind format);
 
 } // namespace Orvanel::Story

@@ -88,16 +88,22 @@ TEST(StoryFormatsTest, EachFormatsMacroLinksAreChoicesAfterTheLinks) {
   const struct {
     const char* file;
     std::vector<std::pair<std::string, std::string>> choices;
+    std::string text; // as shown
   } cases[] = {
       {"sugarcube-macros.twee",
        {{"Climb the ladder", "Ladder"},
         {"Walk to the pier", "Pier"},
         {"Ring the bell", "Bell"},
-        {"Wait for dusk", "Dusk"}}},
+        {"Wait for dusk", "Dusk"}},
+       "The lamps along the quay are dark.\nA gull cries."},
+      // Harlowe's macros go as every parenthesised run; its hook stays.
       {"harlowe-macros.twee",
-       {{"Look closer", "Anemone"}, {"Crab", "Crab"}, {"Shell", "Shell"}, {"Flood", "Flood"}}},
-      {"chapbook-macros.twee", {{"Climb a tree", "Branches"}, {"Leave by the gate", "Gate"}}},
-      {"snowman-macros.twee", {{"Climb", "Stairs"}}},
+       {{"Look closer", "Anemone"}, {"Crab", "Crab"}, {"Shell", "Shell"}, {"Flood", "Flood"}},
+       "Water fills the rock pools.\n\n\n|shell>[a shell] \n[]"},
+      {"chapbook-macros.twee",
+       {{"Climb a tree", "Branches"}, {"Leave by the gate", "Gate"}},
+       "Rows of trees,  apples on the grass."},
+      {"snowman-macros.twee", {{"Climb", "Stairs"}}, "The stairs wind upwards."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -114,6 +120,8 @@ TEST(StoryFormatsTest, EachFormatsMacroLinksAreChoicesAfterTheLinks) {
                            Orvanel::Platform::ToUtf8(link.link));
     }
     EXPECT_EQ(choices, c.choices);
+    // The format's code is the author's, not the reader's.
+    EXPECT_EQ(Orvanel::Platform::ToUtf8(start->text), c.text);
   }
 }
 

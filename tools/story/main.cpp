@@ -251,7 +251,7 @@ int Check(const std::string& storyPath, const std::optional<std::string>& infoPa
     return Fail(loadedStory.error);
   }
   std::vector<Story::StoryProblem> problems;
-  const auto table = Story::BuildLevelTable(loadedStory.passages, &problems);
+  const auto table = Story::LevelTableOf(loadedStory, &problems);
   Story::CheckInput input{.storyPath = storyPath,
                           .table = table.get(),
                           .problems = &problems,
