@@ -444,8 +444,7 @@ std::vector<MacroLink> ReadMacroLinks(std::string_view text) {
   if (text.find("<<") != std::string_view::npos) {
     ReadSugarCube(text, found);
   }
-  if (text.find("goto") != std::string_view::npos || text.find("GOTO") != std::string_view::npos ||
-      text.find("Goto") != std::string_view::npos) {
+  if (text.find("goto") != std::string_view::npos || text.find("Goto") != std::string_view::npos) {
     ReadHarlowe(text, found);
   }
   if (text.find('{') != std::string_view::npos) {
@@ -500,6 +499,9 @@ namespace Orvanel::Story {
 FormatReading ReadFormat(const LoadedDocument& story, std::string_view fallback) {
   FormatReading reading;
   reading.format = FormatOf(story, fallback);
+  if (reading.format.kind == StoryFormatKind::None && !story.twine) {
+    return reading; // the JSON export: no passage of its own, no macro read
+  }
   const std::vector<std::vector<std::string>> tags = PassageTags(story);
   std::vector<std::string_view> names;
   std::vector<std::string_view> texts;
