@@ -151,6 +151,11 @@ TEST_F(ToolTest, PlaytestAndExploreSayWhatNavigationTheyCannotFollow) {
        0,
        {"navigation not followed: 1 macro in 1 reached passage leads"},
        {"most of the story"}},
+      // The format's own passages are counted in neither side of what was reached.
+      {"harlowe-specials.twee",
+       0,
+       {"passages reached: 2 of 2", "2 passages are Harlowe's own", "dead ends: none\n"},
+       {"never reached"}},
       // Every way on followed: the plain verdict.
       {"lantern.twee", 0, {"dead ends: none\n"}, {"navigation not followed"}},
   };

@@ -67,6 +67,19 @@ Parsed ParseFile(const std::string& path, bool readFormat = false) {
 // What a run over the story's choices cannot tell, said plainly: the passages reached lead on by
 // navigation the game does not follow. True when most of the story (its format's own passages
 // aside) is left unreached that way, which fails the run.
+// "passages reached: R of N", the format's own passages counted in neither.
+void ReportReached(const Parsed& parsed, const std::vector<bool>& reached) {
+  std::size_t count = 0;
+  std::size_t of = 0;
+  for (std::size_t p = 0; p < reached.size(); ++p) {
+    if (!parsed.formats || !parsed.formats->Own(p)) {
+      ++of;
+      count += reached[p] ? 1 : 0;
+    }
+  }
+  std::cout << "passages reached: " << count << " of " << of << "\n";
+}
+
 struct Unfollowed {
   bool reached = false; // some passage reached leads on that way
   bool most = false;    // and most of the story is left unreached
@@ -348,11 +361,7 @@ std::optional<int> AnalysisCommands::Run() const {
       std::cout << "the budget of " << budget
                 << " states ran out: the states beyond it were not visited, nothing is proven\n";
     }
-    std::size_t reached = 0;
-    for (bool r : search.reached) {
-      reached += r ? 1 : 0;
-    }
-    std::cout << "passages reached: " << reached << " of " << graph.passages.size() << "\n";
+    ReportReached(parsed, search.reached);
     const Unfollowed unfollowed = ReportUnfollowed(parsed, search.reached);
     if (!ReportDeadEnds(graph, search.deadEnds, routes, error, unfollowed.reached)) {
       return Fail(error);
@@ -386,11 +395,11 @@ std::optional<int> AnalysisCommands::Run() const {
     }
     std::cout << "\n";
   }
-  std::size_t reached = 0;
-  for (std::uint64_t r : report.passageRuns) {
-    reached += r > 0 ? 1 : 0;
+  std::vector<bool> reachedRuns(report.passageRuns.size());
+  for (std::size_t p = 0; p < reachedRuns.size(); ++p) {
+    reachedRuns[p] = report.passageRuns[p] > 0;
   }
-  std::cout << "passages reached: " << reached << " of " << graph.passages.size() << "\n";
+  ReportReached(parsed, reachedRuns);
   for (std::size_t p = 0; p < graph.passages.size(); ++p) {
     if (report.passageRuns[p] == 0 && !own(p)) {
       std::cout << "never reached: " << Quoted(graph.passages[p].name) << "\n";
@@ -410,10 +419,6 @@ std::optional<int> AnalysisCommands::Run() const {
         }
       }
     }
-  }
-  std::vector<bool> reachedRuns(report.passageRuns.size());
-  for (std::size_t p = 0; p < reachedRuns.size(); ++p) {
-    reachedRuns[p] = report.passageRuns[p] > 0;
   }
   const Unfollowed unfollowed = ReportUnfollowed(parsed, reachedRuns);
   if (!ReportDeadEnds(graph, report.deadEnds, routes, error, unfollowed.reached)) {
