@@ -434,6 +434,18 @@ void ReadSnowman(std::string_view text, Found& found) {
   }
 }
 
+// Whether a "goto:" (any letter case) stands in the text, as every Harlowe navigation macro's
+// name ends: found from its ":", which prose has far fewer of than it has "g".
+bool NamesGoto(std::string_view text) {
+  for (std::size_t at = text.find(':', 4); at != std::string_view::npos;
+       at = text.find(':', at + 1)) {
+    if (HarloweName(text.substr(at - 4, 4)) == "goto") {
+      return true;
+    }
+  }
+  return false;
+}
+
 } // namespace
 
 std::vector<MacroLink> ReadMacroLinks(std::string_view text) {
@@ -444,7 +456,7 @@ std::vector<MacroLink> ReadMacroLinks(std::string_view text) {
   if (text.find("<<") != std::string_view::npos) {
     ReadSugarCube(text, found);
   }
-  if (text.find("goto") != std::string_view::npos || text.find("Goto") != std::string_view::npos) {
+  if (NamesGoto(text)) {
     ReadHarlowe(text, found);
   }
   if (text.find('{') != std::string_view::npos) {
