@@ -235,7 +235,8 @@ AnalysisCommands::AnalysisCommands(CLI::App& app) {
   map->add_option("--output,-o", output, "The file to write (default: standard output).");
 
   playtest = app.add_subcommand(
-      "playtest", "Random playthroughs by the game's rules; exit 1 when a dead end is found.");
+      "playtest", "Random playthroughs by the game's rules; exit 1 on a dead end, or when most "
+                  "of the story lies behind navigation the game cannot follow.");
   playtest
       ->add_option("STORY", story,
                    "The story: Twine's HTML, the JSON export, Twine's JSON story or Twee 3.")
@@ -257,7 +258,8 @@ AnalysisCommands::AnalysisCommands(CLI::App& app) {
                        "A folder for the routes to the dead ends, as --script files.");
 
   explore = app.add_subcommand(
-      "explore", "Visit every reachable (passage, money, diamonds) state; exit 1 on a dead end.");
+      "explore", "Visit every reachable (passage, money, diamonds) state; exit 1 on a dead end, "
+                 "or when most of the story lies behind navigation the game cannot follow.");
   explore
       ->add_option("STORY", story,
                    "The story: Twine's HTML, the JSON export, Twine's JSON story or Twee 3.")

@@ -1,4 +1,4 @@
-// orvanel-story: shows an author what the game makes of a story export.
+// orvanel-story: shows an author what the game makes of a story.
 //   dump STORY                          the passage table as JSON
 //   info INFOBOOK NAME                  the rows an info passage yields
 //   check STORY [--info F] [--assets D] [--format text|json]
@@ -341,7 +341,7 @@ constexpr const char* StoryHelp =
     "The story: Twine's published HTML, the JSON export, Twine's JSON story or Twee 3 text.";
 
 int main(int argc, char** argv) {
-  CLI::App app{"orvanel-story " ORVANEL_VERSION ": what the game makes of a story export.",
+  CLI::App app{"orvanel-story " ORVANEL_VERSION ": what the game makes of a story.",
                "orvanel-story"};
   app.set_version_flag("--version", "orvanel-story " ORVANEL_VERSION,
                        "Print the version and stop.");
