@@ -199,7 +199,7 @@ bool ReportDeadEnds(const StoryGraph& graph, const std::vector<DeadEnd>& deadEnd
     const DeadEnd& deadEnd = deadEnds[i];
     std::cout << "dead end at " << Quoted(graph.passages[deadEnd.passage].name) << " (money "
               << deadEnd.money << ", diamonds " << deadEnd.diamonds
-              << "): " << DeadEndReason(deadEnd);
+              << "): " << DeadEndReason(graph, deadEnd);
     if (deadEnd.runs > 0) {
       std::cout << "; " << deadEnd.runs << " runs";
     }
