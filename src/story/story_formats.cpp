@@ -568,13 +568,18 @@ std::vector<std::pair<std::size_t, std::size_t>> CodeSpans(StoryFormatKind forma
     delimited("<%", "%>", 0);
     break;
   case StoryFormatKind::Chapbook: {
-    // The vars section: the lines above a line of "--", when the passage has one.
+    // The vars section: the lines above a line of "--", when each of them sets a variable
+    // ("name: value"); a "--" below prose is prose.
     std::size_t body = 0;
     for (std::size_t line = 0; line < text.size();) {
       const std::size_t end = std::min(text.size(), text.find('\n', line));
-      if (Trim(text.substr(line, end - line)) == "--") {
+      const std::string_view written = Trim(text.substr(line, end - line));
+      if (written == "--") {
         body = std::min(text.size(), end + 1);
         spans.emplace_back(0, body);
+        break;
+      }
+      if (!written.empty() && written.find(':') == std::string_view::npos) {
         break;
       }
       line = end + 1;

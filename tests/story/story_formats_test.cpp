@@ -125,6 +125,35 @@ TEST(StoryFormatsTest, EachFormatsMacroLinksAreChoicesAfterTheLinks) {
   }
 }
 
+// What each format's code is, in the text the reader is not shown.
+TEST(StoryFormatsTest, CodeSpansAreTheFormatsCodeOnly) {
+  using Orvanel::Story::StoryFormatKind;
+  const struct {
+    StoryFormatKind format;
+    std::string text;
+    std::vector<std::string> code;
+  } cases[] = {
+      {StoryFormatKind::SugarCube, "A <<if $a>>b<</if>> c <<unclosed", {"<<if $a>>", "<</if>>"}},
+      {StoryFormatKind::Snowman, "A <% x() %> b <%= s.y %>", {"<% x() %>", "<%= s.y %>"}},
+      {StoryFormatKind::Chapbook,
+       "apples: 3\nmood: 'calm'\n--\nA {apples} b",
+       {"apples: 3\nmood: 'calm'\n--\n", "{apples}"}},
+      // A "--" under prose is no vars section.
+      {StoryFormatKind::Chapbook, "Prose first.\n--\nMore prose.", {}},
+      // Harlowe's macros are parenthesised runs, which the game already takes out.
+      {StoryFormatKind::Harlowe, "(set: $a to 1)<<b>>{c}", {}},
+      {StoryFormatKind::None, "<<a>> <% b %> {c}", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> code;
+    for (const auto& [begin, end] : Orvanel::Story::CodeSpans(c.format, c.text)) {
+      code.push_back(c.text.substr(begin, end - begin));
+    }
+    EXPECT_EQ(code, c.code);
+  }
+}
+
 // The format's own passages and the passages holding navigation the game cannot follow.
 TEST(StoryFormatsTest, TheReadingNamesOwnPassagesAndUnfollowedNavigation) {
   const auto read = Orvanel::Story::ReadTextFile(Fixtures / "sugarcube-macros.twee");
