@@ -699,6 +699,7 @@ public:
       std::string_view fault;
       std::string examples;
       std::size_t exampleCount = 0;
+      std::vector<std::pair<std::size_t, std::size_t>> places; // the first few (passage, offset)
     };
     std::array<Tally, MacroKindCount * 2> tallies; // [kind * 2 + not followed]
     for (std::size_t i = 0; i < shared.bodies.size(); ++i) {
@@ -712,6 +713,9 @@ public:
         }
         if (tally.passages.empty() || tally.passages.back() != i) {
           tally.passages.push_back(i);
+        }
+        if (tally.places.size() < 3) {
+          tally.places.emplace_back(i, link.offset);
         }
         if (link.followed && tally.exampleCount < 3) {
           tally.examples += std::string(tally.exampleCount++ == 0 ? "" : "; ") +
@@ -736,6 +740,16 @@ public:
         text += " and " + std::to_string(tally.passages.size() - 5) + " more";
       }
       text += ")";
+      if (storyPositions && tally.count > 1) {
+        text += " at ";
+        for (std::size_t k = 0; k < tally.places.size(); ++k) {
+          const FilePosition at = storyPositions->Of(tally.places[k].first, tally.places[k].second);
+          text += (k == 0 ? "" : ", ") + std::to_string(at.line) + ":" + std::to_string(at.column);
+        }
+        if (tally.count > tally.places.size()) {
+          text += ", ...";
+        }
+      }
       if (followed) {
         text += ": read as choices after each passage's [[links]], within the " +
                 std::to_string(ChoiceButtons) + " buttons: " + tally.examples;

@@ -14,6 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using Orvanel::Story::Finding;
 using Orvanel::Story::MacroKind;
 using Orvanel::Story::MacroLink;
 
@@ -154,6 +155,63 @@ TEST(StoryFormatsTest, CodeSpansAreTheFormatsCodeOnly) {
   }
 }
 
+// The check speaks of each kind of navigation macro once, where it first stands: those read as
+// choices with the [[link]] they play as, those it cannot follow with what to write instead; and
+// of the code it left out. No aside is found in the format's code.
+TEST(StoryFormatsTest, TheCheckReportsEachKindOfMacroOnce) {
+  const struct {
+    const char* file;
+    std::vector<std::string> findings; // "line:column kind: start of the message"
+  } cases[] = {
+      {"sugarcube-macros.twee",
+       {"0:0 note: SugarCube's code is left out of the display text and not run (its navigation "
+        "to a fixed passage plays as choices): <<macros>>, 14 in 4 passages",
+        "14:1 note: 2 <<link>> in 1 passage (Start) at 14:1, 15:1: read as choices",
+        "17:1 warning: 1 <<link>> in 1 passage (Start): the target is computed",
+        "16:25 note: 1 <<goto>> in 1 passage (Start): read as choices after each passage's "
+        "[[links]], within the 6 buttons: <<goto \"Dusk\">> plays as [[Wait for dusk->Dusk]]",
+        "21:1 warning: 1 <<back>> in 1 passage (Ladder): the game has no way back"}},
+      {"snowman-macros.twee",
+       {"0:0 note: Snowman's code is left out", "9:1 warning: 1 <% %> in 1 passage (Start): the "
+                                                "game runs no JavaScript"}},
+      {"chapbook-macros.twee",
+       {"0:0 note: Chapbook's code is left out of the display text and not run (its navigation "
+        "to a fixed passage plays as choices): {inserts}, 4 in 1 passage",
+        "0:0 note: Chapbook's code is left out of the display text and not run (its navigation "
+        "to a fixed passage plays as choices): vars sections, 1 in 1 passage",
+        "11:1 note: 1 {reveal link:} in 1 passage (Start): read as choices",
+        "12:1 note: 1 {link to:} in 1 passage (Start): read as choices",
+        "13:1 warning: 1 {link to:} in 1 passage (Start): the target is computed"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto read = Orvanel::Story::ReadTextFile(Fixtures / c.file);
+    ASSERT_TRUE(read.text) << read.error;
+    const auto loaded = Orvanel::Story::LoadDocument(*read.text, c.file);
+    ASSERT_TRUE(loaded.ok()) << loaded.error;
+    std::vector<Orvanel::Story::StoryProblem> problems;
+    const auto table = Orvanel::Story::LevelTableOf(loaded, &problems);
+    std::vector<std::string> found;
+    for (const Finding& finding : Orvanel::Story::CheckFindings({.storyPath = c.file,
+                                  .table = table.get(),
+                                  .problems = &problems,
+                                  .story = &loaded,
+                                  .storyText = *read.text})) {
+      EXPECT_EQ(finding.message.find("the game cuts"), std::string::npos) << finding.Text();
+      const bool macro = finding.message.find("code is left out") != std::string::npos ||
+                         finding.message.find(" in 1 passage (") != std::string::npos;
+      if (macro) {
+        found.push_back(std::to_string(finding.line) + ":" + std::to_string(finding.column) + " " +
+                        Finding::KindName(finding.kind) + ": " + finding.message);
+      }
+    }
+    ASSERT_EQ(found.size(), c.findings.size()) << ::testing::PrintToString(found);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      EXPECT_EQ(found[i].substr(0, c.findings[i].size()), c.findings[i]);
+    }
+  }
+}
+
 // The format's own passages and the passages holding navigation the game cannot follow.
 TEST(StoryFormatsTest, TheReadingNamesOwnPassagesAndUnfollowedNavigation) {
   const auto read = Orvanel::Story::ReadTextFile(Fixtures / "sugarcube-macros.twee");
@@ -172,8 +230,6 @@ TEST(StoryFormatsTest, TheReadingNamesOwnPassagesAndUnfollowedNavigation) {
 } // namespace
 
 namespace {
-
-using Orvanel::Story::Finding;
 
 Finding Aside(const std::string& passage, const std::string& aside,
               Finding::Kind kind = Finding::Kind::Warning) {
