@@ -13,6 +13,7 @@
 #include "platform/text.hpp"
 #include "save/saved_data.hpp"
 #include "services/review.hpp"
+#include "story/external_links.hpp"
 #include "ui/consequences.hpp"
 #include "ui/mediator.hpp"
 #include "ui/rating_format.hpp"
@@ -67,6 +68,13 @@ bool MainViewController::HasScreen() const {
 void MainViewController::SetLevel(const std::u16string& levelName) {
   if (storyError || transitionRunning || !HasScreen()) {
     return; // one transition at a time: a tap during one is not a choice
+  }
+  // A web address leaves the story for the browser, as the terms page does: the passage stays.
+  if (LevelType::NextLevel(levelName) == nullptr && IsExternalAddress(levelName)) {
+    Log::Info("Story: passage " + Quoted(currentLevel) + " opens " + Quoted(levelName) +
+              " in the browser");
+    engine().Browser().OpenURL(Platform::ToUtf8(levelName));
+    return;
   }
   // A dangling link is refused before it costs anything.
   if (LevelType::NextLevel(levelName) == nullptr) {

@@ -17,9 +17,11 @@
 #include "platform/parallel.hpp"
 #include "platform/text.hpp"
 #include "story/cast_tables.hpp"
+#include "story/external_links.hpp"
 #include "story/info_engine.hpp"
 #include "story/slicing.hpp"
 #include "story/story_endings.hpp"
+#include "story/story_formats.hpp"
 #include "story/story_parser.hpp"
 #include "story/story_positions.hpp"
 #include "story/utf.hpp"
@@ -503,6 +505,11 @@ struct Shared {
     }
     ResolveTargets();
     reachable = Reachable();
+    if (input.story != nullptr) {
+      formats = ReadFormat(*input.story, input.storyFormat);
+      unfollowedNavigation = std::any_of(formats.unfollowed.begin(), formats.unfollowed.end(),
+                                         [](std::uint32_t count) { return count > 0; });
+    }
     if (!dangling.empty()) {
       for (std::size_t i = 0; i < table.size(); ++i) {
         if (const auto name = table.NameAt(i)) {
@@ -580,14 +587,16 @@ struct Shared {
     return {targets.data() + firstTarget[i], firstTarget[i + 1] - firstTarget[i]};
   }
 
-  // Which passages the choices lead to from "Start", following the game's first-match lookup.
+  // Which passages the choices lead to from "Start", following the game's first-match lookup:
+  // only the choices that have a button, as the player sees them.
   std::vector<bool> Reachable() const {
     const std::size_t start = table.IndexOf(StartName);
     if (start == table.size()) {
       return {};
     }
     return JSON::ReachedFrom(start, table.size(), [this](std::size_t at, const auto& reach) {
-      for (const std::size_t next : TargetsOf(at)) {
+      const std::span<const std::size_t> targets = TargetsOf(at);
+      for (const std::size_t next : targets.first(std::min(targets.size(), ChoiceButtons))) {
         reach(next);
       }
     });
@@ -613,6 +622,10 @@ struct Shared {
   std::unordered_map<std::string_view, std::vector<std::size_t>> dangling;
   std::vector<std::u16string_view> passageNames; // when some target is dangling
   std::vector<bool> reachable;                   // from "Start"; empty without one
+  // The story format, its own passages and the navigation of it the game cannot follow.
+  FormatReading formats;
+  bool unfollowedNavigation = false;
+  bool FormatsOwn(std::size_t i) const { return formats.Own(i); }
 };
 
 class Checker {
@@ -629,6 +642,173 @@ public:
           "there is none, and the game begins there: name the first passage \"Start\"");
     }
     NoteTwineStart();
+    NoteFormat();
+    NoteHiddenCode();
+    NoteNavigation();
+  }
+
+  // The format's code the game leaves out of the display text, per kind, once for the story.
+  void NoteHiddenCode() {
+    const StoryFormat& format = shared.formats.format;
+    if (format.given || !WritesCode(format.kind)) {
+      return;
+    }
+    struct Tally {
+      std::string_view what;
+      std::size_t count = 0;
+      std::size_t passages = 0;
+      std::size_t last = Nowhere;
+    };
+    std::array<Tally, 4> tallies = {
+        {{"<<macros>>"}, {"<% code %>"}, {"{inserts}"}, {"vars sections"}}};
+    for (std::size_t i = 0; i < shared.bodies.size(); ++i) {
+      const std::string_view body = shared.bodies[i];
+      for (const auto& [begin, end] : CodeSpans(format.kind, body)) {
+        const std::string_view code = body.substr(begin, end - begin);
+        Tally& tally = tallies[code.starts_with("<<")   ? 0
+                               : code.starts_with("<%") ? 1
+                               : code.starts_with("{")  ? 2
+                                                        : 3];
+        ++tally.count;
+        if (tally.last != i) {
+          tally.last = i;
+          ++tally.passages;
+        }
+      }
+    }
+    for (const Tally& tally : tallies) {
+      if (tally.count > 0) {
+        StoryNote(format.name + "'s code is left out of the display text and not run (its " +
+                  "navigation to a fixed passage plays as choices): " + std::string(tally.what) +
+                  ", " + std::to_string(tally.count) + " in " + std::to_string(tally.passages) +
+                  (tally.passages == 1 ? " passage" : " passages"));
+      }
+    }
+  }
+
+  // Navigation written as a format's macros, one finding per kind: those the game reads as
+  // choices, and those it cannot follow (a computed target, JavaScript, a way back).
+  void NoteNavigation() {
+    if (input.story == nullptr || !input.story->twine) {
+      return;
+    }
+    struct Tally {
+      std::size_t count = 0;
+      std::vector<std::size_t> passages;
+      std::size_t offset = 0; // of the first, in its passage
+      std::string_view fault;
+      std::string examples;
+      std::size_t exampleCount = 0;
+      std::vector<std::pair<std::size_t, std::size_t>> places; // the first few (passage, offset)
+    };
+    std::array<Tally, MacroKindCount * 2> tallies; // [kind * 2 + not followed]
+    for (std::size_t i = 0; i < shared.bodies.size(); ++i) {
+      const std::string_view body = shared.bodies[i];
+      for (const MacroLink& link : ReadMacroLinks(body)) {
+        Tally& tally = tallies[static_cast<std::size_t>(link.kind) * 2 + (link.followed ? 0 : 1)];
+        const std::string_view written = body.substr(link.offset, link.length);
+        if (tally.count++ == 0) {
+          tally.offset = link.offset;
+          tally.fault = written;
+        }
+        if (tally.passages.empty() || tally.passages.back() != i) {
+          tally.passages.push_back(i);
+        }
+        if (tally.places.size() < 3) {
+          tally.places.emplace_back(i, link.offset);
+        }
+        if (link.followed && tally.exampleCount < 3) {
+          tally.examples += std::string(tally.exampleCount++ == 0 ? "" : "; ") +
+                            std::string(written) + " plays as " + GameForm(link);
+        }
+      }
+    }
+    for (std::size_t k = 0; k < tallies.size(); ++k) {
+      const Tally& tally = tallies[k];
+      if (tally.count == 0) {
+        continue;
+      }
+      const auto kind = static_cast<MacroKind>(k / 2);
+      const bool followed = k % 2 == 0;
+      std::string text = std::to_string(tally.count) + " " + std::string(MacroName(kind)) + " in " +
+                         std::to_string(tally.passages.size()) +
+                         (tally.passages.size() == 1 ? " passage (" : " passages (");
+      for (std::size_t p = 0; p < tally.passages.size() && p < 5; ++p) {
+        text += (p == 0 ? "" : ", ") + ToUtf8(table.NameAt(tally.passages[p]).value_or(u""));
+      }
+      if (tally.passages.size() > 5) {
+        text += " and " + std::to_string(tally.passages.size() - 5) + " more";
+      }
+      text += ")";
+      if (storyPositions && tally.count > 1) {
+        text += " at ";
+        for (std::size_t k = 0; k < tally.places.size(); ++k) {
+          const FilePosition at = storyPositions->Of(tally.places[k].first, tally.places[k].second);
+          text += (k == 0 ? "" : ", ") + std::to_string(at.line) + ":" + std::to_string(at.column);
+        }
+        if (tally.count > tally.places.size()) {
+          text += ", ...";
+        }
+      }
+      if (followed) {
+        text += ": read as choices after each passage's [[links]], within the " +
+                std::to_string(ChoiceButtons) + " buttons: " + tally.examples;
+        Passage(tally.passages.front(), Kind::Note, std::move(text), tally.fault, "", tally.offset);
+      } else {
+        if (kind == MacroKind::SugarCubeBack) {
+          text += ": the game has no way back to the passage before: link to that passage by "
+                  "name, [[Back->Passage]]";
+        } else if (kind == MacroKind::SnowmanCode) {
+          text += ": the game runs no JavaScript, so a passage shown from code is never reached "
+                  "this way: write [[Caption->Passage]] in the text";
+        } else {
+          text += ": the target is computed (a variable or an expression), which the game cannot "
+                  "follow, so the player gets no choice: write [[Caption->Passage]] naming the "
+                  "passage";
+        }
+        Passage(tally.passages.front(), Kind::Warning, std::move(text), tally.fault, "",
+                tally.offset);
+      }
+    }
+  }
+
+  // The story format the story is read as, and the passages that are the format's own.
+  void NoteFormat() {
+    if (input.story == nullptr) {
+      return;
+    }
+    const StoryFormat& format = shared.formats.format;
+    if (format.kind == StoryFormatKind::None) {
+      if (input.story->twine) {
+        StoryNote("the story names no story format: name it with --story-format NAME (Harlowe, "
+                  "SugarCube, Snowman, Chapbook) to have its own passages known as such");
+      }
+      return;
+    }
+    std::string line = "story format: " + format.name;
+    if (!format.version.empty()) {
+      line += " " + format.version;
+    }
+    line += format.given ? " (given with --story-format)" : " (named by the story)";
+    StoryNote(line);
+    std::string own;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < shared.formats.roles.size(); ++i) {
+      if (!shared.FormatsOwn(i)) {
+        continue;
+      }
+      if (++count <= 10) {
+        own += (count == 1 ? "" : ", ") + PassageLabel(table, i) + " (" + shared.formats.roles[i] +
+               ")";
+      }
+    }
+    if (count > 0) {
+      if (count > 10) {
+        own += " and " + std::to_string(count - 10) + " more";
+      }
+      StoryNote(std::to_string(count) + (count == 1 ? " passage is " : " passages are ") +
+                format.name + "'s own, which the game does not play: " + own);
+    }
   }
 
   void CheckPassage(std::size_t i) {
@@ -642,9 +822,13 @@ public:
     CheckInfoLinks(i);
     CheckPictures(i);
     const bool findable = RecordOf(i).hasName && shared.firstOfName[i] == i;
-    if (!shared.reachable.empty() && findable && !shared.reachable[i]) {
+    if (!shared.reachable.empty() && findable && !shared.reachable[i] && !shared.FormatsOwn(i)) {
       Passage(i, Kind::Warning,
-              "cannot be reached from \"Start\" by any choice: link to it or remove it");
+              shared.unfollowedNavigation
+                  ? "cannot be reached from \"Start\" by any choice the game plays: link to it "
+                    "or remove it (the story leads by navigation the game cannot follow, above: "
+                    "it may be reached that way)"
+                  : "cannot be reached from \"Start\" by any choice: link to it or remove it");
     }
   }
 
@@ -707,6 +891,11 @@ public:
   }
 
 private:
+  // A note about the story as a whole, of no passage.
+  void StoryNote(const std::string& text) {
+    findings.push_back({.kind = Kind::Note, .file = input.storyPath, .message = text});
+  }
+
   // A finding about the start passage that the story lacks or names otherwise.
   void Add(Kind kind, const std::string& file, const std::string& text) {
     findings.push_back({.kind = kind,
@@ -985,12 +1174,23 @@ private:
     bool shown = false;
     std::string passageShown; // the passage's shown text, made at its first aside
     bool passageShownMade = false;
+    // A parenthesis in the format's code (SugarCube's <<if random(1,10)>>) is no aside.
+    const std::vector<std::pair<std::size_t, std::size_t>> code =
+        CodeSpans(shared.formats.format.kind, body);
+    auto span = code.begin();
     for (auto next = opens.begin();; ++next) {
       next = std::lower_bound(next, opens.end(), from);
       if (next == opens.end()) {
         return;
       }
       const std::size_t open = *next;
+      while (span != code.end() && span->second <= open) {
+        ++span;
+      }
+      if (span != code.end() && span->first <= open) {
+        from = span->second;
+        continue;
+      }
       const std::size_t close = body.find(')', open);
       if (close == Nowhere) {
         return; // reported as an unclosed parenthesis
@@ -1050,6 +1250,9 @@ private:
       }
       const CompactPassages::Link& written = passages->links[level.firstLink + k];
       const std::string_view target = View(written.link);
+      if (IsExternalAddress(target)) {
+        continue; // the game opens it in the browser
+      }
       const auto from = shared.dangling.find(target);
       const auto earlier = [&] {
         for (std::size_t e = 0; e < k; ++e) {
@@ -1403,6 +1606,121 @@ std::vector<Finding> CheckFindings(const CheckInput& input) {
     std::move(stretch.begin(), stretch.end(), std::back_inserter(findings));
   }
   return findings;
+}
+
+namespace {
+
+// The message with its quoted parts as "...": findings of one kind share it.
+std::string KindKey(const Finding& finding) {
+  std::string key(Finding::KindName(finding.kind));
+  bool quoted = false;
+  for (const char c : finding.message) {
+    if (c == '"') {
+      key += quoted ? "...\"" : "\"";
+      quoted = !quoted;
+    } else if (!quoted) {
+      key += c;
+    }
+  }
+  return key;
+}
+
+Finding::Kind Graver(Finding::Kind a, Finding::Kind b) {
+  return a < b ? a : b;
+}
+
+} // namespace
+
+void FoldFindings(std::vector<std::vector<Finding>>& stretches, std::size_t perKind,
+                  std::size_t most) {
+  struct Folded {
+    std::size_t count = 0; // of this kind, kept ones included
+    std::size_t stretch = 0;
+    std::size_t after = 0; // the summary goes after this kept finding of its stretch
+    std::vector<std::string> passages;
+    std::string file;
+    std::string sample;
+    Finding::Kind kind = Finding::Kind::Note;
+  };
+  std::unordered_map<std::string, Folded> kinds;
+  std::vector<std::string> order;
+  std::vector<std::vector<Finding>> kept(stretches.size());
+  // Per stretch, the summaries to insert after its n-th kept finding.
+  std::vector<std::vector<std::pair<std::size_t, std::string>>> places(stretches.size());
+  for (std::size_t s = 0; s < stretches.size(); ++s) {
+    for (Finding& finding : stretches[s]) {
+      std::string key = KindKey(finding);
+      Folded& folded = kinds[key];
+      if (++folded.count <= perKind) {
+        kept[s].push_back(std::move(finding));
+        if (folded.count == perKind) {
+          folded.stretch = s;
+          folded.after = kept[s].size();
+          folded.file = kept[s].back().file;
+          folded.sample = kept[s].back().message;
+          places[s].emplace_back(folded.after, key);
+        }
+        continue;
+      }
+      folded.kind = folded.count == perKind + 1 ? finding.kind : Graver(folded.kind, finding.kind);
+      if (!finding.passage.empty() &&
+          (folded.passages.empty() || folded.passages.back() != finding.passage)) {
+        folded.passages.push_back(finding.passage);
+      }
+    }
+  }
+  std::size_t total = 0;
+  Finding::Kind droppedKind = Finding::Kind::Note;
+  std::size_t dropped = 0;
+  std::string lastFile;
+  for (std::size_t s = 0; s < stretches.size(); ++s) {
+    std::vector<Finding> out;
+    std::size_t place = 0;
+    const auto emit = [&](Finding&& finding) {
+      lastFile = finding.file;
+      if (total < most) {
+        ++total;
+        out.push_back(std::move(finding));
+      } else {
+        droppedKind = dropped == 0 ? finding.kind : Graver(droppedKind, finding.kind);
+        ++dropped;
+      }
+    };
+    for (std::size_t k = 0; k <= kept[s].size(); ++k) {
+      for (; place < places[s].size() && places[s][place].first == k; ++place) {
+        const Folded& folded = kinds[places[s][place].second];
+        if (folded.count <= perKind) {
+          continue;
+        }
+        std::string text = std::to_string(folded.count - perKind) + " more like the last (\"" +
+                           folded.sample.substr(0, 80) + (folded.sample.size() > 80 ? "..." : "") +
+                           "\")";
+        if (!folded.passages.empty()) {
+          text += " in " + std::to_string(folded.passages.size()) +
+                  (folded.passages.size() == 1 ? " passage: " : " passages: ");
+          for (std::size_t p = 0; p < folded.passages.size() && p < 5; ++p) {
+            text += (p == 0 ? "" : ", ") + folded.passages[p];
+          }
+          if (folded.passages.size() > 5) {
+            text += " and " + std::to_string(folded.passages.size() - 5) + " more";
+          }
+        }
+        text += "; --all lists every one";
+        emit({.kind = folded.kind, .file = folded.file, .message = std::move(text)});
+      }
+      if (k < kept[s].size()) {
+        emit(std::move(kept[s][k]));
+      }
+    }
+    stretches[s] = std::move(out);
+  }
+  if (dropped > 0 && !stretches.empty()) {
+    stretches.back().push_back(
+        {.kind = droppedKind,
+         .file = lastFile,
+         .message = std::to_string(dropped) + " more findings not listed after the first " +
+                    std::to_string(most) + ": --all or --format json lists every one"});
+  }
 }
 
 std::vector<std::string> CheckStory(const CheckInput& input) {

@@ -30,6 +30,9 @@ struct CheckInput {
   // Optional: where the passages stand in `storyText`, found beforehand (a JSON export's, while
   // the table was being built); else they are found during the check.
   const SourcePositions* storyPositions = nullptr;
+  // The story format to read the story as when its file names none ("SugarCube"); empty for
+  // none.
+  std::string storyFormat;
   // The info book, when given: info links are checked against it and its pictures are checked.
   std::string infoPath;
   const LoadedDocument* info = nullptr;
@@ -64,6 +67,12 @@ std::vector<Finding> CheckFindings(const CheckInput& input);
 // The same in stretches, in order: joined, they are CheckFindings (for a caller that goes through
 // them side by side).
 std::vector<std::vector<Finding>> CheckFindingsInStretches(const CheckInput& input);
+// The findings made short for reading (a story from another format can have thousands of one
+// kind): of each kind (the message with its quoted parts aside) the first `perKind` stay and the
+// rest become one finding with their count and passages; past `most` findings in all, the rest
+// are counted in one last finding. A folded finding keeps the gravest kind of what it stands for.
+void FoldFindings(std::vector<std::vector<Finding>>& stretches, std::size_t perKind = 3,
+                  std::size_t most = 100);
 // Every finding that is not a note, as its Summary; empty when nothing is wrong.
 std::vector<std::string> CheckStory(const CheckInput& input);
 

@@ -2,6 +2,9 @@
 
 #include "platform/file_bytes.hpp"
 
+#include "story/story_formats.hpp"
+#include "story/story_sources.hpp"
+
 namespace Orvanel::Story {
 
 std::string WithReaderPadding(std::string text) {
@@ -75,38 +78,88 @@ LoadedDocument FromHtml(std::string_view page, std::string_view path, DocumentKi
   return loaded;
 }
 
+// A story read by one of the other readers, through the JSON export it stands for.
+LoadedDocument FromImport(std::shared_ptr<TwineImport> imported, std::string_view path) {
+  if (!imported->error.empty()) {
+    LoadedDocument refused;
+    refused.error = imported->error;
+    return refused;
+  }
+  imported->json = WithReaderPadding(std::move(imported->json));
+  LoadedDocument loaded = LoadDocument(imported->json, path);
+  loaded.twine = std::move(imported);
+  return loaded;
+}
+
+// A JSON document: the export as it is, or Twine's JSON story read as the export it stands for.
+LoadedDocument FromJson(std::unique_ptr<Platform::Json::Document> document,
+                        const Platform::Json::ParseError& parseError, std::string_view text,
+                        std::string_view path, DocumentKind kind) {
+  if (!document) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos || (text[first] != '{' && text[first] != '[')) {
+      // Not even the start of JSON: say which forms a story may take.
+      LoadedDocument refused;
+      refused.error = std::string(path) + ": " + parseError.Describe() +
+                      ": a story is Twine's published HTML, its JSON export or JSON story, or "
+                      "Twee 3 text (passages begin with a line \":: Name\")";
+      return refused;
+    }
+  } else if (IsTwineJson(document->Root())) {
+    return FromImport(ImportTwineJson(document->Root(), path, kind == DocumentKind::Story), path);
+  }
+  return Checked(std::move(document), parseError, path);
+}
+
 } // namespace
 
 LoadedDocument LoadDocument(const std::string& text, std::string_view path, DocumentKind kind,
                             HtmlReading reading) {
-  if (LooksLikeHtml(text)) {
+  switch (FormOfText(text)) {
+  case StoryForm::TwineHtml:
     return FromHtml(text, path, kind, reading);
+  case StoryForm::Twee:
+    return FromImport(ImportTwee(text, path, kind == DocumentKind::Story), path);
+  default:
+    break;
   }
   Platform::Json::ParseError parseError;
   auto document = Platform::Json::Document::Parse(text, parseError);
-  return Checked(std::move(document), parseError, path);
+  return FromJson(std::move(document), parseError, text, path, kind);
 }
 
 LoadedDocument LoadDocumentInPlace(std::string_view text, std::string_view path, DocumentKind kind,
                                    HtmlReading reading) {
-  if (LooksLikeHtml(text)) {
+  switch (FormOfText(text)) {
+  case StoryForm::TwineHtml:
     return FromHtml(text, path, kind, reading);
+  case StoryForm::Twee:
+    return FromImport(ImportTwee(text, path, kind == DocumentKind::Story), path);
+  default:
+    break;
   }
   Platform::Json::ParseError parseError;
   auto document = Platform::Json::Document::ParseInPlace(text, parseError);
-  return Checked(std::move(document), parseError, path);
+  return FromJson(std::move(document), parseError, text, path, kind);
 }
 
 std::shared_ptr<const JSON::LevelTable> LevelTableOf(const LoadedDocument& document,
                                                      std::vector<StoryProblem>* problems) {
+  // A story whose format writes code beside the prose (SugarCube, Snowman, Chapbook) is read
+  // with that code left out of its display text.
+  const StoryFormatKind format =
+      document.twine ? FormatKindNamed(document.twine->format) : StoryFormatKind::None;
+  const StoryFormatKind code = WritesCode(format) ? format : StoryFormatKind::None;
+  const bool hidesCode = code != StoryFormatKind::None;
   if (document.twine && !document.document) {
-    // The table read beside the page holds no problems: asked for them, it is read again.
-    if (document.twine->table && problems == nullptr) {
+    // The table read beside the page holds no problems: asked for them, it is read again; nor
+    // does it leave out the format's code.
+    if (document.twine->table && problems == nullptr && !hidesCode) {
       return document.twine->table;
     }
-    return BuildLevelTable(document.twine->raw, problems);
+    return BuildLevelTable(document.twine->raw, problems, code);
   }
-  return BuildLevelTable(document.passages, problems);
+  return BuildLevelTable(document.passages, problems, code);
 }
 
 } // namespace Orvanel::Story

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "story/story_check.hpp"
+
 namespace Orvanel::Story::JSON {
 
 std::vector<std::u16string> ReachableEndings(const LevelTable& table) {
@@ -12,8 +14,10 @@ std::vector<std::u16string> ReachableEndings(const LevelTable& table) {
   }
   const std::vector<bool> seen =
       ReachedFrom(start, table.size(), [&table](std::size_t at, const auto& reach) {
-        for (const Links& link : table[at].links) {
-          reach(table.IndexOf(link.link));
+        // Only the choices that have a button: the player never sees the rest.
+        const std::vector<Links>& links = table[at].links;
+        for (std::size_t k = 0; k < links.size() && k < ChoiceButtons; ++k) {
+          reach(table.IndexOf(links[k].link));
         }
       });
   for (std::size_t i = 0; i < table.size(); ++i) {

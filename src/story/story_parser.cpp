@@ -11,6 +11,8 @@
 #include "platform/parallel.hpp"
 #include "story/slicing.hpp"
 #include "story/story_document.hpp"
+#include "story/story_formats.hpp"
+#include "story/story_sources.hpp"
 #include "story/twine_html.hpp"
 #include "story/utf.hpp"
 
@@ -281,6 +283,7 @@ struct Scratch {
   std::string pair;
   std::string closing;
   std::string display;
+  std::string prose;
 };
 
 // A working copy of the body that is only copied once something is removed from it. Each removal
@@ -485,7 +488,23 @@ void ReadPassage(const RawPassage& raw, PassageReader& reader, Scratch& scratch,
   if (reader.Collecting()) {
     NoteUnclosedParenthesis(reader, text);
   }
-  Slicing::ConfigureGameText<char>(text, scratch.display);
+  if (raw.code != StoryFormatKind::None) {
+    // The format's code is not the reader's: it leaves the text before the game's own reading.
+    scratch.prose.clear();
+    std::size_t from = 0;
+    for (const auto& [begin, end] : CodeSpans(raw.code, text)) {
+      scratch.prose.append(text.substr(from, begin - from));
+      from = end;
+    }
+    if (from > 0) {
+      scratch.prose.append(text.substr(from));
+      Slicing::ConfigureGameText<char>(scratch.prose, scratch.display);
+    } else {
+      Slicing::ConfigureGameText<char>(text, scratch.display);
+    }
+  } else {
+    Slicing::ConfigureGameText<char>(text, scratch.display);
+  }
   level.text = out.Add(scratch.display);
   level.firstLink = static_cast<std::uint32_t>(out.links.size());
   level.linkCount = static_cast<std::uint32_t>(raw.links.size());
@@ -737,15 +756,16 @@ void ReadDelimitedPart(std::size_t k, std::span<const std::string_view> texts, b
 
 } // namespace
 
-std::shared_ptr<const JSON::LevelTable> BuildLevelTable(const Node& passages,
-                                                        std::vector<StoryProblem>* problems) {
+std::shared_ptr<const JSON::LevelTable>
+BuildLevelTable(const Node& passages, std::vector<StoryProblem>* problems, StoryFormatKind code) {
   std::vector<Node> nodes;
   nodes.reserve(passages.Size());
   for (const Node passage : passages) {
     nodes.push_back(passage);
   }
-  const auto source = [&nodes] {
-    return [&nodes](std::size_t i, PassageReader& reader, RawPassage& raw) {
+  const auto source = [&nodes, code] {
+    return [&nodes, code](std::size_t i, PassageReader& reader, RawPassage& raw) {
+      raw.code = code;
       return &RawPassageOf(nodes[i], reader, raw);
     };
   };
@@ -764,8 +784,19 @@ auto FoundSource(std::span<const RawPassage> passages) {
 } // namespace
 
 std::shared_ptr<const JSON::LevelTable> BuildLevelTable(const std::vector<RawPassage>& passages,
-                                                        std::vector<StoryProblem>* problems) {
-  return BuildInParts(passages.size(), FoundSource(passages), problems);
+                                                        std::vector<StoryProblem>* problems,
+                                                        StoryFormatKind code) {
+  if (code == StoryFormatKind::None) {
+    return BuildInParts(passages.size(), FoundSource(passages), problems);
+  }
+  const auto source = [&passages, code] {
+    return [&passages, code](std::size_t i, PassageReader&, RawPassage& raw) {
+      raw = passages[i];
+      raw.code = code;
+      return &raw;
+    };
+  };
+  return BuildInParts(passages.size(), source, problems);
 }
 
 void ReadTablePart(std::span<const RawPassage> passages, TablePart& part) {
@@ -829,7 +860,14 @@ std::shared_ptr<const JSON::LevelTable> ReadInOnePass(std::string_view text,
 // delimiting lane joins them once it is done.
 std::shared_ptr<const JSON::LevelTable>
 BuildLevelTableInPlace(std::string_view text, std::vector<StoryProblem>* problems) {
-  if (LooksLikeHtml(text)) {
+  // Only the JSON export is read here. A text that may be Twine's JSON story (no "startnode",
+  // a "start" or "format") is read whole, which tells the two apart by their members.
+  const auto has = [text](std::string_view key) {
+    return text.find(key) != std::string_view::npos;
+  };
+  if (FormOfText(text) != StoryForm::JsonExport ||
+      (!has("\"startnode\"") &&
+       (has("\"start\"") || has("\"format\"") || has("\"formatVersion\"")))) {
     return nullptr;
   }
   // A lane for every stretch of the text that is worth one.

@@ -7,6 +7,7 @@
 // what it reads is what the delimiter operations of StringExtensions give (the tests compare the
 // two on generated bodies).
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -37,11 +38,14 @@ struct StoryProblem {
   std::u16string value; // the value or the text concerned
 };
 
+// The Twine story format a story was written for (StoryData, the page's format attribute).
+enum class StoryFormatKind : std::uint8_t { None, Harlowe, SugarCube, Snowman, Chapbook, Other };
+
 // The table of `passages` (a Missing node gives an empty table). Never fails: whatever a passage
 // lacks reads as absent or empty.
 std::shared_ptr<const JSON::LevelTable>
-BuildLevelTable(const Platform::Json::Node& passages,
-                std::vector<StoryProblem>* problems = nullptr);
+BuildLevelTable(const Platform::Json::Node& passages, std::vector<StoryProblem>* problems = nullptr,
+                StoryFormatKind code = StoryFormatKind::None);
 
 // A choice as a story export writes it (UTF-8): the caption is the part of `name` before the
 // first "|", the target the part of `link` after it (the whole text when there is no "|").
@@ -56,13 +60,18 @@ struct RawPassage {
   std::optional<std::string_view> name; // absent when the passage has no name
   std::string_view text;                // the body as written
   std::vector<RawLink> links;
+  // The format whose code (SugarCube's <<macros>>, ...) the display text leaves out; None for
+  // the JSON export and Harlowe, whose macros go as every parenthesised run does.
+  StoryFormatKind code = StoryFormatKind::None;
 };
 
 // The same table from passages another reader found (the published HTML story, for one): each
 // record reads exactly as the JSON passage {"name", "text", "links": [{"name", "link"}]} would.
+// `code`: read every passage as if its `code` were that.
 std::shared_ptr<const JSON::LevelTable>
 BuildLevelTable(const std::vector<RawPassage>& passages,
-                std::vector<StoryProblem>* problems = nullptr);
+                std::vector<StoryProblem>* problems = nullptr,
+                StoryFormatKind code = StoryFormatKind::None);
 
 // A stretch of a story's passages read on its own: its records, strings and problems, as if the
 // stretch were the whole story (string offsets and link indices count from the part's start).

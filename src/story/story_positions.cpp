@@ -221,6 +221,10 @@ template <class Counts> std::size_t CountBytes(std::string_view text, Counts cou
 
 SourcePositions::SourcePositions(std::string_view file, const LoadedDocument& document)
     : file(file), twine(document.twine.get()) {
+  // Twine's JSON story keeps no anchors: its passages' "text" strings are found as the export's.
+  if (twine != nullptr && twine->passages.empty() && !LooksLikeHtml(file)) {
+    twine = nullptr;
+  }
   if (twine == nullptr) {
     jsonTexts = std::make_shared<const std::vector<std::size_t>>(JsonWalk(file).PassageTexts());
   }

@@ -11,6 +11,7 @@
 
 #include "platform/html.hpp"
 #include "platform/parallel.hpp"
+#include "story/story_formats.hpp"
 
 namespace Orvanel::Story {
 
@@ -114,9 +115,13 @@ LinkView ReadLink(std::string_view inner) {
     link.link = inner.substr(arrow + 2);
     return link;
   }
-  // "[[Caption|Target]]" and "[[Target]]" are written as the JSON export writes them.
+  // "[[Caption|Target]]" and "[[Target]]" are written as the JSON export writes them. Twine
+  // leads "[[a|b|Target]]" to the part after the last "|": written so, the loader reads it there.
   link.name = inner;
   link.link = inner;
+  if (const std::size_t bar = inner.rfind('|'); bar != inner.find('|')) {
+    link.link = inner.substr(bar + 1);
+  }
   return link;
 }
 
@@ -150,6 +155,16 @@ template <typename Found> void ForEachLink(std::string_view text, Found&& found)
       found(link);
     }
     at = text.find("[[", close + 2);
+  }
+  // Navigation a story format writes as a macro with a fixed target is a choice as well, after
+  // the [[links]]; a computed one is left for the check to report.
+  for (const MacroLink& macro : ReadMacroLinks(text)) {
+    if (macro.followed) {
+      found(LinkView{.name = macro.caption,
+                     .link = macro.target,
+                     .offset = macro.offset,
+                     .length = macro.length});
+    }
   }
 }
 
@@ -435,6 +450,12 @@ std::shared_ptr<TwineImport> ImportTwineHtml(std::string_view page, std::string_
   }
   if (const std::string_view* name = data->Find("name")) {
     story.storyName = std::string(*name);
+  }
+  if (const std::string_view* format = data->Find("format")) {
+    story.format = std::string(*format);
+  }
+  if (const std::string_view* version = data->Find("format-version")) {
+    story.formatVersion = std::string(*version);
   }
 
   std::string_view startPid;

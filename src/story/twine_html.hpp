@@ -39,6 +39,8 @@ struct TwineImport {
   std::string json;
   std::string error; // "<path>: ..." when the page holds no Twine story
   std::string storyName;
+  std::string format;        // the story format that made it ("Harlowe"), empty when unnamed
+  std::string formatVersion; // its version ("3.3.8"), empty when unnamed
   // Twine's start passage (by the startnode attribute) and whether it was read as "Start": it is
   // when no passage has that name, and links to it lead to "Start" too.
   std::string startName;

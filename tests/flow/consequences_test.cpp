@@ -140,6 +140,24 @@ TEST_F(ShopTest, ARefusedChoiceSaysWhatIsMissingAndShakesItsButton) {
   EXPECT_EQ(game.controller->currentLevel, u"Start");
 }
 
+TEST_F(ShopTest, AWebAddressOpensInTheBrowserAndTheStoryStaysWhereItIs) {
+  Launch game(device,
+              StoryJson({{"Start",
+                          "A shop.",
+                          {To("https://example.org/manual"), To("file:///etc/passwd"), To("Gift")}},
+                         {"Gift", "A gift.", {}}}));
+  auto& browser = dynamic_cast<Platform::RecordingBrowser&>(game.engine.Browser());
+  game.engine.Click(game.Choice(0));
+  game.engine.RunFor(1);
+  EXPECT_EQ(browser.opened, (std::vector<std::string>{"https://example.org/manual"}));
+  EXPECT_EQ(game.controller->currentLevel, u"Start");
+  EXPECT_EQ(game.screen.consequences->Refusal(), std::nullopt);
+  // Only web addresses leave the story: any other is a passage that is not there.
+  game.engine.Click(game.Choice(1));
+  EXPECT_EQ(game.screen.consequences->Refusal(), u"This road is closed");
+  EXPECT_EQ(browser.opened.size(), 1U);
+}
+
 TEST_F(ShopTest, ARefusedPickSaysSoUnderTheChoicesAndTheLineGoesWithTheNextPassage) {
   Launch game(device, Shop);
   game.engine.Click(game.Choice(0)); // the office's picker

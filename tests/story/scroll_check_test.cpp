@@ -34,8 +34,9 @@ Ran Check(const std::string& storyJson) {
       fs::temp_directory_path() / ("orvanel-scroll-" + std::to_string(::getpid()) + ".json");
   std::ofstream(story) << storyJson;
   const fs::path tool = fs::path(ORVANEL_BINARY_DIR) / "bin" / "orvanel-story";
-  const std::string command = "'" + tool.string() + "' check '" + story.string() + "' --assets '" +
-                              std::string(ORVANEL_SOURCE_DIR) + "/assets' 2>/dev/null";
+  const std::string command = "'" + tool.string() + "' check --all '" + story.string() +
+                              "' --assets '" + std::string(ORVANEL_SOURCE_DIR) +
+                              "/assets' 2>/dev/null";
   Ran ran;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe != nullptr) {

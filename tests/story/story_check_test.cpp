@@ -114,6 +114,18 @@ TEST_F(StoryCheckTest, EachProblemIsOneFindingNamingFileAndPassage) {
       {"unreachable",
        {start, {u"Island", u"", {}}},
        "story.json: passage \"Island\": cannot be reached from \"Start\""},
+      {"reached only by a choice without a button",
+       {{u"Start",
+         u"",
+         {{u"1", u"Start"},
+          {u"2", u"Start"},
+          {u"3", u"Start"},
+          {u"4", u"Start"},
+          {u"5", u"Start"},
+          {u"6", u"Start"},
+          {u"7", u"Seventh"}}},
+        {u"Seventh", u"", {}}},
+       "story.json: passage \"Seventh\": cannot be reached from \"Start\""},
       {"too many links",
        {{u"Start",
          u"",
@@ -150,6 +162,17 @@ TEST_F(StoryCheckTest, EachProblemIsOneFindingNamingFileAndPassage) {
     const auto findings = Check(c.passages);
     EXPECT_TRUE(HasFinding(findings, c.expected)) << c.what << ":\n" << All(findings);
   }
+}
+
+TEST_F(StoryCheckTest, AWebAddressIsNoBrokenLinkButAnyOtherMissingTargetIs) {
+  const auto findings = Check({{u"Start",
+                                u"",
+                                {{u"Manual", u"https://example.org/manual"},
+                                 {u"Old", u"HTTP://example.org"},
+                                 {u"Local", u"file:///etc/passwd"}}}});
+  EXPECT_FALSE(HasFinding(findings, "example.org")) << All(findings);
+  EXPECT_TRUE(HasFinding(findings, "leads to \"file:///etc/passwd\", which no passage is named"))
+      << All(findings);
 }
 
 TEST_F(StoryCheckTest, InfoLinksAndInfoPassagesAreCheckedAgainstTheInfoBook) {

@@ -56,6 +56,9 @@ TEST(TwineHtmlTest, LinkSpellingsReadAsTwineReadsThem) {
       {"[[Go on-&gt;Next]]", "Go on", "Next"},       // Twine writes the arrow as an entity
       {"[[Next&lt;-Go on]]", "Go on", "Next"},
       {"[[Caf&eacute; &amp; more|Next]]", "Café & more", "Next"},
+      // Twine's target is after the last "|"; the caption stops at the first, as the loader
+      // reads every caption.
+      {"[[a|b|Next]]", "a", "Next"},
   };
   for (const Case& c : cases) {
     const auto parse =

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "analysis/playtest.hpp"
@@ -161,6 +162,33 @@ TEST(Search, SaysWhenTheBudgetRanOut) {
   EXPECT_TRUE(played.deadEnds.empty());
   EXPECT_GT(played.endedRuns, 0U);
   EXPECT_GT(played.stepLimitRuns, 0U) << "some runs keep working past three choices";
+}
+
+// Why each dead end is one, in the words that fit it: a loop is only named where there is one.
+TEST(Search, SaysWhyEachDeadEndIsOne) {
+  const struct {
+    std::vector<PassageText> story;
+    std::map<std::string, std::string> reasons; // passage: reason
+  } cases[] = {
+      {{{"Start", "", {{"On", "Gate"}}}, {"Gate", "", {{"Through", "Nowhere"}}}},
+       {{"Start", "no ending can be reached from here: every way on ends where no choice can be "
+                  "taken"},
+        {"Gate", "every choice leads to a passage that does not exist"}}},
+      {{{"Start", "", {{"On", "Hall"}}}, {"Hall", "", {{"Back", "Start"}}}},
+       {{"Start", "no ending can be reached from here, only loops are left"},
+        {"Hall", "no ending can be reached from here, only loops are left"}}},
+      {{{"Start", "", {{"Pay", "Shop"}}}, {"Shop", "(set: $money = -5)", {}}},
+       {{"Start", "every choice is refused"}}},
+  };
+  for (const auto& c : cases) {
+    const ParsedStory story = Parse(c.story);
+    const SearchReport searched = Search(story.graph, {});
+    std::map<std::string, std::string> reasons;
+    for (const DeadEnd& deadEnd : searched.deadEnds) {
+      reasons[story.graph.passages[deadEnd.passage].name] = DeadEndReason(story.graph, deadEnd);
+    }
+    EXPECT_EQ(reasons, c.reasons);
+  }
 }
 
 // A loop that pays more than it costs makes up for any price after enough laps; what a passage

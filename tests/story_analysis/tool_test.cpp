@@ -125,6 +125,58 @@ TEST_F(ToolTest, PlaytestReportsDeadEndsWithRouteFilesAndFailsOnThem) {
   EXPECT_NE(clean.out.find("every one of them can reach an ending"), std::string::npos);
 }
 
+// Stories from Twine's formats: navigation the game cannot follow is said, never hidden behind
+// "dead ends: none", and fails the run when most of the story lies behind it; the format's own
+// passages are neither endings nor passages never reached.
+TEST_F(ToolTest, PlaytestAndExploreSayWhatNavigationTheyCannotFollow) {
+  const fs::path formats = fs::path(ORVANEL_SOURCE_DIR) / "tests" / "fixtures" / "formats";
+  const struct {
+    const char* file;
+    int exitCode;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  } cases[] = {
+      {"sugarcube-computed.twee",
+       1,
+       {"passages reached: 1 of 5", "most of the story is not reached: 1 of 5 passages",
+        "dead ends: none among the choices the game plays"},
+       {"dead ends: none\n", "ending \"Sleeper\""}},
+      {"sugarcube-macros.twee",
+       0,
+       {"ending \"Dusk\"", "1 passage is SugarCube's own",
+        "navigation not followed: 2 macros in 2 reached passages"},
+       {"ending \"StoryInit\"", "never reached: \"StoryInit\"", "dead ends: none\n",
+        "most of the story"}},
+      {"chapbook-macros.twee",
+       0,
+       {"navigation not followed: 1 macro in 1 reached passage leads"},
+       {"most of the story"}},
+      // The format's own passages are counted in neither side of what was reached.
+      {"harlowe-specials.twee",
+       0,
+       {"passages reached: 2 of 2", "2 passages are Harlowe's own", "dead ends: none\n"},
+       {"never reached"}},
+      // Every way on followed: the plain verdict.
+      {"lantern.twee", 0, {"dead ends: none\n"}, {"navigation not followed"}},
+  };
+  for (const auto& c : cases) {
+    for (const char* command : {"playtest", "explore"}) {
+      SCOPED_TRACE(std::string(c.file) + " " + command);
+      const ToolRun run = RunTool({command, (formats / c.file).string(), "--budget", "5000"});
+      EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+      for (const std::string& part : c.present) {
+        if (std::string(command) == "explore" && part.starts_with("ending")) {
+          continue;
+        }
+        EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+      }
+      for (const std::string& part : c.absent) {
+        EXPECT_EQ(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+      }
+    }
+  }
+}
+
 TEST_F(ToolTest, DiffPrintsJson) {
   const std::string before = Write("old.json", Sample());
   std::vector<PassageText> updated = Sample();

@@ -13,7 +13,9 @@
 #include "platform/text.hpp"
 #include "story/info_engine.hpp"
 #include "story/story_document.hpp"
+#include "story/story_formats.hpp"
 #include "story/story_parser.hpp"
+#include "story/story_sources.hpp"
 
 namespace Orvanel::Tools {
 
@@ -33,18 +35,96 @@ int Fail(const std::string& message) {
 struct Parsed {
   std::shared_ptr<const Story::JSON::LevelTable> table;
   std::string error;
+  // A story from Twine (not the JSON export): its format's own passages and the navigation the
+  // game cannot follow.
+  std::optional<Story::FormatReading> formats;
+  std::string name; // the story's own name, when it has one
 };
 
-Parsed ParseFile(const std::string& path) {
+Parsed ParseFile(const std::string& path, bool readFormat = false) {
   Story::FileText file = Story::ReadTextFile(path);
   if (!file.text) {
     return {.error = file.error};
+  }
+  if (readFormat && Story::FormOfText(*file.text) != Story::StoryForm::JsonExport) {
+    const Story::LoadedDocument loaded = Story::LoadDocument(*file.text, path);
+    if (!loaded.ok()) {
+      return {.error = loaded.error};
+    }
+    if (loaded.twine) {
+      return {.table = Story::LevelTableOf(loaded),
+              .formats = Story::ReadFormat(loaded),
+              .name = loaded.twine->storyName};
+    }
   }
   Story::StoryParse parse = Story::ParseStory(*file.text, path);
   if (!parse.table) {
     return {.error = parse.error};
   }
   return {.table = parse.table};
+}
+
+// What a run over the story's choices cannot tell, said plainly: the passages reached lead on by
+// navigation the game does not follow. True when most of the story (its format's own passages
+// aside) is left unreached that way, which fails the run.
+// "passages reached: R of N", the format's own passages counted in neither.
+void ReportReached(const Parsed& parsed, const std::vector<bool>& reached) {
+  std::size_t count = 0;
+  std::size_t of = 0;
+  for (std::size_t p = 0; p < reached.size(); ++p) {
+    if (!parsed.formats || !parsed.formats->Own(p)) {
+      ++of;
+      count += reached[p] ? 1 : 0;
+    }
+  }
+  std::cout << "passages reached: " << count << " of " << of << "\n";
+}
+
+struct Unfollowed {
+  bool reached = false; // some passage reached leads on that way
+  bool most = false;    // and most of the story is left unreached
+};
+
+Unfollowed ReportUnfollowed(const Parsed& parsed, const std::vector<bool>& reached) {
+  if (!parsed.formats) {
+    return {};
+  }
+  const Story::FormatReading& formats = *parsed.formats;
+  std::size_t story = 0;
+  std::size_t reachedStory = 0;
+  std::size_t leading = 0; // reached passages that hold navigation not followed
+  std::uint64_t macros = 0;
+  std::size_t own = 0;
+  for (std::size_t p = 0; p < reached.size(); ++p) {
+    if (formats.Own(p)) {
+      ++own;
+      continue;
+    }
+    ++story;
+    reachedStory += reached[p] ? 1 : 0;
+    if (reached[p] && formats.Unfollowed(p)) {
+      ++leading;
+      macros += formats.unfollowed[p];
+    }
+  }
+  if (own > 0) {
+    std::cout << own << (own == 1 ? " passage is " : " passages are ") << formats.format.name
+              << "'s own (start-up code, headers, widgets...), not played and not counted\n";
+  }
+  if (leading == 0) {
+    return {};
+  }
+  std::cout << "navigation not followed: " << macros << (macros == 1 ? " macro in " : " macros in ")
+            << leading << (leading == 1 ? " reached passage leads" : " reached passages lead")
+            << " where a variable or code decides, which the game cannot "
+               "follow; what they reach is not played here (see check)\n";
+  if (reachedStory * 2 >= story) {
+    return {.reached = true};
+  }
+  std::cout << "most of the story is not reached: " << reachedStory << " of " << story
+            << " passages; the rest may be reached only by the navigation the game does not "
+               "follow: rewrite it as [[Caption->Passage]]\n";
+  return {.reached = true, .most = true};
 }
 
 struct Book {
@@ -96,10 +176,13 @@ bool WriteFile(const std::filesystem::path& path, const std::string& text, std::
 }
 
 // Dead ends with their routes: one script file each when a folder is given, else inline.
+// `partial`: the choices played are not all the story's navigation, so none found proves none.
 bool ReportDeadEnds(const StoryGraph& graph, const std::vector<DeadEnd>& deadEnds,
-                    const std::optional<std::string>& folder, std::string& error) {
+                    const std::optional<std::string>& folder, std::string& error, bool partial) {
   if (deadEnds.empty()) {
-    std::cout << "dead ends: none\n";
+    std::cout << (partial ? "dead ends: none among the choices the game plays; the navigation it "
+                            "does not follow was not tried\n"
+                          : "dead ends: none\n");
     return true;
   }
   if (folder) {
@@ -116,7 +199,7 @@ bool ReportDeadEnds(const StoryGraph& graph, const std::vector<DeadEnd>& deadEnd
     const DeadEnd& deadEnd = deadEnds[i];
     std::cout << "dead end at " << Quoted(graph.passages[deadEnd.passage].name) << " (money "
               << deadEnd.money << ", diamonds " << deadEnd.diamonds
-              << "): " << DeadEndReason(deadEnd);
+              << "): " << DeadEndReason(graph, deadEnd);
     if (deadEnd.runs > 0) {
       std::cout << "; " << deadEnd.runs << " runs";
     }
@@ -143,15 +226,21 @@ bool ReportDeadEnds(const StoryGraph& graph, const std::vector<DeadEnd>& deadEnd
 
 AnalysisCommands::AnalysisCommands(CLI::App& app) {
   map = app.add_subcommand("map", "Draw the story as a graph (SVG, or DOT for other tools).");
-  map->add_option("STORY", story, "The story export (JSON).")->required();
+  map->add_option("STORY", story,
+                  "The story: Twine's HTML, the JSON export, Twine's JSON story or Twee 3.")
+      ->required();
   map->add_option("--info", info, "The info book: picker choices without an info passage show.");
   map->add_option("--format", format, "svg (the default), png or dot.")
       ->check(CLI::IsMember({"svg", "png", "dot"}));
   map->add_option("--output,-o", output, "The file to write (default: standard output).");
 
   playtest = app.add_subcommand(
-      "playtest", "Random playthroughs by the game's rules; exit 1 when a dead end is found.");
-  playtest->add_option("STORY", story, "The story export (JSON).")->required();
+      "playtest", "Random playthroughs by the game's rules; exit 1 on a dead end, or when most "
+                  "of the story lies behind navigation the game cannot follow.");
+  playtest
+      ->add_option("STORY", story,
+                   "The story: Twine's HTML, the JSON export, Twine's JSON story or Twee 3.")
+      ->required();
   playtest->add_option("--info", info, "The info book, to check the pickers' info passages.");
   playtest->add_option("--runs", runs, "How many playthroughs.")
       ->check(CLI::Validator(
@@ -169,8 +258,12 @@ AnalysisCommands::AnalysisCommands(CLI::App& app) {
                        "A folder for the routes to the dead ends, as --script files.");
 
   explore = app.add_subcommand(
-      "explore", "Visit every reachable (passage, money, diamonds) state; exit 1 on a dead end.");
-  explore->add_option("STORY", story, "The story export (JSON).")->required();
+      "explore", "Visit every reachable (passage, money, diamonds) state; exit 1 on a dead end, "
+                 "or when most of the story lies behind navigation the game cannot follow.");
+  explore
+      ->add_option("STORY", story,
+                   "The story: Twine's HTML, the JSON export, Twine's JSON story or Twee 3.")
+      ->required();
   explore->add_option("--budget", budget, "The most states to visit.");
   explore->add_option("--routes", routes,
                       "A folder for the routes to the dead ends, as --script files.");
@@ -178,8 +271,9 @@ AnalysisCommands::AnalysisCommands(CLI::App& app) {
   diff = app.add_subcommand(
       "diff",
       "What an update of the story does to saved games; exit 1 when some go back to Start.");
-  diff->add_option("OLD", story, "The story as players have it (JSON).")->required();
-  diff->add_option("NEW", newStory, "The updated story (JSON).")->required();
+  diff->add_option("OLD", story, "The story as players have it (any form check reads).")
+      ->required();
+  diff->add_option("NEW", newStory, "The updated story (any form check reads).")->required();
   diff->add_option("--format", format, "text (the default) or json.")
       ->check(CLI::IsMember({"text", "json"}));
 }
@@ -188,7 +282,7 @@ std::optional<int> AnalysisCommands::Run() const {
   if (!*map && !*playtest && !*explore && !*diff) {
     return std::nullopt;
   }
-  const Parsed parsed = ParseFile(story);
+  const Parsed parsed = ParseFile(story, *playtest || *explore || *map);
   if (!parsed.table) {
     return Fail(parsed.error);
   }
@@ -202,8 +296,16 @@ std::optional<int> AnalysisCommands::Run() const {
   }
 
   if (*map) {
-    const std::string dot =
-        StoryDot({.graph = &graph, .title = story, .info = book ? &book->loaded : nullptr});
+    std::vector<bool> own;
+    if (parsed.formats) {
+      for (std::size_t p = 0; p < graph.passages.size(); ++p) {
+        own.push_back(parsed.formats->Own(p));
+      }
+    }
+    const std::string dot = StoryDot({.graph = &graph,
+                                      .title = parsed.name.empty() ? story : parsed.name,
+                                      .info = book ? &book->loaded : nullptr,
+                                      .own = own.empty() ? nullptr : &own});
     std::string text = dot;
     if (format != "dot" && graph.passages.size() > MaxDrawnPassages) {
       return Fail(story + ": the map has " + std::to_string(graph.passages.size()) +
@@ -261,15 +363,12 @@ std::optional<int> AnalysisCommands::Run() const {
       std::cout << "the budget of " << budget
                 << " states ran out: the states beyond it were not visited, nothing is proven\n";
     }
-    std::size_t reached = 0;
-    for (bool r : search.reached) {
-      reached += r ? 1 : 0;
-    }
-    std::cout << "passages reached: " << reached << " of " << graph.passages.size() << "\n";
-    if (!ReportDeadEnds(graph, search.deadEnds, routes, error)) {
+    ReportReached(parsed, search.reached);
+    const Unfollowed unfollowed = ReportUnfollowed(parsed, search.reached);
+    if (!ReportDeadEnds(graph, search.deadEnds, routes, error, unfollowed.reached)) {
       return Fail(error);
     }
-    return search.deadEnds.empty() ? Clean : Findings;
+    return search.deadEnds.empty() && !unfollowed.most ? Clean : Findings;
   }
 
   const PlaytestReport report = Playtest(graph, {.runs = runs,
@@ -283,7 +382,13 @@ std::optional<int> AnalysisCommands::Run() const {
             << "), in a dead end: " << report.deadEndRuns
             << ", stopped at the step limit: " << report.stepLimitRuns << "; " << report.steps
             << " choices, " << report.adsWatched << " free diamonds from ads\n";
+  // An ending no choice leads to, or a passage the format keeps for itself, is no ending of play.
+  const std::vector<bool> linked = LinkedFromStart(graph);
+  const auto own = [&parsed](std::size_t p) { return parsed.formats && parsed.formats->Own(p); };
   for (const EndingStats& ending : report.endings) {
+    if (!linked[ending.passage] || own(ending.passage)) {
+      continue;
+    }
     std::cout << "ending " << Quoted(graph.passages[ending.passage].name) << ": " << ending.runs
               << " runs (" << Percent(ending.runs, report.runs) << ")";
     if (ending.runs > 0) {
@@ -292,13 +397,13 @@ std::optional<int> AnalysisCommands::Run() const {
     }
     std::cout << "\n";
   }
-  std::size_t reached = 0;
-  for (std::uint64_t r : report.passageRuns) {
-    reached += r > 0 ? 1 : 0;
+  std::vector<bool> reachedRuns(report.passageRuns.size());
+  for (std::size_t p = 0; p < reachedRuns.size(); ++p) {
+    reachedRuns[p] = report.passageRuns[p] > 0;
   }
-  std::cout << "passages reached: " << reached << " of " << graph.passages.size() << "\n";
+  ReportReached(parsed, reachedRuns);
   for (std::size_t p = 0; p < graph.passages.size(); ++p) {
-    if (report.passageRuns[p] == 0) {
+    if (report.passageRuns[p] == 0 && !own(p)) {
       std::cout << "never reached: " << Quoted(graph.passages[p].name) << "\n";
     }
   }
@@ -317,14 +422,15 @@ std::optional<int> AnalysisCommands::Run() const {
       }
     }
   }
-  if (!ReportDeadEnds(graph, report.deadEnds, routes, error)) {
+  const Unfollowed unfollowed = ReportUnfollowed(parsed, reachedRuns);
+  if (!ReportDeadEnds(graph, report.deadEnds, routes, error, unfollowed.reached)) {
     return Fail(error);
   }
   for (std::size_t p = 0; p < graph.passages.size(); ++p) {
     std::cout << "reached " << report.passageRuns[p] << " runs: " << Quoted(graph.passages[p].name)
               << "\n";
   }
-  return report.deadEnds.empty() ? Clean : Findings;
+  return report.deadEnds.empty() && !unfollowed.most ? Clean : Findings;
 }
 
 } // namespace Orvanel::Tools

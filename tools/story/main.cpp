@@ -1,11 +1,12 @@
-// orvanel-story: shows an author what the game makes of a story export.
+// orvanel-story: shows an author what the game makes of a story.
 //   dump STORY                          the passage table as JSON
 //   info INFOBOOK NAME                  the rows an info passage yields
 //   check STORY [--info F] [--assets D] [--format text|json]
 //                                       what to fix; exit 1 when an error or warning is found
-//   import PAGE.html                    Twine's published HTML as the JSON export
+//   import PAGE                         Twine's HTML, Twee 3 or Twine's JSON story as the export
 //   map, playtest, explore, diff        story analyses (analysis_commands.cpp)
-// A story is a JSON export or Twine's published HTML. Bad input (a missing file, text that is
+// A story is Twine's published HTML, the JSON export, Twine's JSON story or Twee 3 text, told
+// apart by their content. Bad input (a missing file, text that is
 // not a story) is one message and exit 2.
 #include <algorithm>
 #include <cstdio>
@@ -34,6 +35,7 @@
 #include "story/story_dump.hpp"
 #include "story/story_parser.hpp"
 #include "story/story_positions.hpp"
+#include "story/story_sources.hpp"
 #include "story/twine_html.hpp"
 #include "ui/passage_scroll.hpp"
 
@@ -208,13 +210,14 @@ int Import(const std::string& pagePath) {
   if (page.error) {
     return Fail(*page.error);
   }
-  if (!Story::LooksLikeHtml(page.text)) {
-    return Fail(pagePath + ": this is not an HTML page; publish the story from Twine with Build > "
-                           "Publish to File");
-  }
   const Story::LoadedDocument loaded = Story::LoadDocument(page.text, pagePath);
-  if (!loaded.ok() || !loaded.twine) {
+  if (!loaded.ok()) {
     return Fail(loaded.error);
+  }
+  if (!loaded.twine) {
+    return Fail(pagePath +
+                ": this is already the JSON export; import reads Twine's published HTML (Build > "
+                "Publish to File), Twee 3 text or Twine's JSON story");
   }
   // Pretty-printed, as the JSON exports are: one member per line.
   std::cout << nlohmann::ordered_json::parse(loaded.twine->json).dump(2) << "\n";
@@ -222,7 +225,8 @@ int Import(const std::string& pagePath) {
 }
 
 int Check(const std::string& storyPath, const std::optional<std::string>& infoPath,
-          const std::optional<std::string>& assets, const std::string& format) {
+          const std::optional<std::string>& assets, const std::string& format,
+          const std::string& storyFormat, bool all) {
   // The story read once into memory and parsed there in place.
   std::string readError;
   const std::unique_ptr<Platform::FileBytes> story =
@@ -234,7 +238,7 @@ int Check(const std::string& storyPath, const std::optional<std::string>& infoPa
   // Beside the reading of the story: the walk over a JSON export that finds where its passages
   // stand, and the font measures of the scrolling notes.
   std::future<Story::SourcePositions> positions;
-  if (!Story::LooksLikeHtml(storyText)) {
+  if (Story::FormOfText(storyText) == Story::StoryForm::JsonExport) {
     positions =
         std::async(std::launch::async, [storyText] { return Story::SourcePositions(storyText); });
   }
@@ -247,12 +251,13 @@ int Check(const std::string& storyPath, const std::optional<std::string>& infoPa
     return Fail(loadedStory.error);
   }
   std::vector<Story::StoryProblem> problems;
-  const auto table = Story::BuildLevelTable(loadedStory.passages, &problems);
+  const auto table = Story::LevelTableOf(loadedStory, &problems);
   Story::CheckInput input{.storyPath = storyPath,
                           .table = table.get(),
                           .problems = &problems,
                           .story = &loadedStory,
-                          .storyText = storyText};
+                          .storyText = storyText,
+                          .storyFormat = storyFormat};
   Document book;
   Story::LoadedDocument loadedBook;
   if (infoPath) {
@@ -299,6 +304,9 @@ int Check(const std::string& storyPath, const std::optional<std::string>& infoPa
   std::vector<std::vector<Story::Finding>> found = Story::CheckFindingsInStretches(input);
   found.insert(found.begin(), std::move(notes));
   found.push_back(ScrollingFindings(storyPath, *table, *measures.get()));
+  if (format == "text" && !all) {
+    Story::FoldFindings(found);
+  }
   // The lines of each stretch made side by side, a few stretches at a time, and written in
   // order, each stretch at once; the same buffers serve every few.
   bool mustFix = false;
@@ -329,8 +337,11 @@ int Check(const std::string& storyPath, const std::optional<std::string>& infoPa
 
 } // namespace
 
+constexpr const char* StoryHelp =
+    "The story: Twine's published HTML, the JSON export, Twine's JSON story or Twee 3 text.";
+
 int main(int argc, char** argv) {
-  CLI::App app{"orvanel-story " ORVANEL_VERSION ": what the game makes of a story export.",
+  CLI::App app{"orvanel-story " ORVANEL_VERSION ": what the game makes of a story.",
                "orvanel-story"};
   app.set_version_flag("--version", "orvanel-story " ORVANEL_VERSION,
                        "Print the version and stop.");
@@ -342,11 +353,12 @@ int main(int argc, char** argv) {
   std::optional<std::string> checkInfo;
   std::optional<std::string> checkAssets;
   std::string checkFormat = "text";
+  std::string storyFormat;
+  bool checkAll = false;
   std::string pagePath;
 
   CLI::App* dump = app.add_subcommand("dump", "Print the passage table as JSON.");
-  dump->add_option("STORY", storyPath, "The story: a JSON export or Twine's published HTML.")
-      ->required();
+  dump->add_option("STORY", storyPath, StoryHelp)->required();
 
   CLI::App* info = app.add_subcommand("info", "Print the rows an info passage yields.");
   info->add_option("INFOBOOK", infoPath, "The info book: a JSON export or Twine's HTML.")
@@ -354,16 +366,23 @@ int main(int argc, char** argv) {
   info->add_option("NAME", infoName, "The name of the info passage.")->required();
 
   CLI::App* check = app.add_subcommand("check", "List what an author must fix; exit 1 if any.");
-  check->add_option("STORY", storyPath, "The story: a JSON export or Twine's published HTML.")
-      ->required();
+  check->add_option("STORY", storyPath, StoryHelp)->required();
   check->add_option("--info", checkInfo, "The info book export, to check info links against.");
   check->add_option("--assets", checkAssets,
                     "The assets folder, to check pictures against (default: the game's).");
   check->add_option("--format", checkFormat, "text, or json: one JSON object per line.")
       ->check(CLI::IsMember({"text", "json"}));
+  check->add_option("--story-format", storyFormat,
+                    "The story format (Harlowe, SugarCube, Snowman, Chapbook) when the file "
+                    "names none.");
+  check->add_flag("--all", checkAll,
+                  "Every finding; by default at most three of a kind and a hundred in all.");
 
-  CLI::App* import = app.add_subcommand("import", "Print Twine's published HTML as JSON.");
-  import->add_option("PAGE", pagePath, "The story as Twine publishes it (HTML).")->required();
+  CLI::App* import = app.add_subcommand("import", "Print a Twine story as the JSON export.");
+  import
+      ->add_option("PAGE", pagePath,
+                   "The story as Twine publishes it (HTML), Twee 3 text or Twine's JSON story.")
+      ->required();
 
   const Orvanel::Tools::AnalysisCommands analysis(app);
 
@@ -402,7 +421,7 @@ int main(int argc, char** argv) {
     if (*import) {
       return Import(pagePath);
     }
-    return Check(storyPath, checkInfo, checkAssets, checkFormat);
+    return Check(storyPath, checkInfo, checkAssets, checkFormat, storyFormat, checkAll);
   } catch (const std::bad_alloc&) {
     // A story too large for this machine: said, naming it, not an abort.
     const std::string& file = !storyPath.empty()  ? storyPath

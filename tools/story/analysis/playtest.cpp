@@ -508,12 +508,54 @@ SearchReport Search(const StoryGraph& graph, const SearchOptions& options) {
   return report;
 }
 
-std::string DeadEndReason(const DeadEnd& deadEnd) {
+namespace {
+
+// Whether the choices from `from` lead round in a circle somewhere (a walk that colours each
+// passage while its choices are still being followed: meeting such a passage again is a loop).
+bool LoopsFrom(const StoryGraph& graph, std::uint32_t from) {
+  enum class Mark : std::uint8_t { New, Open, Done };
+  std::vector<Mark> marks(graph.passages.size(), Mark::New);
+  std::vector<std::pair<std::uint32_t, std::size_t>> stack{{from, 0}};
+  marks[from] = Mark::Open;
+  while (!stack.empty()) {
+    auto& [at, next] = stack.back();
+    const std::vector<GraphChoice>& choices = graph.passages[at].choices;
+    if (next == choices.size()) {
+      marks[at] = Mark::Done;
+      stack.pop_back();
+      continue;
+    }
+    const std::uint32_t to = choices[next++].target;
+    if (to == NoPassage) {
+      continue;
+    }
+    if (marks[to] == Mark::Open) {
+      return true;
+    }
+    if (marks[to] == Mark::New) {
+      marks[to] = Mark::Open;
+      stack.emplace_back(to, 0);
+    }
+  }
+  return false;
+}
+
+} // namespace
+
+std::string DeadEndReason(const StoryGraph& graph, const DeadEnd& deadEnd) {
+  const std::vector<GraphChoice>& choices = graph.passages[deadEnd.passage].choices;
   if (deadEnd.stuck) {
-    return "every choice is refused";
+    const bool closed =
+        !choices.empty() && std::all_of(choices.begin(), choices.end(),
+                                        [](const GraphChoice& c) { return c.target == NoPassage; });
+    return closed ? "every choice leads to a passage that does not exist"
+                  : "every choice is refused";
   }
   if (deadEnd.moneyNeeded == NoEnding) {
-    return "no ending can be reached from here, only loops are left";
+    return LoopsFrom(graph, deadEnd.passage)
+               ? "no ending can be reached from here, only loops are left"
+               : "no ending can be reached from here: every way on ends where no choice can be "
+                 "taken";
   }
   return "an ending needs at least " + std::to_string(deadEnd.moneyNeeded) +
          " money from here, and the player has " + std::to_string(deadEnd.money);
@@ -543,12 +585,12 @@ std::string RouteScript(const StoryGraph& graph, const DeadEnd& deadEnd) {
   constexpr int ReviewAtPassage = 4;
   constexpr int SecondsPerAd = 7; // an ad runs 5 s, the next one loads in 1 s
   const std::string& where = graph.passages[deadEnd.passage].name;
-  std::string script = "# A dead end at \"" + OneLine(where) + "\": " + DeadEndReason(deadEnd) +
-                       ".\n# Money " + std::to_string(deadEnd.money) + ", diamonds " +
-                       std::to_string(deadEnd.diamonds) + " on arrival; " +
-                       std::to_string(deadEnd.route.size()) +
-                       " choices from a fresh start. Play it on a fresh data folder:\n"
-                       "#   orvanel --story STORY --data \"$(mktemp -d)\" --script THIS_FILE\n";
+  std::string script =
+      "# A dead end at \"" + OneLine(where) + "\": " + DeadEndReason(graph, deadEnd) +
+      ".\n# Money " + std::to_string(deadEnd.money) + ", diamonds " +
+      std::to_string(deadEnd.diamonds) + " on arrival; " + std::to_string(deadEnd.route.size()) +
+      " choices from a fresh start. Play it on a fresh data folder:\n"
+      "#   orvanel --story STORY --data \"$(mktemp -d)\" --script THIS_FILE\n";
   script += Padded("close") + "# the first-launch panel (" + std::to_string(FirstLaunchDiamonds) +
             " diamonds)\n";
   int passages = 0;

@@ -108,6 +108,6 @@ SearchReport Search(const StoryGraph& graph, const SearchOptions& options);
 std::string RouteScript(const StoryGraph& graph, const DeadEnd& deadEnd);
 
 // Why a dead end is one, in a few words.
-std::string DeadEndReason(const DeadEnd& deadEnd);
+std::string DeadEndReason(const StoryGraph& graph, const DeadEnd& deadEnd);
 
 } // namespace Orvanel::Tools

@@ -80,6 +80,9 @@ std::string StoryDot(const MapInput& input) {
   std::vector<std::string> missing;
   for (std::size_t p = 0; p < graph.passages.size(); ++p) {
     const GraphPassage& passage = graph.passages[p];
+    if (input.own != nullptr && p < input.own->size() && (*input.own)[p]) {
+      continue;
+    }
     std::string attributes = "label=" + Literal(NodeLabel(passage));
     if (passage.Ending()) {
       attributes += ", peripheries=2, fillcolor=\"#d9ead3\"";
@@ -93,6 +96,9 @@ std::string StoryDot(const MapInput& input) {
     dot += "  p" + std::to_string(p) + " [" + attributes + "];\n";
   }
   for (std::size_t p = 0; p < graph.passages.size(); ++p) {
+    if (input.own != nullptr && p < input.own->size() && (*input.own)[p]) {
+      continue;
+    }
     for (const GraphChoice& choice : graph.passages[p].choices) {
       std::string to;
       std::string attributes = "label=" + Literal(choice.caption);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "story/story_document.hpp"
 #include "story_graph.hpp"
@@ -15,6 +16,9 @@ struct MapInput {
   const StoryGraph* graph = nullptr;
   std::string title;
   const Story::LoadedDocument* info = nullptr; // when given, pickers without an info passage show
+  // Per passage, when given: the story format keeps it for itself (start-up code, a header, a
+  // widget), so it is no passage of play and is left out.
+  const std::vector<bool>* own = nullptr;
 };
 
 // The graph in the DOT language.
