@@ -1,6 +1,7 @@
 #include "story/story_document.hpp"
 
 #include "platform/file_bytes.hpp"
+#include "story/compact_story.hpp"
 
 namespace Orvanel::Story {
 
@@ -75,12 +76,35 @@ LoadedDocument FromHtml(std::string_view page, std::string_view path, DocumentKi
   return loaded;
 }
 
+// A compact story: its passages, and the JSON export it stands for when asked for.
+LoadedDocument FromCompact(std::string_view text, std::string_view path, HtmlReading reading) {
+  std::shared_ptr<TwineImport> story =
+      ReadCompactStory(text, path, reading == HtmlReading::Json);
+  if (!story->error.empty()) {
+    LoadedDocument refused;
+    refused.error = story->error;
+    return refused;
+  }
+  if (reading == HtmlReading::PassagesOnly) {
+    LoadedDocument loaded;
+    loaded.twine = std::move(story);
+    return loaded;
+  }
+  story->json = WithReaderPadding(std::move(story->json));
+  LoadedDocument loaded = LoadDocument(story->json, path);
+  loaded.twine = std::move(story);
+  return loaded;
+}
+
 } // namespace
 
 LoadedDocument LoadDocument(const std::string& text, std::string_view path, DocumentKind kind,
                             HtmlReading reading) {
   if (LooksLikeHtml(text)) {
     return FromHtml(text, path, kind, reading);
+  }
+  if (LooksLikeCompactStory(text)) {
+    return FromCompact(text, path, reading);
   }
   Platform::Json::ParseError parseError;
   auto document = Platform::Json::Document::Parse(text, parseError);
@@ -91,6 +115,9 @@ LoadedDocument LoadDocumentInPlace(std::string_view text, std::string_view path,
                                    HtmlReading reading) {
   if (LooksLikeHtml(text)) {
     return FromHtml(text, path, kind, reading);
+  }
+  if (LooksLikeCompactStory(text)) {
+    return FromCompact(text, path, reading);
   }
   Platform::Json::ParseError parseError;
   auto document = Platform::Json::Document::ParseInPlace(text, parseError);

@@ -1,5 +1,6 @@
 #include "story/story_parser.hpp"
 
+
 #include <algorithm>
 #include <array>
 #include <condition_variable>
@@ -9,6 +10,7 @@
 
 #include "platform/numbers.hpp"
 #include "platform/parallel.hpp"
+#include "story/compact_story.hpp"
 #include "story/slicing.hpp"
 #include "story/story_document.hpp"
 #include "story/twine_html.hpp"
@@ -829,7 +831,7 @@ std::shared_ptr<const JSON::LevelTable> ReadInOnePass(std::string_view text,
 // delimiting lane joins them once it is done.
 std::shared_ptr<const JSON::LevelTable>
 BuildLevelTableInPlace(std::string_view text, std::vector<StoryProblem>* problems) {
-  if (LooksLikeHtml(text)) {
+  if (LooksLikeHtml(text) || LooksLikeCompactStory(text)) {
     return nullptr;
   }
   // A lane for every stretch of the text that is worth one.

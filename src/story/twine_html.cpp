@@ -166,6 +166,12 @@ std::vector<TwineLink> ReadTwineLinks(std::string_view text) {
   return links;
 }
 
+void ReadTwineLinks(std::string_view text, std::vector<RawLink>& links) {
+  ForEachLink(text, [&links](const LinkView& link) {
+    links.push_back({.name = link.name, .link = link.link});
+  });
+}
+
 std::size_t TextAnchors::PageOffset(std::size_t offset) const {
   if (offset == 0) {
     return start;
@@ -435,6 +441,9 @@ std::shared_ptr<TwineImport> ImportTwineHtml(std::string_view page, std::string_
   }
   if (const std::string_view* name = data->Find("name")) {
     story.storyName = std::string(*name);
+  }
+  if (const std::string_view* ifid = data->Find("ifid")) {
+    story.ifid = std::string(*ifid);
   }
 
   std::string_view startPid;

@@ -23,6 +23,8 @@ struct TwineLink {
   std::size_t length = 0; // up to and including the "]]"
 };
 std::vector<TwineLink> ReadTwineLinks(std::string_view text);
+// The same forms as the table builder takes them: views into `text`, appended to `links`.
+void ReadTwineLinks(std::string_view text, std::vector<RawLink>& links);
 
 // Where the text of one passage stands in the page: pairs of (offset in the decoded text, offset
 // in the page) at which the two agree, after (0, start); between two pairs the text is as the
@@ -39,6 +41,7 @@ struct TwineImport {
   std::string json;
   std::string error; // "<path>: ..." when the page holds no Twine story
   std::string storyName;
+  std::string ifid; // the tw-storydata's ifid attribute, when it has one
   // Twine's start passage (by the startnode attribute) and whether it was read as "Start": it is
   // when no passage has that name, and links to it lead to "Start" too.
   std::string startName;
@@ -51,6 +54,8 @@ struct TwineImport {
   // The passage table of `raw`, when it was asked for and read beside a long page's reading (null
   // otherwise: then it is built from `raw`).
   std::shared_ptr<const JSON::LevelTable> table;
+  // A compact story's own copy of its text, which `raw` points into (empty for a page).
+  std::string text;
 };
 
 // True when the text starts with markup rather than JSON.

@@ -5,6 +5,7 @@
 //                                       what to fix; exit 1 when an error or warning is found
 //   import PAGE.html                    Twine's published HTML as the JSON export
 //   map, playtest, explore, diff        story analyses (analysis_commands.cpp)
+//   publish, compact                    a web game and a desktop game (publish.cpp)
 // A story is a JSON export or Twine's published HTML. Bad input (a missing file, text that is
 // not a story) is one message and exit 2.
 #include <algorithm>
@@ -22,6 +23,7 @@
 
 #include "analysis_commands.hpp"
 #include "app/application.hpp"
+#include "publish.hpp"
 #include "orvanel_version.hpp"
 #include "platform/file_bytes.hpp"
 #include "platform/parallel.hpp"
@@ -366,6 +368,7 @@ int main(int argc, char** argv) {
   import->add_option("PAGE", pagePath, "The story as Twine publishes it (HTML).")->required();
 
   const Orvanel::Tools::AnalysisCommands analysis(app);
+  const Orvanel::Tools::PublishCommand publish(app);
 
   // A first word that names no command is said as such (the parser would only ask for one).
   if (argc > 1 && argv[1][0] != '-') {
@@ -391,6 +394,9 @@ int main(int argc, char** argv) {
 
   try {
     if (std::optional<int> code = analysis.Run()) {
+      return *code;
+    }
+    if (std::optional<int> code = publish.Run()) {
       return *code;
     }
     if (*dump) {
