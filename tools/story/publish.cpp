@@ -339,6 +339,15 @@ std::optional<fs::path> FindWebProgram(const std::optional<std::string>& named,
   return std::nullopt;
 }
 
+// "a", "b", "c"
+std::string Listed(const std::vector<std::u16string>& keys) {
+  std::string out;
+  for (const std::u16string& key : keys) {
+    out += (out.empty() ? "\"" : ", \"") + Platform::ToUtf8(key) + "\"";
+  }
+  return out;
+}
+
 std::string Megabytes(std::uint64_t bytes) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f MB", static_cast<double>(bytes) / 1e6);
@@ -490,9 +499,9 @@ int PublishCommand::Publish() const {
     errors += finding.kind == Story::Finding::Kind::Error ? 1 : 0;
     std::cout << finding.Text() << "\n";
   }
-  for (const std::u16string& key : pictures.fallBack) {
-    std::cout << "picture \"" << Platform::ToUtf8(key) << "\": not in " << authorPictures->string()
-              << ", the game's own is used\n";
+  if (!pictures.fallBack.empty()) {
+    std::cout << "pictures not in " << authorPictures->string() << ", the game's own used: "
+              << Listed(pictures.fallBack) << "\n";
   }
   if (errors > 0 && !force) {
     std::cout.flush();
@@ -519,8 +528,8 @@ int PublishCommand::Publish() const {
     }
   }
 
-  for (const std::u16string& key : pictures.leftOut) {
-    std::cout << "left out, nothing uses it: picture \"" << Platform::ToUtf8(key) << "\"\n";
+  if (!pictures.leftOut.empty()) {
+    std::cout << "pictures left out, nothing uses them: " << Listed(pictures.leftOut) << "\n";
   }
 
   if (web) {
@@ -692,7 +701,8 @@ int PublishCommand::Publish() const {
     }
     // Desktop entries take no relative command: %k is where the entry itself lies.
     const std::string entry = "[Desktop Entry]\nType=Application\nName=" + gameTitle +
-                              "\nComment=A story game\nExec=sh -c \"exec \\\\\"$(dirname %k)/play\\\\\"\"\n"
+                              "\nComment=A story game\n"
+                              "Exec=sh -c \"exec \\\\\"\\\\$(dirname \\\\\"\\\\$0\\\\\")/play\\\\\"\" %k\n"
                               "Icon=" + name + "\nTerminal=false\nCategories=Game;AdventureGame;\n";
     if (!WriteWholeFile(to / "assets" / StoryFile, compactStory, error) ||
         !WriteWholeFile(to / "assets" / "info.json", bookJson, error) ||
