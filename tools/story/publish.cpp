@@ -62,13 +62,22 @@ std::optional<std::string> Load(const std::string& path, Story::DocumentKind kin
 }
 
 // The picture keys a story and its info book can put on the screen, as the game resolves them:
-// backgrounds, the chosen office's picture, portraits (every hire a role can show), the info
-// pictures, and the player's own portrait, which the left slot always shows.
+// backgrounds, the chosen office's picture, portraits (every hire a role can show), the pictures
+// of the info passages its choices open, and the player's own portrait, which the left slot
+// always shows.
+// With `everyInfoPassage`, the pictures of every info passage of the book (the check's view).
 std::set<std::u16string> PicturesNamed(const Story::JSON::LevelTable& table,
-                                       const Story::LoadedDocument* book) {
+                                       const Story::LoadedDocument* book,
+                                       bool everyInfoPassage = false) {
   std::set<std::u16string> keys{std::u16string(Story::Cast::PlayerKey)};
+  std::set<std::u16string> opened;
   for (std::size_t i = 0; i < table.size(); ++i) {
     const Story::JSON::LevelType& level = table[i];
+    for (const std::u16string& info : level.info_link) {
+      if (!info.empty()) {
+        opened.insert(info);
+      }
+    }
     const auto office = Story::Cast::OfficeBackground(level.office);
     if (office) {
       keys.emplace(*office);
@@ -88,7 +97,7 @@ std::set<std::u16string> PicturesNamed(const Story::JSON::LevelTable& table,
   if (book != nullptr) {
     for (const Platform::Json::Node passage : book->passages) {
       const std::optional<std::string_view> name = passage.Member("name").String();
-      if (!name) {
+      if (!name || (!everyInfoPassage && opened.count(Platform::ToUtf16(*name)) == 0)) {
         continue;
       }
       Story::JSON::Info::InfoEngine rows;
@@ -478,8 +487,12 @@ int PublishCommand::Publish() const {
       fs::remove_all(path, ignored);
     }
   } removeScratch{scratch};
+  // The check looks at every info passage's pictures, also those no choice opens (and which are
+  // not published): it sees them wherever they would come from.
   fs::create_directories(scratch / "pictures", ec);
-  for (const auto& [key, file] : pictures.chosen) {
+  const Pictures checked = ChoosePictures(PicturesNamed(*table, &book.loaded, true), gameOwn,
+                                          gameAssets / "pictures", authorPictures);
+  for (const auto& [key, file] : checked.chosen) {
     fs::create_symlink(fs::absolute(file, ec), scratch / "pictures" / file.filename(), ec);
   }
   Story::CheckInput input{.storyPath = story,
