@@ -208,9 +208,13 @@ def main():
             slope = math.log(added[form][SIZES[-1]] / added[form][SIZES[0]]) / math.log(
                 SIZES[-1] / SIZES[0])
             missed = missed or slope > SLOPE_GOAL
-            print("  %s: growth of the added time from %d to %d passages: slope %.2f (goal <= %.1f)%s"
-                  % (form, SIZES[0], SIZES[-1], slope, SLOPE_GOAL,
-                     "  MISSED" if slope > SLOPE_GOAL else ""))
+            # Beside it, the growth between the two larger sizes: a frame's clock takes at most a
+            # quarter second, so part of a short read hides in the splash's wait.
+            upper = math.log(added[form][SIZES[-1]] / added[form][SIZES[1]]) / math.log(
+                SIZES[-1] / SIZES[1])
+            print("  %s: growth of the added time from %d to %d passages: slope %.2f (goal <= %.1f)%s;"
+                  " from %d: %.2f" % (form, SIZES[0], SIZES[-1], slope, SLOPE_GOAL,
+                                      "  MISSED" if slope > SLOPE_GOAL else "", SIZES[1], upper))
     finally:
         server.shutdown()
         shutil.rmtree(temp, ignore_errors=True)
