@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -253,6 +254,27 @@ TEST_F(PublishTest, TitlesAndIdsAreTextNeverMarkupOrCode) {
   const std::string worker = Read(out / "sw.js");
   EXPECT_NE(worker.find("const Story = \"A </title><script>alert(1)</script> \\\"story\\\"\";"),
             std::string::npos);
+
+  // A name of several lines stays one line in the launcher and the desktop entry.
+  const fs::path lines = temp / "lines.json";
+  Write(lines, nlohmann::json({{"passages", {{{"name", "Start"}, {"text", "The end."}}}},
+                               {"name", "Two\ntouch " + (temp / "made").string() + "\nlines \\"}})
+                   .dump());
+  const fs::path desktop = temp / "lines";
+  const CommandRun made = Publish(lines, "--desktop " + Quote(desktop));
+  ASSERT_EQ(made.exitCode, 0) << made.out;
+  const std::string play = Read(desktop / "play");
+  EXPECT_EQ(std::count(play.begin(), play.end(), '\n'), 7) << play;
+  EXPECT_EQ(play.find("\ntouch"), std::string::npos) << play;
+  for (const auto& entry : fs::directory_iterator(desktop)) {
+    if (entry.path().extension() == ".desktop") {
+      const std::string text = Read(entry.path());
+      EXPECT_NE(text.find("\nName=Two touch "), std::string::npos) << text;
+      EXPECT_NE(text.find(" lines \\\\\n"), std::string::npos) << text;
+    }
+  }
+  EXPECT_EQ(Shell("sh -n " + Quote(desktop / "play")).exitCode, 0);
+  EXPECT_FALSE(fs::exists(temp / "made"));
 }
 
 TEST_F(PublishTest, AFolderThatIsNotAnEarlierPublishIsLeftAlone) {

@@ -235,8 +235,9 @@ bool ReplaceOnce(std::string& text, std::string_view from, std::string_view to) 
 // not): an earlier publish there is replaced whole, anything else is left alone.
 class OutputFolder {
 public:
-  OutputFolder(fs::path target, std::string_view marker)
-      : target(std::move(target)), marker(marker) {}
+  // `marker` is a file of every publish of this kind, holding `signature`.
+  OutputFolder(fs::path target, std::string_view marker, std::string_view signature)
+      : target(std::move(target)), marker(marker), signature(signature) {}
   ~OutputFolder() {
     if (!work.empty()) {
       std::error_code ignored;
@@ -248,7 +249,10 @@ public:
 
   bool Open(std::string& error) {
     std::error_code ec;
-    if (fs::exists(target, ec) && !fs::is_empty(target, ec) && !fs::exists(target / marker, ec)) {
+    const bool earlier =
+        ReadWholeFile(target / marker).value_or("").find(signature) != std::string::npos;
+    if (fs::exists(target, ec) && !(fs::is_directory(target, ec) && fs::is_empty(target, ec)) &&
+        !earlier) {
       error = target.string() + ": the folder exists and holds something else than a published "
                                 "game: choose another folder or empty it";
       return false;
@@ -280,6 +284,7 @@ public:
 private:
   fs::path target;
   std::string marker;
+  std::string signature;
   fs::path work;
 };
 
@@ -526,7 +531,11 @@ int PublishCommand::Publish() const {
 
   const Story::StoryIdentity identity = Story::IdentityOf(storyDocument.loaded);
   const std::string stem = fs::path(story).stem().string();
-  const std::string gameTitle = title ? *title : !identity.name.empty() ? identity.name : stem;
+  // A title is one line of text wherever it goes (a page, a launcher, a desktop entry).
+  std::string gameTitle = title ? *title : !identity.name.empty() ? identity.name : stem;
+  std::replace_if(
+      gameTitle.begin(), gameTitle.end(),
+      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, ' ');
   const std::string id =
       !identity.ifid.empty() ? identity.ifid : !identity.name.empty() ? identity.name : stem;
   const std::string compactStory = Story::WriteCompactStory(storyDocument.loaded);
@@ -546,7 +555,7 @@ int PublishCommand::Publish() const {
   }
 
   if (web) {
-    OutputFolder out(*web, "sw.js");
+    OutputFolder out(*web, "sw.js", "const StoryFile = ");
     if (!out.Open(error)) {
       return Fail(error);
     }
@@ -673,7 +682,7 @@ int PublishCommand::Publish() const {
   }
 
   if (desktop) {
-    OutputFolder out(*desktop, "play");
+    OutputFolder out(*desktop, "play", "/bin/orvanel\" --assets");
     if (!out.Open(error)) {
       return Fail(error);
     }
@@ -713,7 +722,11 @@ int PublishCommand::Publish() const {
       iconBytes = ReadWholeFile(gameAssets / "pictures" / "splash.png").value_or("");
     }
     // Desktop entries take no relative command: %k is where the entry itself lies.
-    const std::string entry = "[Desktop Entry]\nType=Application\nName=" + gameTitle +
+    std::string entryName;
+    for (const char c : gameTitle) {
+      entryName += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    }
+    const std::string entry = "[Desktop Entry]\nType=Application\nName=" + entryName +
                               "\nComment=A story game\n"
                               "Exec=sh -c \"exec \\\\\"\\\\$(dirname \\\\\"\\\\$0\\\\\")/play\\\\\"\" %k\n"
                               "Icon=" + name + "\nTerminal=false\nCategories=Game;AdventureGame;\n";
