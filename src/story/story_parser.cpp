@@ -1,6 +1,5 @@
 #include "story/story_parser.hpp"
 
-
 #include <algorithm>
 #include <array>
 #include <condition_variable>

@@ -27,8 +27,8 @@ std::string TableOf(const std::string& text, const std::string& path) {
   if (auto quick = BuildLevelTableInPlace(padded)) {
     return DumpTable(*quick);
   }
-  const LoadedDocument loaded = LoadDocument(padded, path, DocumentKind::Story,
-                                             HtmlReading::PassagesOnly);
+  const LoadedDocument loaded =
+      LoadDocument(padded, path, DocumentKind::Story, HtmlReading::PassagesOnly);
   EXPECT_TRUE(loaded.ok()) << path << ": " << loaded.error;
   return loaded.ok() ? DumpTable(*LevelTableOf(loaded)) : std::string();
 }
@@ -70,10 +70,13 @@ TEST(CompactStory, EveryFixtureReadsBackAsTheSameTableAndSmaller) {
 // Passages the table builder reads leniently, and texts that look like the form's own parts.
 TEST(CompactStory, OddPassagesReadBackAsTheSameTable) {
   const nlohmann::json passages = nlohmann::json::array({
-      {{"name", "Start"}, {"text", "[[Go->B]] and [[C]]"},
+      {{"name", "Start"},
+       {"text", "[[Go->B]] and [[C]]"},
        {"links", {{{"name", "Go"}, {"link", "B"}}, {{"name", "C"}, {"link", "C"}}}}},
       // Links edited after the export: not what the text says.
-      {{"name", "B"}, {"text", "[[Go->C]]"}, {"links", {{{"name", "Elsewhere"}, {"link", "Start"}}}}},
+      {{"name", "B"},
+       {"text", "[[Go->C]]"},
+       {"links", {{{"name", "Elsewhere"}, {"link", "Start"}}}}},
       {{"name", "C"}, {"text", "- 12 = 3\n=\npassages 4\n\n"}},
       {{"text", "no name, a NUL \u0000 and \u00e9\U0001F600"}, {"links", "not a list"}},
       {{"name", 7}, {"text", 8}, {"links", {{{"name", 1}}, "not a link"}}},
@@ -102,30 +105,30 @@ TEST(CompactStory, ToolsReadItsJsonTreeAsTheExportItStandsFor) {
 TEST(CompactStory, EveryCutOrDamagedFileIsRefusedNamingIt) {
   const std::string text =
       nlohmann::json({{"passages",
-                       {{{"name", "Start"}, {"text", "Hello [[Go->End]]"},
+                       {{{"name", "Start"},
+                         {"text", "Hello [[Go->End]]"},
                          {"links", {{{"name", "Elsewhere"}, {"link", "End"}}}}},
                         {{"text", "The end."}}}}})
           .dump();
   const std::string compact = CompactOf(text, "small.json");
   // Cut anywhere after the first line, it is no story.
   for (std::size_t size = CompactStoryMagic.size(); size < compact.size(); ++size) {
-    const LoadedDocument cut =
-        LoadDocument(WithReaderPadding(compact.substr(0, size)), "cut.txt", DocumentKind::Story,
-                     HtmlReading::PassagesOnly);
+    const LoadedDocument cut = LoadDocument(WithReaderPadding(compact.substr(0, size)), "cut.txt",
+                                            DocumentKind::Story, HtmlReading::PassagesOnly);
     EXPECT_FALSE(cut.ok()) << "cut at " << size;
     EXPECT_TRUE(cut.error.starts_with("cut.txt: not a readable compact story at byte"))
         << cut.error;
   }
   const std::string header(CompactStoryMagic);
   for (const std::string& damaged : {
-           compact + "x",                                     // after the last passage
-           header + "passages 99999999999999\n",               // more than the file holds
-           header + "passages 1\n5 3 =\nStart",                // the text cut short
-           header + "passages 1\n-5 3 =\nabc\n",               // a negative length
-           header + "passages 1\n0 3 x\nabc\n",                // neither links nor "="
-           header + "passages 1\n0 3 1\nabc\n1 99\nab\n",      // a link cut short
-           header + "passages 18446744073709551616\n",         // beyond 64 bits
-           header + "name 99\nshort\npassages 0\n",            // a field cut short
+           compact + "x",                                 // after the last passage
+           header + "passages 99999999999999\n",          // more than the file holds
+           header + "passages 1\n5 3 =\nStart",           // the text cut short
+           header + "passages 1\n-5 3 =\nabc\n",          // a negative length
+           header + "passages 1\n0 3 x\nabc\n",           // neither links nor "="
+           header + "passages 1\n0 3 1\nabc\n1 99\nab\n", // a link cut short
+           header + "passages 18446744073709551616\n",    // beyond 64 bits
+           header + "name 99\nshort\npassages 0\n",       // a field cut short
        }) {
     const LoadedDocument refused = LoadDocument(WithReaderPadding(damaged), "bad.txt");
     EXPECT_FALSE(refused.ok()) << damaged;

@@ -115,9 +115,7 @@ protected:
     return Shell(Quote(Tool) + " publish " + Quote(story) + " --web-program " + Quote(program) +
                  " " + options);
   }
-  std::string FerryOptions() const {
-    return "--assets " + Quote(Fixture / "ferry-assets");
-  }
+  std::string FerryOptions() const { return "--assets " + Quote(Fixture / "ferry-assets"); }
 
   fs::path temp;
   fs::path program;
@@ -131,7 +129,8 @@ TEST_F(PublishTest, CheckErrorsStopThePublishBeforeAnythingIsWritten) {
   };
   const Case cases[] = {
       {"a dangling link", "Off you go.\n[[Go->Nowhere]]",
-       "error: passage \"Start\": the choice \"Go\" leads to \"Nowhere\", which no passage is named"},
+       "error: passage \"Start\": the choice \"Go\" leads to \"Nowhere\", which no passage is "
+       "named"},
       {"a missing picture", "(set: $background = \"no_such_place\")\nThe end.",
        "background \"no_such_place\" has no picture"},
   };
@@ -142,12 +141,12 @@ TEST_F(PublishTest, CheckErrorsStopThePublishBeforeAnythingIsWritten) {
     for (const TwineLink& link : ReadTwineLinks(c.text)) {
       links.push_back({{"name", link.name}, {"link", link.link}});
     }
-    Write(story, nlohmann::json({{"passages", {{{"name", "Start"}, {"text", c.text},
-                                                {"links", links}}}}})
-                     .dump());
+    Write(story,
+          nlohmann::json({{"passages", {{{"name", "Start"}, {"text", c.text}, {"links", links}}}}})
+              .dump());
     const fs::path out = temp / "out";
     const CommandRun stopped = Publish(story, "--web " + Quote(out) + " --zip --desktop " +
-                                           Quote(temp / "desk") + " --tar");
+                                                  Quote(temp / "desk") + " --tar");
     EXPECT_EQ(stopped.exitCode, 1) << c.what << "\n" << stopped.out;
     EXPECT_NE(stopped.out.find(c.finding), std::string::npos) << c.what << "\n" << stopped.out;
     EXPECT_NE(stopped.out.find("publish stopped: the check found 1 error"), std::string::npos)
@@ -164,8 +163,8 @@ TEST_F(PublishTest, CheckErrorsStopThePublishBeforeAnythingIsWritten) {
 TEST_F(PublishTest, TheWebFolderHoldsWhatTheStoryUsesUnderItsOwnId) {
   const fs::path out = temp / "site" / "ferry";
   const CommandRun run = Publish(Fixture / "night-ferry.html",
-                          FerryOptions() + " --icon " + Quote(Fixture / "icon.png") + " --web " +
-                              Quote(out) + " --zip");
+                                 FerryOptions() + " --icon " + Quote(Fixture / "icon.png") +
+                                     " --web " + Quote(out) + " --zip");
   ASSERT_EQ(run.exitCode, 0) << run.out;
 
   // The pictures: the story's own from --assets, the game's where --assets has none, the game's
@@ -229,8 +228,7 @@ TEST_F(PublishTest, TheWebFolderHoldsWhatTheStoryUsesUnderItsOwnId) {
   ASSERT_GT(zip.size(), 22U);
   const std::string end = zip.substr(zip.size() - 22);
   ASSERT_EQ(end.substr(0, 4), std::string("PK\x05\x06", 4));
-  EXPECT_EQ(static_cast<unsigned char>(end[10]) + 256 * static_cast<unsigned char>(end[11]),
-            files);
+  EXPECT_EQ(static_cast<unsigned char>(end[10]) + 256 * static_cast<unsigned char>(end[11]), files);
   EXPECT_NE(run.out.find("ferry.zip: " + std::to_string(files) + " files, " +
                          std::to_string(zip.size()) + " bytes compressed"),
             std::string::npos)
@@ -243,7 +241,8 @@ TEST_F(PublishTest, TitlesAndIdsAreTextNeverMarkupOrCode) {
                                {"name", "A </title><script>alert(1)</script> \"story\""}})
                    .dump());
   const fs::path out = temp / "plain";
-  const CommandRun run = Publish(story, "--title '<b>\"Ferry\" & co'\\''s</b>' --web " + Quote(out));
+  const CommandRun run =
+      Publish(story, "--title '<b>\"Ferry\" & co'\\''s</b>' --web " + Quote(out));
   ASSERT_EQ(run.exitCode, 0) << run.out;
   const std::string index = Read(out / "index.html");
   EXPECT_NE(index.find("<title>&lt;b&gt;&quot;Ferry&quot; &amp; co&#39;s&lt;/b&gt;</title>"),
@@ -280,38 +279,39 @@ TEST_F(PublishTest, TitlesAndIdsAreTextNeverMarkupOrCode) {
 TEST_F(PublishTest, AFolderThatIsNotAnEarlierPublishIsLeftAlone) {
   const fs::path out = temp / "mine";
   Write(out / "thesis.txt", "years of work");
-  const CommandRun refused = Publish(Fixture / "night-ferry.html", FerryOptions() + " --web " + Quote(out));
+  const CommandRun refused =
+      Publish(Fixture / "night-ferry.html", FerryOptions() + " --web " + Quote(out));
   EXPECT_EQ(refused.exitCode, 2) << refused.out;
   EXPECT_NE(refused.out.find("holds something else than a published game"), std::string::npos);
   EXPECT_EQ(Read(out / "thesis.txt"), "years of work");
   // An earlier publish is replaced whole.
   const fs::path site = temp / "site";
-  ASSERT_EQ(Publish(Fixture / "night-ferry.html", FerryOptions() + " --web " + Quote(site)).exitCode,
-            0);
+  ASSERT_EQ(
+      Publish(Fixture / "night-ferry.html", FerryOptions() + " --web " + Quote(site)).exitCode, 0);
   Write(site / "pictures" / "stale.png", "old");
-  ASSERT_EQ(Publish(Fixture / "night-ferry.html", FerryOptions() + " --web " + Quote(site)).exitCode,
-            0);
+  ASSERT_EQ(
+      Publish(Fixture / "night-ferry.html", FerryOptions() + " --web " + Quote(site)).exitCode, 0);
   EXPECT_FALSE(fs::exists(site / "pictures" / "stale.png"));
 }
 
 TEST_F(PublishTest, TheDesktopFolderPlaysFromWhereverItIsUnpacked) {
   const fs::path out = temp / "night-ferry";
-  const CommandRun run = Publish(Fixture / "night-ferry.html",
-                          FerryOptions() + " --desktop " + Quote(out) + " --tar");
+  const CommandRun run =
+      Publish(Fixture / "night-ferry.html", FerryOptions() + " --desktop " + Quote(out) + " --tar");
   ASSERT_EQ(run.exitCode, 0) << run.out;
   ASSERT_TRUE(fs::exists(temp / "night-ferry.tar.gz"));
   fs::remove_all(out);
   const fs::path elsewhere = temp / "elsewhere";
   fs::create_directories(elsewhere);
-  ASSERT_EQ(Shell("tar -xzf " + Quote(temp / "night-ferry.tar.gz") + " -C " + Quote(elsewhere))
-                .exitCode,
-            0);
+  ASSERT_EQ(
+      Shell("tar -xzf " + Quote(temp / "night-ferry.tar.gz") + " -C " + Quote(elsewhere)).exitCode,
+      0);
   const fs::path folder = elsewhere / "night-ferry";
   EXPECT_TRUE(fs::exists(folder / (std::string(FerryId) + ".desktop")));
-  const CommandRun played = Shell("XDG_DATA_HOME=" + Quote(temp / "xdg") +
-                           " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + Quote(folder / "play") +
-                           " --front headless --script " + Quote(Fixture / "route.txt") +
-                           " 2>/dev/null");
+  const CommandRun played =
+      Shell("XDG_DATA_HOME=" + Quote(temp / "xdg") +
+            " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + Quote(folder / "play") +
+            " --front headless --script " + Quote(Fixture / "route.txt") + " 2>/dev/null");
   ASSERT_EQ(played.exitCode, 0) << played.out;
   std::istringstream lines(played.out);
   nlohmann::json last;

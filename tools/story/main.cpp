@@ -23,12 +23,12 @@
 
 #include "analysis_commands.hpp"
 #include "app/application.hpp"
-#include "publish.hpp"
 #include "orvanel_version.hpp"
 #include "platform/file_bytes.hpp"
 #include "platform/parallel.hpp"
 #include "platform/sdl/font_measure.hpp"
 #include "platform/text.hpp"
+#include "publish.hpp"
 #include "scroll_check.hpp"
 #include "story/info_engine.hpp"
 #include "story/story_check.hpp"

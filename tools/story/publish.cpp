@@ -82,8 +82,8 @@ std::set<std::u16string> PicturesNamed(const Story::JSON::LevelTable& table,
     if (office) {
       keys.emplace(*office);
     }
-    if (!level.background.empty() &&
-        (level.background != Story::Cast::OfficeBackgroundKey || (!office && !level.office.empty()))) {
+    if (!level.background.empty() && (level.background != Story::Cast::OfficeBackgroundKey ||
+                                      (!office && !level.office.empty()))) {
       keys.insert(level.background);
     }
     if (const Story::Cast::RoleHires* role = Story::Cast::FindRole(level.character)) {
@@ -155,7 +155,8 @@ Pictures ChoosePictures(const std::set<std::u16string>& named,
   }
   for (const std::u16string& key : gameOwn) {
     if (pictures.chosen.count(key) == 0) {
-      pictures.chosen[key] = author.count(key) != 0 ? file(*authorFolder, key) : file(gameFolder, key);
+      pictures.chosen[key] =
+          author.count(key) != 0 ? file(*authorFolder, key) : file(gameFolder, key);
     }
   }
   for (const std::set<std::u16string>* offered : {&author, &game}) {
@@ -174,12 +175,23 @@ std::string HtmlText(std::string_view text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-    case '&': out += "&amp;"; break;
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
-    case '"': out += "&quot;"; break;
-    case '\'': out += "&#39;"; break;
-    default: out += c;
+    case '&':
+      out += "&amp;";
+      break;
+    case '<':
+      out += "&lt;";
+      break;
+    case '>':
+      out += "&gt;";
+      break;
+    case '"':
+      out += "&quot;";
+      break;
+    case '\'':
+      out += "&#39;";
+      break;
+    default:
+      out += c;
     }
   }
   return out;
@@ -337,12 +349,14 @@ std::optional<fs::path> FindWebProgram(const std::optional<std::string>& named,
   if (named) {
     candidates.emplace_back(*named);
   } else {
-    candidates = {gameAssets.parent_path() / "web", gameAssets.parent_path() / "build-web" / "site"};
+    candidates = {gameAssets.parent_path() / "web",
+                  gameAssets.parent_path() / "build-web" / "site"};
   }
   std::error_code ec;
   for (const fs::path& folder : candidates) {
     if (fs::is_regular_file(folder / "orvanel.wasm", ec) &&
-        fs::is_regular_file(folder / "index.html", ec) && fs::is_regular_file(folder / "sw.js", ec)) {
+        fs::is_regular_file(folder / "index.html", ec) &&
+        fs::is_regular_file(folder / "sw.js", ec)) {
       return folder;
     }
   }
@@ -430,7 +444,8 @@ int PublishCommand::Publish() const {
   }
   const fs::path gameAssets = App::DefaultAssetsFolder();
   std::error_code ec;
-  if (!fs::is_directory(gameAssets / "pictures", ec) || !fs::is_directory(gameAssets / "fonts", ec)) {
+  if (!fs::is_directory(gameAssets / "pictures", ec) ||
+      !fs::is_directory(gameAssets / "fonts", ec)) {
     return Fail(gameAssets.string() + ": the game's assets folder is not there (pictures, fonts)");
   }
   std::optional<fs::path> authorPictures;
@@ -445,7 +460,8 @@ int PublishCommand::Publish() const {
   if (web && !(program = FindWebProgram(webProgram, gameAssets, error))) {
     return Fail(error);
   }
-  const fs::path gameProgram = fs::path(fs::read_symlink("/proc/self/exe", ec)).parent_path() / "orvanel";
+  const fs::path gameProgram =
+      fs::path(fs::read_symlink("/proc/self/exe", ec)).parent_path() / "orvanel";
   if (desktop && !fs::is_regular_file(gameProgram, ec)) {
     return Fail(gameProgram.string() + ": the game's program is not beside orvanel-story");
   }
@@ -518,8 +534,8 @@ int PublishCommand::Publish() const {
     std::cout << finding.Text() << "\n";
   }
   if (!pictures.fallBack.empty()) {
-    std::cout << "pictures not in " << authorPictures->string() << ", the game's own used: "
-              << Listed(pictures.fallBack) << "\n";
+    std::cout << "pictures not in " << authorPictures->string()
+              << ", the game's own used: " << Listed(pictures.fallBack) << "\n";
   }
   if (errors > 0 && !force) {
     std::cout.flush();
@@ -536,8 +552,9 @@ int PublishCommand::Publish() const {
   std::replace_if(
       gameTitle.begin(), gameTitle.end(),
       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, ' ');
-  const std::string id =
-      !identity.ifid.empty() ? identity.ifid : !identity.name.empty() ? identity.name : stem;
+  const std::string id = !identity.ifid.empty()   ? identity.ifid
+                         : !identity.name.empty() ? identity.name
+                                                  : stem;
   const std::string compactStory = Story::WriteCompactStory(storyDocument.loaded);
   // The info book as a JSON export (a page is written as the export it stands for).
   const std::string bookJson = book.loaded.twine ? book.loaded.twine->json : book.text;
@@ -607,14 +624,17 @@ int PublishCommand::Publish() const {
          {{{"src", "icons/icon-192.png"}, {"sizes", "192x192"}, {"type", "image/png"}},
           {{"src", "icons/icon-512.png"}, {"sizes", "512x512"}, {"type", "image/png"}}}}};
     made.emplace_back("manifest.webmanifest",
-                      manifest.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+                      manifest.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+                          "\n");
     std::string page = ReadWholeFile(*program / "index.html").value_or("");
     const std::string metas = "<meta charset=\"utf-8\">\n<meta name=\"orvanel-story\" content=\"" +
                               std::string(StoryFile) + "\">\n<meta name=\"orvanel-id\" content=\"" +
                               HtmlText(id) + "\">";
-    if (!ReplaceOnce(page, "<title>Orvanel</title>", "<title>" + HtmlText(gameTitle) + "</title>") ||
+    if (!ReplaceOnce(page, "<title>Orvanel</title>",
+                     "<title>" + HtmlText(gameTitle) + "</title>") ||
         !ReplaceOnce(page, "<meta charset=\"utf-8\">", metas) ||
-        !ReplaceOnce(page, "aria-label=\"Orvanel\"", "aria-label=\"" + HtmlText(gameTitle) + "\"")) {
+        !ReplaceOnce(page, "aria-label=\"Orvanel\"",
+                     "aria-label=\"" + HtmlText(gameTitle) + "\"")) {
       return Fail((*program / "index.html").string() +
                   ": not the page this tool knows (build the web program again)");
     }
@@ -676,8 +696,8 @@ int PublishCommand::Publish() const {
       if (!size) {
         return Fail(error);
       }
-      std::cout << "wrote " << zipFile.string() << ": " << size->files << " files, "
-                << size->bytes << " bytes compressed\n";
+      std::cout << "wrote " << zipFile.string() << ": " << size->files << " files, " << size->bytes
+                << " bytes compressed\n";
     }
   }
 
@@ -688,25 +708,29 @@ int PublishCommand::Publish() const {
     }
     const fs::path& to = out.Path();
     const std::string name = SafeName(id);
-    bool copied = CopyFile(gameProgram, to / "bin" / "orvanel", error) &&
-                  CopyTree(gameAssets, to / "assets", error,
-                           {"pictures", "story.json", "info.json"});
+    bool copied =
+        CopyFile(gameProgram, to / "bin" / "orvanel", error) &&
+        CopyTree(gameAssets, to / "assets", error, {"pictures", "story.json", "info.json"});
     for (const auto& [key, file] : pictures.chosen) {
       copied = copied && CopyFile(file, to / "assets" / "pictures" / file.filename(), error);
     }
     if (!copied) {
       return Fail(error);
     }
-    fs::permissions(to / "bin" / "orvanel", fs::perms::owner_all | fs::perms::group_read |
-                                                fs::perms::group_exec | fs::perms::others_read |
-                                                fs::perms::others_exec,
+    fs::permissions(to / "bin" / "orvanel",
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
                     ec);
     const std::string launcher =
         "#!/bin/sh\n"
-        "# Plays " + ShellQuoted(gameTitle) + " from the folder this script is in; the progress is\n"
+        "# Plays " +
+        ShellQuoted(gameTitle) +
+        " from the folder this script is in; the progress is\n"
         "# kept in the data folder under the story's own id.\n"
         "here=\"$(cd \"$(dirname \"$0\")\" && pwd)\"\n"
-        "data=\"${XDG_DATA_HOME:-$HOME/.local/share}/orvanel/stories/" + name + "\"\n"
+        "data=\"${XDG_DATA_HOME:-$HOME/.local/share}/orvanel/stories/" +
+        name +
+        "\"\n"
         "mkdir -p \"$data\" || exit 2\n"
         "exec \"$here/bin/orvanel\" --assets \"$here/assets\" --story \"$here/assets/" +
         StoryFile + "\" --info \"$here/assets/info.json\" --data \"$data\" --title " +
@@ -726,10 +750,12 @@ int PublishCommand::Publish() const {
     for (const char c : gameTitle) {
       entryName += c == '\\' ? std::string("\\\\") : std::string(1, c);
     }
-    const std::string entry = "[Desktop Entry]\nType=Application\nName=" + entryName +
-                              "\nComment=A story game\n"
-                              "Exec=sh -c \"exec \\\\\"\\\\$(dirname \\\\\"\\\\$0\\\\\")/play\\\\\"\" %k\n"
-                              "Icon=" + name + "\nTerminal=false\nCategories=Game;AdventureGame;\n";
+    const std::string entry =
+        "[Desktop Entry]\nType=Application\nName=" + entryName +
+        "\nComment=A story game\n"
+        "Exec=sh -c \"exec \\\\\"\\\\$(dirname \\\\\"\\\\$0\\\\\")/play\\\\\"\" %k\n"
+        "Icon=" +
+        name + "\nTerminal=false\nCategories=Game;AdventureGame;\n";
     if (!WriteWholeFile(to / "assets" / StoryFile, compactStory, error) ||
         !WriteWholeFile(to / "assets" / "info.json", bookJson, error) ||
         !WriteWholeFile(to / "play", launcher, error) ||
@@ -737,8 +763,8 @@ int PublishCommand::Publish() const {
         !WriteWholeFile(to / (name + ".png"), iconBytes, error)) {
       return Fail(error);
     }
-    fs::permissions(to / "play", fs::perms::owner_exec | fs::perms::group_exec |
-                                     fs::perms::others_exec,
+    fs::permissions(to / "play",
+                    fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                     fs::perm_options::add, ec);
     const std::vector<ArchiveEntry> files = FilesBelow(to, "");
     std::uint64_t total = 0;
@@ -753,14 +779,15 @@ int PublishCommand::Publish() const {
               << ", progress in $XDG_DATA_HOME/orvanel/stories/" << name << "\n";
     if (tar) {
       const fs::path folder = fs::absolute(*desktop).lexically_normal();
-      const std::string top = (folder.has_filename() ? folder.filename() : folder.parent_path().filename()).string();
+      const std::string top =
+          (folder.has_filename() ? folder.filename() : folder.parent_path().filename()).string();
       const fs::path tarFile = folder.string() + ".tar.gz";
       const auto size = WriteTarGz(tarFile, FilesBelow(*desktop, top + "/"), error);
       if (!size) {
         return Fail(error);
       }
-      std::cout << "wrote " << tarFile.string() << ": " << size->files << " files, "
-                << size->bytes << " bytes compressed\n";
+      std::cout << "wrote " << tarFile.string() << ": " << size->files << " files, " << size->bytes
+                << " bytes compressed\n";
     }
   }
   return Clean;

@@ -288,7 +288,8 @@ std::optional<ArchiveSize> WriteZip(const std::filesystem::path& zip,
 }
 
 std::optional<ArchiveSize> WriteTarGz(const std::filesystem::path& tar,
-                                      const std::vector<ArchiveEntry>& entries, std::string& error) {
+                                      const std::vector<ArchiveEntry>& entries,
+                                      std::string& error) {
   std::string out;
   const auto record = [&out](const std::string& name, std::uint64_t size, unsigned mode,
                              char type) {
@@ -309,7 +310,10 @@ std::optional<ArchiveSize> WriteTarGz(const std::filesystem::path& tar,
     std::snprintf(&header[136], 12, "%011o", 0U);
     std::memset(&header[148], ' ', 8);
     header[156] = type;
-    std::memcpy(&header[257], "ustar\0" "00", 8);
+    std::memcpy(&header[257],
+                "ustar\0"
+                "00",
+                8);
     std::memcpy(&header[345], prefix.data(), std::min<std::size_t>(prefix.size(), 155));
     unsigned sum = 0;
     for (const char c : header) {
