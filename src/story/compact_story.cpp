@@ -1,9 +1,14 @@
 #include "story/compact_story.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <span>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/parallel.hpp"
+#include "story/story_parser.hpp"
 
 namespace Orvanel::Story {
 
@@ -117,7 +122,11 @@ bool ReadPassage(Cursor& in, RawPassage& raw) {
 // The JSON export the passages stand for, for the tools that walk its tree.
 void WriteJson(TwineImport& story) {
   std::string& json = story.json;
-  json.reserve(story.text.size() + story.text.size() / 4 + 64);
+  std::size_t size = 64;
+  for (const RawPassage& raw : story.raw) {
+    size += raw.text.size() + raw.text.size() / 4 + 64;
+  }
+  json.reserve(size);
   json += "{\"passages\": [";
   for (std::size_t i = 0; i < story.raw.size(); ++i) {
     const RawPassage& raw = story.raw[i];
@@ -201,6 +210,36 @@ void AppendPassage(std::string& out, const RawPassage& raw, std::vector<RawLink>
   }
 }
 
+// The passage table read in stretches on every core, joined in order: what BuildLevelTable of the
+// passages gives, sooner. Left unread when a stretch's strings would not fit a part's offsets.
+void ReadTable(TwineImport& story) {
+  constexpr std::size_t PassagesPerStretch = 2048;
+  constexpr std::size_t StretchTextLimit = std::size_t{1} << 31;
+  const std::size_t stretches = std::min<std::size_t>(
+      (story.raw.size() + PassagesPerStretch - 1) / PassagesPerStretch, Platform::ParallelLanes());
+  if (stretches < 2) {
+    return; // built from the passages when asked for
+  }
+  const std::size_t per = (story.raw.size() + stretches - 1) / stretches;
+  const std::span<const RawPassage> passages(story.raw);
+  const auto stretch = [&](std::size_t k) {
+    const std::size_t first = std::min(k * per, passages.size());
+    return passages.subspan(first, std::min(per, passages.size() - first));
+  };
+  for (std::size_t k = 0; k < stretches; ++k) {
+    std::size_t bytes = 0;
+    for (const RawPassage& raw : stretch(k)) {
+      bytes += raw.text.size() + raw.name.value_or("").size() + 64;
+    }
+    if (bytes >= StretchTextLimit) {
+      return;
+    }
+  }
+  std::vector<TablePart> parts(stretches);
+  Platform::ForEachPart(stretches, [&](std::size_t k) { ReadTablePart(stretch(k), parts[k]); });
+  story.table = JoinTableParts(parts, story.raw);
+}
+
 } // namespace
 
 bool LooksLikeCompactStory(std::string_view text) {
@@ -208,10 +247,9 @@ bool LooksLikeCompactStory(std::string_view text) {
 }
 
 std::shared_ptr<TwineImport> ReadCompactStory(std::string_view text, std::string_view path,
-                                              bool writeJson) {
+                                              bool writeJson, bool readTable) {
   auto story = std::make_shared<TwineImport>();
-  story->text = std::string(text);
-  Cursor in(story->text, path);
+  Cursor in(text, path);
   std::string_view magic;
   (void)in.Bytes(CompactStoryMagic.size(), magic);
   std::size_t count = 0;
@@ -241,7 +279,7 @@ std::shared_ptr<TwineImport> ReadCompactStory(std::string_view text, std::string
   }
   // Each passage takes at least a few bytes: a count beyond that is a damaged file, not a reason
   // to reserve memory for it.
-  if (in.error.empty() && count > story->text.size() / 4) {
+  if (in.error.empty() && count > text.size() / 4) {
     in.Fail("more passages than the file can hold");
   }
   if (in.error.empty()) {
@@ -259,12 +297,15 @@ std::shared_ptr<TwineImport> ReadCompactStory(std::string_view text, std::string
   }
   story->startName = "Start";
   story->passages.resize(story->raw.size());
-  const char* base = story->text.data();
+  const char* base = text.data();
   for (std::size_t i = 0; i < story->raw.size(); ++i) {
     story->passages[i].start = static_cast<std::size_t>(story->raw[i].text.data() - base);
   }
   if (writeJson) {
     WriteJson(*story);
+  }
+  if (readTable) {
+    ReadTable(*story);
   }
   return story;
 }

@@ -30,10 +30,12 @@ bool LooksLikeCompactStory(std::string_view text);
 
 // The passages of a compact story, as the table builder takes them, in the shape of Twine's
 // import (so every reader of a story reads it), with the JSON export it stands for when
-// `writeJson`. The import keeps its own copy of the text. On failure `error` names the file and
-// the byte where the reading stopped.
+// `writeJson`. Its passages are views into `text`, which must outlive the import (as a JSON
+// document read in place must outlive its text). On failure `error` names the file and the byte
+// where the reading stopped.
+// With `readTable`, a long story's passage table is read too (`table`), on every core.
 std::shared_ptr<TwineImport> ReadCompactStory(std::string_view text, std::string_view path,
-                                              bool writeJson);
+                                              bool writeJson, bool readTable = false);
 
 // The compact form of a loaded story (a JSON export, Twine's page or a compact story), read back
 // as the same passage table: what the table builder reads as empty (a text that is not a string,

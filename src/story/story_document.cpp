@@ -78,7 +78,8 @@ LoadedDocument FromHtml(std::string_view page, std::string_view path, DocumentKi
 
 // A compact story: its passages, and the JSON export it stands for when asked for.
 LoadedDocument FromCompact(std::string_view text, std::string_view path, HtmlReading reading) {
-  std::shared_ptr<TwineImport> story = ReadCompactStory(text, path, reading == HtmlReading::Json);
+  std::shared_ptr<TwineImport> story = ReadCompactStory(text, path, reading == HtmlReading::Json,
+                                                        reading == HtmlReading::PassagesOnly);
   if (!story->error.empty()) {
     LoadedDocument refused;
     refused.error = story->error;

@@ -54,8 +54,6 @@ struct TwineImport {
   // The passage table of `raw`, when it was asked for and read beside a long page's reading (null
   // otherwise: then it is built from `raw`).
   std::shared_ptr<const JSON::LevelTable> table;
-  // A compact story's own copy of its text, which `raw` points into (empty for a page).
-  std::string text;
 };
 
 // True when the text starts with markup rather than JSON.

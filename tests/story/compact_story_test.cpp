@@ -33,8 +33,21 @@ std::string TableOf(const std::string& text, const std::string& path) {
   return loaded.ok() ? DumpTable(*LevelTableOf(loaded)) : std::string();
 }
 
+// A document points into the text it was read from: the text is kept beside it.
+struct Loaded {
+  std::string text;
+  LoadedDocument document;
+};
+Loaded Load(const std::string& text, const std::string& path,
+            HtmlReading reading = HtmlReading::Json) {
+  Loaded loaded{WithReaderPadding(text), {}};
+  loaded.document = LoadDocument(loaded.text, path, DocumentKind::Story, reading);
+  return loaded;
+}
+
 std::string CompactOf(const std::string& text, const std::string& path) {
-  const LoadedDocument loaded = LoadDocument(WithReaderPadding(text), path);
+  const std::string padded = WithReaderPadding(text);
+  const LoadedDocument loaded = LoadDocument(padded, path);
   EXPECT_TRUE(loaded.ok()) << path << ": " << loaded.error;
   return WriteCompactStory(loaded);
 }
@@ -86,13 +99,37 @@ TEST(CompactStory, OddPassagesReadBackAsTheSameTable) {
   const std::string text = nlohmann::json({{"passages", passages}, {"name", "Odd"}}).dump();
   const std::string compact = CompactOf(text, "odd.json");
   EXPECT_EQ(TableOf(compact, "odd.txt"), TableOf(text, "odd.json"));
-  EXPECT_EQ(IdentityOf(LoadDocument(WithReaderPadding(compact), "odd.txt")).name, "Odd");
+  EXPECT_EQ(IdentityOf(Load(compact, "odd.txt").document).name, "Odd");
+}
+
+// A long story's table is read in stretches on every core: the same table as in one piece.
+TEST(CompactStory, ALongStoryReadInStretchesGivesTheSameTable) {
+  nlohmann::json passages = nlohmann::json::array();
+  for (int i = 0; i < 9000; ++i) {
+    const std::string next = "P" + std::to_string(i + 1);
+    passages.push_back(
+        {{"name", i == 0 ? std::string("Start") : "P" + std::to_string(i)},
+         {"text", "Passage " + std::to_string(i) + " (set: $money = " + std::to_string(i % 7) +
+                      ")(set: $character = \"c" + std::to_string(i % 5) + "\")\n[[On->" + next +
+                      "]]"},
+         {"links", i % 3 == 0 ? nlohmann::json::array({{{"name", "Back"}, {"link", "Start"}}})
+                              : nlohmann::json::array({{{"name", "On"}, {"link", next}}})}});
+  }
+  const std::string text = nlohmann::json({{"passages", passages}}).dump();
+  const std::string compact = CompactOf(text, "long.json");
+  const Loaded read = Load(compact, "long.txt", HtmlReading::PassagesOnly);
+  const LoadedDocument& loaded = read.document;
+  ASSERT_TRUE(loaded.ok()) << loaded.error;
+  EXPECT_EQ(DumpTable(*LevelTableOf(loaded)), TableOf(text, "long.json"));
+  // And as the one-piece reading of the same passages gives it.
+  EXPECT_EQ(DumpTable(*BuildLevelTable(loaded.twine->raw)), TableOf(text, "long.json"));
 }
 
 TEST(CompactStory, ToolsReadItsJsonTreeAsTheExportItStandsFor) {
   const fs::path page = Source / "tests" / "fixtures" / "publish" / "night-ferry.html";
   const std::string compact = CompactOf(TextOf(page), page.string());
-  const LoadedDocument tree = LoadDocument(WithReaderPadding(compact), "ferry.txt");
+  const Loaded read = Load(compact, "ferry.txt");
+  const LoadedDocument& tree = read.document;
   ASSERT_TRUE(tree.ok()) << tree.error;
   ASSERT_TRUE(tree.document);
   EXPECT_EQ(tree.passages.Size(), 5U);
@@ -113,8 +150,8 @@ TEST(CompactStory, EveryCutOrDamagedFileIsRefusedNamingIt) {
   const std::string compact = CompactOf(text, "small.json");
   // Cut anywhere after the first line, it is no story.
   for (std::size_t size = CompactStoryMagic.size(); size < compact.size(); ++size) {
-    const LoadedDocument cut = LoadDocument(WithReaderPadding(compact.substr(0, size)), "cut.txt",
-                                            DocumentKind::Story, HtmlReading::PassagesOnly);
+    const Loaded read = Load(compact.substr(0, size), "cut.txt", HtmlReading::PassagesOnly);
+    const LoadedDocument& cut = read.document;
     EXPECT_FALSE(cut.ok()) << "cut at " << size;
     EXPECT_TRUE(cut.error.starts_with("cut.txt: not a readable compact story at byte"))
         << cut.error;
@@ -130,13 +167,14 @@ TEST(CompactStory, EveryCutOrDamagedFileIsRefusedNamingIt) {
            header + "passages 18446744073709551616\n",    // beyond 64 bits
            header + "name 99\nshort\npassages 0\n",       // a field cut short
        }) {
-    const LoadedDocument refused = LoadDocument(WithReaderPadding(damaged), "bad.txt");
+    const Loaded read = Load(damaged, "bad.txt");
+    const LoadedDocument& refused = read.document;
     EXPECT_FALSE(refused.ok()) << damaged;
     EXPECT_TRUE(refused.error.starts_with("bad.txt: ")) << refused.error;
   }
   // Fields of later versions are passed over.
-  const LoadedDocument later = LoadDocument(
-      WithReaderPadding(header + "cover 3\nabc\npassages 1\n5 2 =\nStartHi\n"), "later.txt");
+  const Loaded read = Load(header + "cover 3\nabc\npassages 1\n5 2 =\nStartHi\n", "later.txt");
+  const LoadedDocument& later = read.document;
   ASSERT_TRUE(later.ok()) << later.error;
   EXPECT_EQ(later.passages.Size(), 1U);
 }

@@ -192,8 +192,9 @@ TEST_F(PublishTest, TheWebFolderHoldsWhatTheStoryUsesUnderItsOwnId) {
   const std::string page = WithReaderPadding(Read(Fixture / "night-ferry.html"));
   const LoadedDocument original =
       LoadDocument(page, "page", DocumentKind::Story, HtmlReading::PassagesOnly);
-  const LoadedDocument published = LoadDocument(WithReaderPadding(compact), "compact",
-                                                DocumentKind::Story, HtmlReading::PassagesOnly);
+  const std::string padded = WithReaderPadding(compact);
+  const LoadedDocument published =
+      LoadDocument(padded, "compact", DocumentKind::Story, HtmlReading::PassagesOnly);
   ASSERT_TRUE(published.ok()) << published.error;
   EXPECT_EQ(DumpTable(*LevelTableOf(published)), DumpTable(*LevelTableOf(original)));
 
