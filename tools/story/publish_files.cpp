@@ -183,10 +183,13 @@ std::optional<std::string> SquareIcon(std::string_view file, int size, std::stri
           ++count;
         }
       }
+      const auto byte = [](double value) {
+        return static_cast<char>(static_cast<unsigned char>(std::clamp(value + 0.5, 0.0, 255.0)));
+      };
       for (int c = 0; c < 3; ++c) {
-        rows.push_back(static_cast<char>(sum[3] > 0 ? sum[c] / sum[3] + 0.5 : 0));
+        rows.push_back(byte(sum[3] > 0 ? sum[c] / sum[3] : 0));
       }
-      rows.push_back(static_cast<char>(count > 0 ? sum[3] / count + 0.5 : 0));
+      rows.push_back(byte(count > 0 ? sum[3] / count : 0));
     }
   }
   std::string png("\x89PNG\r\n\x1a\n", 8);
