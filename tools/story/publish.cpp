@@ -382,6 +382,245 @@ std::string Megabytes(std::uint64_t bytes) {
   return text;
 }
 
+// What both kinds of game are written from.
+struct Game {
+  std::string title;
+  std::string id;    // its storage and data folder's key
+  std::string story; // the compact story
+  std::string book;  // the info book as a JSON export
+  const Pictures* pictures = nullptr;
+  std::optional<std::string> icon; // the bytes of the picture the icons are made from
+  std::string iconName;            // its file
+};
+
+// The web game in `web` (and web.zip): the web program's files, the story, its pictures, the
+// page, manifest and service worker named after it.
+int WriteWebGame(const Game& game, const fs::path& program, const std::string& web, bool zip) {
+  std::string error;
+  std::error_code ec;
+  OutputFolder out(web, "sw.js", "const StoryFile = ");
+  if (!out.Open(error)) {
+    return Fail(error);
+  }
+  const fs::path& to = out.Path();
+  nlohmann::ordered_json sizes = nlohmann::ordered_json::object();
+  bool copied = true;
+  for (const char* name :
+       {"orvanel.js", "orvanel.wasm", "orvanel.data", "page.js", "font_ranges.js", "LICENSES.md"}) {
+    copied = copied && CopyFile(program / name, to / name, error);
+  }
+  for (const char* folder : {"fonts", "pages", "music", "sounds"}) {
+    copied = copied && CopyTree(program / folder, to / folder, error);
+  }
+  for (const auto& [key, file] : game.pictures->chosen) {
+    const std::optional<std::string> bytes = ReadWholeFile(file);
+    const auto size = bytes ? PngSize(*bytes) : std::nullopt;
+    if (!size) {
+      return Fail(file.string() + ": not a PNG picture");
+    }
+    sizes[Platform::ToUtf8(key)] = {size->first, size->second};
+    copied = copied && CopyFile(file, to / "pictures" / file.filename(), error);
+  }
+  if (!copied) {
+    return Fail(error);
+  }
+  std::vector<std::pair<std::string, std::string>> made;
+  made.emplace_back(StoryFile, game.story);
+  made.emplace_back("info.json", game.book);
+  made.emplace_back("pictures.json", sizes.dump(0) + "\n");
+  for (const int side : {192, 512}) {
+    const std::string name = "icons/icon-" + std::to_string(side) + ".png";
+    std::optional<std::string> bytes =
+        game.icon ? SquareIcon(*game.icon, side, error) : ReadWholeFile(program / name);
+    if (!bytes) {
+      return Fail(game.icon ? game.iconName + ": " + error
+                            : (program / name).string() + ": missing");
+    }
+    made.emplace_back(name, std::move(*bytes));
+  }
+  nlohmann::ordered_json manifest = {
+      {"name", game.title},
+      {"short_name", game.title},
+      {"start_url", "./index.html"},
+      {"scope", "./"},
+      {"display", "standalone"},
+      {"orientation", "portrait"},
+      {"background_color", "#000000"},
+      {"theme_color", "#000000"},
+      {"icons",
+       {{{"src", "icons/icon-192.png"}, {"sizes", "192x192"}, {"type", "image/png"}},
+        {{"src", "icons/icon-512.png"}, {"sizes", "512x512"}, {"type", "image/png"}}}}};
+  made.emplace_back("manifest.webmanifest",
+                    manifest.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+  std::string page = ReadWholeFile(program / "index.html").value_or("");
+  const std::string metas = "<meta charset=\"utf-8\">\n<meta name=\"orvanel-story\" content=\"" +
+                            std::string(StoryFile) + "\">\n<meta name=\"orvanel-id\" content=\"" +
+                            HtmlText(game.id) + "\">";
+  if (!ReplaceOnce(page, "<title>Orvanel</title>", "<title>" + HtmlText(game.title) + "</title>") ||
+      !ReplaceOnce(page, "<meta charset=\"utf-8\">", metas) ||
+      !ReplaceOnce(page, "aria-label=\"Orvanel\"", "aria-label=\"" + HtmlText(game.title) + "\"")) {
+    return Fail((program / "index.html").string() +
+                ": not the page this tool knows (build the web program again)");
+  }
+  made.emplace_back("index.html", page);
+  for (const auto& [name, bytes] : made) {
+    fs::create_directories((to / name).parent_path(), ec);
+    if (!WriteWholeFile(to / name, bytes, error)) {
+      return Fail(error);
+    }
+  }
+  // The offline copy is named after the story and everything it holds.
+  std::uint64_t hash = 1469598103934665603ULL;
+  for (const ArchiveEntry& entry : FilesBelow(to, "")) {
+    const std::string bytes = entry.name + '\0' + ReadWholeFile(entry.source).value_or("");
+    for (const char c : bytes) {
+      hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+  }
+  char version[24];
+  std::snprintf(version, sizeof version, "%016llx", static_cast<unsigned long long>(hash));
+  std::string worker = ReadWholeFile(program / "sw.js").value_or("");
+  if (!ReplaceOnce(worker, "const Story = \"\";", "const Story = " + JsonText(game.id) + ";") ||
+      !ReplaceOnce(worker, "const Version = \"v3\";",
+                   std::string("const Version = \"") + version + "\";") ||
+      !ReplaceOnce(worker, "const StoryFile = \"story.json\";",
+                   std::string("const StoryFile = \"") + StoryFile + "\";")) {
+    return Fail((program / "sw.js").string() +
+                ": not the service worker this tool knows (build the web program again)");
+  }
+  if (!WriteWholeFile(to / "sw.js", worker, error)) {
+    return Fail(error);
+  }
+  std::uint64_t total = 0;
+  std::uint64_t packed = 0;
+  const std::vector<ArchiveEntry> files = FilesBelow(to, "");
+  for (const ArchiveEntry& entry : files) {
+    const std::string bytes = ReadWholeFile(entry.source).value_or("");
+    const bool compressible = !entry.name.ends_with(".png") && !entry.name.ends_with(".ogg");
+    const std::uint64_t served = compressible ? GzipSize(bytes) : bytes.size();
+    total += bytes.size();
+    packed += served;
+    std::cout << "wrote " << (fs::path(web) / entry.name).string() << ": " << bytes.size()
+              << " bytes" << (compressible ? ", " + std::to_string(served) + " gzipped" : "")
+              << "\n";
+  }
+  if (!out.Finish(error)) {
+    return Fail(error);
+  }
+  std::cout << "web game " << web << ": " << files.size() << " files, " << Megabytes(total) << ", "
+            << Megabytes(packed) << " as served (text gzipped), story \"" << game.title
+            << "\", storage id \"" << game.id << "\"\n";
+  if (zip) {
+    if (files.size() >= ZipFileLimit) {
+      return Fail(web + ": " + std::to_string(files.size()) +
+                  " files, more than a game upload takes (fewer than 1000)");
+    }
+    const fs::path zipFile = fs::path(web).string() + ".zip";
+    const auto size = WriteZip(zipFile, FilesBelow(web, ""), error);
+    if (!size) {
+      return Fail(error);
+    }
+    std::cout << "wrote " << zipFile.string() << ": " << size->files << " files, " << size->bytes
+              << " bytes compressed\n";
+  }
+  return Clean;
+}
+
+// The desktop game in `desktop` (and desktop.tar.gz): the game's program and assets with the
+// story's own, its launcher and desktop entry.
+int WriteDesktopGame(const Game& game, const fs::path& gameProgram, const fs::path& gameAssets,
+                     const std::string& desktop, bool tar) {
+  std::string error;
+  std::error_code ec;
+  OutputFolder out(desktop, "play", "/bin/orvanel\" --assets");
+  if (!out.Open(error)) {
+    return Fail(error);
+  }
+  const fs::path& to = out.Path();
+  const std::string name = SafeName(game.id);
+  bool copied = CopyFile(gameProgram, to / "bin" / "orvanel", error) &&
+                CopyTree(gameAssets, to / "assets", error, {"pictures", "story.json", "info.json"});
+  for (const auto& [key, file] : game.pictures->chosen) {
+    copied = copied && CopyFile(file, to / "assets" / "pictures" / file.filename(), error);
+  }
+  if (!copied) {
+    return Fail(error);
+  }
+  fs::permissions(to / "bin" / "orvanel",
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec,
+                  ec);
+  const std::string launcher =
+      "#!/bin/sh\n"
+      "# Plays " +
+      ShellQuoted(game.title) +
+      " from the folder this script is in; the progress is\n"
+      "# kept in the data folder under the story's own id.\n"
+      "here=\"$(cd \"$(dirname \"$0\")\" && pwd)\"\n"
+      "data=\"${XDG_DATA_HOME:-$HOME/.local/share}/orvanel/stories/" +
+      name +
+      "\"\n"
+      "mkdir -p \"$data\" || exit 2\n"
+      "exec \"$here/bin/orvanel\" --assets \"$here/assets\" --story \"$here/assets/" +
+      StoryFile + "\" --info \"$here/assets/info.json\" --data \"$data\" --title " +
+      ShellQuoted(game.title) + " \"$@\"\n";
+  std::string iconBytes;
+  if (game.icon) {
+    std::optional<std::string> made = SquareIcon(*game.icon, 256, error);
+    if (!made) {
+      return Fail(game.iconName + ": " + error);
+    }
+    iconBytes = std::move(*made);
+  } else {
+    iconBytes = ReadWholeFile(gameAssets / "pictures" / "splash.png").value_or("");
+  }
+  // Desktop entries take no relative command: %k is where the entry itself lies.
+  std::string entryName;
+  for (const char c : game.title) {
+    entryName += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  }
+  const std::string entry =
+      "[Desktop Entry]\nType=Application\nName=" + entryName +
+      "\nComment=A story game\n"
+      "Exec=sh -c \"exec \\\\\"\\\\$(dirname \\\\\"\\\\$0\\\\\")/play\\\\\"\" %k\n"
+      "Icon=" +
+      name + "\nTerminal=false\nCategories=Game;AdventureGame;\n";
+  if (!WriteWholeFile(to / "assets" / StoryFile, game.story, error) ||
+      !WriteWholeFile(to / "assets" / "info.json", game.book, error) ||
+      !WriteWholeFile(to / "play", launcher, error) ||
+      !WriteWholeFile(to / (name + ".desktop"), entry, error) ||
+      !WriteWholeFile(to / (name + ".png"), iconBytes, error)) {
+    return Fail(error);
+  }
+  fs::permissions(to / "play",
+                  fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                  fs::perm_options::add, ec);
+  const std::vector<ArchiveEntry> files = FilesBelow(to, "");
+  std::uint64_t total = 0;
+  for (const ArchiveEntry& file : files) {
+    total += fs::file_size(file.source, ec);
+  }
+  if (!out.Finish(error)) {
+    return Fail(error);
+  }
+  std::cout << "desktop game " << desktop << ": " << files.size() << " files, " << Megabytes(total)
+            << "; run " << (fs::path(desktop) / "play").string()
+            << ", progress in $XDG_DATA_HOME/orvanel/stories/" << name << "\n";
+  if (tar) {
+    const fs::path folder = fs::absolute(desktop).lexically_normal();
+    const std::string top =
+        (folder.has_filename() ? folder.filename() : folder.parent_path().filename()).string();
+    const fs::path tarFile = folder.string() + ".tar.gz";
+    const auto size = WriteTarGz(tarFile, FilesBelow(desktop, top + "/"), error);
+    if (!size) {
+      return Fail(error);
+    }
+    std::cout << "wrote " << tarFile.string() << ": " << size->files << " files, " << size->bytes
+              << " bytes compressed\n";
+  }
+  return Clean;
+}
+
 } // namespace
 
 PublishCommand::PublishCommand(CLI::App& app) {
@@ -555,7 +794,6 @@ int PublishCommand::Publish() const {
   const std::string id = !identity.ifid.empty()   ? identity.ifid
                          : !identity.name.empty() ? identity.name
                                                   : stem;
-  const std::string compactStory = Story::WriteCompactStory(storyDocument.loaded);
   // The info book as a JSON export (a page is written as the export it stands for).
   const std::string bookJson = book.loaded.twine ? book.loaded.twine->json : book.text;
 
@@ -571,224 +809,20 @@ int PublishCommand::Publish() const {
     std::cout << "pictures left out, nothing uses them: " << Listed(pictures.leftOut) << "\n";
   }
 
+  const Game game{.title = gameTitle,
+                  .id = id,
+                  .story = Story::WriteCompactStory(storyDocument.loaded),
+                  .book = bookJson,
+                  .pictures = &pictures,
+                  .icon = iconFile,
+                  .iconName = icon.value_or("")};
   if (web) {
-    OutputFolder out(*web, "sw.js", "const StoryFile = ");
-    if (!out.Open(error)) {
-      return Fail(error);
-    }
-    const fs::path& to = out.Path();
-    nlohmann::ordered_json sizes = nlohmann::ordered_json::object();
-    bool copied = true;
-    for (const char* name : {"orvanel.js", "orvanel.wasm", "orvanel.data", "page.js",
-                             "font_ranges.js", "LICENSES.md"}) {
-      copied = copied && CopyFile(*program / name, to / name, error);
-    }
-    for (const char* folder : {"fonts", "pages", "music", "sounds"}) {
-      copied = copied && CopyTree(*program / folder, to / folder, error);
-    }
-    for (const auto& [key, file] : pictures.chosen) {
-      const std::optional<std::string> bytes = ReadWholeFile(file);
-      const auto size = bytes ? PngSize(*bytes) : std::nullopt;
-      if (!size) {
-        return Fail(file.string() + ": not a PNG picture");
-      }
-      sizes[Platform::ToUtf8(key)] = {size->first, size->second};
-      copied = copied && CopyFile(file, to / "pictures" / file.filename(), error);
-    }
-    if (!copied) {
-      return Fail(error);
-    }
-    std::vector<std::pair<std::string, std::string>> made;
-    made.emplace_back(StoryFile, compactStory);
-    made.emplace_back("info.json", bookJson);
-    made.emplace_back("pictures.json", sizes.dump(0) + "\n");
-    for (const int side : {192, 512}) {
-      const std::string name = "icons/icon-" + std::to_string(side) + ".png";
-      std::optional<std::string> bytes =
-          iconFile ? SquareIcon(*iconFile, side, error) : ReadWholeFile(*program / name);
-      if (!bytes) {
-        return Fail(iconFile ? *icon + ": " + error : (*program / name).string() + ": missing");
-      }
-      made.emplace_back(name, std::move(*bytes));
-    }
-    nlohmann::ordered_json manifest = {
-        {"name", gameTitle},
-        {"short_name", gameTitle},
-        {"start_url", "./index.html"},
-        {"scope", "./"},
-        {"display", "standalone"},
-        {"orientation", "portrait"},
-        {"background_color", "#000000"},
-        {"theme_color", "#000000"},
-        {"icons",
-         {{{"src", "icons/icon-192.png"}, {"sizes", "192x192"}, {"type", "image/png"}},
-          {{"src", "icons/icon-512.png"}, {"sizes", "512x512"}, {"type", "image/png"}}}}};
-    made.emplace_back("manifest.webmanifest",
-                      manifest.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
-                          "\n");
-    std::string page = ReadWholeFile(*program / "index.html").value_or("");
-    const std::string metas = "<meta charset=\"utf-8\">\n<meta name=\"orvanel-story\" content=\"" +
-                              std::string(StoryFile) + "\">\n<meta name=\"orvanel-id\" content=\"" +
-                              HtmlText(id) + "\">";
-    if (!ReplaceOnce(page, "<title>Orvanel</title>",
-                     "<title>" + HtmlText(gameTitle) + "</title>") ||
-        !ReplaceOnce(page, "<meta charset=\"utf-8\">", metas) ||
-        !ReplaceOnce(page, "aria-label=\"Orvanel\"",
-                     "aria-label=\"" + HtmlText(gameTitle) + "\"")) {
-      return Fail((*program / "index.html").string() +
-                  ": not the page this tool knows (build the web program again)");
-    }
-    made.emplace_back("index.html", page);
-    for (const auto& [name, bytes] : made) {
-      fs::create_directories((to / name).parent_path(), ec);
-      if (!WriteWholeFile(to / name, bytes, error)) {
-        return Fail(error);
-      }
-    }
-    // The offline copy is named after the story and everything it holds.
-    std::uint64_t hash = 1469598103934665603ULL;
-    for (const ArchiveEntry& entry : FilesBelow(to, "")) {
-      const std::string bytes = entry.name + '\0' + ReadWholeFile(entry.source).value_or("");
-      for (const char c : bytes) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-      }
-    }
-    char version[24];
-    std::snprintf(version, sizeof version, "%016llx", static_cast<unsigned long long>(hash));
-    std::string worker = ReadWholeFile(*program / "sw.js").value_or("");
-    if (!ReplaceOnce(worker, "const Story = \"\";", "const Story = " + JsonText(id) + ";") ||
-        !ReplaceOnce(worker, "const Version = \"v3\";",
-                     std::string("const Version = \"") + version + "\";") ||
-        !ReplaceOnce(worker, "const StoryFile = \"story.json\";",
-                     std::string("const StoryFile = \"") + StoryFile + "\";")) {
-      return Fail((*program / "sw.js").string() +
-                  ": not the service worker this tool knows (build the web program again)");
-    }
-    if (!WriteWholeFile(to / "sw.js", worker, error)) {
-      return Fail(error);
-    }
-    std::uint64_t total = 0;
-    std::uint64_t packed = 0;
-    const std::vector<ArchiveEntry> files = FilesBelow(to, "");
-    for (const ArchiveEntry& entry : files) {
-      const std::string bytes = ReadWholeFile(entry.source).value_or("");
-      const bool compressible = !entry.name.ends_with(".png") && !entry.name.ends_with(".ogg");
-      const std::uint64_t served = compressible ? GzipSize(bytes) : bytes.size();
-      total += bytes.size();
-      packed += served;
-      std::cout << "wrote " << (fs::path(*web) / entry.name).string() << ": " << bytes.size()
-                << " bytes" << (compressible ? ", " + std::to_string(served) + " gzipped" : "")
-                << "\n";
-    }
-    if (!out.Finish(error)) {
-      return Fail(error);
-    }
-    std::cout << "web game " << *web << ": " << files.size() << " files, " << Megabytes(total)
-              << ", " << Megabytes(packed) << " as served (text gzipped), story \"" << gameTitle
-              << "\", storage id \"" << id << "\"\n";
-    if (zip) {
-      if (files.size() >= ZipFileLimit) {
-        return Fail(*web + ": " + std::to_string(files.size()) +
-                    " files, more than a game upload takes (fewer than 1000)");
-      }
-      const fs::path zipFile = fs::path(*web).string() + ".zip";
-      const auto size = WriteZip(zipFile, FilesBelow(*web, ""), error);
-      if (!size) {
-        return Fail(error);
-      }
-      std::cout << "wrote " << zipFile.string() << ": " << size->files << " files, " << size->bytes
-                << " bytes compressed\n";
+    if (const int code = WriteWebGame(game, *program, *web, zip); code != Clean) {
+      return code;
     }
   }
-
   if (desktop) {
-    OutputFolder out(*desktop, "play", "/bin/orvanel\" --assets");
-    if (!out.Open(error)) {
-      return Fail(error);
-    }
-    const fs::path& to = out.Path();
-    const std::string name = SafeName(id);
-    bool copied =
-        CopyFile(gameProgram, to / "bin" / "orvanel", error) &&
-        CopyTree(gameAssets, to / "assets", error, {"pictures", "story.json", "info.json"});
-    for (const auto& [key, file] : pictures.chosen) {
-      copied = copied && CopyFile(file, to / "assets" / "pictures" / file.filename(), error);
-    }
-    if (!copied) {
-      return Fail(error);
-    }
-    fs::permissions(to / "bin" / "orvanel",
-                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                        fs::perms::others_read | fs::perms::others_exec,
-                    ec);
-    const std::string launcher =
-        "#!/bin/sh\n"
-        "# Plays " +
-        ShellQuoted(gameTitle) +
-        " from the folder this script is in; the progress is\n"
-        "# kept in the data folder under the story's own id.\n"
-        "here=\"$(cd \"$(dirname \"$0\")\" && pwd)\"\n"
-        "data=\"${XDG_DATA_HOME:-$HOME/.local/share}/orvanel/stories/" +
-        name +
-        "\"\n"
-        "mkdir -p \"$data\" || exit 2\n"
-        "exec \"$here/bin/orvanel\" --assets \"$here/assets\" --story \"$here/assets/" +
-        StoryFile + "\" --info \"$here/assets/info.json\" --data \"$data\" --title " +
-        ShellQuoted(gameTitle) + " \"$@\"\n";
-    std::string iconBytes;
-    if (iconFile) {
-      std::optional<std::string> made = SquareIcon(*iconFile, 256, error);
-      if (!made) {
-        return Fail(*icon + ": " + error);
-      }
-      iconBytes = std::move(*made);
-    } else {
-      iconBytes = ReadWholeFile(gameAssets / "pictures" / "splash.png").value_or("");
-    }
-    // Desktop entries take no relative command: %k is where the entry itself lies.
-    std::string entryName;
-    for (const char c : gameTitle) {
-      entryName += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    }
-    const std::string entry =
-        "[Desktop Entry]\nType=Application\nName=" + entryName +
-        "\nComment=A story game\n"
-        "Exec=sh -c \"exec \\\\\"\\\\$(dirname \\\\\"\\\\$0\\\\\")/play\\\\\"\" %k\n"
-        "Icon=" +
-        name + "\nTerminal=false\nCategories=Game;AdventureGame;\n";
-    if (!WriteWholeFile(to / "assets" / StoryFile, compactStory, error) ||
-        !WriteWholeFile(to / "assets" / "info.json", bookJson, error) ||
-        !WriteWholeFile(to / "play", launcher, error) ||
-        !WriteWholeFile(to / (name + ".desktop"), entry, error) ||
-        !WriteWholeFile(to / (name + ".png"), iconBytes, error)) {
-      return Fail(error);
-    }
-    fs::permissions(to / "play",
-                    fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                    fs::perm_options::add, ec);
-    const std::vector<ArchiveEntry> files = FilesBelow(to, "");
-    std::uint64_t total = 0;
-    for (const ArchiveEntry& file : files) {
-      total += fs::file_size(file.source, ec);
-    }
-    if (!out.Finish(error)) {
-      return Fail(error);
-    }
-    std::cout << "desktop game " << *desktop << ": " << files.size() << " files, "
-              << Megabytes(total) << "; run " << (fs::path(*desktop) / "play").string()
-              << ", progress in $XDG_DATA_HOME/orvanel/stories/" << name << "\n";
-    if (tar) {
-      const fs::path folder = fs::absolute(*desktop).lexically_normal();
-      const std::string top =
-          (folder.has_filename() ? folder.filename() : folder.parent_path().filename()).string();
-      const fs::path tarFile = folder.string() + ".tar.gz";
-      const auto size = WriteTarGz(tarFile, FilesBelow(*desktop, top + "/"), error);
-      if (!size) {
-        return Fail(error);
-      }
-      std::cout << "wrote " << tarFile.string() << ": " << size->files << " files, " << size->bytes
-                << " bytes compressed\n";
-    }
+    return WriteDesktopGame(game, gameProgram, gameAssets, *desktop, tar);
   }
   return Clean;
 }
