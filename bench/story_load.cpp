@@ -29,9 +29,11 @@
 #include "platform/parallel.hpp"
 #include "platform/text.hpp"
 #include "save/saved_data.hpp"
+#include "story/compact_story.hpp"
 #include "story/level_engine.hpp"
 #include "story/level_type.hpp"
 #include "story/loader.hpp"
+#include "story/story_document.hpp"
 #include "story/story_parser.hpp"
 #include "story_writer.hpp"
 
@@ -62,6 +64,17 @@ const std::string& StoryText(int passages = StoryPassages) {
             .emplace(passages,
                      Padded(BenchStory::Writer::Json(BenchStory::Writer(42).Passages(passages))))
             .first;
+  }
+  return found->second;
+}
+
+// The same story in the compact form published games load.
+const std::string& CompactText(int passages) {
+  static std::map<int, std::string> texts;
+  auto found = texts.find(passages);
+  if (found == texts.end()) {
+    const Story::LoadedDocument loaded = Story::LoadDocument(StoryText(passages), "bench.json");
+    found = texts.emplace(passages, Padded(Story::WriteCompactStory(loaded))).first;
   }
   return found->second;
 }
@@ -153,12 +166,12 @@ BENCHMARK(BM_OnDemandParse)
 
 // The game parses once at start, when there is no table yet: the previous iteration's table is
 // dropped outside the timed part. BM_SetUpTextReplacingTable includes freeing it.
-void SetUpTextRuns(benchmark::State& state, bool replacing) {
+void SetUpTextRuns(benchmark::State& state, bool replacing, bool compact = false) {
   Platform::Engine engine;
   SavedData& saved = engine.Create<SavedData>();
   Loader& loader = engine.Create<Loader>();
   LevelEngine& levelEngine = engine.Create<LevelEngine>();
-  const std::string& text = StoryText(Passages(state));
+  const std::string& text = compact ? CompactText(Passages(state)) : StoryText(Passages(state));
   loader.SetText(text, "bench.json");
   std::size_t passages = 0;
   for (auto _ : state) {
@@ -182,6 +195,17 @@ void BM_SetUpText(benchmark::State& state) {
   SetUpTextRuns(state, false);
 }
 BENCHMARK(BM_SetUpText)
+    ->Arg(StoryPassages)
+    ->Arg(LargeStoryPassages)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The compact form: the same table from a smaller file read in one pass.
+void BM_SetUpTextCompact(benchmark::State& state) {
+  SetUpTextRuns(state, false, true);
+}
+BENCHMARK(BM_SetUpTextCompact)
     ->Arg(StoryPassages)
     ->Arg(LargeStoryPassages)
     ->MeasureProcessCPUTime()
@@ -397,7 +421,13 @@ int main(int argc, char** argv) {
                         LoadGoal(processors));
     reporter.PrintRatio("  SetUpText / on-demand parse", "BM_SetUpText" + arg,
                         "BM_OnDemandParse" + arg, "a reference");
+    reporter.PrintRatio("  SetUpText of the compact form / of the JSON export",
+                        "BM_SetUpTextCompact" + arg, "BM_SetUpText" + arg,
+                        "the compact form is read in one pass");
   }
+  reporter.PrintRatio("compact SetUpText at 300,000 / at 20,000 passages",
+                      "BM_SetUpTextCompact/300000", "BM_SetUpTextCompact/20000", "linear: about 15",
+                      16.5);
   reporter.PrintRatio("SetUpText replacing a table / raw JSON parse",
                       "BM_SetUpTextReplacingTable/20000", "BM_RawJsonParse/20000",
                       "includes freeing the previous table", LoadGoal(processors));

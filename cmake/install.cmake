@@ -16,6 +16,15 @@ target_compile_definitions(orvanel_app PRIVATE
   ORVANEL_ASSETS_FROM_BINARY="${ORVANEL_ASSETS_FROM_BINARY}")
 
 install(TARGETS orvanel orvanel-story RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The web program that orvanel-story publish copies into a web game (scripts/web builds it; the
+# publish step itself needs no compiler): installed beside the assets when its site is given.
+set(ORVANEL_WEB_SITE "" CACHE PATH "scripts/web's site folder, installed for orvanel-story publish")
+if(ORVANEL_WEB_SITE)
+  if(NOT EXISTS ${ORVANEL_WEB_SITE}/orvanel.wasm)
+    message(FATAL_ERROR "ORVANEL_WEB_SITE=${ORVANEL_WEB_SITE} holds no orvanel.wasm: run scripts/web")
+  endif()
+  install(DIRECTORY ${ORVANEL_WEB_SITE}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/orvanel/web)
+endif()
 install(DIRECTORY assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/orvanel/assets)
 install(FILES packaging/${ORVANEL_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # Drawn by tools/art/icon.py from the splash's artwork.

@@ -36,6 +36,7 @@
 namespace {
 
 EM_JS(char*, orvanel_script_text, (), { return Orvanel.allocText(Orvanel.scriptText()); });
+EM_JS(char*, orvanel_story_path, (), { return Orvanel.allocText(Orvanel.storyPath()); });
 EM_JS(void, orvanel_script_line, (const char* text, int length),
       { Orvanel.scriptLine(UTF8ToString(text, length)); });
 EM_JS(void, orvanel_script_done, (int code, const char* errors, int length),
@@ -160,6 +161,7 @@ int main() {
   services.workerThreads = 0;
   game->engine = std::make_unique<Platform::Engine>(services);
   App::GameLaunchRequest request{DataRoot, AssetsRoot};
+  request.story = Platform::Web::TakeJsText(orvanel_story_path()); // the page wrote it there
   request.backlog = script.empty()
                         ? std::make_shared<Platform::Web::WebBacklogStore>()
                         : std::make_shared<Platform::Web::WebBacklogStore>(ScriptBacklogKey);

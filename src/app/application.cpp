@@ -212,6 +212,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
           },
           "FRAMES"));
   app.add_option("--window-size", windowSize, "the window's size in pixels, e.g. 540x960");
+  app.add_option("--title", o.title, "the window's title (a published story's own)");
   app.add_flag("--show-save", o.showSave, "print the saved progress as JSON and stop");
   app.add_flag("--erase-progress", o.eraseProgress, "erase all saved progress and stop");
   app.add_flag("--yes", o.yes, "with --erase-progress: do not ask");
@@ -441,7 +442,8 @@ int PlayGame(const Options& options, Settings& settings, SaveStore& store,
                           options.windowWidth,
                           options.windowHeight,
                           settings.GetBool("ui.fullscreen"),
-                          !options.noColour};
+                          !options.noColour,
+                          options.title};
   std::unique_ptr<Platform::IFrontEnd> frontEnd = OpenFrontEnd(request, notice);
   const FrontEnd& kind = KindOf(*frontEnd);
   store.sinks->SetConsole(!kind.console && options.script.empty());

@@ -35,6 +35,7 @@ struct Options {
   bool watch = false;               // read the story and the info book again when they change
   std::filesystem::path screenshot; // written when the game ends
   std::optional<int> frames;        // run this many frames, each exactly one frame period long
+  std::string title;                // the window's title (empty: the game's name)
   int windowWidth = 0;              // 0: fit the display
   int windowHeight = 0;
   bool sample = false; // the engine's sample screen instead of the game

@@ -59,6 +59,9 @@ std::unique_ptr<Platform::IFrontEnd> OpenWindow(const FrontEndRequest& request,
   options.width = request.windowWidth;
   options.height = request.windowHeight;
   options.fullscreen = request.fullscreen;
+  if (!request.title.empty()) {
+    options.title = request.title;
+  }
   return Platform::Sdl::WindowFrontEnd::Open(options, error);
 }
 

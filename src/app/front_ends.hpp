@@ -23,6 +23,7 @@ struct FrontEndRequest {
   int windowHeight = 0;
   bool fullscreen = false; // the window covers the screen (F11 toggles it)
   bool colour = true;      // the terminal may print in colour (not with NO_COLOR set)
+  std::string title;       // the window's title; empty: the game's name
 };
 
 struct FrontEnd {

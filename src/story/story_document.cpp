@@ -1,6 +1,7 @@
 #include "story/story_document.hpp"
 
 #include "platform/file_bytes.hpp"
+#include "story/compact_story.hpp"
 
 #include "story/story_formats.hpp"
 #include "story/story_sources.hpp"
@@ -111,10 +112,34 @@ LoadedDocument FromJson(std::unique_ptr<Platform::Json::Document> document,
   return Checked(std::move(document), parseError, path);
 }
 
+// A compact story: its passages, and the JSON export it stands for when asked for.
+LoadedDocument FromCompact(std::string_view text, std::string_view path, HtmlReading reading) {
+  std::shared_ptr<TwineImport> story = ReadCompactStory(text, path, reading == HtmlReading::Json,
+                                                        reading == HtmlReading::PassagesOnly);
+  if (!story->error.empty()) {
+    LoadedDocument refused;
+    refused.error = story->error;
+    return refused;
+  }
+  if (reading == HtmlReading::PassagesOnly) {
+    LoadedDocument loaded;
+    loaded.twine = std::move(story);
+    return loaded;
+  }
+  story->json = WithReaderPadding(std::move(story->json));
+  LoadedDocument loaded = LoadDocument(story->json, path);
+  loaded.twine = std::move(story);
+  return loaded;
+}
+
 } // namespace
 
 LoadedDocument LoadDocument(const std::string& text, std::string_view path, DocumentKind kind,
                             HtmlReading reading) {
+  // The compact form first: its passages hold their text as written, which may look like Twee.
+  if (LooksLikeCompactStory(text)) {
+    return FromCompact(text, path, reading);
+  }
   switch (FormOfText(text)) {
   case StoryForm::TwineHtml:
     return FromHtml(text, path, kind, reading);
@@ -130,6 +155,10 @@ LoadedDocument LoadDocument(const std::string& text, std::string_view path, Docu
 
 LoadedDocument LoadDocumentInPlace(std::string_view text, std::string_view path, DocumentKind kind,
                                    HtmlReading reading) {
+  // The compact form first: its passages hold their text as written, which may look like Twee.
+  if (LooksLikeCompactStory(text)) {
+    return FromCompact(text, path, reading);
+  }
   switch (FormOfText(text)) {
   case StoryForm::TwineHtml:
     return FromHtml(text, path, kind, reading);

@@ -9,6 +9,7 @@
 
 #include "platform/numbers.hpp"
 #include "platform/parallel.hpp"
+#include "story/compact_story.hpp"
 #include "story/slicing.hpp"
 #include "story/story_document.hpp"
 #include "story/story_formats.hpp"
@@ -860,12 +861,13 @@ std::shared_ptr<const JSON::LevelTable> ReadInOnePass(std::string_view text,
 // delimiting lane joins them once it is done.
 std::shared_ptr<const JSON::LevelTable>
 BuildLevelTableInPlace(std::string_view text, std::vector<StoryProblem>* problems) {
-  // Only the JSON export is read here. A text that may be Twine's JSON story (no "startnode",
-  // a "start" or "format") is read whole, which tells the two apart by their members.
+  // Only the JSON export is read here (the compact form has its own reader). A text that may be
+  // Twine's JSON story (no "startnode", a "start" or "format") is read whole, which tells the two
+  // apart by their members.
   const auto has = [text](std::string_view key) {
     return text.find(key) != std::string_view::npos;
   };
-  if (FormOfText(text) != StoryForm::JsonExport ||
+  if (LooksLikeCompactStory(text) || FormOfText(text) != StoryForm::JsonExport ||
       (!has("\"startnode\"") &&
        (has("\"start\"") || has("\"format\"") || has("\"formatVersion\"")))) {
     return nullptr;

@@ -181,6 +181,12 @@ std::vector<TwineLink> ReadTwineLinks(std::string_view text) {
   return links;
 }
 
+void ReadTwineLinks(std::string_view text, std::vector<RawLink>& links) {
+  ForEachLink(text, [&links](const LinkView& link) {
+    links.push_back({.name = link.name, .link = link.link});
+  });
+}
+
 std::size_t TextAnchors::PageOffset(std::size_t offset) const {
   if (offset == 0) {
     return start;
@@ -456,6 +462,9 @@ std::shared_ptr<TwineImport> ImportTwineHtml(std::string_view page, std::string_
   }
   if (const std::string_view* version = data->Find("format-version")) {
     story.formatVersion = std::string(*version);
+  }
+  if (const std::string_view* ifid = data->Find("ifid")) {
+    story.ifid = std::string(*ifid);
   }
 
   std::string_view startPid;

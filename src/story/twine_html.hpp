@@ -23,6 +23,8 @@ struct TwineLink {
   std::size_t length = 0; // up to and including the "]]"
 };
 std::vector<TwineLink> ReadTwineLinks(std::string_view text);
+// The same forms as the table builder takes them: views into `text`, appended to `links`.
+void ReadTwineLinks(std::string_view text, std::vector<RawLink>& links);
 
 // Where the text of one passage stands in the page: pairs of (offset in the decoded text, offset
 // in the page) at which the two agree, after (0, start); between two pairs the text is as the
@@ -41,6 +43,7 @@ struct TwineImport {
   std::string storyName;
   std::string format;        // the story format that made it ("Harlowe"), empty when unnamed
   std::string formatVersion; // its version ("3.3.8"), empty when unnamed
+  std::string ifid; // the tw-storydata's ifid attribute, when it has one
   // Twine's start passage (by the startnode attribute) and whether it was read as "Start": it is
   // when no passage has that name, and links to it lead to "Start" too.
   std::string startName;

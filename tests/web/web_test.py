@@ -788,7 +788,7 @@ def check_drawn(file, what):
 # What the site folder may hold: the page, the program, the story, its faces, pictures, pages,
 # music, sounds and icons, and the licences. Nothing of the build (caches, libraries, links to the system).
 SITE_FILES = re.compile(r"(index\.html|page\.js|sw\.js|font_ranges\.js|manifest\.webmanifest|"
-                        r"orvanel\.(js|wasm|data)|story\.json|pictures\.json|LICENSES\.md|"
+                        r"orvanel\.(js|wasm|data)|story\.json|info\.json|pictures\.json|LICENSES\.md|"
                         r"fonts/[\w-]+\.(ttf|otf|txt)|pictures/[^/]+\.png|pages/[\w-]+\.html|"
                         r"(music|sounds)/[^/]+\.ogg|"
                         r"icons/[\w-]+\.png)")
@@ -811,7 +811,8 @@ def check_site(site):
 def download_size(build):
     """Compressed bytes of what the page loads before the first passage, and of all pictures."""
     core = ["index.html", "font_ranges.js", "page.js", "orvanel.js", "orvanel.wasm",
-            "orvanel.data", "story.json", "fonts/DejaVuSans-common.ttf",
+            "orvanel.data", "story.json", "info.json", "pictures.json",
+            "fonts/DejaVuSans-common.ttf",
             "fonts/DejaVuSans-Bold-common.ttf"]
     sizes = {name: len(gzip.compress((build / name).read_bytes(), 9)) for name in core}
     pictures = sum(p.stat().st_size for p in (build / "pictures").glob("*.png"))

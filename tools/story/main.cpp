@@ -5,8 +5,9 @@
 //                                       what to fix; exit 1 when an error or warning is found
 //   import PAGE                         Twine's HTML, Twee 3 or Twine's JSON story as the export
 //   map, playtest, explore, diff        story analyses (analysis_commands.cpp)
-// A story is Twine's published HTML, the JSON export, Twine's JSON story or Twee 3 text, told
-// apart by their content. Bad input (a missing file, text that is
+//   publish, compact                    a web game and a desktop game (publish.cpp)
+// A story is Twine's published HTML, the JSON export, Twine's JSON story, Twee 3 text or the
+// compact form, told apart by their content. Bad input (a missing file, text that is
 // not a story) is one message and exit 2.
 #include <algorithm>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include "platform/parallel.hpp"
 #include "platform/sdl/font_measure.hpp"
 #include "platform/text.hpp"
+#include "publish.hpp"
 #include "scroll_check.hpp"
 #include "story/info_engine.hpp"
 #include "story/story_check.hpp"
@@ -385,6 +387,7 @@ int main(int argc, char** argv) {
       ->required();
 
   const Orvanel::Tools::AnalysisCommands analysis(app);
+  const Orvanel::Tools::PublishCommand publish(app);
 
   // A first word that names no command is said as such (the parser would only ask for one).
   if (argc > 1 && argv[1][0] != '-') {
@@ -410,6 +413,9 @@ int main(int argc, char** argv) {
 
   try {
     if (std::optional<int> code = analysis.Run()) {
+      return *code;
+    }
+    if (std::optional<int> code = publish.Run()) {
       return *code;
     }
     if (*dump) {

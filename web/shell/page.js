@@ -13,6 +13,18 @@
   let readerFocus = -1;
   let readerSyncing = false;
   const FontName = "OrvanelSans";
+  // A published story says in the page which file holds it and whose progress it keeps: each
+  // story on a host keeps its own storage entries and data folder.
+  function pageMeta(name) {
+    const element = document.querySelector('meta[name="' + name + '"]');
+    return element ? element.getAttribute("content") || "" : "";
+  }
+  const storyFile = /^[\w.-]+$/.test(pageMeta("orvanel-story")) ? pageMeta("orvanel-story")
+                                                                 : "story.json";
+  const storyId = pageMeta("orvanel-id");
+  function storageKey(key) {
+    return storyId === "" ? key : "orvanel-story:" + storyId + ":" + key;
+  }
 
   function heap16() {
     return typeof HEAPU16 !== "undefined" ? HEAPU16 : Module.HEAPU16;
@@ -470,14 +482,14 @@
     // ---- storage and HTTP ----
     storageGet(key) {
       try {
-        return window.localStorage.getItem(key);
+        return window.localStorage.getItem(storageKey(key));
       } catch (e) {
         return "\x01" + e.name + ": " + e.message;
       }
     },
     storageSet(key, value) {
       try {
-        window.localStorage.setItem(key, value);
+        window.localStorage.setItem(storageKey(key), value);
         return null;
       } catch (e) {
         return e.name + ": " + e.message;
@@ -508,6 +520,9 @@
     },
     scriptText() {
       return Orvanel.script;
+    },
+    storyPath() {
+      return "/assets/" + storyFile;
     },
     scriptLine(line) {
       console.log(line);
@@ -702,10 +717,60 @@
     return whole;
   }
 
-  // Passages seen so far: each has one "text" member (a link has none).
+  // Passages seen so far: in a JSON export each has one "text" member (a link has none); in
+  // the compact form each is a header line whose lengths say where the next one starts.
   const TextKey = [34, 116, 101, 120, 116, 34];
   let keyMatched = 0;
+  let counting = null; // "json", "compact", or "stopped" when a compact header was not one
+  const compact = { line: [], skip: 0, links: 0, inHeader: true };
+  const CompactMagic = "orvanel-story-data 1\n";
+  function countCompact(chunk) {
+    for (let i = 0; i < chunk.length;) {
+      if (compact.skip > 0) {
+        const step = Math.min(compact.skip, chunk.length - i);
+        compact.skip -= step;
+        i += step;
+        continue;
+      }
+      const byte = chunk[i++];
+      if (byte !== 10) {
+        compact.line.push(byte);
+        if (compact.line.length > 64) {
+          counting = "stopped"; // not a header line: the count stays where it is
+          return;
+        }
+        continue;
+      }
+      const words = String.fromCharCode(...compact.line).split(" ");
+      compact.line = [];
+      if (compact.inHeader) {
+        if (words[0] === "passages") {
+          compact.inHeader = false;
+        } else if (words.length === 2) {
+          compact.skip = Number(words[1]) + 1; // a field's value and its line end
+        }
+      } else if (compact.links > 0) {
+        compact.links--;
+        compact.skip = Number(words[0]) + Number(words[1]) + 1;
+      } else if (words.length === 3) {
+        progress.passages++;
+        compact.links = words[2] === "=" ? 0 : Number(words[2]);
+        compact.skip = (words[0] === "-" ? 0 : Number(words[0])) + Number(words[1]) + 1;
+      }
+    }
+  }
   function countPassages(chunk) {
+    if (counting === null) {
+      const start = String.fromCharCode(...chunk.subarray(0, CompactMagic.length));
+      counting = start === CompactMagic ? "compact" : "json";
+      compact.skip = counting === "compact" ? CompactMagic.length : 0;
+    }
+    if (counting === "compact") {
+      countCompact(chunk);
+    }
+    if (counting !== "json") {
+      return;
+    }
     for (let i = 0; i < chunk.length; i++) {
       keyMatched = chunk[i] === TextKey[keyMatched] ? keyMatched + 1 : (chunk[i] === 34 ? 1 : 0);
       if (keyMatched === TextKey.length) {
@@ -717,7 +782,7 @@
 
   // The story is a file of its own, fetched beside the program from the start.
   const storyBytes = window.orvanelChecksPage === true ? null :
-    fetchBytes("story.json", (chunk, loaded, total) => {
+    fetchBytes(storyFile, (chunk, loaded, total) => {
       countPassages(chunk);
       progress.story = [loaded, total];
       showProgress();
@@ -725,6 +790,11 @@
   if (storyBytes !== null) {
     storyBytes.catch(() => {}); // its failure is told when the start waits for it
   }
+  // The info book and the list of pictures: files beside the story, so that a published story
+  // brings its own.
+  const bookFiles = window.orvanelChecksPage === true ? [] :
+    ["info.json", "pictures.json"].map((name) => [name, fetchBytes(name, () => {})]);
+  bookFiles.forEach(([, bytes]) => bytes.catch(() => {}));
 
   // ---- start ----
   async function prepare() {
@@ -764,10 +834,13 @@
       Orvanel.script = await answer.text();
     }
     await Promise.all(loaded);
+    FS.mkdirTree("/assets");
+    for (const [name, bytes] of bookFiles) {
+      FS.writeFile("/assets/" + name, await bytes);
+    }
     if (storyBytes !== null) {
       const story = await storyBytes;
-      FS.mkdirTree("/assets");
-      FS.writeFile("/assets/story.json", story);
+      FS.writeFile("/assets/" + storyFile, story);
       // Said before the program reads it (the page does not draw meanwhile).
       progress.reading = true;
       showProgress();
@@ -805,8 +878,17 @@
     if (test || typeof IDBFS === "undefined" || !window.indexedDB) {
       return; // the folder lasts while the page is open
     }
-    FS.mkdir(DataFolder);
-    FS.mount(IDBFS, {}, DataFolder);
+    // The browser's database is named after the folder it is mounted on: a published story's
+    // folder of its own, which the game sees as its data folder.
+    if (storyId === "") {
+      FS.mkdir(DataFolder);
+      FS.mount(IDBFS, {}, DataFolder);
+    } else {
+      const own = "/stories/" + encodeURIComponent(storyId);
+      FS.mkdirTree(own);
+      FS.mount(IDBFS, {}, own);
+      FS.symlink(own, DataFolder);
+    }
     addRunDependency("orvanel-data");
     FS.syncfs(true, (e) => {
       if (e) {

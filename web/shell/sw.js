@@ -3,9 +3,15 @@
 // site in the background, so a new version is in use from the next visit on.
 "use strict";
 
-const Copy = "orvanel-v3";
+// A published story names itself, its story file and its content here: each story on a host
+// keeps a copy of its own, and a new publish of it a new one.
+const Story = "";
+const Version = "v3";
+const StoryFile = "story.json";
+const Family = Story === "" ? "orvanel-site-" : "orvanel-story-" + encodeURIComponent(Story) + "-";
+const Copy = Family + Version;
 const Shell = ["./", "index.html", "page.js", "orvanel.js", "orvanel.wasm", "orvanel.data",
-               "story.json", "manifest.webmanifest", "font_ranges.js", "fonts/DejaVuSans-common.ttf",
+               StoryFile, "info.json", "pictures.json", "manifest.webmanifest", "font_ranges.js", "fonts/DejaVuSans-common.ttf",
                "fonts/DejaVuSans-Bold-common.ttf", "fonts/DejaVuSans.ttf", "fonts/DejaVuSans-Bold.ttf",
                "fonts/DejaVuSans-Oblique.ttf", "fonts/DejaVuSans-BoldOblique.ttf",
                "fonts/OpenDyslexic-Regular.otf", "fonts/OpenDyslexic-Bold.otf",
@@ -34,8 +40,11 @@ async function keepPictures() {
 }
 
 self.addEventListener("activate", (event) => {
+  // Only this site's older copies go: another story on the same host keeps its own.
+  const older = (name) => name !== Copy &&
+    (name.startsWith(Family) || (Story === "" && /^orvanel-v\d+$/.test(name)));
   event.waitUntil(caches.keys().then((names) => Promise.all(
-    names.filter((name) => name !== Copy).map((name) => caches.delete(name)))));
+    names.filter(older).map((name) => caches.delete(name)))));
   self.clients.claim();
   keepPictures().catch(() => {});
 });
