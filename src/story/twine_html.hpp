@@ -43,7 +43,7 @@ struct TwineImport {
   std::string storyName;
   std::string format;        // the story format that made it ("Harlowe"), empty when unnamed
   std::string formatVersion; // its version ("3.3.8"), empty when unnamed
-  std::string ifid; // the tw-storydata's ifid attribute, when it has one
+  std::string ifid;          // the tw-storydata's ifid attribute, when it has one
   // Twine's start passage (by the startnode attribute) and whether it was read as "Start": it is
   // when no passage has that name, and links to it lead to "Start" too.
   std::string startName;
