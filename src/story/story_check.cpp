@@ -1,3 +1,6 @@
+// The check of a story: what an author must fix, and what the game reads otherwise than it was
+// probably meant. The passages are read in chunks side by side, each by a checker of its own,
+// over what is read once for all of them (`Shared`).
 #include "story/story_check.hpp"
 
 #include <algorithm>
@@ -26,6 +29,21 @@
 
 namespace Orvanel::Story {
 
+// Index of this file:
+//   [SECTION] Quoting, labels and what the game holds for a variable
+//   [SECTION] The parser's problems as findings
+//   [SECTION] Near names, the pictures folder and the info book
+//   [SECTION] Reading a body: assignments, shown lines, macro starts
+//   [SECTION] What every checker shares: bodies, targets, reach, story format
+//   [SECTION] The checker: the story as a whole, its start and its format
+//   [SECTION] The checker: one passage, and the picture keys it names
+//   [SECTION] The checker: adding a finding and placing it in the file
+//   [SECTION] The checker: a passage's name, assignments and prose
+//   [SECTION] The checker: a passage's choices, info links and pictures
+//   [SECTION] The checker: the info book
+//   [SECTION] Edit distance, and the checkers run side by side
+// The findings' forms (text, JSON), their rules, folding and silencing: story_findings.cpp.
+
 namespace {
 
 using JSON::CompactPassages;
@@ -36,6 +54,8 @@ using Span = CompactPassages::Span;
 using Kind = Finding::Kind;
 using Platform::ToUtf16;
 using Platform::ToUtf8;
+
+// [SECTION] Quoting, labels and what the game holds for a variable
 
 constexpr std::u16string_view StartName = u"Start";
 constexpr std::string_view StartNameUtf8 = "Start";
@@ -183,6 +203,8 @@ CompactPassages CompactOf(const LevelTable& table) {
   return passages;
 }
 
+// [SECTION] The parser's problems as findings
+
 struct Described {
   Kind kind = Kind::Warning;
   Rule rule = Rule::UnreadValue;
@@ -252,6 +274,8 @@ Described Describe(const StoryProblem& problem) {
   }
   return {Kind::Warning, Rule::UnreadValue, "unknown problem", "", ""};
 }
+
+// [SECTION] Near names, the pictures folder and the info book
 
 // The nearest of `candidates` within a small edit distance of `name`, when there is one.
 template <class Names>
@@ -366,6 +390,8 @@ InfoBook ReadInfoBook(const LoadedDocument& book) {
   return info;
 }
 
+// [SECTION] Reading a body: assignments, shown lines, macro starts
+
 // "(set:" followed by blanks and "$": where an assignment macro begins.
 struct Assignment {
   std::size_t at = 0;        // the "("
@@ -450,6 +476,8 @@ bool IsMacroStart(std::string_view body, std::size_t open) {
   }
   return i < body.size() && body[i] == ':';
 }
+
+// [SECTION] What every checker shares: bodies, targets, reach, story format
 
 // What every part of the check reads and none changes: made once, before the passages are read
 // in stretches side by side.
@@ -637,6 +665,8 @@ public:
       : shared(shared), input(shared.input), table(shared.table), passages(shared.passages),
         storyPositions(std::move(positions)), infoPositions(shared.infoPositions) {}
 
+  // [SECTION] The checker: the story as a whole, its start and its format
+
   // The findings about the story as a whole, before its passages'.
   void CheckStart() {
     if (table.IndexOf(StartName) == table.size()) {
@@ -647,6 +677,26 @@ public:
     NoteFormat();
     NoteHiddenCode();
     NoteNavigation();
+  }
+
+  void NoteTwineStart() {
+    if (input.story == nullptr || !input.story->twine || input.story->twine->startName.empty()) {
+      return;
+    }
+    const TwineImport& twine = *input.story->twine;
+    const std::size_t start = table.IndexOf(StartName);
+    if (twine.startRenamed && start < table.size()) {
+      Passage(start, Kind::Note, Rule::StartRenamed,
+              "Twine starts the story at " + Quoted(std::string_view(twine.startName)) +
+                  "; the game begins at \"Start\", so that passage is read as \"Start\" and the "
+                  "links to it lead there",
+              {}, "the name \"Start\"");
+    } else if (!twine.startRenamed && twine.startName != "Start") {
+      Add(Kind::Warning, Rule::StartElsewhere, input.storyPath,
+          "Twine starts the story at " + Quoted(std::string_view(twine.startName)) +
+              ", but the game begins at \"Start\": make \"Start\" the start passage in Twine, or "
+              "rename the passages");
+    }
   }
 
   // The format's code the game leaves out of the display text, per kind, once for the story.
@@ -818,6 +868,8 @@ public:
     }
   }
 
+  // [SECTION] The checker: one passage, and the picture keys it names
+
   void CheckPassage(std::size_t i) {
     CheckName(i);
     for (const StoryProblem* problem : ProblemsOf(i)) {
@@ -899,6 +951,8 @@ public:
   }
 
 private:
+  // [SECTION] The checker: adding a finding and placing it in the file
+
   // A note about the story as a whole, of no passage.
   void StoryNote(Rule rule, const std::string& text) {
     findings.push_back(
@@ -970,25 +1024,7 @@ private:
 
   std::span<const std::size_t> TargetsOf(std::size_t i) const { return shared.TargetsOf(i); }
 
-  void NoteTwineStart() {
-    if (input.story == nullptr || !input.story->twine || input.story->twine->startName.empty()) {
-      return;
-    }
-    const TwineImport& twine = *input.story->twine;
-    const std::size_t start = table.IndexOf(StartName);
-    if (twine.startRenamed && start < table.size()) {
-      Passage(start, Kind::Note, Rule::StartRenamed,
-              "Twine starts the story at " + Quoted(std::string_view(twine.startName)) +
-                  "; the game begins at \"Start\", so that passage is read as \"Start\" and the "
-                  "links to it lead there",
-              {}, "the name \"Start\"");
-    } else if (!twine.startRenamed && twine.startName != "Start") {
-      Add(Kind::Warning, Rule::StartElsewhere, input.storyPath,
-          "Twine starts the story at " + Quoted(std::string_view(twine.startName)) +
-              ", but the game begins at \"Start\": make \"Start\" the start passage in Twine, or "
-              "rename the passages");
-    }
-  }
+  // [SECTION] The checker: a passage's name, assignments and prose
 
   void CheckName(std::size_t i) {
     if (!RecordOf(i).hasName) {
@@ -1247,6 +1283,8 @@ private:
     }
   }
 
+  // [SECTION] The checker: a passage's choices, info links and pictures
+
   void CheckLinks(std::size_t i) {
     const Record& level = RecordOf(i);
     if (level.linkCount > ChoiceButtons) {
@@ -1359,6 +1397,8 @@ private:
       }
     }
   }
+
+  // [SECTION] The checker: the info book
 
   void InfoPassage(std::size_t index, std::u16string_view name, Kind kind, Rule rule,
                    const std::string& text, std::string_view fault = {}, std::string readsAs = {},
@@ -1474,6 +1514,8 @@ private:
 };
 
 } // namespace
+
+// [SECTION] Edit distance, and the checkers run side by side
 
 std::size_t EditDistance(std::u16string_view a, std::u16string_view b, std::size_t limit) {
   if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) {
