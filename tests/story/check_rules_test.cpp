@@ -270,6 +270,16 @@ TEST_F(CheckRulesTest, SilencingOneKindChangesWhatIsShownAndTheExitCode) {
       EXPECT_EQ(run.out.find(part), std::string::npos) << part << "\n" << run.out;
     }
   }
+  // A line that folds findings of one kind carries their rule.
+  const ToolRun folded = RunTool({"check", many.string(), "--ignore", "duplicate-name"});
+  bool foldedLine = false;
+  for (const std::string& line : Lines(folded.out)) {
+    if (line.find("more like the last") != std::string::npos) {
+      foldedLine = true;
+      EXPECT_TRUE(line.ends_with(" [unreachable]")) << line;
+    }
+  }
+  EXPECT_TRUE(foldedLine) << folded.out;
   fs::remove(many);
 }
 
