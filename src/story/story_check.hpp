@@ -44,7 +44,8 @@ struct CheckInput {
 };
 
 // What a finding is about, one per kind of fault: its id ("broken-link") is shown with it and
-// silences that kind. Ids are kept once published; new rules go at the end.
+// silences that kind. The ids are what authors see and write, so they are kept once published;
+// the numbers are not kept anywhere. A new rule goes before NotListed, which sizes the table.
 enum class Rule : std::uint8_t {
   NoStart,
   StartRenamed,
