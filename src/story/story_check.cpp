@@ -1,3 +1,6 @@
+// The check of a story: what an author must fix, and what the game reads otherwise than it was
+// probably meant. The passages are read in chunks side by side, each by a checker of its own,
+// over what is read once for all of them (`Shared`).
 #include "story/story_check.hpp"
 
 #include <algorithm>
@@ -9,8 +12,6 @@
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/assets.hpp"
 #include "platform/markup.hpp"
@@ -28,6 +29,21 @@
 
 namespace Orvanel::Story {
 
+// Index of this file:
+//   [SECTION] Quoting, labels and what the game holds for a variable
+//   [SECTION] The parser's problems as findings
+//   [SECTION] Near names, the pictures folder and the info book
+//   [SECTION] Reading a body: assignments, shown lines, macro starts
+//   [SECTION] What every checker shares: bodies, targets, reach, story format
+//   [SECTION] The checker: the story as a whole, its start and its format
+//   [SECTION] The checker: one passage, and the picture keys it names
+//   [SECTION] The checker: adding a finding and placing it in the file
+//   [SECTION] The checker: a passage's name, assignments and prose
+//   [SECTION] The checker: a passage's choices, info links and pictures
+//   [SECTION] The checker: the info book
+//   [SECTION] Edit distance, and the checkers run side by side
+// The findings' forms (text, JSON), their rules, folding and silencing: story_findings.cpp.
+
 namespace {
 
 using JSON::CompactPassages;
@@ -38,6 +54,8 @@ using Span = CompactPassages::Span;
 using Kind = Finding::Kind;
 using Platform::ToUtf16;
 using Platform::ToUtf8;
+
+// [SECTION] Quoting, labels and what the game holds for a variable
 
 constexpr std::u16string_view StartName = u"Start";
 constexpr std::string_view StartNameUtf8 = "Start";
@@ -185,8 +203,11 @@ CompactPassages CompactOf(const LevelTable& table) {
   return passages;
 }
 
+// [SECTION] The parser's problems as findings
+
 struct Described {
   Kind kind = Kind::Warning;
+  Rule rule = Rule::UnreadValue;
   std::string message;
   std::string fault;
   std::string readsAs;
@@ -200,20 +221,20 @@ Described Describe(const StoryProblem& problem) {
   switch (problem.kind) {
   case ProblemKind::UnreadValue:
     if (problem.variable == "rating") {
-      return {Kind::Warning,
+      return {Kind::Warning, Rule::UnreadValue,
               variable + " is set to " + value +
                   ", which is not a decimal number, so the game keeps 0: write a number such as "
                   "(set: $rating = 2.5)",
               raw, "0"};
     }
-    return {Kind::Warning,
+    return {Kind::Warning, Rule::UnreadValue,
             variable + " is set to " + value + ", which is not a whole number" +
                 (IsNumberVariable(problem.variable) ? " within the 32-bit range" : "") +
                 ", so the game keeps 0: write a plain number such as (set: " + variable +
                 " = -100)",
             raw, "0"};
   case ProblemKind::WordForm:
-    return {Kind::Warning,
+    return {Kind::Warning, Rule::SetToForm,
             "(set: " + variable + " to " + raw +
                 ") is ignored by the game, and so is any later right-spaced or unspaced "
                 "assignment of " +
@@ -221,7 +242,7 @@ Described Describe(const StoryProblem& problem) {
             "(set: " + variable + " to " + raw + ")",
             "nothing: " + variable + " keeps its default"};
   case ProblemKind::BlankBeforeEquals:
-    return {Kind::Warning,
+    return {Kind::Warning, Rule::BlankBeforeEquals,
             "(set: " + variable + " =" + raw +
                 ") is ignored by the game (a blank before \"=\" but none after it): write (set: " +
                 variable + " = " + raw + ")",
@@ -229,7 +250,7 @@ Described Describe(const StoryProblem& problem) {
   case ProblemKind::RepeatedInfoLink: {
     std::u16string entry = problem.value;
     std::erase(entry, u'"');
-    return {Kind::Warning,
+    return {Kind::Warning, Rule::RepeatedInfoLink,
             "the info link " + Quoted(entry) +
                 " is read ten times because of the form it is written in: write (set: "
                 "$info_link= " +
@@ -237,22 +258,24 @@ Described Describe(const StoryProblem& problem) {
             raw, "ten info links " + Quoted(entry)};
   }
   case ProblemKind::UnclosedParenthesis:
-    return {Kind::Warning,
+    return {Kind::Warning, Rule::UnclosedParenthesis,
             "an opening \"(\" has no \")\" of its own, so the display text loses " + value +
                 ": close it or remove it",
             raw, ""};
   case ProblemKind::NotAnObject:
-    return {Kind::Error,
+    return {Kind::Error, Rule::NotAnObject,
             "is not a JSON object, so it is an empty passage without a name: export the story "
             "again",
             "", ""};
   case ProblemKind::NameNotText:
-    return {Kind::Error,
+    return {Kind::Error, Rule::NameNotText,
             "its \"name\" is not a text, so the game can never show it: give it a name in quotes",
             "", ""};
   }
-  return {Kind::Warning, "unknown problem", "", ""};
+  return {Kind::Warning, Rule::UnreadValue, "unknown problem", "", ""};
 }
+
+// [SECTION] Near names, the pictures folder and the info book
 
 // The nearest of `candidates` within a small edit distance of `name`, when there is one.
 template <class Names>
@@ -302,6 +325,7 @@ public:
 
   struct Verdict {
     bool ok = true;
+    Rule rule = Rule::MissingPicture;
     std::string message;
   };
 
@@ -316,15 +340,17 @@ public:
     const std::string named = std::string(what) + (whose.empty() ? "" : " " + ToUtf8(whose));
     Verdict verdict;
     if (!Platform::IsValidAssetKey(key)) {
-      verdict = {false, named + " " + Quoted(key) +
-                            " is not a picture name (no folders, leading dot or control "
-                            "characters): use a plain name"};
+      verdict = {false, Rule::PictureName,
+                 named + " " + Quoted(key) +
+                     " is not a picture name (no folders, leading dot or control "
+                     "characters): use a plain name"};
     } else if (names.count(std::u16string(key)) == 0) {
       const std::filesystem::path file = folder / (ToUtf8(key) + ".png");
       const auto nearest = Nearest(key, names);
-      verdict = {false, named + " " + Quoted(key) + " has no picture" +
-                            (nearest ? DidYouMean(nearest) + " (or add " + file.string() + ")"
-                                     : ": add " + file.string())};
+      verdict = {false, Rule::MissingPicture,
+                 named + " " + Quoted(key) + " has no picture" +
+                     (nearest ? DidYouMean(nearest) + " (or add " + file.string() + ")"
+                              : ": add " + file.string())};
     }
     return verdicts.emplace(std::u16string(key), std::move(verdict)).first->second;
   }
@@ -363,6 +389,8 @@ InfoBook ReadInfoBook(const LoadedDocument& book) {
   }
   return info;
 }
+
+// [SECTION] Reading a body: assignments, shown lines, macro starts
 
 // "(set:" followed by blanks and "$": where an assignment macro begins.
 struct Assignment {
@@ -448,6 +476,8 @@ bool IsMacroStart(std::string_view body, std::size_t open) {
   }
   return i < body.size() && body[i] == ':';
 }
+
+// [SECTION] What every checker shares: bodies, targets, reach, story format
 
 // What every part of the check reads and none changes: made once, before the passages are read
 // in stretches side by side.
@@ -635,16 +665,38 @@ public:
       : shared(shared), input(shared.input), table(shared.table), passages(shared.passages),
         storyPositions(std::move(positions)), infoPositions(shared.infoPositions) {}
 
+  // [SECTION] The checker: the story as a whole, its start and its format
+
   // The findings about the story as a whole, before its passages'.
   void CheckStart() {
     if (table.IndexOf(StartName) == table.size()) {
-      Add(Kind::Error, input.storyPath,
+      Add(Kind::Error, Rule::NoStart, input.storyPath,
           "there is none, and the game begins there: name the first passage \"Start\"");
     }
     NoteTwineStart();
     NoteFormat();
     NoteHiddenCode();
     NoteNavigation();
+  }
+
+  void NoteTwineStart() {
+    if (input.story == nullptr || !input.story->twine || input.story->twine->startName.empty()) {
+      return;
+    }
+    const TwineImport& twine = *input.story->twine;
+    const std::size_t start = table.IndexOf(StartName);
+    if (twine.startRenamed && start < table.size()) {
+      Passage(start, Kind::Note, Rule::StartRenamed,
+              "Twine starts the story at " + Quoted(std::string_view(twine.startName)) +
+                  "; the game begins at \"Start\", so that passage is read as \"Start\" and the "
+                  "links to it lead there",
+              {}, "the name \"Start\"");
+    } else if (!twine.startRenamed && twine.startName != "Start") {
+      Add(Kind::Warning, Rule::StartElsewhere, input.storyPath,
+          "Twine starts the story at " + Quoted(std::string_view(twine.startName)) +
+              ", but the game begins at \"Start\": make \"Start\" the start passage in Twine, or "
+              "rename the passages");
+    }
   }
 
   // The format's code the game leaves out of the display text, per kind, once for the story.
@@ -678,10 +730,12 @@ public:
     }
     for (const Tally& tally : tallies) {
       if (tally.count > 0) {
-        StoryNote(format.name + "'s code is left out of the display text and not run (its " +
-                  "navigation to a fixed passage plays as choices): " + std::string(tally.what) +
-                  ", " + std::to_string(tally.count) + " in " + std::to_string(tally.passages) +
-                  (tally.passages == 1 ? " passage" : " passages"));
+        StoryNote(
+            Rule::HiddenCode,
+            format.name + "'s code is left out of the display text and not run (its " +
+                "navigation to a fixed passage plays as choices): " + std::string(tally.what) +
+                ", " + std::to_string(tally.count) + " in " + std::to_string(tally.passages) +
+                (tally.passages == 1 ? " passage" : " passages"));
       }
     }
   }
@@ -753,7 +807,8 @@ public:
       if (followed) {
         text += ": read as choices after each passage's [[links]], within the " +
                 std::to_string(ChoiceButtons) + " buttons: " + tally.examples;
-        Passage(tally.passages.front(), Kind::Note, std::move(text), tally.fault, "", tally.offset);
+        Passage(tally.passages.front(), Kind::Note, Rule::MacroChoices, std::move(text),
+                tally.fault, "", tally.offset);
       } else {
         if (kind == MacroKind::SugarCubeBack) {
           text += ": the game has no way back to the passage before: link to that passage by "
@@ -766,8 +821,8 @@ public:
                   "follow, so the player gets no choice: write [[Caption->Passage]] naming the "
                   "passage";
         }
-        Passage(tally.passages.front(), Kind::Warning, std::move(text), tally.fault, "",
-                tally.offset);
+        Passage(tally.passages.front(), Kind::Warning, Rule::UnfollowedNavigation, std::move(text),
+                tally.fault, "", tally.offset);
       }
     }
   }
@@ -780,7 +835,8 @@ public:
     const StoryFormat& format = shared.formats.format;
     if (format.kind == StoryFormatKind::None) {
       if (input.story->twine) {
-        StoryNote("the story names no story format: name it with --story-format NAME (Harlowe, "
+        StoryNote(Rule::StoryFormat,
+                  "the story names no story format: name it with --story-format NAME (Harlowe, "
                   "SugarCube, Snowman, Chapbook) to have its own passages known as such");
       }
       return;
@@ -790,7 +846,7 @@ public:
       line += " " + format.version;
     }
     line += format.given ? " (given with --story-format)" : " (named by the story)";
-    StoryNote(line);
+    StoryNote(Rule::StoryFormat, line);
     std::string own;
     std::size_t count = 0;
     for (std::size_t i = 0; i < shared.formats.roles.size(); ++i) {
@@ -806,16 +862,20 @@ public:
       if (count > 10) {
         own += " and " + std::to_string(count - 10) + " more";
       }
-      StoryNote(std::to_string(count) + (count == 1 ? " passage is " : " passages are ") +
-                format.name + "'s own, which the game does not play: " + own);
+      StoryNote(Rule::StoryFormat,
+                std::to_string(count) + (count == 1 ? " passage is " : " passages are ") +
+                    format.name + "'s own, which the game does not play: " + own);
     }
   }
+
+  // [SECTION] The checker: one passage, and the picture keys it names
 
   void CheckPassage(std::size_t i) {
     CheckName(i);
     for (const StoryProblem* problem : ProblemsOf(i)) {
       const Described described = Describe(*problem);
-      Passage(i, described.kind, described.message, described.fault, described.readsAs);
+      Passage(i, described.kind, described.rule, described.message, described.fault,
+              described.readsAs);
     }
     CheckWritten(i);
     CheckLinks(i);
@@ -823,7 +883,7 @@ public:
     CheckPictures(i);
     const bool findable = RecordOf(i).hasName && shared.firstOfName[i] == i;
     if (!shared.reachable.empty() && findable && !shared.reachable[i] && !shared.FormatsOwn(i)) {
-      Passage(i, Kind::Warning,
+      Passage(i, Kind::Warning, Rule::Unreachable,
               shared.unfollowedNavigation
                   ? "cannot be reached from \"Start\" by any choice the game plays: link to it "
                     "or remove it (the story leads by navigation the game cannot follow, above: "
@@ -891,14 +951,18 @@ public:
   }
 
 private:
+  // [SECTION] The checker: adding a finding and placing it in the file
+
   // A note about the story as a whole, of no passage.
-  void StoryNote(const std::string& text) {
-    findings.push_back({.kind = Kind::Note, .file = input.storyPath, .message = text});
+  void StoryNote(Rule rule, const std::string& text) {
+    findings.push_back(
+        {.kind = Kind::Note, .rule = rule, .file = input.storyPath, .message = text});
   }
 
   // A finding about the start passage that the story lacks or names otherwise.
-  void Add(Kind kind, const std::string& file, const std::string& text) {
+  void Add(Kind kind, Rule rule, const std::string& file, const std::string& text) {
     findings.push_back({.kind = kind,
+                        .rule = rule,
                         .file = file,
                         .passage = "passage \"Start\"",
                         .passageName = std::string(StartNameUtf8),
@@ -906,7 +970,7 @@ private:
   }
 
   // A finding about passage i; the fault is looked for in its text to place it in the file.
-  void Passage(std::size_t i, Kind kind, std::string text, std::string_view fault = {},
+  void Passage(std::size_t i, Kind kind, Rule rule, std::string text, std::string_view fault = {},
                std::string readsAs = {}, std::size_t offset = Nowhere) {
     if (labelOf != i) {
       labelOf = i;
@@ -915,6 +979,7 @@ private:
       labelName = name ? std::optional<std::string>(ToUtf8(*name)) : std::nullopt;
     }
     Finding finding{.kind = kind,
+                    .rule = rule,
                     .file = input.storyPath,
                     .passage = label,
                     .passageName = labelName,
@@ -959,25 +1024,7 @@ private:
 
   std::span<const std::size_t> TargetsOf(std::size_t i) const { return shared.TargetsOf(i); }
 
-  void NoteTwineStart() {
-    if (input.story == nullptr || !input.story->twine || input.story->twine->startName.empty()) {
-      return;
-    }
-    const TwineImport& twine = *input.story->twine;
-    const std::size_t start = table.IndexOf(StartName);
-    if (twine.startRenamed && start < table.size()) {
-      Passage(start, Kind::Note,
-              "Twine starts the story at " + Quoted(std::string_view(twine.startName)) +
-                  "; the game begins at \"Start\", so that passage is read as \"Start\" and the "
-                  "links to it lead there",
-              {}, "the name \"Start\"");
-    } else if (!twine.startRenamed && twine.startName != "Start") {
-      Add(Kind::Warning, input.storyPath,
-          "Twine starts the story at " + Quoted(std::string_view(twine.startName)) +
-              ", but the game begins at \"Start\": make \"Start\" the start passage in Twine, or "
-              "rename the passages");
-    }
-  }
+  // [SECTION] The checker: a passage's name, assignments and prose
 
   void CheckName(std::size_t i) {
     if (!RecordOf(i).hasName) {
@@ -987,13 +1034,14 @@ private:
                     problem->kind == StoryProblem::Kind::NotAnObject;
       }
       if (!explained) {
-        Passage(i, Kind::Error, "has no \"name\", so the game can never show it: give it a name");
+        Passage(i, Kind::Error, Rule::NoName,
+                "has no \"name\", so the game can never show it: give it a name");
       }
       return;
     }
     const std::size_t first = shared.firstOfName[i];
     if (first != i) {
-      Passage(i, Kind::Error,
+      Passage(i, Kind::Error, Rule::DuplicateName,
               "another passage (#" + std::to_string(first + 1) +
                   ") has the same name, and the game only ever shows that first one: rename one "
                   "of them");
@@ -1017,14 +1065,14 @@ private:
       }
       if (a.between.size() >= 2) {
         const std::string variable = "$" + std::string(a.variable);
-        Passage(i, Kind::Warning,
+        Passage(i, Kind::Warning, Rule::BlanksBeforeOperator,
                 std::string(a.written) + " has " + std::to_string(a.between.size()) +
                     " blanks before its operator, which the game does not read: write (set: " +
                     variable + " = " + std::string(Trimmed(a.value)) + ")",
                 a.written, variable + " = " + FieldText(*passages, level, a.variable), a.at);
       }
       if (a.variable == "rating" && a.equals && a.value.find(',') != Nowhere) {
-        Passage(i, Kind::Warning,
+        Passage(i, Kind::Warning, Rule::RatingComma,
                 std::string(a.written) +
                     " has a comma, which the game reads as a thousands separator, not as a "
                     "decimal point: write (set: $rating = " +
@@ -1085,13 +1133,13 @@ private:
       const std::string_view written =
           body.substr(at, (close == Nowhere ? body.size() : close + 1) - at);
       if (word != "set:") {
-        Passage(i, Kind::Warning,
+        Passage(i, Kind::Warning, Rule::SetLetterCase,
                 std::string(written) +
                     " is not read: the game reads \"(set:\" in lower case only: write (set: " +
                     std::string(written.substr(std::min<std::size_t>(6, written.size()))),
                 written, "nothing", at);
       } else if (body.substr(at + 5, 2) != " $" && body.substr(at + 5, 1) == "$") {
-        Passage(i, Kind::Warning,
+        Passage(i, Kind::Warning, Rule::SetNoBlank,
                 std::string(written) +
                     " is not read: the game needs one blank after \"(set:\": write (set: " +
                     std::string(written.substr(5)),
@@ -1150,7 +1198,7 @@ private:
         }
       }
     }
-    Passage(i, Kind::Warning,
+    Passage(i, Kind::Warning, Rule::InfoLinkForms,
             "the info links are written " + std::to_string(written.size()) +
                 " times but the game reads " + FieldText(*passages, level, "info_link") +
                 ", so the choices open other pickers than meant: write every one right-spaced, "
@@ -1231,14 +1279,16 @@ private:
       std::string message;
       message.reserve(Before.size() + aside.size() + After.size());
       message.append(Before).append(aside).append(After);
-      Passage(i, Kind::Warning, std::move(message), aside, shownLine, open);
+      Passage(i, Kind::Warning, Rule::AsideInText, std::move(message), aside, shownLine, open);
     }
   }
+
+  // [SECTION] The checker: a passage's choices, info links and pictures
 
   void CheckLinks(std::size_t i) {
     const Record& level = RecordOf(i);
     if (level.linkCount > ChoiceButtons) {
-      Passage(i, Kind::Warning,
+      Passage(i, Kind::Warning, Rule::TooManyChoices,
               "has " + std::to_string(level.linkCount) + " choices, but the game has " +
                   std::to_string(ChoiceButtons) +
                   " buttons and shows no more: split the choices over two passages",
@@ -1296,7 +1346,7 @@ private:
       } else {
         text += ": fix the link or add the passage";
       }
-      Passage(i, Kind::Error, text, target, "");
+      Passage(i, Kind::Error, Rule::BrokenLink, text, target, "");
     }
   }
 
@@ -1327,7 +1377,7 @@ private:
                       [&](Span earlier) { return View(earlier) == entry; });
       if (!reported) {
         const auto nearest = Nearest(ToUtf16(entry), shared.infoBook.names);
-        Passage(i, Kind::Error,
+        Passage(i, Kind::Error, Rule::BrokenInfoLink,
                 "the info link " + Quoted(entry) + " names no passage of the info book " +
                     input.infoPath +
                     (nearest ? DidYouMean(nearest) : ": add it there or fix the name"),
@@ -1343,15 +1393,18 @@ private:
     for (const Key& key : PictureKeys(i)) {
       const PictureFolder::Verdict* verdict = shared.pictures->Made(key.key);
       if (verdict != nullptr && !verdict->ok) {
-        Passage(i, Kind::Error, verdict->message, ToUtf8(key.key));
+        Passage(i, Kind::Error, verdict->rule, verdict->message, ToUtf8(key.key));
       }
     }
   }
 
-  void InfoPassage(std::size_t index, std::u16string_view name, Kind kind, const std::string& text,
-                   std::string_view fault = {}, std::string readsAs = {},
+  // [SECTION] The checker: the info book
+
+  void InfoPassage(std::size_t index, std::u16string_view name, Kind kind, Rule rule,
+                   const std::string& text, std::string_view fault = {}, std::string readsAs = {},
                    std::size_t offset = Nowhere) {
     Finding finding{.kind = kind,
+                    .rule = rule,
                     .file = input.infoPath,
                     .passage = "passage " + Quoted(name),
                     .passageName = ToUtf8(name),
@@ -1372,7 +1425,7 @@ private:
       JSON::Info::InfoEngine rows;
       rows.SetUpText(name, *input.info);
       if (rows.Indicator().empty()) {
-        InfoPassage(index, name, Kind::Error,
+        InfoPassage(index, name, Kind::Error, Rule::InfoNoRows,
                     "has no assignment, so the picker shows no rows: add rows written (set: "
                     "$Name= value)");
         continue;
@@ -1387,7 +1440,8 @@ private:
         }
         const PictureFolder::Verdict& verdict = folder->Check("Image", rows.Value()[r]);
         if (!verdict.ok) {
-          InfoPassage(index, name, Kind::Error, verdict.message, ToUtf8(rows.Value()[r]));
+          InfoPassage(index, name, Kind::Error, verdict.rule, verdict.message,
+                      ToUtf8(rows.Value()[r]));
         }
       }
     }
@@ -1410,7 +1464,7 @@ private:
       const std::string right = "(set: $" + std::string(a.variable) + "= " + value + ")";
       if (!a.between.empty()) {
         const bool picture = a.variable == "Image";
-        InfoPassage(index, name, Kind::Warning,
+        InfoPassage(index, name, Kind::Warning, Rule::InfoRowLabel,
                     std::string(a.written) + " has a blank before \"=\", so its label is " +
                         Quoted(std::string_view(label)) +
                         (picture ? " and the picker shows it as a row instead of the picture"
@@ -1429,7 +1483,7 @@ private:
           }
         }
         if (shown == "0" && value != "0") {
-          InfoPassage(index, name, Kind::Warning,
+          InfoPassage(index, name, Kind::Warning, Rule::InfoRowZero,
                       std::string(a.written) +
                           " has no blank after \"=\", so the picker shows \"0\": write " + right,
                       a.written, "\"0\"", a.at);
@@ -1461,47 +1515,7 @@ private:
 
 } // namespace
 
-const char* Finding::KindName(Kind kind) {
-  switch (kind) {
-  case Kind::Error:
-    return "error";
-  case Kind::Warning:
-    return "warning";
-  case Kind::Note:
-    return "note";
-  }
-  return "error";
-}
-
-std::string Finding::Summary() const {
-  return file + ": " + (passage.empty() ? "" : passage + ": ") + message;
-}
-
-std::string Finding::Text() const {
-  std::string text = file;
-  if (line > 0) {
-    text += ":" + std::to_string(line) + ":" + std::to_string(column);
-  }
-  text += ": ";
-  text += KindName(kind);
-  text += ": " + (passage.empty() ? "" : passage + ": ") + message;
-  if (!readsAs.empty()) {
-    text += " [reads as " + readsAs + "]";
-  }
-  return text;
-}
-
-std::string Finding::Json() const {
-  nlohmann::ordered_json object = {{"kind", KindName(kind)}, {"file", file}};
-  object["passage"] =
-      passageName ? nlohmann::ordered_json(*passageName) : nlohmann::ordered_json(nullptr);
-  object["line"] = line == 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(line);
-  object["column"] = column == 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(column);
-  object["fault"] = fault;
-  object["readsAs"] = readsAs;
-  object["message"] = message;
-  return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
+// [SECTION] Edit distance, and the checkers run side by side
 
 std::size_t EditDistance(std::u16string_view a, std::u16string_view b, std::size_t limit) {
   if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) {
@@ -1606,121 +1620,6 @@ std::vector<Finding> CheckFindings(const CheckInput& input) {
     std::move(stretch.begin(), stretch.end(), std::back_inserter(findings));
   }
   return findings;
-}
-
-namespace {
-
-// The message with its quoted parts as "...": findings of one kind share it.
-std::string KindKey(const Finding& finding) {
-  std::string key(Finding::KindName(finding.kind));
-  bool quoted = false;
-  for (const char c : finding.message) {
-    if (c == '"') {
-      key += quoted ? "...\"" : "\"";
-      quoted = !quoted;
-    } else if (!quoted) {
-      key += c;
-    }
-  }
-  return key;
-}
-
-Finding::Kind Graver(Finding::Kind a, Finding::Kind b) {
-  return a < b ? a : b;
-}
-
-} // namespace
-
-void FoldFindings(std::vector<std::vector<Finding>>& stretches, std::size_t perKind,
-                  std::size_t most) {
-  struct Folded {
-    std::size_t count = 0; // of this kind, kept ones included
-    std::size_t stretch = 0;
-    std::size_t after = 0; // the summary goes after this kept finding of its stretch
-    std::vector<std::string> passages;
-    std::string file;
-    std::string sample;
-    Finding::Kind kind = Finding::Kind::Note;
-  };
-  std::unordered_map<std::string, Folded> kinds;
-  std::vector<std::string> order;
-  std::vector<std::vector<Finding>> kept(stretches.size());
-  // Per stretch, the summaries to insert after its n-th kept finding.
-  std::vector<std::vector<std::pair<std::size_t, std::string>>> places(stretches.size());
-  for (std::size_t s = 0; s < stretches.size(); ++s) {
-    for (Finding& finding : stretches[s]) {
-      std::string key = KindKey(finding);
-      Folded& folded = kinds[key];
-      if (++folded.count <= perKind) {
-        kept[s].push_back(std::move(finding));
-        if (folded.count == perKind) {
-          folded.stretch = s;
-          folded.after = kept[s].size();
-          folded.file = kept[s].back().file;
-          folded.sample = kept[s].back().message;
-          places[s].emplace_back(folded.after, key);
-        }
-        continue;
-      }
-      folded.kind = folded.count == perKind + 1 ? finding.kind : Graver(folded.kind, finding.kind);
-      if (!finding.passage.empty() &&
-          (folded.passages.empty() || folded.passages.back() != finding.passage)) {
-        folded.passages.push_back(finding.passage);
-      }
-    }
-  }
-  std::size_t total = 0;
-  Finding::Kind droppedKind = Finding::Kind::Note;
-  std::size_t dropped = 0;
-  std::string lastFile;
-  for (std::size_t s = 0; s < stretches.size(); ++s) {
-    std::vector<Finding> out;
-    std::size_t place = 0;
-    const auto emit = [&](Finding&& finding) {
-      lastFile = finding.file;
-      if (total < most) {
-        ++total;
-        out.push_back(std::move(finding));
-      } else {
-        droppedKind = dropped == 0 ? finding.kind : Graver(droppedKind, finding.kind);
-        ++dropped;
-      }
-    };
-    for (std::size_t k = 0; k <= kept[s].size(); ++k) {
-      for (; place < places[s].size() && places[s][place].first == k; ++place) {
-        const Folded& folded = kinds[places[s][place].second];
-        if (folded.count <= perKind) {
-          continue;
-        }
-        std::string text = std::to_string(folded.count - perKind) + " more like the last (\"" +
-                           folded.sample.substr(0, 80) + (folded.sample.size() > 80 ? "..." : "") +
-                           "\")";
-        if (!folded.passages.empty()) {
-          text += " in " + std::to_string(folded.passages.size()) +
-                  (folded.passages.size() == 1 ? " passage: " : " passages: ");
-          for (std::size_t p = 0; p < folded.passages.size() && p < 5; ++p) {
-            text += (p == 0 ? "" : ", ") + folded.passages[p];
-          }
-          if (folded.passages.size() > 5) {
-            text += " and " + std::to_string(folded.passages.size() - 5) + " more";
-          }
-        }
-        text += "; --all lists every one";
-        emit({.kind = folded.kind, .file = folded.file, .message = std::move(text)});
-      }
-      if (k < kept[s].size()) {
-        emit(std::move(kept[s][k]));
-      }
-    }
-    stretches[s] = std::move(out);
-  }
-  if (dropped > 0 && !stretches.empty()) {
-    stretches.back().push_back(
-        {.kind = droppedKind,
-         .file = lastFile,
-         .message = std::to_string(dropped) + " more findings not listed after the first " +
-                    std::to_string(most) + ": --all or --format json lists every one"});
-  }
 }
 
 std::vector<std::string> CheckStory(const CheckInput& input) {

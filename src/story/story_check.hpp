@@ -3,8 +3,10 @@
 // meant. Each finding names the file, the passage, where in the file, the text at fault and what
 // the game reads instead.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,9 +43,50 @@ struct CheckInput {
   std::optional<std::filesystem::path> assets;
 };
 
+// What a finding is about, one per kind of fault: its id ("broken-link") is shown with it and
+// silences that kind. The ids are what authors see and write, so they are kept once published;
+// the numbers are not kept anywhere. A new rule goes before NotListed, which sizes the table.
+enum class Rule : std::uint8_t {
+  NoStart,
+  StartRenamed,
+  StartElsewhere,
+  StoryFormat,
+  HiddenCode,
+  MacroChoices,
+  UnfollowedNavigation,
+  AssetsFolder,
+  NoName,
+  DuplicateName,
+  NotAnObject,
+  NameNotText,
+  BrokenLink,
+  TooManyChoices,
+  Unreachable,
+  UnreadValue,
+  SetToForm,
+  BlankBeforeEquals,
+  BlanksBeforeOperator,
+  SetLetterCase,
+  SetNoBlank,
+  RatingComma,
+  RepeatedInfoLink,
+  InfoLinkForms,
+  UnclosedParenthesis,
+  AsideInText,
+  Scrolls,
+  BrokenInfoLink,
+  PictureName,
+  MissingPicture,
+  InfoNoRows,
+  InfoRowLabel,
+  InfoRowZero,
+  NotListed,
+};
+
 struct Finding {
   enum class Kind { Error, Warning, Note };
   Kind kind = Kind::Error;
+  Rule rule = Rule::NotListed;
   std::string file;
   std::string passage; // the passage's label ("passage \"Start\"", "passage #2 (no name)"), or ""
   std::optional<std::string> passageName; // its name as written, when it has one
@@ -56,11 +99,25 @@ struct Finding {
   static const char* KindName(Kind kind);
   // "file: passage \"X\": message"
   std::string Summary() const;
-  // "file:line:column: kind: passage \"X\": message" (no line and column when unknown)
+  // "file:line:column: kind: passage \"X\": message [rule]" (no line and column when unknown)
   std::string Text() const;
   // One JSON object on one line, for editors.
   std::string Json() const;
 };
+
+struct RuleInfo {
+  Rule rule;
+  std::string_view id;
+  // The gravity of its findings; a summary of folded findings takes the gravest it stands for.
+  Finding::Kind kind;
+};
+
+// Every rule, in the order of `Rule`.
+std::span<const RuleInfo> Rules();
+std::string_view RuleId(Rule rule);
+std::optional<Rule> RuleNamed(std::string_view id);
+// Every finding of a rule in `silenced` taken out, the order of the rest kept.
+void Silence(std::vector<std::vector<Finding>>& stretches, std::span<const Rule> silenced);
 
 // Findings in the order of the story, then of the info book.
 std::vector<Finding> CheckFindings(const CheckInput& input);

@@ -1,7 +1,7 @@
 // orvanel-story: shows an author what the game makes of a story.
 //   dump STORY                          the passage table as JSON
 //   info INFOBOOK NAME                  the rows an info passage yields
-//   check STORY [--info F] [--assets D] [--format text|json]
+//   check STORY [--info F] [--assets D] [--format text|json] [--ignore RULE]...
 //                                       what to fix; exit 1 when an error or warning is found
 //   import PAGE                         Twine's HTML, Twee 3 or Twine's JSON story as the export
 //   map, playtest, explore, diff        story analyses (analysis_commands.cpp)
@@ -18,6 +18,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -228,7 +229,19 @@ int Import(const std::string& pagePath) {
 
 int Check(const std::string& storyPath, const std::optional<std::string>& infoPath,
           const std::optional<std::string>& assets, const std::string& format,
-          const std::string& storyFormat, bool all) {
+          const std::string& storyFormat, bool all, const std::vector<std::string>& ignore) {
+  std::vector<Story::Rule> silenced;
+  for (const std::string& id : ignore) {
+    const std::optional<Story::Rule> rule = Story::RuleNamed(id);
+    if (!rule) {
+      std::string known;
+      for (const Story::RuleInfo& info : Story::Rules()) {
+        known += (known.empty() ? "" : ", ") + std::string(info.id);
+      }
+      return Fail("--ignore: there is no rule \"" + id + "\"; the rules are " + known);
+    }
+    silenced.push_back(*rule);
+  }
   // The story read once into memory and parsed there in place.
   std::string readError;
   const std::unique_ptr<Platform::FileBytes> story =
@@ -290,6 +303,7 @@ int Check(const std::string& storyPath, const std::optional<std::string>& infoPa
       input.assets = folder;
     }
     notes.push_back({.kind = Story::Finding::Kind::Note,
+                     .rule = Story::Rule::AssetsFolder,
                      .file = storyPath,
                      .message = exists ? "pictures are checked against the default assets folder " +
                                              folder.string() + " (choose another with --assets)"
@@ -306,12 +320,20 @@ int Check(const std::string& storyPath, const std::optional<std::string>& infoPa
   std::vector<std::vector<Story::Finding>> found = Story::CheckFindingsInStretches(input);
   found.insert(found.begin(), std::move(notes));
   found.push_back(ScrollingFindings(storyPath, *table, *measures.get()));
+  // Silenced before folding, so that the counts of the rest are their own; the exit code is
+  // taken before folding, which may leave findings out of the text.
+  Story::Silence(found, silenced);
+  const bool mustFix = std::any_of(found.begin(), found.end(), [](const auto& part) {
+    return std::any_of(part.begin(), part.end(), [](const Story::Finding& f) {
+      return f.kind != Story::Finding::Kind::Note;
+    });
+  });
   if (format == "text" && !all) {
     Story::FoldFindings(found);
+    Story::Silence(found, silenced); // the count of what is not listed, when that is silenced
   }
   // The lines of each stretch made side by side, a few stretches at a time, and written in
   // order, each stretch at once; the same buffers serve every few.
-  bool mustFix = false;
   const std::size_t lanes = Platform::ParallelLanes();
   std::vector<std::string> written(std::min(found.size(), lanes));
   for (std::size_t first = 0; first < found.size(); first += written.size()) {
@@ -326,10 +348,6 @@ int Check(const std::string& storyPath, const std::optional<std::string>& infoPa
     });
     for (std::size_t k = 0; k < count; ++k) {
       std::cout.write(written[k].data(), static_cast<std::streamsize>(written[k].size()));
-      const std::vector<Story::Finding>& part = found[first + k];
-      mustFix = mustFix || std::any_of(part.begin(), part.end(), [](const Story::Finding& f) {
-                  return f.kind != Story::Finding::Kind::Note;
-                });
     }
   }
   // What the check read and found is left for the system to take back at once: freeing a large
@@ -357,6 +375,7 @@ int main(int argc, char** argv) {
   std::string checkFormat = "text";
   std::string storyFormat;
   bool checkAll = false;
+  std::vector<std::string> checkIgnore;
   std::string pagePath;
 
   CLI::App* dump = app.add_subcommand("dump", "Print the passage table as JSON.");
@@ -379,6 +398,12 @@ int main(int argc, char** argv) {
                     "names none.");
   check->add_flag("--all", checkAll,
                   "Every finding; by default at most three of a kind and a hundred in all.");
+  check
+      ->add_option("--ignore", checkIgnore,
+                   "Silence the findings of one rule (the id each finding ends with); repeatable.")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->expected(1)
+      ->allow_extra_args(false);
 
   CLI::App* import = app.add_subcommand("import", "Print a Twine story as the JSON export.");
   import
@@ -427,7 +452,8 @@ int main(int argc, char** argv) {
     if (*import) {
       return Import(pagePath);
     }
-    return Check(storyPath, checkInfo, checkAssets, checkFormat, storyFormat, checkAll);
+    return Check(storyPath, checkInfo, checkAssets, checkFormat, storyFormat, checkAll,
+                 checkIgnore);
   } catch (const std::bad_alloc&) {
     // A story too large for this machine: said, naming it, not an abort.
     const std::string& file = !storyPath.empty()  ? storyPath

@@ -40,6 +40,7 @@ void NoteIfScrolling(const std::string& storyPath, const JSON::LevelTable& table
   note += "; the player has to scroll to read it (shorten the text or the captions)";
   notes.push_back(
       {.kind = Finding::Kind::Note,
+       .rule = Rule::Scrolls,
        .file = storyPath,
        .passage = label,
        .passageName = passage.name ? std::optional(Platform::ToUtf8(*passage.name)) : std::nullopt,
