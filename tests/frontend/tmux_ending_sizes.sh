@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The ending card in terminals of 100x40, 80x24, 60x20 and 60x14 (tmux, resized under the running
-# game): every line of the card can be scrolled into view with > and <, a view that is cut says so
-# on its first or last row ("^ N more lines above", "v N more lines below"), and each of the
-# card's lines is a row of its own (the time played never shares a row with the endings found).
+# The ending card and the backlog in terminals of 100x40, 80x24, 60x20 and 60x14 (tmux, resized
+# under the running game): every line can be scrolled into view with > and <, a view that is cut
+# says so on its first or last row ("^ N more lines above", "v N more lines below"), and each of
+# the card's lines is a row of its own (the time played never shares a row with the endings found).
 # Usage: tmux_ending_sizes.sh GAME ASSETS. Exit 77 (skipped) when tmux is not installed.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../tmux_session.sh" "$@"
@@ -31,36 +31,54 @@ wait_for() {
 }
 rows() { pane | sed -e 's/[[:space:]]*$//'; }
 
-wait_for "Endings found: 1 of 5"
-for size in 100x40 80x24 60x20 60x14; do
-  columns=${size%x*}
-  lines=${size#*x}
-  tmux -S "$SOCK" resize-window -x "$columns" -y "$lines"
-  sleep 1
-  for _ in $(seq 30); do tmux -S "$SOCK" send-keys '<'; done # to the top
+# Scrolls the screen in view from its top to its end (< then >), checking each view: it starts
+# at the screen's top (the counters, or the panel's title $1) or says how much is above, and ends
+# at the screen's last row ($2, a pattern) or says how much is below. What was seen is in SEEN.
+scroll_through() {
+  for _ in $(seq 30); do tmux -S "$SOCK" send-keys '<'; done
   sleep 0.5
-  seen=""
+  SEEN=""
   for _ in $(seq 30); do
     view="$(rows)"
     first="$(head -n 1 <<<"$view")"
     last="$(grep -v '^$' <<<"$view" | tail -n 1)"
-    # The view starts at the screen's top (the counters) or says how much is above it; it ends
-    # at the screen's last row (History and Menu) or says how much is below.
-    grep -qE '^ *MONEY|^\^ [0-9]+ more lines above \(<\)$' <<<"$first" ||
+    grep -qE "^ *MONEY|^$1\$|^\^ [0-9]+ more lines above \(<\)\$" <<<"$first" ||
       fail "$size: the view starts cut, unmarked: \"$first\""
-    grep -qE '\[M\] Menu$|^v [0-9]+ more lines below \(>\)$' <<<"$last" ||
+    grep -qE "$2\$|^v [0-9]+ more lines below \(>\)\$" <<<"$last" ||
       fail "$size: the view ends cut, unmarked: \"$last\""
-    seen+="$view"$'\n'
-    grep -qE '^v [0-9]+ more lines below' <<<"$last" || break
+    SEEN+="$view"$'\n'
+    grep -qE '^v [0-9]+ more lines below' <<<"$last" || return 0
     tmux -S "$SOCK" send-keys '>'
     sleep 0.3
   done
-  for line in "${CARD[@]}"; do
-    grep -qE "^ *$(sed 's/[][\.*^$]/\\&/g' <<<"$line")" <<<"$seen" ||
-      fail "$size: \"$line\" is not a row of its own on the card"
+  fail "$size: no end after 30 scrolls"
+}
+# Each of $@ starts a row of what was seen.
+rows_start() {
+  for line in "$@"; do
+    grep -qE "^ *$(sed 's/[][\.*^$()]/\\&/g' <<<"$line")" <<<"$SEEN" ||
+      fail "$size: \"$line\" is not a row of its own"
   done
+}
+
+wait_for "Endings found: 1 of 5"
+for size in 100x40 80x24 60x20 60x14; do
+  tmux -S "$SOCK" resize-window -x "${size%x*}" -y "${size#*x}"
+  sleep 1
+  scroll_through "THE END" '\[M\] Menu'
+  rows_start "${CARD[@]}"
   for button in "${BUTTONS[@]}"; do
-    grep -qF -- "$button" <<<"$seen" || fail "$size: \"$button\" cannot be scrolled into view"
+    grep -qF -- "$button" <<<"$SEEN" || fail "$size: \"$button\" cannot be scrolled into view"
+  done
+  # The backlog, from the card: its first entry and the ending, and its Close.
+  tmux -S "$SOCK" send-keys b
+  wait_for "Backlog"
+  scroll_through "Backlog" '\[Esc\] Close'
+  rows_start "3:07 a.m. The resignation letter" "THE END: The Golden Cage" "[Esc] Close"
+  tmux -S "$SOCK" send-keys Escape
+  for _ in $(seq 50); do
+    rows | grep -qx "Backlog" || break
+    sleep 0.1
   done
 done
-echo "The ending card is whole at 100x40, 80x24, 60x20 and 60x14, each cut marked"
+echo "The ending card and the backlog are whole at 100x40, 80x24, 60x20 and 60x14, each cut marked"
