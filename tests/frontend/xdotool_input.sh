@@ -95,8 +95,8 @@ locate() {
 
 # Taps every 110 ms for 0.8 s on the one choice of a passage whose next passage, another speaker's,
 # has its choice in the same place: one change (a second), not hurried, no choice on the next one.
-# The first passage after a launch lays its choices out higher: one change first, so that the
-# taps land where the next passage's choice will be.
+# The choice's place is read after one change: read as the launch shows its first passage, it is
+# not where the next passage's choice is drawn, and the taps would miss it.
 launch "$HERE/fixtures/ping_pong.json"
 move "choose 1" state
 until_event state
