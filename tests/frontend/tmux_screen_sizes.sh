@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
-# The ending card and the backlog in terminals of 100x40, 80x24, 60x20 and 60x14 (tmux, resized
-# under the running game): every line can be scrolled into view with > and <, a view that is cut
+# A passage with four priced choices, its picker, the ending card and the backlog in terminals of
+# 100x40, 80x24, 60x20 and 60x14 (tmux, resized under the running game): every line can be scrolled into view with > and <, a view that is cut
 # says so on its first or last row ("^ N more lines above", "v N more lines below"), and each of
 # the card's lines is a row of its own (the time played never shares a row with the endings found).
-# Usage: tmux_ending_sizes.sh GAME ASSETS. Exit 77 (skipped) when tmux is not installed.
+# Usage: tmux_screen_sizes.sh GAME ASSETS. Exit 77 (skipped) when tmux is not installed.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../tmux_session.sh" "$@"
 
-# At the demo story's first ending, saved by a headless run on the same data folder.
-printf 'close\njump The Golden Cage\nwait 5\n' |
-  "$GAME" --data "$WORK/data" --assets "$ASSETS" --locale en_US --script - >/dev/null ||
-  fail "the headless run to the ending failed"
-
-COMMAND="$(printf '%q ' "$GAME" --front terminal --assets "$ASSETS" --data "$WORK/data" \
-  --locale en_US)"
-tmux -S "$SOCK" -f /dev/null new-session -d -x 100 -y 40 "$COMMAND 2>/dev/null"
+# The game in the terminal at the demo story's passage $1, saved by a headless run on a new data
+# folder.
+play_from() {
+  tmux -S "$SOCK" kill-server 2>/dev/null || true
+  rm -rf "$WORK/data"
+  printf 'close\njump %s\nwait 5\n' "$1" |
+    "$GAME" --data "$WORK/data" --assets "$ASSETS" --locale en_US --script - >/dev/null ||
+    fail "the headless run to \"$1\" failed"
+  local command
+  command="$(printf '%q ' "$GAME" --front terminal --assets "$ASSETS" --data "$WORK/data" \
+    --locale en_US)"
+  tmux -S "$SOCK" -f /dev/null new-session -d -x 100 -y 40 "$command 2>/dev/null"
+}
 
 # The card's lines, each the start of a row of its own.
 CARD=("THE END" "The Golden Cage" "Passages read: " "Choices made: " "Money: " "Audience: "
@@ -61,10 +66,33 @@ rows_start() {
   done
 }
 
-wait_for "Endings found: 1 of 5"
-for size in 100x40 80x24 60x20 60x14; do
+SIZES=(100x40 80x24 60x20 60x14)
+resize() {
+  size="$1"
   tmux -S "$SOCK" resize-window -x "${size%x*}" -y "${size#*x}"
   sleep 1
+}
+
+# The office hunt's four choices with their prices, and the garage's picker from it.
+play_from "Office Hunt"
+wait_for "[4] Not yet"
+for size in "${SIZES[@]}"; do
+  resize "$size"
+  scroll_through "You" '\[M\] Menu'
+  rows_start "Three listings, three futures." "[1] The Kiln Street garage  (\$ 400)" \
+    "[2] The Canal Loft" "[3] Meridian Tower" "[4] Not yet: back to the kitchen table"
+  tmux -S "$SOCK" send-keys 1
+  wait_for "[Enter] Pick"
+  scroll_through '\$ [0-9,]+' '\[Enter\] Pick'
+  rows_start "Office" "Location" "Space" "Perks" "Drawbacks" "Rent" "[Esc] Back"
+  tmux -S "$SOCK" send-keys Escape
+  wait_for "[4] Not yet"
+done
+
+play_from "The Golden Cage"
+wait_for "Endings found: 1 of 5"
+for size in "${SIZES[@]}"; do
+  resize "$size"
   scroll_through "THE END" '\[M\] Menu'
   rows_start "${CARD[@]}"
   for button in "${BUTTONS[@]}"; do
@@ -81,4 +109,4 @@ for size in 100x40 80x24 60x20 60x14; do
     sleep 0.1
   done
 done
-echo "The ending card and the backlog are whole at 100x40, 80x24, 60x20 and 60x14, each cut marked"
+echo "A passage, a picker, the ending card and the backlog are whole at ${SIZES[*]}, each cut marked"
