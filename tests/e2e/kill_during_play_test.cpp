@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -151,7 +152,14 @@ TEST(KillDuringPlay, TheBacklogNeverRunsAheadOfTheSave) {
     }
     ++checked;
     SCOPED_TRACE("kill " + std::to_string(k));
-    EXPECT_EQ(Platform::ToUtf8(kept.back().text), state[0]["text"].get<std::string>());
+    const std::string resumedText = state[0]["text"].get<std::string>();
+    // A restart saves "Start" at once, before its change shows it: killed then, the save is
+    // ahead of the backlog (never behind it), and the resumed launch adds "Start" once.
+    const bool inRestart = state[0]["currentLevel"] == "Start" &&
+                           Platform::ToUtf8(kept.back().text) != resumedText;
+    if (!inRestart) {
+      EXPECT_EQ(Platform::ToUtf8(kept.back().text), resumedText);
+    }
     EXPECT_EQ(Platform::ToUtf8(kept.back().choice), "") << "a choice whose passage was not saved";
     std::vector<Platform::BacklogEntry> after;
     {
@@ -160,7 +168,12 @@ TEST(KillDuringPlay, TheBacklogNeverRunsAheadOfTheSave) {
       ASSERT_TRUE(store.has_value()) << error;
       after = Platform::SqliteBacklogStore(store->prefs).Entries();
     }
-    EXPECT_EQ(after.size(), kept.size()) << "the passage resumed at is not written again";
+    if (inRestart) {
+      EXPECT_EQ(after.size(), std::min(kept.size() + 1, Platform::IBacklogStore::Capacity));
+      EXPECT_EQ(Platform::ToUtf8(after.back().text), resumedText);
+    } else {
+      EXPECT_EQ(after.size(), kept.size()) << "the passage resumed at is not written again";
+    }
   }
   EXPECT_GT(checked, 6);
 }
