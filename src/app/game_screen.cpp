@@ -1041,6 +1041,7 @@ void BuildKeys(Platform::Engine& engine, const GameScreen& screen) {
   auto* confirmation = screen.confirmation;
   auto* settings = screen.settings;
   auto* firstLaunch = screen.firstLaunchPanel;
+  auto* notice = screen.noticePanel;
   engine.Create<ScreenKeys>([=](Key key) {
     if (confirmation->activeSelf()) {
       return false;
@@ -1058,7 +1059,10 @@ void BuildKeys(Platform::Engine& engine, const GameScreen& screen) {
       return true;
     }
     if (key == Platform::KeyOf('v')) {
-      settings->ToggleVoice();
+      // Away from the settings, a voice that cannot speak says so where the player looks.
+      if (std::string missing = settings->ToggleVoice(); !missing.empty() && !settings->activeSelf()) {
+        notice->Tell(u"No voice: " + Platform::ToUtf16(missing));
+      }
       return true;
     }
     // Settings open over the game or the menu, not under another panel.

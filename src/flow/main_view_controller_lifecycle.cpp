@@ -185,6 +185,7 @@ Platform::Sequence MainViewController::LoadLevel() {
   if (mediator != nullptr) {
     mediator->RecordPassage(); // the passage the game resumed at is in the backlog once
     mediator->KeepBacklog();   // it is the saved position already
+    mediator->BacklogLanded(true); // each write outside a group is its own transaction
   }
   co_await Platform::NextFrame(); // the views lay out their new content
 

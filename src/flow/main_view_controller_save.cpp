@@ -91,7 +91,11 @@ bool MainViewController::SaveLevel() {
   if (mediator != nullptr) {
     mediator->KeepBacklog();
   }
-  if (!group.Commit()) {
+  bool committed = group.Commit();
+  if (mediator != nullptr) {
+    mediator->BacklogLanded(committed);
+  }
+  if (!committed) {
     std::string reason = store.LastFailure();
     if (reason.empty()) {
       reason = "the store did not take the save";

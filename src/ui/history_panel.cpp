@@ -37,20 +37,28 @@ void HistoryPanel::ChoiceTaken(const std::u16string& caption) {
 }
 
 bool HistoryPanel::Keep() {
-  bool kept = true;
+  written = 0;
   for (const Write& write : unkept) {
-    kept = (write.entry ? store->Append(*write.entry) : store->SetLastChoice(write.choice)) && kept;
+    if (!(write.entry ? store->Append(*write.entry) : store->SetLastChoice(write.choice))) {
+      Platform::Log::Error("Backlog: the passage read could not be kept for the next launch");
+      return false; // the rest waits: written out of order, a caption would land on another entry
+    }
+    ++written;
   }
-  unkept.clear();
-  if (!kept) {
-    Platform::Log::Error("Backlog: the passage read could not be kept for the next launch");
+  return true;
+}
+
+void HistoryPanel::Landed(bool committed) {
+  if (committed) {
+    unkept.erase(unkept.begin(), unkept.begin() + static_cast<std::ptrdiff_t>(written));
   }
-  return kept;
+  written = 0;
 }
 
 bool HistoryPanel::Clear() {
   entries.clear();
   unkept.clear();
+  written = 0;
   Refresh();
   return store->Clear();
 }

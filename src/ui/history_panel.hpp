@@ -35,9 +35,12 @@ public:
   void ChoiceTaken(const std::u16string& caption);
   // Both show at once and reach the store only with Keep: the story controller keeps them in
   // the transaction that saves the passage, so that the kept backlog never runs ahead of the
-  // saved position (a quit between a choice and its save leaves neither). False when the store
-  // did not take them.
+  // saved position (a quit between a choice and its save leaves neither). Writes in order up to
+  // the first write the store does not take; false then.
   bool Keep();
+  // Whether the transaction Keep wrote in was committed. Rolled back, what it wrote is given to
+  // the store again at the next Keep, so a lost save loses no entry once a later one lands.
+  void Landed(bool committed);
   // Forgets the backlog (erasing all progress). False when the store could not.
   bool Clear();
   const std::vector<Platform::BacklogEntry>& Entries() const { return entries; }
@@ -58,6 +61,7 @@ private:
     std::u16string choice;
   };
   std::vector<Write> unkept;
+  std::size_t written = 0; // how many of `unkept` the last Keep wrote
   bool read = false;
 };
 

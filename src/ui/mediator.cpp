@@ -107,6 +107,12 @@ bool Mediator::KeepBacklog() {
   return history == nullptr || history->Keep();
 }
 
+void Mediator::BacklogLanded(bool committed) {
+  if (history != nullptr) {
+    history->Landed(committed);
+  }
+}
+
 void Mediator::SetName(const std::u16string& text) {
   nameText->text = text;
 }

@@ -101,6 +101,8 @@ public:
   // Hands both to the backlog's store: the controller does so inside the group of writes that
   // saves the passage. False when the store did not take them.
   bool KeepBacklog();
+  // Whether that group was committed; if not, the same entries are kept at the next save.
+  void BacklogLanded(bool committed);
   void SetMoney(const std::u16string& text);
   void SetDiamonds(const std::u16string& text);
   void SetSubscribers(const std::u16string& text);

@@ -147,7 +147,7 @@ void SettingsPanel::Wire() {
   close->AddClickHandler([this] { Close(); });
 }
 
-void SettingsPanel::ToggleVoice() {
+std::string SettingsPanel::ToggleVoice() {
   if (!current.voice && voiceProblem) {
     voiceMissing = voiceProblem();
   }
@@ -156,11 +156,12 @@ void SettingsPanel::ToggleVoice() {
       status->text = u"No voice: " + Platform::ToUtf16(voiceMissing);
     }
     Refresh();
-    return;
+    return voiceMissing;
   }
   ReaderSettings next = current;
   next.voice = !current.voice;
   Change(next);
+  return {};
 }
 
 void SettingsPanel::Open() {

@@ -44,8 +44,9 @@ public:
   void Open();
   void Close() { SetActive(false); }
   void Toggle();
-  // The voice on or off (its switch, and the key V anywhere); says why not when it cannot speak.
-  void ToggleVoice();
+  // The voice on or off (its switch, and the key V anywhere); says why not when it cannot speak,
+  // and returns that ("" when it switched).
+  std::string ToggleVoice();
   // Shows `settings` without handing them on (they came from elsewhere: F11, the start).
   void Show(const ReaderSettings& settings);
 

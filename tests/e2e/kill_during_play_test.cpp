@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -151,14 +152,13 @@ TEST(KillDuringPlay, TheBacklogNeverRunsAheadOfTheSave) {
     }
     ++checked;
     SCOPED_TRACE("kill " + std::to_string(k));
-    const std::string resumedAt = state[0]["text"].get<std::string>();
-    // Killed between a restart's reset of the progress and the first passage's save, the game
-    // starts over at the first passage, which the backlog then gains once; anywhere else the
-    // backlog already ends with the passage resumed at.
-    const bool startedOver =
-        Platform::ToUtf8(kept.back().text) != resumedAt && state[0]["currentLevel"] == "Start";
-    if (!startedOver) {
-      EXPECT_EQ(Platform::ToUtf8(kept.back().text), resumedAt);
+    const std::string resumedText = state[0]["text"].get<std::string>();
+    // A restart saves "Start" at once, before its change shows it: killed then, the save is
+    // ahead of the backlog (never behind it), and the resumed launch adds "Start" once.
+    const bool inRestart = state[0]["currentLevel"] == "Start" &&
+                           Platform::ToUtf8(kept.back().text) != resumedText;
+    if (!inRestart) {
+      EXPECT_EQ(Platform::ToUtf8(kept.back().text), resumedText);
     }
     EXPECT_EQ(Platform::ToUtf8(kept.back().choice), "") << "a choice whose passage was not saved";
     std::vector<Platform::BacklogEntry> after;
@@ -168,9 +168,9 @@ TEST(KillDuringPlay, TheBacklogNeverRunsAheadOfTheSave) {
       ASSERT_TRUE(store.has_value()) << error;
       after = Platform::SqliteBacklogStore(store->prefs).Entries();
     }
-    if (startedOver) {
-      ASSERT_EQ(after.size(), kept.size() + 1) << "the first passage is written once";
-      EXPECT_EQ(Platform::ToUtf8(after.back().text), resumedAt);
+    if (inRestart) {
+      EXPECT_EQ(after.size(), std::min(kept.size() + 1, Platform::IBacklogStore::Capacity));
+      EXPECT_EQ(Platform::ToUtf8(after.back().text), resumedText);
     } else {
       EXPECT_EQ(after.size(), kept.size()) << "the passage resumed at is not written again";
     }

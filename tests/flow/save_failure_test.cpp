@@ -7,7 +7,10 @@
 
 #include "flow_world.hpp"
 #include "platform/log.hpp"
+#include "platform/sqlite/sqlite_backlog_store.hpp"
 #include "platform/sqlite/sqlite_preferences.hpp"
+#include "platform/text.hpp"
+#include "ui/history_panel.hpp"
 #include "ui/notice_views.hpp"
 
 namespace Orvanel::FlowTest {
@@ -100,6 +103,49 @@ TEST(SaveFailure, ALostRestartIsSavedWithTheNextSaveThatLands) {
   EXPECT_FALSE(game.controller->SaveProblem());
   EXPECT_EQ(game.store->Designer(), u"") << "the lost reset's hires landed";
   EXPECT_EQ(game.store->Level(), u"Judged");
+}
+
+// The backlog is written in the save's transaction, so a lost save rolls its entries back too:
+// they must be written again with the next save that lands, in the order they were read, and
+// nothing twice.
+TEST(SaveFailure, TheBacklogOnDiskHoldsEveryPassageReadOnceASaveLandsAgain) {
+  Device device;
+  NotFirstLaunch(device);
+  auto prefs = std::make_shared<FillingPrefs>();
+  prefs->inner = device.prefs; // the backlog's own database: one transaction holds both
+  device.prefs = prefs;
+  auto& disk = *device.screenOptions.backlog;
+  // Each passage read and the caption taken from it.
+  const std::vector<std::pair<std::u16string, std::u16string>> read = {
+      {u"Home.", u"Hit it"}, {u"Order!", u"Plain"}, {u"Nothing named here.", u"Start"},
+      {u"Home.", u"Hit it"}, {u"Order!", u""}};
+  {
+    Launch game(device, StoryJson({
+                            {"Start", "(set: $character = \"you\")Home.", {{"Hit it", "Judged"}}},
+                            {"Judged", "(set: $character = \"judge\")Order!", {To("Plain")}},
+                            {"Plain", "Nothing named here.", {To("Start")}},
+                        }));
+    ASSERT_EQ(disk.Entries().size(), 1U) << "the passage resumed at is kept at once";
+    prefs->full = true;
+    game.Choose(0); // to "Judged": lost
+    game.Choose(0); // to "Plain": lost too
+    ASSERT_TRUE(game.controller->SaveProblem());
+    EXPECT_EQ(disk.Entries().size(), 1U) << "a lost save kept its backlog entries";
+    prefs->full = false;
+    game.Choose(0); // to "Start": lands, with all that was lost
+    game.Choose(0); // to "Judged": lands
+    EXPECT_FALSE(game.controller->SaveProblem());
+    std::vector<Platform::BacklogEntry> kept = disk.Entries();
+    auto shown = [](const std::vector<Platform::BacklogEntry>& entries) {
+      return Platform::ToUtf8(UI::HistoryPanel::Text(entries));
+    };
+    EXPECT_EQ(shown(kept), shown(game.screen.history->Entries())) << "the disk is not the screen";
+    ASSERT_EQ(kept.size(), read.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_EQ(kept[i].text, read[i].first) << "entry " << i;
+      EXPECT_EQ(kept[i].choice, read[i].second) << "entry " << i;
+    }
+  }
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 #include "platform/espeak/espeak_speech.hpp"
 
@@ -47,8 +50,35 @@ TEST(EspeakSpeech, TheVoiceFollowsALanguageItHasAndStopCutsTheQueue) {
   EXPECT_LT(speech.Samples().size(), static_cast<std::size_t>(speech.SampleRate()) * 8);
 }
 
+// Sets an environment variable for one scope.
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, const char* value) : name(name) {
+    if (const char* old = std::getenv(name)) {
+      before = old;
+    }
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (before) {
+      setenv(name, before->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+  const char* name;
+  std::optional<std::string> before;
+};
+
 TEST(EspeakSpeech, StopCutsWhatIsBeingHeardAtOnce) {
-  setenv("SDL_AUDIODRIVER", "dummy", 0); // a sound output that plays in real time, to nowhere
+  // SDL's disk driver plays in real time, into a file: a queue that drains as it would be heard.
+  std::string file = ::testing::TempDir() + "espeak_speech_test.raw";
+  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  ScopedEnv into("SDL_DISKAUDIOFILE", file.c_str());
   EspeakSpeech speech(Output::Play);
   ASSERT_EQ(speech.Unavailable(), "");
   speech.Say(u"Three in the morning. The resignation letter glows on your laptop, the cursor "
@@ -61,6 +91,26 @@ TEST(EspeakSpeech, StopCutsWhatIsBeingHeardAtOnce) {
   speech.Say(u"Coffee?");
   speech.WaitIdle();
   EXPECT_GT(speech.QueuedSeconds(), 0) << "and the voice goes on with the next";
+  speech.Stop();
+  std::filesystem::remove(file);
+}
+
+// A voice with nowhere to be heard says so, and takes nothing to say.
+TEST(EspeakSpeech, NoSoundOutputIsAVoiceThatSaysSo) {
+  struct Case {
+    const char* driver;
+    const char* because;
+  };
+  for (Case c : {Case{"dummy", "SDL's dummy one, which plays nothing"},
+                 Case{"no-such-driver", "there is no sound output"}}) {
+    ScopedEnv driver("SDL_AUDIODRIVER", c.driver);
+    EspeakSpeech speech(Output::Play);
+    EXPECT_NE(speech.Unavailable().find(c.because), std::string::npos)
+        << c.driver << ": " << speech.Unavailable();
+    speech.Say(u"Nothing.");
+    EXPECT_FALSE(speech.Speaking()) << c.driver;
+    EXPECT_EQ(speech.QueuedSeconds(), 0) << c.driver;
+  }
 }
 
 TEST(EspeakSpeech, AMissingLibraryIsAVoiceThatSaysSo) {

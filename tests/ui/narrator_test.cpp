@@ -16,6 +16,7 @@
 #include "ui/mediator.hpp"
 #include "ui/menu_panel.hpp"
 #include "ui/narrator.hpp"
+#include "ui/notice_views.hpp"
 #include "ui/screenplay.hpp"
 #include "ui/settings_panel.hpp"
 #include "ui_fixture.hpp"
@@ -182,6 +183,35 @@ TEST_F(NarratorTest, WithoutTheLibraryTheSwitchSaysSoAndStaysOff) {
   EXPECT_FALSE(screen.settings->current.voice);
   EXPECT_EQ(screen.settings->status->text,
             u"No voice: the speech library libespeak-ng.so.1 is not installed");
+}
+
+// A voice that cannot be heard (no sound output) is never shown as on: V over the passage says
+// why on the notice card, and a voice saved as on from an earlier launch starts as unavailable.
+const std::string NoSoundOutput =
+    "there is no sound output (the sound driver is SDL's dummy one, which plays nothing)";
+
+TEST_F(NarratorTest, WithNoSoundOutputVOverThePassageSaysWhyAndTheSwitchStaysOff) {
+  Build(NoSoundOutput);
+  engine.PressKey(Platform::KeyOf('v'));
+  engine.RunFrames(1);
+  ASSERT_TRUE(screen.noticePanel->activeSelf()) << "V said nothing";
+  EXPECT_EQ(screen.noticeText->text, u"No voice: " + Platform::ToUtf16(NoSoundOutput));
+  EXPECT_FALSE(screen.narrator->On());
+  screen.settings->Open();
+  engine.RunFrames(1);
+  EXPECT_EQ(screen.settings->voice->Caption(), u"Voice: unavailable");
+  EXPECT_EQ(Heard(), std::vector<std::string>{"language de_DE"}) << "spoke into nothing";
+}
+
+TEST_F(NarratorTest, AVoiceSavedAsOnStartsUnavailableWithNoSoundOutput) {
+  options.reader.voice = true;
+  Build(NoSoundOutput);
+  EXPECT_FALSE(screen.narrator->On());
+  EXPECT_FALSE(screen.settings->current.voice);
+  screen.settings->Open();
+  engine.RunFrames(1);
+  EXPECT_EQ(screen.settings->voice->Caption(), u"Voice: unavailable");
+  EXPECT_EQ(Heard(), std::vector<std::string>{"language de_DE"}) << "spoke into nothing";
 }
 
 } // namespace

@@ -106,6 +106,13 @@ SDL_AudioDeviceID OpenSoundOutput(int rate, std::string& error) {
     error = std::string("there is no sound output (") + SDL_GetError() + ")";
     return 0;
   }
+  // SDL's dummy driver takes the samples and plays them nowhere: a voice on it would be silent.
+  if (const char* driver = SDL_GetCurrentAudioDriver();
+      driver != nullptr && std::strcmp(driver, "dummy") == 0) {
+    error = "there is no sound output (the sound driver is SDL's dummy one, which plays nothing)";
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return 0;
+  }
   SDL_AudioSpec wanted{};
   wanted.freq = rate;
   wanted.format = AUDIO_S16SYS;

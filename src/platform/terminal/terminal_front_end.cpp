@@ -336,13 +336,22 @@ void TerminalFrontEnd::Render(Engine& engine) {
   }
   NameTheScene(engine, lines);
   FitRows(lines);
-  if (drawnOnce && lines == shown) {
+  // A terminal that changed size has moved or rewrapped what it showed: draw it all again.
+  std::pair<int, int> size{Columns(), Rows()};
+  const bool resized = drawnOnce && size != drawnSize;
+  drawnSize = size;
+  if (drawnOnce && !resized && lines == shown) {
     return;
   }
   std::string text;
-  if (outputIsTerminal && drawnOnce) {
-    // Only the lines that changed: a screen reader following the terminal hears what is new, not
-    // the whole screen again.
+  if (outputIsTerminal) {
+    // Each line at its row, never a newline after the last: on a screen as tall as the terminal
+    // that would scroll the top line away. Drawn before, only the lines that changed: a screen
+    // reader following the terminal hears what is new, not the whole screen again.
+    if (!drawnOnce || resized) {
+      text = "\x1b[2J";
+      shown.clear();
+    }
     for (std::size_t i = 0; i < std::max(lines.size(), shown.size()); ++i) {
       if (i < lines.size() && i < shown.size() && lines[i] == shown[i]) {
         continue;
@@ -353,11 +362,7 @@ void TerminalFrontEnd::Render(Engine& engine) {
       }
     }
   } else {
-    text = outputIsTerminal ? "\x1b[H\x1b[2J" : "";
-    text += Joined(lines);
-    if (!outputIsTerminal) {
-      text += '\n'; // screens apart in a log or pipe
-    }
+    text = Joined(lines) + '\n'; // screens apart in a log or pipe
   }
   drawnOnce = true;
   shown = std::move(lines);
