@@ -22,6 +22,17 @@ std::uint32_t RatingBits(float rating) {
   return bits;
 }
 
+// The converter leaves room for the longest UTF-8 a text could take: kept for every name and
+// caption of a long story, that room is most of the graph's memory.
+std::string Fitted(std::string text) {
+  text.shrink_to_fit();
+  return text;
+}
+
+std::string Utf8(std::u16string_view text) {
+  return Fitted(Platform::ToUtf8(text));
+}
+
 Numbers NumbersOf(const Story::JSON::LevelType& record) {
   return {record.money,    record.diamonds,    RatingBits(record.rating),
           record.audience, record.subscribers, record.timer};
@@ -51,24 +62,23 @@ StoryGraph BuildGraph(const Story::JSON::LevelTable& table) {
     }
     passage.record = numbers->second;
     passage.ending = record.links.empty();
-    passage.character = Platform::ToUtf8(record.character);
-    passage.background = Platform::ToUtf8(record.background);
+    passage.character = Utf8(record.character);
+    passage.background = Utf8(record.background);
     passage.named = record.name.has_value();
-    passage.name = Platform::ToUtf8Or(record.name);
+    passage.name = Fitted(Platform::ToUtf8Or(record.name));
     const std::size_t shown = std::min(record.links.size(), Story::ChoiceButtons);
     passage.hiddenChoices = record.links.size() - shown;
     passage.choices.reserve(shown);
     for (std::size_t c = 0; c < shown; ++c) {
       const Story::JSON::Links& link = record.links[c];
-      GraphChoice choice{.caption = Platform::ToUtf8(link.name),
-                         .targetName = Platform::ToUtf8(link.link)};
+      GraphChoice choice{.caption = Utf8(link.name), .targetName = Utf8(link.link)};
       const std::size_t target = table.IndexOf(link.link);
       if (target < table.size()) {
         choice.target = static_cast<std::uint32_t>(target);
       }
       if (c < record.info_link.size()) {
         choice.picker = true;
-        choice.infoLink = Platform::ToUtf8(record.info_link[c]);
+        choice.infoLink = Utf8(record.info_link[c]);
       }
       passage.choices.push_back(std::move(choice));
     }
