@@ -727,8 +727,12 @@ private:
   void Hand() {
     filling->count = filled;
     std::unique_lock lock(mutex);
-    blocks.push_back(std::move(filling));
     filled = 0;
+    if (failed) {
+      filling.reset(); // nobody reads it: the pieces it holds go at once
+      return;
+    }
+    blocks.push_back(std::move(filling));
     changed.notify_one();
     // Readers that have begun take parts as they go; before any has (the lanes may run one
     // after another), the delimiting goes on alone.
