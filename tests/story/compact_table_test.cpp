@@ -144,8 +144,8 @@ std::shared_ptr<const Orvanel::Story::JSON::LevelTable> ReadInPieces(const std::
 
 // The ways of reading a story: each passage read from the text on its own (in parts, for a long
 // story), the same from pieces of the text (down to a byte at a time, so that a piece ends
-// everywhere a piece can end), and the whole document parsed first. The first reading is the
-// whole document's.
+// everywhere a piece can end, and in one piece of exactly its size), and the whole document
+// parsed first. The first reading is the whole document's.
 std::vector<std::pair<std::string, std::shared_ptr<const Orvanel::Story::JSON::LevelTable>>>
 Readings(const std::string& document, const std::string& label) {
   const std::string padded = Orvanel::Story::WithReaderPadding(document);
@@ -154,7 +154,10 @@ Readings(const std::string& document, const std::string& label) {
       readings = {{label + " (whole document)",
                    whole.ok() ? Orvanel::Story::BuildLevelTable(whole.passages) : nullptr},
                   {label + " (passage by passage)", Orvanel::Story::BuildLevelTableInPlace(padded)}};
-  for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+  // A piece exactly the document's size ends where it ends: the reader must see the end without
+  // losing its place (a fault the fuzzer found).
+  for (const std::size_t pieceSize :
+       {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::max<std::size_t>(document.size(), 1)}) {
     readings.emplace_back(label + " (in pieces of " + std::to_string(pieceSize) + " bytes)",
                           ReadInPieces(document, pieceSize));
   }

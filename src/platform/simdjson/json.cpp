@@ -801,7 +801,9 @@ bool SplitRootArray(const ReadPiece& read, std::string_view key, const PieceElem
   bool failed = false;
   // The text from `mark` on moves to the front of a piece and more is read after it: into the
   // same piece when no element's reader holds it, else into a new one (twice as large when what
-  // is kept fills half of it: one element longer than a piece). False when nothing more came.
+  // is kept fills half of it: one element longer than a piece). True when the text at hand was
+  // moved, even if nothing more came (the step then runs again over it, at the end for good);
+  // false once the end was met.
   const auto refill = [&](std::size_t mark) {
     if (ended) {
       return false;
@@ -834,7 +836,7 @@ bool SplitRootArray(const ReadPiece& read, std::string_view key, const PieceElem
     }
     std::memset(piece->bytes.get() + filled, 0, Padding);
     document.Reset({piece->bytes.get(), filled}, 0);
-    return !failed && filled > keep;
+    return true;
   };
   // Enough at hand to see a byte order mark.
   for (bool more = refill(0); more && filled < 3;) {
