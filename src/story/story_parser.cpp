@@ -638,14 +638,15 @@ std::shared_ptr<const JSON::LevelTable> BuildInParts(std::size_t count, const So
 
 // The texts of a story's passages as the delimiting finds them, handed to the readers of the
 // parts in blocks of PassagesPerPart while it goes on: a block never moves once it is handed out,
-// and it keeps the pieces of the document its texts stand in until its part is read. The
-// delimiting waits while many blocks wait for a reader, so that a document read in pieces is
-// held only a few pieces at a time.
+// and it keeps the pieces of the document its texts stand in until its part is read. While many
+// blocks wait for a reader, the delimiting lane reads one itself before it goes on, so that a
+// document read in pieces is held only a few pieces at a time.
 class DelimitedPassages {
 public:
   explicit DelimitedPassages(std::size_t readers) : mostWaiting(2 * readers + 2) {}
 
-  void Add(std::string_view passage, const std::shared_ptr<const void>& held) {
+  // True when many blocks wait for a reader: the caller reads one.
+  bool Add(std::string_view passage, const std::shared_ptr<const void>& held) {
     if (!filling) {
       filling = std::make_unique<Block>();
     }
@@ -654,9 +655,7 @@ public:
     if (held && (filling->holds.empty() || filling->holds.back() != held)) {
       filling->holds.push_back(held);
     }
-    if (filled == PassagesPerPart) {
-      Hand();
-    }
+    return filled == PassagesPerPart && Hand();
   }
 
   // No more passages come; `complete` tells whether the story could be delimited to its end.
@@ -668,7 +667,6 @@ public:
     finished = true;
     failed = failed || !complete;
     changed.notify_all();
-    room.notify_all();
   }
 
   // A reader failed: nobody waits for the others any more.
@@ -676,7 +674,6 @@ public:
     const std::lock_guard lock(mutex);
     failed = true;
     changed.notify_all();
-    room.notify_all();
   }
 
   // The next part nobody reads yet, once it is delimited: its index, its passages and their
@@ -687,15 +684,16 @@ public:
     std::span<const std::string_view> texts;
     std::size_t bytes = 0;
   };
-  Part NextPart() {
+  // `wait`: for one to be delimited (the delimiting lane itself does not wait).
+  Part NextPart(bool wait = true) {
     std::unique_lock lock(mutex);
-    readers = true;
-    changed.wait(lock, [&] { return failed || finished || taken < blocks.size(); });
+    if (wait) {
+      changed.wait(lock, [&] { return failed || finished || taken < blocks.size(); });
+    }
     if (failed || taken >= blocks.size()) {
       return {.index = taken};
     }
     const std::size_t k = taken++;
-    room.notify_one();
     const Block& block = *blocks[k];
     return {.index = k, .texts = {block.texts.data(), block.count}, .bytes = block.bytes};
   }
@@ -724,19 +722,18 @@ private:
     std::vector<std::shared_ptr<const void>> holds;
   };
 
-  void Hand() {
+  // Whether many blocks now wait for a reader.
+  bool Hand() {
     filling->count = filled;
-    std::unique_lock lock(mutex);
+    const std::lock_guard lock(mutex);
     filled = 0;
     if (failed) {
       filling.reset(); // nobody reads it: the pieces it holds go at once
-      return;
+      return false;
     }
     blocks.push_back(std::move(filling));
     changed.notify_one();
-    // Readers that have begun take parts as they go; before any has (the lanes may run one
-    // after another), the delimiting goes on alone.
-    room.wait(lock, [&] { return failed || !readers || blocks.size() - taken <= mostWaiting; });
+    return blocks.size() - taken > mostWaiting;
   }
 
   const std::size_t mostWaiting;
@@ -744,10 +741,8 @@ private:
   std::size_t filled = 0;
   std::mutex mutex;
   std::condition_variable changed;
-  std::condition_variable room;
   std::vector<std::unique_ptr<Block>> blocks; // null once read
   std::size_t taken = 0;                      // parts handed to readers
-  bool readers = false;                       // a reader has asked for a part
   bool finished = false;
   bool failed = false;
 };
@@ -983,27 +978,33 @@ std::shared_ptr<const JSON::LevelTable> ReadInLanes(const PassageSplit& split, s
   DelimitedPassages delimited(lanes - 1);
   PartsInOrder table(size, problems);
   const bool collect = problems != nullptr;
+  // Reads the next part; false when none is left (or, without `wait`, none is delimited yet).
+  const auto readPart = [&](bool wait) {
+    const DelimitedPassages::Part next = delimited.NextPart(wait);
+    if (next.texts.empty()) {
+      return false;
+    }
+    auto part = std::make_unique<TablePart>();
+    ReadDelimitedPart(next.index, next.texts, collect, *part);
+    delimited.Read(next.index);
+    table.Offer(next.index, std::move(part), next.bytes);
+    return true;
+  };
   const auto readParts = [&] {
     try {
-      while (true) {
-        const DelimitedPassages::Part next = delimited.NextPart();
-        if (next.texts.empty()) {
-          return;
-        }
-        auto part = std::make_unique<TablePart>();
-        ReadDelimitedPart(next.index, next.texts, collect, *part);
-        delimited.Read(next.index);
-        table.Offer(next.index, std::move(part), next.bytes);
+      while (readPart(true)) {
       }
     } catch (...) {
-      delimited.Abort(); // the delimiting waiting for room stops
+      delimited.Abort(); // the blocks delimited after it are dropped
       throw;
     }
   };
   const auto delimit = [&] {
     try {
       delimited.Finish(split([&](std::string_view passage, const auto& held) {
-        delimited.Add(passage, held);
+        if (delimited.Add(passage, held)) {
+          readPart(false); // many wait: one read here before the delimiting goes on
+        }
       }));
     } catch (...) {
       delimited.Finish(false); // the readers waiting for passages stop
