@@ -342,6 +342,30 @@ void BM_MapStoryFile(benchmark::State& state) {
 }
 BENCHMARK(BM_MapStoryFile)->Unit(benchmark::kMillisecond);
 
+// The game's own way from the story file of 300,000 passages to the table: the file read a piece
+// at a time into the table, never whole (the page cache holds the file, as on a second launch).
+void BM_SetUpTextFromFile(benchmark::State& state) {
+  Platform::Engine engine;
+  SavedData& saved = engine.Create<SavedData>();
+  Loader& loader = engine.Create<Loader>();
+  LevelEngine& levelEngine = engine.Create<LevelEngine>();
+  const std::filesystem::path& file = StoryFile(); // written before the timing
+  for (auto _ : state) {
+    state.PauseTiming();
+    saved.levels.reset();
+    state.ResumeTiming();
+    if (!loader.LoadFile(file) || !levelEngine.SetUpText()) {
+      state.SkipWithError(levelEngine.lastError.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(saved.levels.get());
+  }
+}
+BENCHMARK(BM_SetUpTextFromFile)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // Keeps the wall time and the process CPU time (every thread) per iteration of every run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -439,11 +463,17 @@ int main(int argc, char** argv) {
   reporter.PrintRatio("NextLevel at 100,000 / at 100 passages, one transition",
                       "BM_NextLevelTransition/100000", "BM_NextLevelTransition/100",
                       "a transition should cost the same: about 1");
-  reporter.PrintRatio("story file of 100,000 passages read / mapped and touched",
+  reporter.PrintRatio("story file of 300,000 passages read / mapped and touched",
                       "BM_ReadStoryFile", "BM_MapStoryFile",
                       "what reading instead of mapping costs");
   reporter.PrintRatio("story file read / SetUpText of it", "BM_ReadStoryFile",
-                      "BM_SetUpText/100000", "the read's share of the start-up");
+                      "BM_SetUpText/300000", "the read's share of the start-up");
+  reporter.PrintRatio("SetUpText from the file in pieces / SetUpText of the text in memory",
+                      "BM_SetUpTextFromFile", "BM_SetUpText/300000",
+                      "what reading the file as it goes adds: about 1");
+  reporter.PrintRatio("at 300000 passages: SetUpText from the file / raw JSON parse (DOM)",
+                      "BM_SetUpTextFromFile", "BM_RawJsonParse/300000",
+                      "the DOM parse runs on one thread and reads no file", LoadGoal(processors));
   std::filesystem::remove(StoryFile());
   benchmark::Shutdown();
   return 0;

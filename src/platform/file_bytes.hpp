@@ -31,6 +31,33 @@ void SetFileReadHook(FileReadHook hook);
 bool ReadRegularFile(const std::filesystem::path& path, std::uint64_t limit, std::string& error,
                      const std::function<char*(std::size_t)>& reserve);
 
+// A regular file read a piece at a time, with the checks and the errors of ReadRegularFile: for a
+// reader that keeps only the piece it works on, not the whole file.
+class FilePieces {
+public:
+  // nullptr and `error` filled when the file cannot be read (as FileBytes::Read words it).
+  static std::unique_ptr<FilePieces> Open(const std::filesystem::path& path, std::uint64_t limit,
+                                          std::string& error);
+  ~FilePieces();
+  FilePieces(const FilePieces&) = delete;
+  FilePieces& operator=(const FilePieces&) = delete;
+
+  // The size measured when the file was opened.
+  std::uint64_t Size() const { return size; }
+  // Up to `count` bytes into `into` (the hook runs after each read); 0 once the whole file is
+  // read. -1 and `error` filled on a failed read or when the file is not the size it was when
+  // opened (cut short or grown since).
+  std::ptrdiff_t Next(char* into, std::size_t count, std::string& error);
+
+private:
+  FilePieces(int fd, std::filesystem::path path, std::uint64_t size)
+      : fd(fd), path(std::move(path)), size(size) {}
+  int fd;
+  std::filesystem::path path;
+  std::uint64_t size;
+  std::uint64_t done = 0;
+};
+
 class FileBytes {
 public:
   // Zero bytes readable after the end of the text.

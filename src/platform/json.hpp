@@ -127,4 +127,15 @@ private:
 bool SplitRootArray(std::string_view text, std::string_view key,
                     const std::function<void(std::string_view)>& element);
 
+// The same for a document read a piece at a time, never whole: `read(into, count)` gives up to
+// `count` more bytes of it (0 at its end, -1 when it cannot be read, which makes the split false).
+// Each element's text, with the padding after it, stays valid while its `held` is kept; a piece
+// nobody holds any more is read into again. `pieceSize` is how much is read at a time (a piece
+// grows for an element longer than half of it).
+using ReadPiece = std::function<std::ptrdiff_t(char* into, std::size_t count)>;
+using PieceElement =
+    std::function<void(std::string_view element, const std::shared_ptr<const void>& held)>;
+bool SplitRootArray(const ReadPiece& read, std::string_view key, const PieceElement& element,
+                    std::size_t pieceSize = std::size_t{4} << 20U);
+
 } // namespace Orvanel::Platform::Json

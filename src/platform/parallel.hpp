@@ -18,6 +18,12 @@ unsigned ParallelLanes();
 // Calls part(i) once for every i in [0, parts).
 void ForEachPart(std::size_t parts, const std::function<void(std::size_t)>& part);
 
+// Runs `job` on the program's one pool of threads (its worker jobs and the parts of long
+// computations share it), after the jobs posted before it have started. Jobs still queued at the
+// end of the process run before it ends. Not where there are no threads (the browser's task
+// system runs its jobs itself).
+void RunOnPool(std::function<void()> job);
+
 // Lets go of `held` on a thread of its own, after the caller has gone on: a large reading that
 // is no longer needed is freed piece by piece there, not on the way to the first screen. What is
 // handed over is let go of before the process ends; where there are no threads, at once.

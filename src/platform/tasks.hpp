@@ -1,6 +1,7 @@
 #pragma once
 // Awaitable tasks: a Future completes once, with a value or an error text. Continuations run on
-// the worker pool (ContinueWith) or on the main thread (ContinueWithOnMainThread: queued and run
+// a worker (ContinueWith: on the program's one pool of threads, at most `workers` of a task
+// system's jobs at the same time) or on the main thread (ContinueWithOnMainThread: queued and run
 // when the engine drains the main-thread queue, once per frame).
 #include <condition_variable>
 #include <deque>
@@ -40,15 +41,16 @@ public:
   bool IsMainThread() const;
 
 private:
+  // Runs queued worker jobs until none is left (on a thread of the program's pool).
   void WorkerLoop();
 
   std::mutex mutex;
-  std::condition_variable wake;
   std::condition_variable idle;
   std::deque<std::function<void()>> workQueue;
   std::deque<std::function<void()>> mainQueue;
-  std::vector<std::thread> threads;
   std::thread::id mainThread;
+  unsigned workers = 0; // the most worker jobs of this system that run at the same time
+  unsigned loops = 0;   // WorkerLoops running
   unsigned busy = 0;
   bool stopping = false;
 };

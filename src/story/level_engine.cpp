@@ -30,8 +30,11 @@ LevelEngine::~LevelEngine() {
 namespace {
 
 // The table read passage by passage, when the story's text allows it: on one core as on many,
-// no tree of the whole document is built.
+// no tree of the whole document is built, and a story file is read a piece at a time.
 std::shared_ptr<const LevelTable> QuickTable() {
+  if (auto table = Loader::instance->TableFromFile()) {
+    return *table;
+  }
   const std::optional<std::string_view> text = Loader::instance->PaddedText();
   return text ? BuildLevelTableInPlace(*text) : nullptr;
 }

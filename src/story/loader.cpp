@@ -1,5 +1,7 @@
 #include "story/loader.hpp"
 
+#include "story/story_parser.hpp"
+
 namespace Orvanel::Story::JSON {
 
 Loader::Loader() {
@@ -28,8 +30,28 @@ void Loader::ReadFile() {
 bool Loader::LoadFile(const std::filesystem::path& path) {
   storyPath = path.string();
   storyFile = path;
-  ReadFile();
-  return storyBytes != nullptr;
+  storyText.reset();
+  storyBytes.reset();
+  readError.clear();
+  // Only opened here: the table is read from it a piece at a time when it is asked for, and
+  // the text is read whole only when some reader needs it so.
+  Platform::FilePieces::Open(path, maxBytes, readError);
+  return readError.empty();
+}
+
+std::optional<std::shared_ptr<const LevelTable>> Loader::TableFromFile() {
+  if (!storyFile || storyBytes || storyText || !readError.empty()) {
+    return std::nullopt;
+  }
+  std::string error; // worded again by the whole reading that follows a failure
+  const std::unique_ptr<Platform::FilePieces> file =
+      Platform::FilePieces::Open(*storyFile, maxBytes, error);
+  if (!file) {
+    return std::shared_ptr<const LevelTable>();
+  }
+  return BuildLevelTableInPieces(
+      [&](char* into, std::size_t count) { return file->Next(into, count, error); },
+      static_cast<std::size_t>(file->Size()));
 }
 
 void Loader::SetText(std::string text, std::string path) {

@@ -9,6 +9,7 @@
 
 #include "platform/engine.hpp"
 #include "platform/file_bytes.hpp"
+#include "story/level_type.hpp"
 #include "story/story_document.hpp"
 
 namespace Orvanel::Story::JSON {
@@ -27,7 +28,8 @@ public:
   // The largest story file read (the setting story.max_mib); a larger one is refused by name.
   std::uint64_t maxBytes = Platform::DefaultFileBytesLimit;
 
-  // Reads the story file. On failure the text is absent and Load reports why.
+  // Takes the story file: false when it cannot be read (missing, not a regular file, over
+  // maxBytes), which Load reports by name.
   bool LoadFile(const std::filesystem::path& path);
   void SetText(std::string text, std::string path);
 
@@ -38,6 +40,11 @@ public:
   // The story's text when it is there and followed by the JSON reader's padding (a file read,
   // or text set here), reading the file again if it was let go of; nothing otherwise.
   std::optional<std::string_view> PaddedText();
+
+  // The passage table read from the story file a piece at a time, its whole text never held;
+  // null when it is not a JSON export this reading takes or cannot be read (the whole reading by
+  // Load then words why); nothing when the story is not a file still to be read.
+  std::optional<std::shared_ptr<const LevelTable>> TableFromFile();
 
   // Lets go of a text read from a file once the passages are built from it: at 100,000 passages
   // it is as large as the passage table. Text given by SetText stays.

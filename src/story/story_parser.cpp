@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -655,17 +657,25 @@ std::shared_ptr<const JSON::LevelTable> BuildInParts(std::size_t count, const So
 }
 
 // The texts of a story's passages as the delimiting finds them, handed to the readers of the
-// parts in blocks of PassagesPerPart while it goes on: a block never moves once it is handed out.
+// parts in blocks of PassagesPerPart while it goes on: a block never moves once it is handed out,
+// and it keeps the pieces of the document its texts stand in until its part is read. While many
+// blocks wait for a reader, the delimiting lane reads one itself before it goes on, so that a
+// document read in pieces is held only a few pieces at a time.
 class DelimitedPassages {
 public:
-  void Add(std::string_view passage) {
+  explicit DelimitedPassages(std::size_t readers) : mostWaiting(2 * readers + 2) {}
+
+  // True when many blocks wait for a reader: the caller reads one.
+  bool Add(std::string_view passage, const std::shared_ptr<const void>& held) {
     if (!filling) {
       filling = std::make_unique<Block>();
     }
-    (*filling)[filled++] = passage;
-    if (filled == PassagesPerPart) {
-      Hand();
+    filling->texts[filled++] = passage;
+    filling->bytes += passage.size();
+    if (held && (filling->holds.empty() || filling->holds.back() != held)) {
+      filling->holds.push_back(held);
     }
+    return filled == PassagesPerPart && Hand();
   }
 
   // No more passages come; `complete` tells whether the story could be delimited to its end.
@@ -675,61 +685,84 @@ public:
     }
     const std::lock_guard lock(mutex);
     finished = true;
-    failed = !complete;
+    failed = failed || !complete;
     changed.notify_all();
   }
 
-  // The next part nobody reads yet, once it is delimited: its index and its passages; empty
-  // passages when every part is taken or the delimiting failed. Each handed part wakes one reader.
-  std::pair<std::size_t, std::span<const std::string_view>> NextPart() {
+  // A reader failed: nobody waits for the others any more.
+  void Abort() {
+    const std::lock_guard lock(mutex);
+    failed = true;
+    changed.notify_all();
+  }
+
+  // The next part nobody reads yet, once it is delimited: its index, its passages and their
+  // bytes; no passages when every part is taken or the delimiting failed. Each handed part wakes
+  // one reader. Once read, the part goes back by Read.
+  struct Part {
+    std::size_t index = 0;
+    std::span<const std::string_view> texts;
+    std::size_t bytes = 0;
+  };
+  // `wait`: for one to be delimited (the delimiting lane itself does not wait).
+  Part NextPart(bool wait = true) {
     std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return failed || finished || taken < blocks.size(); });
+    if (wait) {
+      changed.wait(lock, [&] { return failed || finished || taken < blocks.size(); });
+    }
     if (failed || taken >= blocks.size()) {
-      return {taken, {}};
+      return {.index = taken};
     }
     const std::size_t k = taken++;
-    return {k,
-            {blocks[k]->data(), k + 1 < blocks.size() || !lastShort ? PassagesPerPart : lastSize}};
+    const Block& block = *blocks[k];
+    return {.index = k, .texts = {block.texts.data(), block.count}, .bytes = block.bytes};
+  }
+
+  // Part k is read: the pieces it held may go.
+  void Read(std::size_t k) {
+    std::unique_ptr<Block> done;
+    const std::lock_guard lock(mutex);
+    done = std::move(blocks[k]);
   }
 
   bool Failed() {
     const std::lock_guard lock(mutex);
     return failed;
   }
-  std::size_t Count() {
+  std::size_t Parts() {
     const std::lock_guard lock(mutex);
-    return lastShort ? (blocks.size() - 1) * PassagesPerPart + lastSize
-                     : blocks.size() * PassagesPerPart;
-  }
-  // Passage i of those delimited. It locks for each passage: for the rare joining that reads
-  // passages again, not for the readers of the parts.
-  std::string_view At(std::size_t i) {
-    const std::lock_guard lock(mutex);
-    return (*blocks[i / PassagesPerPart])[i % PassagesPerPart];
+    return blocks.size();
   }
 
 private:
-  using Block = std::array<std::string_view, PassagesPerPart>;
+  struct Block {
+    std::array<std::string_view, PassagesPerPart> texts;
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+    std::vector<std::shared_ptr<const void>> holds;
+  };
 
-  void Hand() {
+  // Whether many blocks now wait for a reader.
+  bool Hand() {
+    filling->count = filled;
     const std::lock_guard lock(mutex);
-    if (filled < PassagesPerPart) {
-      lastShort = true;
-      lastSize = filled;
+    filled = 0;
+    if (failed) {
+      filling.reset(); // nobody reads it: the pieces it holds go at once
+      return false;
     }
     blocks.push_back(std::move(filling));
-    filled = 0;
     changed.notify_one();
+    return blocks.size() - taken > mostWaiting;
   }
 
+  const std::size_t mostWaiting;
   std::unique_ptr<Block> filling; // the block being filled, by the delimiting alone
   std::size_t filled = 0;
   std::mutex mutex;
   std::condition_variable changed;
-  std::vector<std::unique_ptr<Block>> blocks;
-  std::size_t taken = 0; // parts handed to readers
-  bool lastShort = false;
-  std::size_t lastSize = 0;
+  std::vector<std::unique_ptr<Block>> blocks; // null once read
+  std::size_t taken = 0;                      // parts handed to readers
   bool finished = false;
   bool failed = false;
 };
@@ -754,6 +787,113 @@ void ReadDelimitedPart(std::size_t k, std::span<const std::string_view> texts, b
       JsonTextSource([texts, k](std::size_t i) { return texts[i - k * PassagesPerPart]; });
   ReadPart(k * PassagesPerPart, k * PassagesPerPart + texts.size(), collect, source, part);
 }
+
+// Room for the table's records, links and info links as a first stretch of the story shows
+// them: `bytes` of the document gave `part`, and the document has `size`. Reserved room that is
+// never written to is never touched; what the guess falls short of grows as usual.
+void ReserveLike(const JSON::CompactPassages& part, std::size_t bytes, std::size_t size,
+                 JSON::CompactPassages& table) {
+  if (bytes == 0) {
+    return;
+  }
+  // Never more than twice the document's size for each: a guess, not a promise.
+  const auto scaled = [&](std::size_t count, std::size_t itemSize) {
+    const double guess =
+        static_cast<double>(count) * 1.25 * static_cast<double>(size) / static_cast<double>(bytes);
+    return std::min(static_cast<std::size_t>(guess) + 64, 2 * size / itemSize);
+  };
+  table.records.reserve(scaled(part.records.size(), sizeof(JSON::CompactPassages::Record)));
+  table.links.reserve(scaled(part.links.size(), sizeof(JSON::CompactPassages::Link)));
+  table.infoLinks.reserve(scaled(part.infoLinks.size(), sizeof(JSON::CompactPassages::Span)));
+}
+
+// The parts of the table, joined in story order as they are read: each is copied into the table
+// and freed as soon as the parts before it are in, by whichever reader has it when its turn
+// comes, so that the parts in memory beside the table stay few.
+class PartsInOrder {
+public:
+  PartsInOrder(std::size_t documentSize, std::vector<StoryProblem>* problems)
+      : documentSize(documentSize), problems(problems) {}
+
+  void Offer(std::size_t k, std::unique_ptr<TablePart> part, std::size_t bytes) {
+    std::unique_lock lock(mutex);
+    waiting[k] = {std::move(part), bytes};
+    if (appending) {
+      return; // the reader appending takes it up when its turn comes
+    }
+    appending = true;
+    for (auto next = waiting.find(joinedParts); next != waiting.end();
+         next = waiting.find(joinedParts)) {
+      Waiting turn = std::move(next->second);
+      waiting.erase(next);
+      lock.unlock();
+      Append(*turn.part, turn.bytes);
+      turn.part.reset();
+      lock.lock();
+      ++joinedParts;
+    }
+    appending = false;
+  }
+
+  // The table once every one of `parts` parts is in; null when a passage could not be read or
+  // the strings would not fit the table's offsets.
+  std::shared_ptr<const JSON::LevelTable> Table(std::size_t parts) {
+    if (broken || joinedParts != parts) {
+      return nullptr;
+    }
+    return std::make_shared<const JSON::LevelTable>(std::move(joined));
+  }
+
+private:
+  struct Waiting {
+    std::unique_ptr<TablePart> part;
+    std::size_t bytes = 0;
+  };
+
+  void Append(TablePart& part, std::size_t bytes) {
+    const JSON::CompactPassages& from = part.passages;
+    broken = broken || part.unreadable || joined.text.size() + from.text.size() > 0xFFFFFFFFu;
+    if (broken) {
+      return;
+    }
+    if (joinedParts == 0) {
+      joined.text.reserve(documentSize);
+      ReserveLike(from, bytes, documentSize, joined);
+    }
+    const auto text = static_cast<std::uint32_t>(joined.text.size());
+    const auto infoLinks = static_cast<std::uint32_t>(joined.infoLinks.size());
+    const auto links = static_cast<std::uint32_t>(joined.links.size());
+    joined.text.resize(text + from.text.size()); // not cleared: written at once
+    std::copy(from.text.begin(), from.text.end(), joined.text.begin() + text);
+    for (JSON::CompactPassages::Record record : from.records) {
+      Shift(record, text, infoLinks, links);
+      joined.records.push_back(record);
+    }
+    for (JSON::CompactPassages::Span span : from.infoLinks) {
+      Shift(span, text);
+      joined.infoLinks.push_back(span);
+    }
+    for (JSON::CompactPassages::Link link : from.links) {
+      Shift(link.name, text);
+      Shift(link.link, text);
+      joined.links.push_back(link);
+    }
+    if (problems != nullptr) {
+      problems->insert(problems->end(), std::make_move_iterator(part.problems.begin()),
+                       std::make_move_iterator(part.problems.end()));
+    }
+  }
+
+  const std::size_t documentSize;
+  std::vector<StoryProblem>* problems;
+  std::mutex mutex;
+  std::map<std::size_t, Waiting> waiting;
+  std::size_t joinedParts = 0;
+  bool appending = false;
+  // Written by the one reader appending, read once every reader is done.
+  bool broken = false;
+  JSON::CompactPassages joined;
+};
 
 } // namespace
 
@@ -814,37 +954,44 @@ std::shared_ptr<const JSON::LevelTable> JoinTableParts(std::vector<TablePart>& p
 
 namespace {
 
+// Hands every passage's text, with what keeps it valid, to `element`; false when the text is not
+// a story export that reads as JSON (see Json::SplitRootArray).
+using PassageSplit = std::function<bool(const Platform::Json::PieceElement& element)>;
+
 // A story that is not worth a second lane, or a machine with one: each passage is read as the
 // delimiting finds it, on this thread, into one part, with one JSON reader whose buffers every
 // passage reuses. Nothing of the whole document is kept but the table being built.
-std::shared_ptr<const JSON::LevelTable> ReadInOnePass(std::string_view text,
+std::shared_ptr<const JSON::LevelTable> ReadInOnePass(const PassageSplit& split, std::size_t size,
                                                       std::vector<StoryProblem>* problems) {
   TablePart part;
   Platform::Json::Reader json;
   Scratch scratch;
   RawPassage raw;
   std::size_t index = 0;
+  std::size_t bytes = 0;
   bool readable = true;
-  const bool complete =
-      Platform::Json::SplitRootArray(text, "passages", [&](std::string_view passageText) {
-        if (!readable) {
-          return;
-        }
-        if (index == 0) {
-          // The table's strings are pieces of the document's: room for all of them at once
-          // spares the copies (and the twice as large peak) of a buffer that grows by doubling.
-          // Room not written to is never touched. Made once a passage is found, so that a
-          // reader that cannot split the text asks for nothing.
-          part.passages.text.reserve(text.size());
-        }
-        PassageReader reader(index++, problems != nullptr ? &part.problems : nullptr);
-        const Node passage = json.ReadInPlace(passageText);
-        if (passage.IsMissing()) {
-          readable = false;
-          return;
-        }
-        ReadPassage(RawPassageOf(passage, reader, raw), reader, scratch, part.passages);
-      });
+  const bool complete = split([&](std::string_view passageText, const auto& /*held*/) {
+    if (!readable) {
+      return;
+    }
+    if (index == 0) {
+      // The table's strings are pieces of the document's: room for all of them at once
+      // spares the copies (and the twice as large peak) of a buffer that grows by doubling.
+      // Room not written to is never touched. Made once a passage is found, so that a
+      // reader that cannot split the text asks for nothing.
+      part.passages.text.reserve(size);
+    } else if (index == PassagesPerPart) {
+      ReserveLike(part.passages, bytes, size, part.passages); // the same for the records
+    }
+    bytes += passageText.size();
+    PassageReader reader(index++, problems != nullptr ? &part.problems : nullptr);
+    const Node passage = json.ReadInPlace(passageText);
+    if (passage.IsMissing()) {
+      readable = false;
+      return;
+    }
+    ReadPassage(RawPassageOf(passage, reader, raw), reader, scratch, part.passages);
+  });
   if (!complete || !readable) {
     return nullptr;
   }
@@ -855,53 +1002,42 @@ std::shared_ptr<const JSON::LevelTable> ReadInOnePass(std::string_view text,
   return std::make_shared<const JSON::LevelTable>(std::move(part.passages));
 }
 
-} // namespace
-
-// One lane delimits the passages while the others read the parts already delimited; the
-// delimiting lane joins them once it is done.
-std::shared_ptr<const JSON::LevelTable>
-BuildLevelTableInPlace(std::string_view text, std::vector<StoryProblem>* problems) {
-  // Only the JSON export is read here (the compact form has its own reader). A text that may be
-  // Twine's JSON story (no "startnode", a "start" or "format") is read whole, which tells the two
-  // apart by their members.
-  const auto has = [text](std::string_view key) {
-    return text.find(key) != std::string_view::npos;
-  };
-  if (LooksLikeCompactStory(text) || FormOfText(text) != StoryForm::JsonExport ||
-      (!has("\"startnode\"") &&
-       (has("\"start\"") || has("\"format\"") || has("\"formatVersion\"")))) {
-    return nullptr;
-  }
-  // A lane for every stretch of the text that is worth one.
-  constexpr std::size_t BytesPerLane = std::size_t{512} << 10;
-  const std::size_t lanes =
-      std::clamp<std::size_t>(text.size() / BytesPerLane, 1, Platform::ParallelLanes());
-  if (lanes == 1) {
-    return ReadInOnePass(text, problems);
-  }
-  DelimitedPassages delimited;
-  std::mutex partsMutex;
-  std::vector<std::unique_ptr<TablePart>> done;
+// One lane delimits the passages while the others read the parts already delimited; each part
+// joins the table as soon as those before it have.
+std::shared_ptr<const JSON::LevelTable> ReadInLanes(const PassageSplit& split, std::size_t size,
+                                                    std::size_t lanes,
+                                                    std::vector<StoryProblem>* problems) {
+  DelimitedPassages delimited(lanes - 1);
+  PartsInOrder table(size, problems);
   const bool collect = problems != nullptr;
+  // Reads the next part; false when none is left (or, without `wait`, none is delimited yet).
+  const auto readPart = [&](bool wait) {
+    const DelimitedPassages::Part next = delimited.NextPart(wait);
+    if (next.texts.empty()) {
+      return false;
+    }
+    auto part = std::make_unique<TablePart>();
+    ReadDelimitedPart(next.index, next.texts, collect, *part);
+    delimited.Read(next.index);
+    table.Offer(next.index, std::move(part), next.bytes);
+    return true;
+  };
   const auto readParts = [&] {
-    while (true) {
-      const auto [k, texts] = delimited.NextPart();
-      if (texts.empty()) {
-        return;
+    try {
+      while (readPart(true)) {
       }
-      auto part = std::make_unique<TablePart>();
-      ReadDelimitedPart(k, texts, collect, *part);
-      const std::lock_guard lock(partsMutex);
-      if (done.size() <= k) {
-        done.resize(k + 1);
-      }
-      done[k] = std::move(part);
+    } catch (...) {
+      delimited.Abort(); // the blocks delimited after it are dropped
+      throw;
     }
   };
   const auto delimit = [&] {
     try {
-      delimited.Finish(Platform::Json::SplitRootArray(
-          text, "passages", [&](std::string_view passage) { delimited.Add(passage); }));
+      delimited.Finish(split([&](std::string_view passage, const auto& held) {
+        if (delimited.Add(passage, held)) {
+          readPart(false); // many wait: one read here before the delimiting goes on
+        }
+      }));
     } catch (...) {
       delimited.Finish(false); // the readers waiting for passages stop
       throw;
@@ -916,20 +1052,129 @@ BuildLevelTableInPlace(std::string_view text, std::vector<StoryProblem>* problem
   if (delimited.Failed()) {
     return nullptr;
   }
-  std::vector<TablePart> parts;
-  parts.reserve(done.size());
-  for (std::unique_ptr<TablePart>& part : done) {
-    if (!part) {
-      return nullptr;
+  if (delimited.Parts() == 0) {
+    return std::make_shared<const JSON::LevelTable>(JSON::CompactPassages());
+  }
+  return table.Table(delimited.Parts());
+}
+
+std::shared_ptr<const JSON::LevelTable> ReadSplit(const PassageSplit& split, std::size_t size,
+                                                  std::vector<StoryProblem>* problems) {
+  // A lane for every stretch of the text that is worth one.
+  constexpr std::size_t BytesPerLane = std::size_t{512} << 10;
+  const std::size_t lanes =
+      std::clamp<std::size_t>(size / BytesPerLane, 1, Platform::ParallelLanes());
+  return lanes == 1 ? ReadInOnePass(split, size, problems)
+                    : ReadInLanes(split, size, lanes, problems);
+}
+
+// The members that tell Twine's JSON story (no "startnode", a "start" or a "format") from the
+// JSON export, whose passages read alike.
+constexpr std::array<std::string_view, 4> StoryMembers = {"\"startnode\"", "\"start\"",
+                                                          "\"format\"", "\"formatVersion\""};
+
+bool ExportByMembers(const std::array<bool, 4>& has) {
+  return has[0] || !(has[1] || has[2] || has[3]);
+}
+
+// Only the JSON export is read passage by passage; every other form (the compact one, Twine's
+// page, Twee, Twine's JSON story) is read whole by its own reader.
+bool ReadsAsTheExport(std::string_view text) {
+  if (LooksLikeCompactStory(text) || FormOfText(text) != StoryForm::JsonExport) {
+    return false;
+  }
+  std::array<bool, 4> has{};
+  for (std::size_t k = 0; k < StoryMembers.size(); ++k) {
+    has[k] = text.find(StoryMembers[k]) != std::string_view::npos;
+  }
+  return ExportByMembers(has);
+}
+
+// The same for a text read a piece at a time: each piece is seen on its way to the reader, a
+// member split across two pieces too.
+class ExportWatch {
+public:
+  void See(std::string_view piece) {
+    for (std::size_t i = 0; !opened && i < piece.size(); ++i) {
+      const char c = piece[i];
+      if (mark < Bom.size() && c == Bom[mark]) {
+        ++mark; // a byte-order mark, maybe split across pieces
+      } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+        opened = true;
+        json = (mark == 0 || mark == Bom.size()) && (c == '{' || c == '[');
+      }
     }
-    parts.push_back(std::move(*part));
+    // The last bytes seen, joined to this piece's first: a member across the join is found.
+    window.append(piece.substr(0, std::min<std::size_t>(piece.size(), Overlap)));
+    Search(window);
+    Search(piece);
+    if (piece.size() >= Overlap) {
+      window.assign(piece.substr(piece.size() - Overlap));
+    } else if (window.size() > Overlap) {
+      window.erase(0, window.size() - Overlap);
+    }
   }
-  if (parts.empty()) {
-    parts.emplace_back();
+  bool Export() const { return json && ExportByMembers(has); }
+
+private:
+  static constexpr std::size_t Overlap = 16; // longer than every member's name
+  static constexpr std::string_view Bom = "\xEF\xBB\xBF";
+  void Search(std::string_view text) {
+    for (std::size_t k = 0; k < StoryMembers.size(); ++k) {
+      has[k] = has[k] || text.find(StoryMembers[k]) != std::string_view::npos;
+    }
   }
-  const std::size_t count = delimited.Count();
-  const auto source = JsonTextSource([&delimited](std::size_t i) { return delimited.At(i); });
-  return Assemble(parts, count, source, problems);
+  bool opened = false;
+  std::size_t mark = 0;
+  bool json = false;
+  std::array<bool, 4> has{};
+  std::string window;
+};
+
+} // namespace
+
+std::shared_ptr<const JSON::LevelTable>
+BuildLevelTableInPlace(std::string_view text, std::vector<StoryProblem>* problems) {
+  if (!ReadsAsTheExport(text)) {
+    return nullptr;
+  }
+  const PassageSplit split = [text](const Platform::Json::PieceElement& element) {
+    return Platform::Json::SplitRootArray(
+        text, "passages", [&element](std::string_view passage) { element(passage, nullptr); });
+  };
+  return ReadSplit(split, text.size(), problems);
+}
+
+std::shared_ptr<const JSON::LevelTable>
+BuildLevelTableInPieces(const Platform::Json::ReadPiece& read, std::size_t size,
+                        std::vector<StoryProblem>* problems, std::size_t pieceSize) {
+  ExportWatch watch;
+  const Platform::Json::ReadPiece watched = [&read, &watch](char* into, std::size_t count) {
+    const std::ptrdiff_t got = read(into, count);
+    if (got > 0) {
+      watch.See(std::string_view(into, static_cast<std::size_t>(got)));
+    }
+    return got;
+  };
+  const PassageSplit split = [&watched, pieceSize](const Platform::Json::PieceElement& element) {
+    return Platform::Json::SplitRootArray(watched, "passages", element, pieceSize);
+  };
+  std::shared_ptr<const JSON::LevelTable> table = ReadSplit(split, size, problems);
+  if (!table) {
+    return nullptr;
+  }
+  // The members after the passages tell the forms apart too: the rest is seen before the table
+  // is taken.
+  std::string rest(std::size_t{64} << 10, '\0');
+  while (watched(rest.data(), rest.size()) > 0) {
+  }
+  if (!watch.Export()) {
+    if (problems != nullptr) {
+      problems->clear();
+    }
+    return nullptr;
+  }
+  return table;
 }
 
 StoryParse ParseStory(const std::string& text, std::string_view path, bool collectProblems) {

@@ -98,6 +98,14 @@ std::shared_ptr<const JSON::LevelTable> JoinTableParts(std::vector<TablePart>& p
 std::shared_ptr<const JSON::LevelTable>
 BuildLevelTableInPlace(std::string_view text, std::vector<StoryProblem>* problems = nullptr);
 
+// The same table from a JSON story export of `size` bytes read a piece at a time by `read` (as
+// Json::SplitRootArray takes it, with its piece size): the whole text is never held, only the
+// pieces being read.
+std::shared_ptr<const JSON::LevelTable>
+BuildLevelTableInPieces(const Platform::Json::ReadPiece& read, std::size_t size,
+                        std::vector<StoryProblem>* problems = nullptr,
+                        std::size_t pieceSize = std::size_t{4} << 20U);
+
 struct StoryParse {
   std::shared_ptr<const JSON::LevelTable> table; // null when the document could not be read
   std::string error;                             // "<path>: ..." when it could not

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/parallel.hpp"
+#include "platform/tasks.hpp"
 
 namespace {
 
@@ -115,6 +116,35 @@ TEST(ParallelTest, WhatIsHandedOverIsLetGoOfOnceOffTheCallersThread) {
   ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(30), [&] { return released == Handed; }))
       << released << " of " << Handed << " let go of";
   EXPECT_FALSE(onCaller);
+}
+
+// A task system's jobs run on the program's one pool beside the parts of computations: never more
+// of them at once than its workers, a computation split inside one of them finishes, and the jobs
+// still queued when it is destroyed run first.
+TEST(ParallelTest, ATaskSystemRunsItsJobsOnThePoolAtMostItsWorkersAtOnce) {
+  constexpr int Jobs = 40;
+  std::atomic<int> running{0};
+  std::atomic<int> most{0};
+  std::atomic<int> done{0};
+  std::atomic<int> partsRun{0};
+  {
+    Orvanel::Platform::TaskSystem tasks(2);
+    for (int i = 0; i < Jobs; ++i) {
+      tasks.RunOnWorker([&] {
+        const int now = ++running;
+        for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ForEachPart(8, [&](std::size_t) { ++partsRun; });
+        --running;
+        ++done;
+      });
+    }
+  }
+  EXPECT_EQ(done.load(), Jobs);
+  EXPECT_EQ(partsRun.load(), Jobs * 8);
+  EXPECT_GE(most.load(), 1);
+  EXPECT_LE(most.load(), 2);
 }
 
 } // namespace

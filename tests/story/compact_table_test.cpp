@@ -1,6 +1,7 @@
 // The table keeps its passages compact and makes each record when it is first asked for; every
 // field must read as the passage procedure reads it, on the demo story, the Twine fixtures and
 // generated passages.
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -128,21 +129,46 @@ std::vector<std::pair<std::string, std::string>> Documents() {
   return documents;
 }
 
-// Both ways of reading a story: each passage read from the text on its own (in parts, for a long
-// story), and the whole document parsed first.
+// The story's text read a piece of `pieceSize` bytes at a time, as a file is.
+std::shared_ptr<const Orvanel::Story::JSON::LevelTable> ReadInPieces(const std::string& document,
+                                                                     std::size_t pieceSize) {
+  std::size_t at = 0;
+  const auto read = [&](char* into, std::size_t count) {
+    const std::size_t n = std::min(count, document.size() - at);
+    std::copy_n(document.data() + at, n, into);
+    at += n;
+    return static_cast<std::ptrdiff_t>(n);
+  };
+  return Orvanel::Story::BuildLevelTableInPieces(read, document.size(), nullptr, pieceSize);
+}
+
+// The ways of reading a story: each passage read from the text on its own (in parts, for a long
+// story), the same from pieces of the text (down to a byte at a time, so that a piece ends
+// everywhere a piece can end, and in one piece of exactly its size), and the whole document
+// parsed first. The first reading is the whole document's.
 std::vector<std::pair<std::string, std::shared_ptr<const Orvanel::Story::JSON::LevelTable>>>
-BothReadings(const std::string& document, const std::string& label) {
+Readings(const std::string& document, const std::string& label) {
   const std::string padded = Orvanel::Story::WithReaderPadding(document);
   const auto whole = Orvanel::Story::LoadDocument(document, label);
-  return {{label + " (passage by passage)", Orvanel::Story::BuildLevelTableInPlace(padded)},
+  std::vector<std::pair<std::string, std::shared_ptr<const Orvanel::Story::JSON::LevelTable>>>
+      readings = {
           {label + " (whole document)",
-           whole.ok() ? Orvanel::Story::BuildLevelTable(whole.passages) : nullptr}};
+           whole.ok() ? Orvanel::Story::BuildLevelTable(whole.passages) : nullptr},
+          {label + " (passage by passage)", Orvanel::Story::BuildLevelTableInPlace(padded)}};
+  // A piece exactly the document's size ends where it ends: the reader must see the end without
+  // losing its place (a fault the fuzzer found).
+  for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{7}, std::size_t{4096},
+                                      std::max<std::size_t>(document.size(), 1)}) {
+    readings.emplace_back(label + " (in pieces of " + std::to_string(pieceSize) + " bytes)",
+                          ReadInPieces(document, pieceSize));
+  }
+  return readings;
 }
 
 TEST(CompactTableTest, EveryFieldReadsAsThePassageProcedureReadsIt) {
   for (const auto& [label, document] : Documents()) {
     const nlohmann::json passages = nlohmann::json::parse(document)["passages"];
-    for (const auto& [reading, table] : BothReadings(document, label)) {
+    for (const auto& [reading, table] : Readings(document, label)) {
       ASSERT_TRUE(table) << reading;
       ASSERT_EQ(table->size(), passages.size()) << reading;
       for (std::size_t i = 0; i < passages.size(); ++i) {
@@ -205,20 +231,57 @@ TEST(CompactTableTest, ThePassageByPassageReadingLeavesWhatItCannotVouchForToThe
       {R"j({"pass\u0061ges": [{"name": "Start"}]})j", false, true},
       {R"j({"passages": {}})j", false, false},
       {R"j({"other": []})j", false, true},
+      // Twine's JSON story: its passages read like the export's, its members tell it apart
+      // (before or after them, split across pieces too); the whole reading takes it.
+      {"{\"passages\": [" + passage + "], \"start\": \"Start\"}", false, true},
+      {"{\"format\": \"Harlowe\", \"passages\": [" + passage + "]}", false, true},
+      {"{\"passages\": [" + passage + "], \"formatVersion\": \"3.3.8\"}", false, true},
+      {"{\"startnode\": \"1\", \"format\": \"Harlowe\", \"passages\": [" + passage + "]}", true,
+       true},
       {R"j([])j", false, false},
   };
   for (const Case& c : cases) {
-    const auto readings = BothReadings(c.document, c.document);
-    EXPECT_EQ(readings[0].second != nullptr, c.quick) << readings[0].first;
-    const auto whole = Orvanel::Story::LoadDocument(c.document, "story.json");
-    EXPECT_EQ(whole.ok(), c.valid) << c.document << ": " << whole.error;
-    if (readings[0].second && readings[1].second) {
-      ASSERT_EQ(readings[0].second->size(), readings[1].second->size()) << c.document;
-      for (std::size_t i = 0; i < readings[0].second->size(); ++i) {
-        ExpectSame((*readings[0].second)[i], (*readings[1].second)[i], c.document);
+    const auto readings = Readings(c.document, c.document);
+    const auto& whole = readings[0].second;
+    for (std::size_t r = 1; r < readings.size(); ++r) {
+      const auto& [label, quick] = readings[r];
+      EXPECT_EQ(quick != nullptr, c.quick) << label;
+      if (quick && whole) {
+        ASSERT_EQ(quick->size(), whole->size()) << label;
+        for (std::size_t i = 0; i < quick->size(); ++i) {
+          ExpectSame((*quick)[i], (*whole)[i], label);
+        }
       }
     }
+    const auto document = Orvanel::Story::LoadDocument(c.document, "story.json");
+    EXPECT_EQ(document.ok(), c.valid) << c.document << ": " << document.error;
   }
+}
+
+// A story file that cannot be read to its end (a failed read, or cut short) gives no table from
+// the reading in pieces, however far it got: the whole reading then says why.
+TEST(CompactTableTest, AReadingInPiecesThatFailsGivesNoTable) {
+  const std::string passage = R"j({"name": "Start", "text": "Hi (set: $money = 5)"})j";
+  std::string document = "{\"passages\": [" + passage;
+  for (int i = 0; i < 40000; ++i) {
+    document += ", " + passage; // over 1 MiB: read in parts on several cores where there are some
+  }
+  document += "]}";
+  for (const std::size_t failAt :
+       {std::size_t{0}, std::size_t{10}, document.size() / 2, document.size() - 1}) {
+    std::size_t at = 0;
+    const auto read = [&](char* into, std::size_t count) -> std::ptrdiff_t {
+      if (at >= failAt) {
+        return -1;
+      }
+      const std::size_t n = std::min(count, failAt - at);
+      std::copy_n(document.data() + at, n, into);
+      at += n;
+      return static_cast<std::ptrdiff_t>(n);
+    };
+    EXPECT_FALSE(Orvanel::Story::BuildLevelTableInPieces(read, document.size())) << failAt;
+  }
+  EXPECT_TRUE(ReadInPieces(document, 4096));
 }
 
 // Records made before a move stay where they are; the table moved from is empty. What a table

@@ -107,8 +107,8 @@ TEST_F(StoryObjectsTest, NoStoryAssignedIsAnErrorToo) {
   EXPECT_NE(levelEngine.lastError.find("no story document is assigned"), std::string::npos);
 }
 
-// Read whole into memory, within the bound on its size; a larger file is refused by name and the
-// previous table stays.
+// Read from disk (a piece at a time), within the bound on its size; a larger file is refused by
+// name and the previous table stays.
 TEST_F(StoryObjectsTest, AStoryFileIsReadFromDiskWithinItsBound) {
   const auto path = TempFile("story.json", StoryJson({{u"Start", u"from disk", {}}}));
   ASSERT_TRUE(loader.LoadFile(path));
@@ -122,6 +122,26 @@ TEST_F(StoryObjectsTest, AStoryFileIsReadFromDiskWithinItsBound) {
             std::string::npos)
       << levelEngine.lastError;
   EXPECT_EQ(Utf8(LevelType::NextLevel(u"Start")->text), "from disk");
+  std::filesystem::remove_all(path.parent_path());
+}
+
+// A story file that grows while it is read (an editor still writing it) is not read as the
+// story: the error names the file and says it changed, and the previous table stays.
+TEST_F(StoryObjectsTest, AStoryFileThatChangesWhileItIsReadKeepsThePreviousTable) {
+  const auto path = TempFile("story.json", StoryJson({{u"Start", u"before", {}}}));
+  ASSERT_TRUE(loader.LoadFile(path));
+  ASSERT_TRUE(levelEngine.SetUpText()) << levelEngine.lastError;
+  ASSERT_TRUE(loader.LoadFile(path));
+  Orvanel::Platform::SetFileReadHook([](const std::filesystem::path& file, std::size_t) {
+    std::ofstream(file, std::ios::binary | std::ios::app) << ' '; // still valid JSON
+  });
+  LogCapture log;
+  EXPECT_FALSE(levelEngine.SetUpText());
+  Orvanel::Platform::SetFileReadHook(nullptr);
+  EXPECT_NE(levelEngine.lastError.find(path.string() + ": cannot read the file: it changed"),
+            std::string::npos)
+      << levelEngine.lastError;
+  EXPECT_EQ(Utf8(LevelType::NextLevel(u"Start")->text), "before");
   std::filesystem::remove_all(path.parent_path());
 }
 

@@ -50,36 +50,77 @@ void SetFileReadHook(FileReadHook hook) {
   readHook.store(hook);
 }
 
-bool ReadRegularFile(const std::filesystem::path& path, std::uint64_t limit, std::string& error,
-                     const std::function<char*(std::size_t)>& reserve) {
+std::unique_ptr<FilePieces> FilePieces::Open(const std::filesystem::path& path,
+                                             std::uint64_t limit, std::string& error) {
   // Not blocking on the open: a FIFO would wait there for a writer.
-  const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+  Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
   if (file.fd < 0) {
     error = Cannot(path, std::strerror(errno));
-    return false;
+    return nullptr;
   }
   struct stat status {};
   if (::fstat(file.fd, &status) != 0) {
     error = Cannot(path, std::strerror(errno));
-    return false;
+    return nullptr;
   }
   if (S_ISDIR(status.st_mode)) {
     error = Cannot(path, "it is a folder");
-    return false;
+    return nullptr;
   }
   if (!S_ISREG(status.st_mode)) {
     error = Cannot(path, "it is not a regular file (a pipe, a socket or a device)");
-    return false;
+    return nullptr;
   }
   const auto size = static_cast<std::uint64_t>(status.st_size);
   if (size > limit) {
     error = Cannot(path, "it has " + std::to_string(size) + " bytes, over the limit of " +
                              std::to_string(limit));
+    return nullptr;
+  }
+  std::unique_ptr<FilePieces> pieces(new FilePieces(file.fd, path, size));
+  file.fd = -1;
+  return pieces;
+}
+
+FilePieces::~FilePieces() {
+  ::close(fd);
+}
+
+std::ptrdiff_t FilePieces::Next(char* into, std::size_t count, std::string& error) {
+  if (done == size) {
+    char more = 0;
+    if (ReadSome(fd, &more, 1) > 0) {
+      error = Changed(path); // grown since it was measured
+      return -1;
+    }
+    return 0;
+  }
+  const ssize_t got = ReadSome(fd, into, std::min<std::uint64_t>(count, size - done));
+  if (got < 0) {
+    error = Cannot(path, std::strerror(errno));
+    return -1;
+  }
+  if (got == 0) {
+    error = Changed(path); // cut short since it was measured
+    return -1;
+  }
+  done += static_cast<std::uint64_t>(got);
+  if (const FileReadHook hook = readHook.load()) {
+    hook(path, static_cast<std::size_t>(done));
+  }
+  return got;
+}
+
+bool ReadRegularFile(const std::filesystem::path& path, std::uint64_t limit, std::string& error,
+                     const std::function<char*(std::size_t)>& reserve) {
+  const std::unique_ptr<FilePieces> file = FilePieces::Open(path, limit, error);
+  if (!file) {
     return false;
   }
+  const auto size = static_cast<std::size_t>(file->Size());
   char* into = nullptr;
   try {
-    into = reserve(static_cast<std::size_t>(size));
+    into = reserve(size);
   } catch (const std::bad_alloc&) {
     into = nullptr;
   }
@@ -88,26 +129,16 @@ bool ReadRegularFile(const std::filesystem::path& path, std::uint64_t limit, std
     return false;
   }
   std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got =
-        ReadSome(file.fd, into + done, std::min<std::size_t>(FileBytes::Stretch, size - done));
+  while (true) {
+    const std::ptrdiff_t got =
+        file->Next(into + done, std::min<std::size_t>(FileBytes::Stretch, size - done), error);
     if (got < 0) {
-      error = Cannot(path, std::strerror(errno));
       return false;
     }
     if (got == 0) {
-      error = Changed(path); // cut short since it was measured
-      return false;
+      break;
     }
     done += static_cast<std::size_t>(got);
-    if (const FileReadHook hook = readHook.load()) {
-      hook(path, done);
-    }
-  }
-  char more = 0;
-  if (ReadSome(file.fd, &more, 1) > 0) {
-    error = Changed(path); // grown since it was measured
-    return false;
   }
   std::memset(into + size, 0, FileBytes::TrailingZeros);
   return true;

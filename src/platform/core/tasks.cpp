@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/parallel.hpp"
+
 namespace Orvanel::Platform {
 namespace {
 
@@ -14,20 +16,17 @@ TaskSystem& Fallback() {
 
 } // namespace
 
-TaskSystem::TaskSystem(unsigned workers) : mainThread(std::this_thread::get_id()) {
-  for (unsigned i = 0; i < workers; ++i) {
-    threads.emplace_back([this] { WorkerLoop(); });
-  }
-}
+// The jobs run on the program's pool: a task system only keeps its queue and how many of its jobs
+// may run at once.
+TaskSystem::TaskSystem(unsigned workers)
+    : mainThread(std::this_thread::get_id()), workers(workers) {}
 
+// The jobs queued run first, as a worker thread of its own would have run them before stopping.
 TaskSystem::~TaskSystem() {
   {
-    std::lock_guard lock(mutex);
+    std::unique_lock lock(mutex);
     stopping = true;
-  }
-  wake.notify_all();
-  for (auto& t : threads) {
-    t.join();
+    idle.wait(lock, [this] { return loops == 0; });
   }
   TaskSystem* self = this;
   current.compare_exchange_strong(self, nullptr);
@@ -43,11 +42,16 @@ void TaskSystem::SetCurrent(TaskSystem* system) {
 }
 
 void TaskSystem::RunOnWorker(std::function<void()> job) {
+  bool start = false;
   {
     std::lock_guard lock(mutex);
     workQueue.push_back(std::move(job));
+    start = loops < workers;
+    loops += start ? 1 : 0;
   }
-  wake.notify_one();
+  if (start) {
+    RunOnPool([this] { WorkerLoop(); });
+  }
 }
 
 void TaskSystem::PostToMain(std::function<void()> job) {
@@ -90,16 +94,18 @@ void TaskSystem::WorkerLoop() {
   for (;;) {
     std::function<void()> job;
     {
-      std::unique_lock lock(mutex);
-      wake.wait(lock, [this] { return stopping || !workQueue.empty(); });
+      std::lock_guard lock(mutex);
       if (workQueue.empty()) {
-        return; // stopping and nothing left
+        --loops;
+        idle.notify_all();
+        return;
       }
       job = std::move(workQueue.front());
       workQueue.pop_front();
       ++busy;
     }
     job();
+    job = nullptr;
     {
       std::lock_guard lock(mutex);
       --busy;

@@ -542,11 +542,23 @@ public:
 
   bool Done() const { return at == text.size(); }
 
+  // For text that comes in pieces: the text now at hand, and where reading goes on in it.
+  void Reset(std::string_view now, std::size_t from) {
+    text = now;
+    at = from;
+  }
+  std::size_t At() const { return at; }
+  // Whether a step since the last ClearEnd looked at the end of the text at hand: with more text
+  // after it, the step may read differently.
+  bool HitEnd() const { return hitEnd; }
+  void ClearEnd() { hitEnd = false; }
+
   void SkipBlanks() {
     while (at < text.size() &&
            (text[at] == ' ' || text[at] == '\n' || text[at] == '\r' || text[at] == '\t')) {
       ++at;
     }
+    hitEnd = hitEnd || at >= text.size();
   }
 
   // Takes `c` after blanks.
@@ -568,6 +580,7 @@ public:
     }
     const std::size_t start = at + 1;
     const std::size_t end = EndOfString(start);
+    hitEnd = hitEnd || end == Nowhere;
     if (end == Nowhere || text.substr(start, end - start).find('\\') != std::string_view::npos) {
       return false;
     }
@@ -589,11 +602,13 @@ public:
     if (c == '"') {
       const std::size_t end = EndOfString(at + 1);
       if (end == Nowhere) {
+        hitEnd = true;
         return false;
       }
       at = end + 1;
     } else if (c == '[' || c == '{') {
       if (!SkipContainer()) {
+        hitEnd = true; // it fails only where the text at hand ends
         return false;
       }
     } else {
@@ -601,6 +616,7 @@ public:
              text[at] != '}') {
         ++at;
       }
+      hitEnd = hitEnd || at >= text.size();
     }
     if (at == start) {
       return false;
@@ -700,35 +716,48 @@ private:
 
   std::string_view text;
   std::size_t at = 0;
+  bool hitEnd = false;
 };
 
 } // namespace
 
-bool SplitRootArray(std::string_view text, std::string_view key,
-                    const std::function<void(std::string_view)>& element) {
-  Delimiter document(WithoutByteOrderMark(text));
+namespace {
+
+// The split over `document`: `step(op)` runs one step of the delimiting (and, for text that
+// comes in pieces, runs it again over more text when it looked at the end of the text at hand);
+// `element(value)` gets each element's text.
+template <class Step, class Element>
+bool Split(Delimiter& document, std::string_view key, Step step, Element element) {
   bool found = false;
   Reader others;
-  if (!document.Take('{')) {
+  if (!step([&] { return document.Take('{'); })) {
     return false;
   }
   bool first = true;
-  while (!document.Take('}')) {
+  while (!step([&] { return document.Take('}'); })) {
     std::string_view name;
     std::string_view quoted;
-    if ((!first && !document.Take(',')) || !document.Key(name, quoted) ||
-        others.ReadInPlace(quoted).IsMissing() || !document.Take(':')) {
-      return false; // a key must also be a valid string (its characters, its encoding)
+    const bool named = step([&] {
+      return (first || document.Take(',')) && document.Key(name, quoted) &&
+             !others.ReadInPlace(quoted).IsMissing();
+    });
+    // A key must also be a valid string (its characters, its encoding).
+    const bool isKey = named && !found && name == key;
+    if (!named || !step([&] { return document.Take(':'); })) {
+      return false;
     }
     first = false;
-    if (!found && name == key) {
+    if (isKey) {
       found = true;
-      if (!document.Take('[')) {
+      if (!step([&] { return document.Take('['); })) {
         return false;
       }
-      for (bool firstElement = true; !document.Take(']'); firstElement = false) {
+      for (bool firstElement = true; !step([&] { return document.Take(']'); });
+           firstElement = false) {
         std::string_view value;
-        if ((!firstElement && !document.Take(',')) || !document.Value(value)) {
+        if (!step([&] {
+              return (firstElement || document.Take(',')) && document.Value(value);
+            })) {
           return false;
         }
         element(value);
@@ -736,12 +765,103 @@ bool SplitRootArray(std::string_view text, std::string_view key,
       continue;
     }
     std::string_view value;
-    if (!document.Value(value) || others.ReadInPlace(value).IsMissing()) {
+    if (!step([&] { return document.Value(value) && !others.ReadInPlace(value).IsMissing(); })) {
       return false;
     }
   }
-  document.SkipBlanks();
+  step([&] {
+    document.SkipBlanks();
+    return true;
+  });
   return found && document.Done();
+}
+
+// A piece of a document read in pieces, with the reader's padding after what it holds.
+struct Piece {
+  std::unique_ptr<char[]> bytes;
+  std::size_t capacity = 0;
+};
+
+} // namespace
+
+bool SplitRootArray(std::string_view text, std::string_view key,
+                    const std::function<void(std::string_view)>& element) {
+  Delimiter document(WithoutByteOrderMark(text));
+  return Split(
+      document, key, [](const auto& op) { return op(); },
+      [&](std::string_view value) { element(value); });
+}
+
+bool SplitRootArray(const ReadPiece& read, std::string_view key, const PieceElement& element,
+                    std::size_t pieceSize) {
+  Delimiter document({});
+  std::shared_ptr<Piece> piece;
+  std::size_t filled = 0;
+  bool ended = false;
+  bool failed = false;
+  // The text from `mark` on moves to the front of a piece and more is read after it: into the
+  // same piece when no element's reader holds it, else into a new one (twice as large when what
+  // is kept fills half of it: one element longer than a piece). True when the text at hand was
+  // moved, even if nothing more came (the step then runs again over it, at the end for good);
+  // false once the end was met.
+  const auto refill = [&](std::size_t mark) {
+    if (ended) {
+      return false;
+    }
+    const std::size_t keep = filled - mark;
+    std::size_t capacity = piece ? piece->capacity : std::max<std::size_t>(pieceSize, 1);
+    if (keep > capacity / 2) {
+      capacity *= 2;
+    }
+    if (!piece || piece.use_count() > 1 || capacity != piece->capacity) {
+      auto fresh = std::make_shared<Piece>();
+      fresh->bytes.reset(new char[capacity + Padding]);
+      fresh->capacity = capacity;
+      if (keep > 0) {
+        std::memcpy(fresh->bytes.get(), piece->bytes.get() + mark, keep);
+      }
+      piece = std::move(fresh);
+    } else if (keep > 0 && mark > 0) {
+      std::memmove(piece->bytes.get(), piece->bytes.get() + mark, keep);
+    }
+    filled = keep;
+    while (filled < capacity) {
+      const std::ptrdiff_t got = read(piece->bytes.get() + filled, capacity - filled);
+      if (got <= 0) {
+        failed = got < 0;
+        ended = true;
+        break;
+      }
+      filled += static_cast<std::size_t>(got);
+    }
+    std::memset(piece->bytes.get() + filled, 0, Padding);
+    document.Reset({piece->bytes.get(), filled}, 0);
+    return true;
+  };
+  // Enough at hand to see a byte order mark.
+  for (bool more = refill(0); more && filled < 3;) {
+    more = refill(0);
+  }
+  if (failed) {
+    return false;
+  }
+  if (WithoutByteOrderMark({piece->bytes.get(), filled}).size() != filled) {
+    document.Reset({piece->bytes.get(), filled}, 3);
+  }
+  const auto step = [&](const auto& op) {
+    while (true) {
+      const std::size_t mark = document.At();
+      document.ClearEnd();
+      const bool ok = op();
+      if (!document.HitEnd() || !refill(mark)) {
+        return ok;
+      }
+    }
+  };
+  const bool split = Split(document, key, step, [&](std::string_view value) {
+    element(value, std::shared_ptr<const void>(piece, piece->bytes.get()));
+  });
+  return split && !failed;
 }
 
 } // namespace Orvanel::Platform::Json

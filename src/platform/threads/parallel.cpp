@@ -27,52 +27,30 @@ unsigned ParallelLanes() {
 
 namespace {
 
-// Helper threads started on the first long computation and kept, idle, for the next: starting a
+// The program's one set of threads: every job posted here (the parts of a long computation, the
+// task system's worker jobs, a reading to free) runs on one of them, in the order posted. A thread
+// is started when a job comes and none is idle, and kept, idle, for the next jobs: starting a
 // dozen threads for every stretch of a story's reading would cost more than some stretches take.
-// One computation runs at a time; a part that splits its own work runs it on its own thread.
-class Helpers {
+// At the end of the process the jobs still queued run, then the threads stop.
+class Pool {
 public:
-  static Helpers& Shared() {
-    static Helpers helpers;
-    return helpers;
+  static Pool& Shared() {
+    static Pool pool;
+    return pool;
   }
 
-  void Run(std::size_t parts, const std::function<void(std::size_t)>& part) {
-    std::unique_lock running(runMutex, std::try_to_lock);
-    if (!running.owns_lock() || parts == 1) {
-      for (std::size_t i = 0; i < parts; ++i) {
-        part(i);
-      }
-      return;
-    }
+  void Post(std::function<void()> job) {
     {
       const std::lock_guard lock(mutex);
-      const std::size_t wanted = std::min<std::size_t>(parts, ParallelLanes()) - 1;
-      while (threads.size() < wanted) {
+      queue.push_back(std::move(job));
+      if (idle < queue.size()) {
         threads.emplace_back([this] { Serve(); });
       }
-      job = &part;
-      jobParts = parts;
-      next = 0;
-      failure = nullptr;
-      busy = std::min(wanted, threads.size());
-      joining = busy;
-      ++generation;
     }
-    wake.notify_all();
-    Work();
-    std::unique_lock lock(mutex);
-    // Every part has been started: helpers that have not woken yet are not waited for.
-    busy -= joining;
-    joining = 0;
-    finished.wait(lock, [this] { return busy == 0; });
-    job = nullptr;
-    if (failure) {
-      std::rethrow_exception(failure);
-    }
+    wake.notify_one();
   }
 
-  ~Helpers() {
+  ~Pool() {
     {
       const std::lock_guard lock(mutex);
       stopping = true;
@@ -83,123 +61,117 @@ public:
     }
   }
 
-private:
-  Helpers() = default;
-
-  void Serve() {
-    std::uint64_t seen = 0;
-    while (true) {
-      {
-        std::unique_lock lock(mutex);
-        wake.wait(lock, [&] { return stopping || (generation != seen && joining > 0); });
-        if (stopping) {
-          return;
-        }
-        seen = generation;
-        --joining;
-      }
-      Work();
-      const std::lock_guard lock(mutex);
-      if (--busy == 0) {
-        finished.notify_all();
-      }
-    }
-  }
-
-  // Parts until none is left; the first that throws stops the others from starting more.
-  void Work() {
-    for (std::size_t i = next.fetch_add(1); i < jobParts; i = next.fetch_add(1)) {
-      try {
-        (*job)(i);
-      } catch (...) {
-        const std::lock_guard lock(mutex);
-        if (!failure) {
-          failure = std::current_exception();
-        }
-        next = jobParts;
-      }
-    }
-  }
-
-  std::mutex runMutex; // held by the computation running
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::condition_variable finished;
-  std::vector<std::thread> threads;
-  const std::function<void(std::size_t)>* job = nullptr;
-  std::size_t jobParts = 0;
-  std::atomic<std::size_t> next{0};
-  std::exception_ptr failure;
-  std::size_t busy = 0;    // helpers still working on this computation
-  std::size_t joining = 0; // helpers yet to take this computation up
-  std::uint64_t generation = 0;
-  bool stopping = false;
-};
-
-// The thread that lets go of what is handed to it, started on the first hand-over; at the end of
-// the process it lets go of what is left, then stops.
-class Releaser {
-public:
-  static Releaser& Shared() {
-    static Releaser releaser;
-    return releaser;
-  }
-
-  void Hand(std::shared_ptr<const void> held) {
-    {
-      const std::lock_guard lock(mutex);
-      queue.push_back(std::move(held));
-      if (!thread.joinable()) {
-        thread = std::thread([this] { Serve(); });
-      }
-    }
-    wake.notify_one();
-  }
-
-  ~Releaser() {
-    {
-      const std::lock_guard lock(mutex);
-      stopping = true;
-    }
-    wake.notify_one();
-    if (thread.joinable()) {
-      thread.join();
-    }
-  }
-
-  Releaser(const Releaser&) = delete;
-  Releaser& operator=(const Releaser&) = delete;
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
 
 private:
-  Releaser() = default;
+  Pool() = default;
 
   void Serve() {
     std::unique_lock lock(mutex);
     while (true) {
+      ++idle;
       wake.wait(lock, [this] { return stopping || !queue.empty(); });
+      --idle;
       if (queue.empty()) {
         return; // stopping, and nothing is left
       }
-      std::shared_ptr<const void> held = std::move(queue.front());
+      std::function<void()> job = std::move(queue.front());
       queue.pop_front();
       lock.unlock();
-      held.reset();
+      job();
+      job = nullptr; // what it holds is freed outside the lock too
       lock.lock();
     }
   }
 
   std::mutex mutex;
   std::condition_variable wake;
-  std::deque<std::shared_ptr<const void>> queue;
-  std::thread thread;
+  std::deque<std::function<void()>> queue;
+  std::vector<std::thread> threads;
+  std::size_t idle = 0; // threads waiting for a job
   bool stopping = false;
 };
 
+// One long computation: its parts are taken one after another by the caller and by the helper
+// jobs it posted to the pool. A helper that starts once every part is taken does nothing, so the
+// caller waits only for the helpers that took parts.
+struct Computation {
+  const std::function<void(std::size_t)>* part = nullptr;
+  std::size_t parts = 0;
+  std::atomic<std::size_t> next{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::exception_ptr failure;
+  std::size_t working = 0; // helpers inside Work
+  bool closed = false;     // the caller is done: helpers that start now do nothing
+
+  // Parts until none is left; the first that throws stops the others from starting more.
+  void Work() {
+    for (std::size_t i = next.fetch_add(1); i < parts; i = next.fetch_add(1)) {
+      try {
+        (*part)(i);
+      } catch (...) {
+        const std::lock_guard lock(mutex);
+        if (!failure) {
+          failure = std::current_exception();
+        }
+        next = parts;
+      }
+    }
+  }
+
+  void Help() {
+    {
+      const std::lock_guard lock(mutex);
+      if (closed) {
+        return;
+      }
+      ++working;
+    }
+    Work();
+    const std::lock_guard lock(mutex);
+    if (--working == 0) {
+      finished.notify_all();
+    }
+  }
+};
+
+std::mutex running; // held by the computation running
+
+void Compute(std::size_t parts, const std::function<void(std::size_t)>& part) {
+  std::unique_lock one(running, std::try_to_lock);
+  if (!one.owns_lock() || parts == 1) {
+    for (std::size_t i = 0; i < parts; ++i) {
+      part(i);
+    }
+    return;
+  }
+  auto computation = std::make_shared<Computation>();
+  computation->part = &part;
+  computation->parts = parts;
+  const std::size_t helpers = std::min<std::size_t>(parts, ParallelLanes()) - 1;
+  for (std::size_t h = 0; h < helpers; ++h) {
+    Pool::Shared().Post([computation] { computation->Help(); });
+  }
+  computation->Work();
+  std::unique_lock lock(computation->mutex);
+  computation->closed = true;
+  computation->finished.wait(lock, [&] { return computation->working == 0; });
+  if (computation->failure) {
+    std::rethrow_exception(computation->failure);
+  }
+}
+
 } // namespace
+
+void RunOnPool(std::function<void()> job) {
+  Pool::Shared().Post(std::move(job));
+}
 
 void ReleaseLater(std::shared_ptr<const void> held) {
   if (held) {
-    Releaser::Shared().Hand(std::move(held));
+    RunOnPool([held = std::move(held)]() mutable { held.reset(); });
   }
 }
 
@@ -207,7 +179,7 @@ void ForEachPart(std::size_t parts, const std::function<void(std::size_t)>& part
   if (parts == 0) {
     return;
   }
-  Helpers::Shared().Run(parts, part);
+  Compute(parts, part);
 }
 
 } // namespace Orvanel::Platform

@@ -1,7 +1,10 @@
 // The story document: any bytes, parsed into the passage table with every problem collected, and
 // every passage's text looked up as the game would. Read passage by passage, a document must give
 // the whole reading's table exactly, and only a document the whole reading accepts.
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -37,9 +40,35 @@ bool Same(const LevelType& a, const LevelType& b) {
          a.diamonds == b.diamonds && sameLinks();
 }
 
+// The text read a piece of `pieceSize` bytes at a time, as a story file is.
+std::shared_ptr<const Orvanel::Story::JSON::LevelTable> InPieces(const std::string& text,
+                                                                 std::size_t pieceSize) {
+  std::size_t at = 0;
+  const auto read = [&](char* into, std::size_t count) {
+    const std::size_t n = std::min(count, text.size() - at);
+    std::memcpy(into, text.data() + at, n);
+    at += n;
+    return static_cast<std::ptrdiff_t>(n);
+  };
+  return Orvanel::Story::BuildLevelTableInPieces(read, text.size(), nullptr, pieceSize);
+}
+
 void CompareReadings(const std::string& text) {
   const std::string padded = Orvanel::Story::WithReaderPadding(text);
   const auto quick = Orvanel::Story::BuildLevelTableInPlace(padded);
+  // Read in pieces, the same document is taken or left, and reads the same.
+  for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{64}}) {
+    const auto pieces = InPieces(text, pieceSize);
+    if ((pieces == nullptr) != (quick == nullptr) ||
+        (quick && pieces->size() != quick->size())) {
+      std::abort();
+    }
+    for (std::size_t i = 0; quick && i < quick->size(); ++i) {
+      if (!Same(pieces->Copy(i), quick->Copy(i))) {
+        std::abort();
+      }
+    }
+  }
   if (!quick) {
     return;
   }

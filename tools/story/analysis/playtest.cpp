@@ -5,7 +5,6 @@
 #include <limits>
 #include <optional>
 #include <random>
-#include <unordered_map>
 
 #include "flow/choice_rules.hpp"
 #include "flow/saturating.hpp"
@@ -353,11 +352,20 @@ PlaytestReport Playtest(const StoryGraph& graph, const PlaytestOptions& options)
             [](const auto& a, const auto& b) { return a.first.passage < b.first.passage; });
   std::vector<bool> routed(count, false);
   for (std::size_t d = 0; d < sorted.size() && d < options.routesKept; ++d) {
-    routed[sorted[d].first.passage] = true;
+    DeadEnd& deadEnd = sorted[d].first;
+    routed[deadEnd.passage] = true;
+    // The listed routes out of the runs' moves now, so that the moves are freed before the
+    // search takes its memory.
+    deadEnd.route.resize(deadEnd.routeLength);
+    std::size_t move = sorted[d].second.last;
+    for (std::size_t k = deadEnd.routeLength; k > 0; --k) {
+      deadEnd.route[k - 1] = moves[move].step;
+      move = moves[move].before;
+    }
   }
+  std::vector<RouteNode>().swap(moves);
 
   // A shortest route to each dead end, where the search gets there within its budget.
-  std::vector<bool> fromSearch(sorted.size(), false);
   if (!sorted.empty() && options.stateBudget > 0) {
     std::vector<std::uint32_t> sortedSlot(count, NoPassage);
     for (std::size_t d = 0; d < sorted.size(); ++d) {
@@ -374,22 +382,12 @@ PlaytestReport Playtest(const StoryGraph& graph, const PlaytestOptions& options)
         const std::uint64_t runs = known.runs;
         known = std::move(found);
         known.runs = runs;
-        fromSearch[d] = true;
       }
     }
   }
   report.deadEnds.clear();
-  for (std::size_t d = 0; d < sorted.size(); ++d) {
-    DeadEnd& deadEnd = sorted[d].first;
-    if (!fromSearch[d] && routed[deadEnd.passage]) {
-      deadEnd.route.resize(deadEnd.routeLength);
-      std::size_t move = sorted[d].second.last;
-      for (std::size_t k = deadEnd.routeLength; k > 0; --k) {
-        deadEnd.route[k - 1] = moves[move].step;
-        move = moves[move].before;
-      }
-    }
-    report.deadEnds.push_back(std::move(deadEnd));
+  for (auto& entry : sorted) {
+    report.deadEnds.push_back(std::move(entry.first));
   }
   return report;
 }
@@ -403,13 +401,46 @@ struct StateKey {
   bool operator==(const StateKey&) const = default;
 };
 
-struct StateHash {
-  std::size_t operator()(const StateKey& key) const {
+// The states found so far by their key: open addressing over their indices in `states`, kept
+// at most half full. Four bytes a slot, where a node-based map takes some fifty a state: the
+// search may hold a million states.
+class StateIndex {
+public:
+  static constexpr std::uint32_t None = 0xFFFFFFFFu;
+
+  // The slot of `key`: the index of its state, or None where it would go.
+  std::uint32_t& Slot(const StateKey& key, const std::deque<StateKey>& states) {
+    for (std::size_t at = Home(key);; at = (at + 1) & mask) {
+      std::uint32_t& slot = slots[at];
+      if (slot == None || states[slot] == key) {
+        return slot;
+      }
+    }
+  }
+
+  // After a state was added: more room once half the slots are taken.
+  void Added(const std::deque<StateKey>& states) {
+    if (states.size() * 2 <= slots.size()) {
+      return;
+    }
+    slots.assign(slots.size() * 2, None);
+    mask = slots.size() - 1;
+    for (std::uint32_t i = 0; i < states.size(); ++i) {
+      Slot(states[i], states) = i;
+    }
+  }
+
+private:
+  std::size_t Home(const StateKey& key) const {
     std::uint64_t h = key.passage;
     h = h * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint32_t>(key.money);
     h = h * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint32_t>(key.diamonds);
-    return static_cast<std::size_t>(h ^ (h >> 29));
+    h *= 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>(h >> 32) & mask;
   }
+
+  std::vector<std::uint32_t> slots = std::vector<std::uint32_t>(1024, None);
+  std::size_t mask = 1023;
 };
 
 struct StateLink {
@@ -427,25 +458,28 @@ SearchReport Search(const StoryGraph& graph, const SearchOptions& options) {
     return report;
   }
   const std::vector<std::int64_t> need = MoneyNeeded(graph);
-  std::vector<StateKey> states;
-  std::vector<StateLink> links;
-  std::vector<std::uint32_t> depth; // choices from the start
+  // Deques: a million states grow without a copy of them all beside them.
+  std::deque<StateKey> states;
+  std::deque<StateLink> links;
+  std::deque<std::uint32_t> depth; // choices from the start
   std::vector<std::uint32_t> deadEndState;
-  std::unordered_map<StateKey, std::uint32_t, StateHash> index;
+  StateIndex index;
   std::vector<std::uint32_t> deadEndSlot(graph.passages.size(), NoPassage);
 
   auto add = [&](StateKey key, StateLink link) {
-    if (index.contains(key)) {
+    std::uint32_t& slot = index.Slot(key, states);
+    if (slot != StateIndex::None) {
       return;
     }
     if (states.size() >= options.stateBudget) {
       report.complete = false;
       return;
     }
-    index.emplace(key, static_cast<std::uint32_t>(states.size()));
+    slot = static_cast<std::uint32_t>(states.size());
     states.push_back(key);
     links.push_back(link);
     depth.push_back(link.parent == NoPassage ? 0 : depth[link.parent] + 1);
+    index.Added(states);
   };
 
   report.complete = true;

@@ -38,11 +38,11 @@ std::string NodeLabel(const GraphPassage& passage) {
   const Story::JSON::LevelType& record = *passage.record;
   std::string label = passage.named ? passage.name : "(no name)";
   std::vector<std::string> facts;
-  if (!record.character.empty()) {
-    facts.push_back("speaker: " + Platform::ToUtf8(record.character));
+  if (!passage.character.empty()) {
+    facts.push_back("speaker: " + passage.character);
   }
-  if (!record.background.empty()) {
-    facts.push_back("background: " + Platform::ToUtf8(record.background));
+  if (!passage.background.empty()) {
+    facts.push_back("background: " + passage.background);
   }
   std::string costs;
   if (record.money != 0) {
