@@ -28,7 +28,8 @@ std::string Quote(const std::string& argument) {
   return quoted + "'";
 }
 
-ToolRun RunTool(const std::vector<std::string>& arguments) {
+// `streams`: what the shell does with the tool's output streams (both read, by default).
+ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& streams = "2>&1") {
   // Under LeakSanitizer, what the graph layout library keeps for good is not the tool's leak.
   const fs::path suppressions =
       fs::path(ORVANEL_SOURCE_DIR) / "tests" / "story_analysis" / "graphviz_leaks.supp";
@@ -38,7 +39,7 @@ ToolRun RunTool(const std::vector<std::string>& arguments) {
     command += " " + Quote(argument);
   }
   ToolRun run;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  FILE* pipe = popen((command + " " + streams).c_str(), "r");
   if (pipe == nullptr) {
     return run;
   }
@@ -195,6 +196,37 @@ TEST_F(ToolTest, MapWithoutPositionsIsLaidOutByRankAndPacked) {
   const double height = std::stod(text.substr(hat, text.find("pt", hat) - hat));
   EXPECT_LT(width, 4 * height) << width << " x " << height;
   EXPECT_LE(width, 80 * 72);
+}
+
+// info names the story format of a book from Twine in the words check uses, on the error stream
+// so that what it writes out stays the rows' JSON; a JSON export names none and gets no line.
+TEST_F(ToolTest, InfoNamesTheStoryFormatAsCheckDoes) {
+  const fs::path fixtures = fs::path(ORVANEL_SOURCE_DIR) / "tests" / "fixtures";
+  struct Case {
+    std::string file;
+    std::string passage;
+    std::string line; // empty: no line at all
+  };
+  const std::vector<Case> cases{
+      {"formats/lantern.twee", "Gate", "story format: SugarCube 2.36.1 (named by the story)"},
+      {"formats/lantern.html", "Gate", "story format: SugarCube 2.36.1 (named by the story)"},
+      {"formats/lantern-twine.json", "Gate", "story format: SugarCube 2.36.1 (named by the story)"},
+      {"twine/extwee-twineExample-harlowe210.html", "Start",
+       "story format: Harlowe 2.1.0 (named by the story)"},
+      {"formats/storyinit-export.json", "StoryInit", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string file = (fixtures / c.file).string();
+    const ToolRun rows = RunTool({"info", file, c.passage}, "2>/dev/null");
+    const ToolRun info = RunTool({"info", file, c.passage}, "2>&1 >/dev/null");
+    ASSERT_EQ(info.exitCode, 0) << info.out;
+    EXPECT_EQ(rows.out.substr(0, 1), "{") << rows.out;
+    EXPECT_EQ(info.out, c.line.empty() ? "" : c.line + "\n");
+    if (!c.line.empty()) {
+      EXPECT_NE(RunTool({"check", file}).out.find("note: " + c.line + "\n"), std::string::npos);
+    }
+  }
 }
 
 TEST_F(ToolTest, PlaytestReportsDeadEndsWithRouteFilesAndFailsOnThem) {

@@ -30,6 +30,7 @@
 #include "platform/text.hpp"
 #include "scroll_check.hpp"
 #include "story/info_engine.hpp"
+#include "story/story_formats.hpp"
 #include "story/story_check.hpp"
 #include "story/story_document.hpp"
 #include "story/story_dump.hpp"
@@ -141,6 +142,7 @@ int Info(const std::string& infoPath, const std::string& name) {
   }
   Story::JSON::Info::InfoEngine rows;
   rows.SetUpText(wanted, loaded);
+  std::cerr << Story::FormatLineOf(loaded) << std::flush; // stdout stays the rows' JSON
   std::cout << Story::DumpInfo(rows);
   return Clean;
 }
