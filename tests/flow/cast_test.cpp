@@ -121,8 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"assistant", "Felix Marrow"},
                   {"designer", std::nullopt},
                   {"character", "judge"}}},
+        // The story names a cast (clothes here), this passage no speaker. A story that names no
+        // cast at all has nobody on stage (AStoryThatNamesNoCastShowsNoPortraitAndTheBareStage).
         CastCase{"NoCharacterKeepsThePortrait",
-                 "",
+                 "(set: $clothes = \"casual\")",
                  {},
                  "you",
                  true,
