@@ -72,6 +72,14 @@ void ReadJson(std::string_view text, std::unordered_map<std::string, MapPoint>& 
       }
     }
   }
+  // Twine's JSON story names its start passage, which is read as "Start" when no passage has
+  // that name.
+  if (const auto start = root.find("start"); start != root.end() && start->is_string()) {
+    const auto found = positions.find(start->get<std::string>());
+    if (found != positions.end()) {
+      positions.emplace("Start", found->second);
+    }
+  }
 }
 
 } // namespace
