@@ -46,7 +46,7 @@ struct Rendered {
 inline constexpr std::size_t MaxDrawnPassages = 5000;
 
 // The DOT text laid out and drawn by the graph layout library, as "svg" or "png": by rank, or,
-// `placed`, at the positions the nodes carry (the layout only routes the edges, in linear time).
+// `placed`, at the positions the nodes carry (the layout only draws the edges between them).
 Rendered RenderMap(const std::string& dot, const std::string& format, bool placed = false);
 
 } // namespace Orvanel::Tools
