@@ -175,6 +175,10 @@ private:
   Platform::Sequence SettingBackground(std::u16string backgroundKey);
   std::u16string GetCharacterKey(const std::u16string& characterKey) const;
   Platform::Sequence SettingCharacter(std::u16string characterKey);
+  // Whether any passage of the story names a speaker, clothes, a background or an office. A
+  // story that names none gets no portrait and the bare stage, not the store's first-run cast,
+  // which belongs to the story the game comes with.
+  bool StoryNamesCast() const;
   // The picture for the stage: the load asked for on the first frame when it is for this key
   // (a missing picture is then asked for, and reported, once), else a new request.
   Platform::Future<Platform::PictureLoad> LoadStagePicture(const std::u16string& key);
@@ -213,6 +217,9 @@ private:
   // The start-up display's pictures, asked for on the first frame so that they decode while the
   // splash shows; held until LoadLevel has put them on stage, so the cache cannot let them go.
   std::vector<std::pair<std::u16string, Platform::Future<Platform::PictureLoad>>> startPictures;
+  // StoryNamesCast of this table, read once per table (a reload brings a new one).
+  mutable std::shared_ptr<const JSON::LevelTable> castTable;
+  mutable bool tableNamesCast = true;
 };
 
 } // namespace Orvanel::Story::ViewController::MainVC

@@ -55,6 +55,33 @@ std::u16string MainViewController::GetBackgroundKey(const std::u16string& backgr
   return key;
 }
 
+bool MainViewController::StoryNamesCast() const {
+  const std::shared_ptr<const JSON::LevelTable> table =
+      SavedData::instance != nullptr ? SavedData::instance->levels : nullptr;
+  if (table == nullptr) {
+    return true; // no story: the store's defaults as ever
+  }
+  if (table == castTable) {
+    return tableNamesCast;
+  }
+  bool named = false;
+  if (const JSON::CompactPassages* compact = table->Compact()) {
+    // The parser's records: no passage is made into UTF-16 for this.
+    for (const JSON::CompactPassages::Record& record : compact->records) {
+      named = named || record.character.size > 0 || record.speaking_character.size > 0 ||
+              record.clothes.size > 0 || record.background.size > 0 || record.office.size > 0;
+    }
+  } else {
+    for (const LevelType& passage : *table) {
+      named = named || !passage.character.empty() || !passage.speaking_character.empty() ||
+              !passage.clothes.empty() || !passage.background.empty() || !passage.office.empty();
+    }
+  }
+  castTable = table;
+  tableNamesCast = named;
+  return named;
+}
+
 Platform::Sequence MainViewController::SettingBackground(std::u16string backgroundKey) {
   if (backgroundKey.empty()) {
     co_return;
@@ -99,6 +126,9 @@ std::u16string MainViewController::GetCharacterKey(const std::u16string& charact
 }
 
 Platform::Sequence MainViewController::SettingCharacter(std::u16string characterKey) {
+  if (characterKey.empty() && !StoryNamesCast()) {
+    co_return; // nobody speaks in this story: the stage stays empty
+  }
   characterName = characterKey;
   Platform::Future<Platform::PictureLoad> load = LoadStagePicture(characterKey);
   co_await load;

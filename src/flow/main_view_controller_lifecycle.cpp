@@ -61,6 +61,9 @@ void MainViewController::Start() {
 
 std::pair<std::u16string, std::u16string> MainViewController::StartPictureKeys() const {
   SavedData& store = *SavedData::instance;
+  if (!StoryNamesCast()) {
+    return {};
+  }
   return {GetBackgroundKey(store.Background()), GetCharacterKey(store.Character())};
 }
 
@@ -72,7 +75,9 @@ void MainViewController::AskForStartPictures() {
   if (!backgroundKey.empty()) {
     startPictures.emplace_back(backgroundKey, engine().Assets().LoadPicture(backgroundKey));
   }
-  startPictures.emplace_back(characterKey, engine().Assets().LoadPicture(characterKey));
+  if (!characterKey.empty() || StoryNamesCast()) {
+    startPictures.emplace_back(characterKey, engine().Assets().LoadPicture(characterKey));
+  }
 }
 
 void MainViewController::ParseStory() {

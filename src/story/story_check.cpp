@@ -841,12 +841,7 @@ public:
       }
       return;
     }
-    std::string line = "story format: " + format.name;
-    if (!format.version.empty()) {
-      line += " " + format.version;
-    }
-    line += format.given ? " (given with --story-format)" : " (named by the story)";
-    StoryNote(Rule::StoryFormat, line);
+    StoryNote(Rule::StoryFormat, FormatLine(format));
     std::string own;
     std::size_t count = 0;
     for (std::size_t i = 0; i < shared.formats.roles.size(); ++i) {

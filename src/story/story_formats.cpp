@@ -67,6 +67,21 @@ StoryFormat FormatOf(const LoadedDocument& story, std::string_view fallback) {
   return format;
 }
 
+std::string FormatLine(const StoryFormat& format) {
+  if (format.name.empty()) {
+    return "story format: none named";
+  }
+  std::string line = "story format: " + format.name;
+  if (!format.version.empty()) {
+    line += " " + format.version;
+  }
+  return line + (format.given ? " (given with --story-format)" : " (named by the story)");
+}
+
+std::string FormatLineOf(const LoadedDocument& story) {
+  return story.twine ? FormatLine(FormatOf(story)) + "\n" : std::string();
+}
+
 std::vector<std::vector<std::string>> PassageTags(const LoadedDocument& story) {
   std::vector<std::vector<std::string>> tags;
   if (story.twine && !story.twine->page.elements.empty()) {

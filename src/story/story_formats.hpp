@@ -24,6 +24,12 @@ StoryFormatKind FormatKindNamed(std::string_view name);
 // The format the story's file names, else `fallback` (an author's --story-format), else none.
 StoryFormat FormatOf(const LoadedDocument& story, std::string_view fallback = {});
 
+// "story format: Harlowe 3.3.8 (named by the story)", as the tools print it.
+std::string FormatLine(const StoryFormat& format);
+// That line and a line break for a story from Twine ("story format: none named" when its file
+// names none); empty for the JSON export, which has no place to name one.
+std::string FormatLineOf(const LoadedDocument& story);
+
 // Each passage's tags, in table order (empty lists where a passage has none or the form keeps
 // none).
 std::vector<std::vector<std::string>> PassageTags(const LoadedDocument& story);

@@ -120,7 +120,8 @@ std::size_t FindUnescaped(std::string_view text, char c, std::size_t from = 0) {
 struct TweeHeader {
   std::string name;
   std::vector<std::string> tags;
-  std::string error; // what is wrong with the header, when something is
+  std::string_view metadata; // the "{...}" after the name and tags, as written
+  std::string error;         // what is wrong with the header, when something is
 };
 
 // ":: Name [tag tag] {"position":"100,200"}": the name ends at the first unescaped "[" or "{".
@@ -133,6 +134,9 @@ TweeHeader ReadHeader(std::string_view line) {
   std::string_view name = line.substr(0, nameEnd);
   name.remove_prefix(std::min(name.size(), name.find_first_not_of(" \t")));
   header.name = Unescaped(TrimmedEnd(name));
+  if (metaAt != std::string_view::npos) {
+    header.metadata = line.substr(metaAt);
+  }
   if (header.name.empty()) {
     header.error = "a passage header has no name: write it as \":: Name [tags] {metadata}\"";
     return header;
@@ -319,6 +323,28 @@ std::shared_ptr<TwineImport> ImportTwee(std::string_view file, std::string_view 
     story.passages[i] = {.start = passage.textStart, .points = {&story.anchors[i], 1}};
   }
   return imported;
+}
+
+std::vector<std::pair<std::string, std::string>> TweePositions(std::string_view text) {
+  std::vector<std::pair<std::string, std::string>> positions;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t lineEnd = std::min(text.size(), text.find('\n', at));
+    const std::string_view line = text.substr(at, lineEnd - at);
+    if (line.substr(0, 2) == "::" || (at == 0 && WithoutMark(line).substr(0, 2) == "::")) {
+      const TweeHeader header = ReadHeader(WithoutMark(line));
+      if (header.error.empty() && !header.metadata.empty()) {
+        const nlohmann::json metadata = nlohmann::json::parse(header.metadata, nullptr, false);
+        if (metadata.is_object()) {
+          if (std::string position = StringMember(metadata, "position"); !position.empty()) {
+            positions.emplace_back(header.name, std::move(position));
+          }
+        }
+      }
+    }
+    at = lineEnd + 1;
+  }
+  return positions;
 }
 
 std::shared_ptr<TwineImport> ImportTwineJson(const Platform::Json::Node& root,

@@ -5,7 +5,10 @@
 // passage, where each passage's text stands in the file), so every reader of a story takes all
 // four forms alike.
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/json.hpp"
 #include "story/twine_html.hpp"
@@ -28,6 +31,10 @@ std::shared_ptr<TwineImport> ImportTwee(std::string_view text, std::string_view 
                                         bool startAsStart = true);
 std::shared_ptr<TwineImport> ImportTwineJson(const Platform::Json::Node& root,
                                              std::string_view path, bool startAsStart = true);
+
+// Where Twine placed each passage on its story map: the "position" ("x,y") of each passage
+// header's metadata, as (name, position), for the headers that give one.
+std::vector<std::pair<std::string, std::string>> TweePositions(std::string_view text);
 
 // "Twine's published HTML", "Twee 3", ... for messages.
 std::string_view FormName(StoryForm form);

@@ -2,9 +2,12 @@
 // that fail to load.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "flow_world.hpp"
 #include "platform/log.hpp"
@@ -118,8 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"assistant", "Felix Marrow"},
                   {"designer", std::nullopt},
                   {"character", "judge"}}},
+        // The story names a cast (clothes here), this passage no speaker. A story that names no
+        // cast at all has nobody on stage (AStoryThatNamesNoCastShowsNoPortraitAndTheBareStage).
         CastCase{"NoCharacterKeepsThePortrait",
-                 "",
+                 "(set: $clothes = \"casual\")",
                  {},
                  "you",
                  true,
@@ -280,6 +285,79 @@ TEST(CastAcrossLaunches, AMissingStartPictureIsAskedForOnceAndLaterPassagesAskTh
   device.assets->requested.clear();
   game.Choose(0);
   EXPECT_EQ(device.assets->requested, (std::vector<std::string>{"you"}));
+}
+
+// A story that names no speaker, clothes, background or office anywhere (a story from Twine, as
+// a rule) starts on the bare stage with nobody on it, whatever cast an earlier story left in the
+// store; one that names any of them, the game's own story among them, starts as ever.
+TEST(CastAcrossLaunches, AStoryThatNamesNoCastShowsNoPortraitAndTheBareStage) {
+  const auto file = [](const std::string& path) {
+    std::ifstream in(std::string(ORVANEL_SOURCE_DIR) + "/" + path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  struct Case {
+    std::string name;
+    std::string story;
+    std::string path;
+    Keys saved;
+    std::string background;
+    std::string portrait;
+  };
+  const std::string plain = StoryJson({
+      {"Start", "(set: $money = 5)Home.", {To("Street")}},
+      {"Street", "Out.", {To("Start")}},
+  });
+  const std::vector<Case> cases{
+      {"no cast", plain, "story.json", {}, "", ""},
+      {"no cast, another story's cast stored",
+       plain,
+       "story.json",
+       {{"background", "street"}, {"character", "judge"}, {"level", "Street"}},
+       "",
+       ""},
+      {"a Twee story", file("tests/fixtures/formats/lantern.twee"), "lantern.twee", {}, "", ""},
+      {"a speaker later on",
+       StoryJson({{"Start", "Home.", {To("Street")}},
+                  {"Street", "(set: $character = \"judge\")Out.", {}}}),
+       "story.json",
+       {},
+       "start_apartment",
+       "you"},
+      {"a background later on",
+       StoryJson({{"Start", "Home.", {To("Street")}},
+                  {"Street", "(set: $background = \"street\")Out.", {}}}),
+       "story.json",
+       {},
+       "start_apartment",
+       "you"},
+      {"the game's own story",
+       file("assets/story.json"),
+       "story.json",
+       {},
+       "start_apartment",
+       "you"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Device device;
+    NotFirstLaunch(device);
+    for (const auto& [key, value] : c.saved) {
+      device.prefs->SetString(key, ToUtf16(value));
+    }
+    Launch game(device, c.story, c.path);
+    EXPECT_EQ(game.BackgroundKey(), c.background);
+    EXPECT_EQ(game.PortraitKey(), c.portrait);
+    if (c.background.empty()) {
+      // Nothing is asked of the assets, and the bare stage is its own colour.
+      EXPECT_EQ(device.assets->requested, std::vector<std::string>{});
+      EXPECT_EQ(game.screen.backgroundImage->sprite, nullptr);
+      game.Choose(0);
+      EXPECT_EQ(game.saves, 1);
+      EXPECT_EQ(game.BackgroundKey(), "");
+      EXPECT_EQ(game.PortraitKey(), "");
+      EXPECT_EQ(device.assets->requested, std::vector<std::string>{});
+    }
+  }
 }
 
 TEST(CastAcrossLaunches, AnEmptyBackgroundKeepsTheLastOneForTheNextLaunch) {

@@ -28,7 +28,8 @@ std::string Quote(const std::string& argument) {
   return quoted + "'";
 }
 
-ToolRun RunTool(const std::vector<std::string>& arguments) {
+// `streams`: what the shell does with the tool's output streams (both read, by default).
+ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& streams = "2>&1") {
   // Under LeakSanitizer, what the graph layout library keeps for good is not the tool's leak.
   const fs::path suppressions =
       fs::path(ORVANEL_SOURCE_DIR) / "tests" / "story_analysis" / "graphviz_leaks.supp";
@@ -38,7 +39,7 @@ ToolRun RunTool(const std::vector<std::string>& arguments) {
     command += " " + Quote(argument);
   }
   ToolRun run;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  FILE* pipe = popen((command + " " + streams).c_str(), "r");
   if (pipe == nullptr) {
     return run;
   }
@@ -100,6 +101,137 @@ TEST_F(ToolTest, MapDrawsPassagesChoicesEndingsAndWhatIsWrong) {
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("<svg"), std::string::npos);
   EXPECT_NE(text.find(">Small Job</text>"), std::string::npos);
+}
+
+// Where the file says where Twine placed its passages, the map keeps them there (in points, y
+// upwards, at the card's middle); the name of a passage and Twine's start passage read as
+// "Start" find their own position in every form.
+TEST_F(ToolTest, MapKeepsTwinesPositionsInEveryForm) {
+  const fs::path fixtures = fs::path(ORVANEL_SOURCE_DIR) / "tests" / "fixtures";
+  struct Case {
+    std::string file;
+    std::size_t passages;
+    std::vector<std::string> nodes; // expected node lines, in part
+  };
+  const std::vector<Case> cases{
+      {"twine/extwee-twineExample-harlowe210.html",
+       5,
+       {"[label=\"Start\", pos=\"228.0,-231.0!\"",
+        "[label=\"Another passage\", pos=\"604.5,-165.0!\""}},
+      {"twine/adventure-harlowe321.html", 5, {"[label=\"Forest\", pos=\"355.5,-583.5!\""}},
+      {"twine/adventure-template.json", 5, {"[label=\"Road\", pos=\"693.0,-358.5!\""}},
+      {"formats/lantern-twine.json",
+       4,
+       {"[label=\"Start\\nmoney +100\", pos=\"225.0,-225.0!\"",
+        "[label=\"Hall {east}\", pos=\"450.0,-225.0!\""}},
+      {"formats/lantern.html", 4, {"[label=\"Start\\nmoney +100\", pos=\"225.0,-225.0!\""}},
+      {"formats/lantern.twee",
+       4,
+       {"[label=\"Start\\nmoney +100\", pos=\"225.0,-225.0!\"",
+        "[label=\"Hall {east}\", pos=\"450.0,-225.0!\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ToolRun dot = RunTool({"map", (fixtures / c.file).string(), "--format", "dot"});
+    ASSERT_EQ(dot.exitCode, 0) << dot.out;
+    std::size_t placed = 0;
+    for (std::size_t at = 0; (at = dot.out.find("\n  p", at)) != std::string::npos; ++at) {
+      const std::size_t end = dot.out.find('\n', at + 1);
+      const std::string line = dot.out.substr(at, end - at);
+      placed +=
+          line.find(" [label=") != std::string::npos && line.find("pos=") != std::string::npos;
+    }
+    EXPECT_EQ(placed, c.passages) << dot.out;
+    EXPECT_NE(dot.out.find("draw with neato -n"), std::string::npos);
+    EXPECT_EQ(dot.out.find("rankdir"), std::string::npos);
+    for (const std::string& node : c.nodes) {
+      EXPECT_NE(dot.out.find(node), std::string::npos) << node << "\n" << dot.out;
+    }
+  }
+
+  // Drawn, the passages stand where they were placed: "Another passage" right of and above
+  // "Start", as on Twine's map.
+  const fs::path svg = folder / "placed.svg";
+  ASSERT_EQ(RunTool({"map", (fixtures / cases[0].file).string(), "-o", svg.string()}).exitCode, 0);
+  std::ifstream in(svg);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto where = [&](const std::string& label) {
+    const std::size_t end = text.find(">" + label + "</text>");
+    const std::size_t open = text.rfind("<text", end);
+    EXPECT_NE(end, std::string::npos) << label;
+    const auto number = [&](const std::string& name) {
+      const std::size_t at = text.find(name + "=\"", open) + name.size() + 2;
+      return std::stod(text.substr(at, text.find('"', at) - at));
+    };
+    return std::pair(number("x"), number("y"));
+  };
+  const auto start = where("Start");
+  const auto other = where("Another passage");
+  EXPECT_NEAR(other.first - start.first, (353 - 102) * 1.5, 2);
+  EXPECT_NEAR(other.second - start.second, (60 - 104) * 1.5, 2);
+}
+
+// A story without positions, or with a passage that has none, is laid out by rank, its
+// unconnected passages packed row by row rather than in one endless row, the drawing bounded.
+TEST_F(ToolTest, MapWithoutPositionsIsLaidOutByRankAndPacked) {
+  nlohmann::json partly = nlohmann::json::parse(
+      StoryJson({{"Start", "", {{"Go", "End"}}}, {"End", "", {}}, {"Lost", "", {}}}));
+  partly["passages"][0]["position"] = {{"x", "100"}, {"y", "100"}};
+  partly["passages"][1]["position"] = {{"x", "250"}, {"y", "100"}};
+  const fs::path file = folder / "partly.json";
+  std::ofstream(file) << partly.dump();
+  const ToolRun dot = RunTool({"map", file.string(), "--format", "dot"});
+  ASSERT_EQ(dot.exitCode, 0) << dot.out;
+  EXPECT_EQ(dot.out.find("pos="), std::string::npos) << dot.out;
+  EXPECT_NE(dot.out.find("pack=true"), std::string::npos) << dot.out;
+  EXPECT_NE(dot.out.find("size=\"80,80\""), std::string::npos) << dot.out;
+
+  // 300 passages no choice leads to: a grid of them, not a row some 30,000 points long.
+  std::vector<PassageText> lost{{"Start", "", {{"Go", "End"}}}, {"End", "", {}}};
+  for (int i = 0; i < 300; ++i) {
+    lost.push_back({"Passage number " + std::to_string(i), "", {}});
+  }
+  const fs::path svg = folder / "lost.svg";
+  ASSERT_EQ(RunTool({"map", Write("lost.json", lost), "-o", svg.string()}).exitCode, 0);
+  std::ifstream in(svg);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t at = text.find("<svg width=\"") + 12;
+  const double width = std::stod(text.substr(at, text.find("pt", at) - at));
+  const std::size_t hat = text.find("height=\"", at) + 8;
+  const double height = std::stod(text.substr(hat, text.find("pt", hat) - hat));
+  EXPECT_LT(width, 4 * height) << width << " x " << height;
+  EXPECT_LE(width, 80 * 72);
+}
+
+// info names the story format of a book from Twine in the words check uses, on the error stream
+// so that what it writes out stays the rows' JSON; a JSON export names none and gets no line.
+TEST_F(ToolTest, InfoNamesTheStoryFormatAsCheckDoes) {
+  const fs::path fixtures = fs::path(ORVANEL_SOURCE_DIR) / "tests" / "fixtures";
+  struct Case {
+    std::string file;
+    std::string passage;
+    std::string line; // empty: no line at all
+  };
+  const std::vector<Case> cases{
+      {"formats/lantern.twee", "Gate", "story format: SugarCube 2.36.1 (named by the story)"},
+      {"formats/lantern.html", "Gate", "story format: SugarCube 2.36.1 (named by the story)"},
+      {"formats/lantern-twine.json", "Gate", "story format: SugarCube 2.36.1 (named by the story)"},
+      {"twine/extwee-twineExample-harlowe210.html", "Start",
+       "story format: Harlowe 2.1.0 (named by the story)"},
+      {"formats/storyinit-export.json", "StoryInit", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string file = (fixtures / c.file).string();
+    const ToolRun rows = RunTool({"info", file, c.passage}, "2>/dev/null");
+    const ToolRun info = RunTool({"info", file, c.passage}, "2>&1 >/dev/null");
+    ASSERT_EQ(info.exitCode, 0) << info.out;
+    EXPECT_EQ(rows.out.substr(0, 1), "{") << rows.out;
+    EXPECT_EQ(info.out, c.line.empty() ? "" : c.line + "\n");
+    if (!c.line.empty()) {
+      EXPECT_NE(RunTool({"check", file}).out.find("note: " + c.line + "\n"), std::string::npos);
+    }
+  }
 }
 
 TEST_F(ToolTest, PlaytestReportsDeadEndsWithRouteFilesAndFailsOnThem) {

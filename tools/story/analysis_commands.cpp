@@ -39,9 +39,13 @@ struct Parsed {
   // game cannot follow.
   std::optional<Story::FormatReading> formats;
   std::string name; // the story's own name, when it has one
+  // Where Twine placed the passages, by name as the file writes it (read for the map only), and
+  // the name of Twine's start passage when the game reads it as "Start".
+  std::unordered_map<std::string, MapPoint> positions;
+  std::string startName;
 };
 
-Parsed ParseFile(const std::string& path, bool readFormat = false) {
+Parsed ParseFile(const std::string& path, bool readFormat = false, bool readPositions = false) {
   Story::FileText file = Story::ReadTextFile(path);
   if (!file.text) {
     return {.error = file.error};
@@ -52,16 +56,25 @@ Parsed ParseFile(const std::string& path, bool readFormat = false) {
       return {.error = loaded.error};
     }
     if (loaded.twine) {
-      return {.table = Story::LevelTableOf(loaded),
-              .formats = Story::ReadFormat(loaded),
-              .name = loaded.twine->storyName};
+      Parsed parsed{.table = Story::LevelTableOf(loaded),
+                    .formats = Story::ReadFormat(loaded),
+                    .name = loaded.twine->storyName};
+      if (readPositions) {
+        parsed.positions = FilePositions(*file.text, &loaded);
+        parsed.startName = loaded.twine->startRenamed ? loaded.twine->startName : std::string();
+      }
+      return parsed;
     }
   }
   Story::StoryParse parse = Story::ParseStory(*file.text, path);
   if (!parse.table) {
     return {.error = parse.error};
   }
-  return {.table = parse.table};
+  Parsed parsed{.table = parse.table};
+  if (readPositions) {
+    parsed.positions = FilePositions(*file.text, nullptr);
+  }
+  return parsed;
 }
 
 // What a run over the story's choices cannot tell, said plainly: the passages reached lead on by
@@ -282,7 +295,7 @@ std::optional<int> AnalysisCommands::Run() const {
   if (!*map && !*playtest && !*explore && !*diff) {
     return std::nullopt;
   }
-  const Parsed parsed = ParseFile(story, *playtest || *explore || *map);
+  const Parsed parsed = ParseFile(story, *playtest || *explore || *map, static_cast<bool>(*map));
   if (!parsed.table) {
     return Fail(parsed.error);
   }
@@ -302,10 +315,14 @@ std::optional<int> AnalysisCommands::Run() const {
         own.push_back(parsed.formats->Own(p));
       }
     }
-    const std::string dot = StoryDot({.graph = &graph,
-                                      .title = parsed.name.empty() ? story : parsed.name,
-                                      .info = book ? &book->loaded : nullptr,
-                                      .own = own.empty() ? nullptr : &own});
+    const std::vector<std::optional<MapPoint>> positions =
+        GraphPositions(graph, parsed.positions, parsed.startName);
+    const MapInput input{.graph = &graph,
+                         .title = parsed.name.empty() ? story : parsed.name,
+                         .info = book ? &book->loaded : nullptr,
+                         .own = own.empty() ? nullptr : &own,
+                         .positions = &positions};
+    const std::string dot = StoryDot(input);
     std::string text = dot;
     if (format != "dot" && graph.passages.size() > MaxDrawnPassages) {
       return Fail(story + ": the map has " + std::to_string(graph.passages.size()) +
@@ -313,7 +330,7 @@ std::optional<int> AnalysisCommands::Run() const {
                   " it can lay out; write it with --format dot and lay it out in parts");
     }
     if (format != "dot") {
-      Rendered drawn = RenderMap(dot, format.empty() ? "svg" : format);
+      Rendered drawn = RenderMap(dot, format.empty() ? "svg" : format, DrawnAtPositions(input));
       if (!drawn.data) {
         return Fail(story + ": " + drawn.error);
       }

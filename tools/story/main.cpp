@@ -36,6 +36,7 @@
 #include "story/story_check.hpp"
 #include "story/story_document.hpp"
 #include "story/story_dump.hpp"
+#include "story/story_formats.hpp"
 #include "story/story_parser.hpp"
 #include "story/story_positions.hpp"
 #include "story/story_sources.hpp"
@@ -144,6 +145,7 @@ int Info(const std::string& infoPath, const std::string& name) {
   }
   Story::JSON::Info::InfoEngine rows;
   rows.SetUpText(wanted, loaded);
+  std::cerr << Story::FormatLineOf(loaded) << std::flush; // stdout stays the rows' JSON
   std::cout << Story::DumpInfo(rows);
   return Clean;
 }

@@ -2,6 +2,7 @@
 
 #include <gvc.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -66,24 +67,79 @@ bool InfoPassageThere(const Story::LoadedDocument& book, const std::string& name
   return !rows.Indicator().empty();
 }
 
+bool Drawn(const MapInput& input, std::size_t p) {
+  return input.own == nullptr || p >= input.own->size() || !(*input.own)[p];
+}
+
+// Twine's map in points: a card's corner 1.5 points a pixel from the corner of the canvas (cards
+// 100 pixels wide stand 150 apart there, room for a name of some 25 letters), y upwards, at the
+// card's middle.
+constexpr double PointsPerPixel = 1.5;
+constexpr double HalfCard = 50 * PointsPerPixel;
+
+std::string Pos(double x, double y) {
+  char text[64];
+  std::snprintf(text, sizeof text, "\"%.1f,%.1f!\"", x, y);
+  return text;
+}
+
+std::string PassagePos(const MapPoint& point) {
+  return Pos(point.x * PointsPerPixel + HalfCard, -(point.y * PointsPerPixel + HalfCard));
+}
+
 } // namespace
+
+bool DrawnAtPositions(const MapInput& input) {
+  if (input.positions == nullptr || input.positions->size() != input.graph->passages.size()) {
+    return false;
+  }
+  bool any = false;
+  for (std::size_t p = 0; p < input.graph->passages.size(); ++p) {
+    if (Drawn(input, p)) {
+      if (!(*input.positions)[p]) {
+        return false;
+      }
+      any = true;
+    }
+  }
+  return any;
+}
 
 std::string StoryDot(const MapInput& input) {
   const StoryGraph& graph = *input.graph;
   const std::vector<bool> linked = LinkedFromStart(graph);
-  std::string dot = "digraph story {\n";
-  dot += "  label=" + Literal(input.title) + ";\n  labelloc=t;\n  rankdir=TB;\n";
+  const bool placed = DrawnAtPositions(input);
+  std::string dot;
+  if (placed) {
+    // Laid out where Twine placed the passages; a layout of its own would lose that.
+    dot += "// The passages stand where Twine placed them: draw with neato -n.\n";
+  }
+  dot += "digraph story {\n";
+  dot += "  label=" + Literal(input.title) + ";\n  labelloc=t;\n";
+  const std::string size = std::to_string(MaxDrawingInches);
+  dot += "  size=\"" + size + "," + size + "\";\n";
+  if (placed) {
+    dot += "  layout=neato;\n  inputscale=72;\n  splines=false;\n";
+  } else {
+    // Passages no choice joins to the rest would all stand in the first rank, one long row:
+    // the parts of the graph are packed side by side and row by row instead.
+    dot += "  rankdir=TB;\n  pack=true;\n  packmode=\"array_u\";\n";
+  }
   dot += "  graph [fontname=\"DejaVu Sans\", nodesep=0.25, ranksep=0.45];\n";
   dot += "  node [shape=box, style=\"rounded,filled\", fillcolor=\"#f4f1ea\", "
          "fontname=\"DejaVu Sans\", fontsize=10];\n";
   dot += "  edge [fontname=\"DejaVu Sans\", fontsize=8, color=\"#555555\"];\n";
   std::vector<std::string> missing;
+  std::vector<std::string> missingPos; // below the passage whose choice names it, side by side
   for (std::size_t p = 0; p < graph.passages.size(); ++p) {
     const GraphPassage& passage = graph.passages[p];
-    if (input.own != nullptr && p < input.own->size() && (*input.own)[p]) {
+    if (!Drawn(input, p)) {
       continue;
     }
     std::string attributes = "label=" + Literal(NodeLabel(passage));
+    if (placed) {
+      attributes += ", pos=" + PassagePos(*(*input.positions)[p]);
+    }
     if (passage.Ending()) {
       attributes += ", peripheries=2, fillcolor=\"#d9ead3\"";
     }
@@ -96,15 +152,23 @@ std::string StoryDot(const MapInput& input) {
     dot += "  p" + std::to_string(p) + " [" + attributes + "];\n";
   }
   for (std::size_t p = 0; p < graph.passages.size(); ++p) {
-    if (input.own != nullptr && p < input.own->size() && (*input.own)[p]) {
+    if (!Drawn(input, p)) {
       continue;
     }
+    std::size_t missingHere = 0;
     for (const GraphChoice& choice : graph.passages[p].choices) {
       std::string to;
       std::string attributes = "label=" + Literal(choice.caption);
       if (choice.target == NoPassage) {
         to = "m" + std::to_string(missing.size());
         missing.push_back(choice.targetName);
+        if (placed) {
+          const MapPoint& from = *(*input.positions)[p];
+          missingPos.push_back(Pos(from.x * PointsPerPixel + HalfCard +
+                                       static_cast<double>(missingHere) * 2 * HalfCard,
+                                   -(from.y * PointsPerPixel + 3.5 * HalfCard)));
+          ++missingHere;
+        }
         attributes += ", color=red, fontcolor=red";
       } else {
         to = "p" + std::to_string(choice.target);
@@ -126,13 +190,17 @@ std::string StoryDot(const MapInput& input) {
   }
   for (std::size_t m = 0; m < missing.size(); ++m) {
     dot += "  m" + std::to_string(m) + " [label=" + Literal("missing: " + missing[m]) +
-           ", color=red, fontcolor=red, fillcolor=white, style=\"dashed,filled\"];\n";
+           ", color=red, fontcolor=red, fillcolor=white, style=\"dashed,filled\"";
+    if (placed) {
+      dot += ", pos=" + missingPos[m];
+    }
+    dot += "];\n";
   }
   dot += "}\n";
   return dot;
 }
 
-Rendered RenderMap(const std::string& dot, const std::string& format) {
+Rendered RenderMap(const std::string& dot, const std::string& format, bool placed) {
   // The library keeps its plugins and state in one context per render.
   std::unique_ptr<GVC_t, int (*)(GVC_t*)> context(gvContext(), gvFreeContext);
   if (context == nullptr) {
@@ -142,7 +210,8 @@ Rendered RenderMap(const std::string& dot, const std::string& format) {
   if (graph == nullptr) {
     return {.error = "the graph layout library could not read the map"};
   }
-  if (gvLayout(context.get(), graph.get(), "dot") != 0) {
+  // "nop" is neato -n: the nodes stay at their pos, only the edges are drawn between them.
+  if (gvLayout(context.get(), graph.get(), placed ? "nop" : "dot") != 0) {
     return {.error = "the graph layout library could not lay the map out"};
   }
   char* data = nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "map_positions.hpp"
 #include "story/story_document.hpp"
 #include "story_graph.hpp"
 
@@ -19,7 +20,17 @@ struct MapInput {
   // Per passage, when given: the story format keeps it for itself (start-up code, a header, a
   // widget), so it is no passage of play and is left out.
   const std::vector<bool>* own = nullptr;
+  // Per passage, when given: where Twine placed it. When every drawn passage has one the map
+  // keeps them (see DrawnAtPositions); otherwise it is laid out by rank from "Start".
+  const std::vector<std::optional<MapPoint>>* positions = nullptr;
 };
+
+// Whether the map keeps the passages where Twine placed them.
+bool DrawnAtPositions(const MapInput& input);
+
+// The most a drawing may measure, in inches each way: a larger one is drawn smaller. A PNG of
+// that size at the library's 96 dots an inch is still some 7,700 pixels a side.
+inline constexpr int MaxDrawingInches = 80;
 
 // The graph in the DOT language.
 std::string StoryDot(const MapInput& input);
@@ -34,7 +45,8 @@ struct Rendered {
 // name; its DOT text is still written.
 inline constexpr std::size_t MaxDrawnPassages = 5000;
 
-// The DOT text laid out and drawn by the graph layout library, as "svg" or "png".
-Rendered RenderMap(const std::string& dot, const std::string& format);
+// The DOT text laid out and drawn by the graph layout library, as "svg" or "png": by rank, or,
+// `placed`, at the positions the nodes carry (the layout only draws the edges between them).
+Rendered RenderMap(const std::string& dot, const std::string& format, bool placed = false);
 
 } // namespace Orvanel::Tools
