@@ -1060,7 +1060,8 @@ void BuildKeys(Platform::Engine& engine, const GameScreen& screen) {
     }
     if (key == Platform::KeyOf('v')) {
       // Away from the settings, a voice that cannot speak says so where the player looks.
-      if (std::string missing = settings->ToggleVoice(); !missing.empty() && !settings->activeSelf()) {
+      if (std::string missing = settings->ToggleVoice();
+          !missing.empty() && !settings->activeSelf()) {
         notice->Tell(u"No voice: " + Platform::ToUtf16(missing));
       }
       return true;

@@ -188,8 +188,8 @@ Platform::Sequence MainViewController::LoadLevel() {
   SetNameText();
   SetCells();
   if (mediator != nullptr) {
-    mediator->RecordPassage(); // the passage the game resumed at is in the backlog once
-    mediator->KeepBacklog();   // it is the saved position already
+    mediator->RecordPassage();     // the passage the game resumed at is in the backlog once
+    mediator->KeepBacklog();       // it is the saved position already
     mediator->BacklogLanded(true); // each write outside a group is its own transaction
   }
   co_await Platform::NextFrame(); // the views lay out their new content

@@ -229,7 +229,8 @@ TEST_F(ToolTest, InfoNamesTheStoryFormatAsCheckDoes) {
     EXPECT_EQ(rows.out.substr(0, 1), "{") << rows.out;
     EXPECT_EQ(info.out, c.line.empty() ? "" : c.line + "\n");
     if (!c.line.empty()) {
-      EXPECT_NE(RunTool({"check", file}).out.find("note: " + c.line + "\n"), std::string::npos);
+      EXPECT_NE(RunTool({"check", file}).out.find("note: " + c.line + " [story-format]\n"),
+                std::string::npos);
     }
   }
 }
