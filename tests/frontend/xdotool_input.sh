@@ -129,7 +129,8 @@ timed_change() {
 
 # A change of 3.5 s (a new background and speaker) on a street the choice leaves and comes back
 # to, timed against one tap at each launch: a double tap, taps every 70 ms and a slow double tap
-# (the second tap 0.4 s later, once the choice has slid away) change nothing of it; a tap on the
+# (the second tap 0.25 s later, well before the choice slides away at about 0.5 s: a loaded
+# machine delays a tap, and a tap on the stage rightly hurries) change nothing of it; a tap on the
 # stage does hurry it (so that a cut would be seen). At most four changes a launch: the rating
 # dialog comes after them.
 launch "$HERE/fixtures/street_change.json"
@@ -144,8 +145,8 @@ quit
 launch "$HERE/fixtures/street_change.json"
 timed_change click 1
 alone=$TOOK
-timed_change click 1 sleep 0.4 click 1
-below "$TOOK" "$alone" 0.7 && fail "a second tap 0.4 s after the first cut the change short ($TOOK s, one tap: $alone s)"
+timed_change click 1 sleep 0.25 click 1
+below "$TOOK" "$alone" 0.7 && fail "a second tap 0.25 s after the first cut the change short ($TOOK s, one tap: $alone s)"
 timed_change click 1 sleep 0.6 mousemove --window "$WINDOW" 540 500 click 1
 below "$TOOK" "$alone" 0.7 || fail "a tap on the stage did not hurry the change ($TOOK s, one tap: $alone s)"
 echo "a change: $alone s after one tap; hurried by a tap on the stage: $TOOK s"
