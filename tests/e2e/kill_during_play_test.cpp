@@ -155,8 +155,8 @@ TEST(KillDuringPlay, TheBacklogNeverRunsAheadOfTheSave) {
     const std::string resumedText = state[0]["text"].get<std::string>();
     // A restart saves "Start" at once, before its change shows it: killed then, the save is
     // ahead of the backlog (never behind it), and the resumed launch adds "Start" once.
-    const bool inRestart = state[0]["currentLevel"] == "Start" &&
-                           Platform::ToUtf8(kept.back().text) != resumedText;
+    const bool inRestart =
+        state[0]["currentLevel"] == "Start" && Platform::ToUtf8(kept.back().text) != resumedText;
     if (!inRestart) {
       EXPECT_EQ(Platform::ToUtf8(kept.back().text), resumedText);
     }

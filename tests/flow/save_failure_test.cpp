@@ -117,8 +117,11 @@ TEST(SaveFailure, TheBacklogOnDiskHoldsEveryPassageReadOnceASaveLandsAgain) {
   auto& disk = *device.screenOptions.backlog;
   // Each passage read and the caption taken from it.
   const std::vector<std::pair<std::u16string, std::u16string>> read = {
-      {u"Home.", u"Hit it"}, {u"Order!", u"Plain"}, {u"Nothing named here.", u"Start"},
-      {u"Home.", u"Hit it"}, {u"Order!", u""}};
+      {u"Home.", u"Hit it"},
+      {u"Order!", u"Plain"},
+      {u"Nothing named here.", u"Start"},
+      {u"Home.", u"Hit it"},
+      {u"Order!", u""}};
   {
     Launch game(device, StoryJson({
                             {"Start", "(set: $character = \"you\")Home.", {{"Hit it", "Judged"}}},

@@ -50,8 +50,8 @@ void SetFileReadHook(FileReadHook hook) {
   readHook.store(hook);
 }
 
-std::unique_ptr<FilePieces> FilePieces::Open(const std::filesystem::path& path,
-                                             std::uint64_t limit, std::string& error) {
+std::unique_ptr<FilePieces> FilePieces::Open(const std::filesystem::path& path, std::uint64_t limit,
+                                             std::string& error) {
   // Not blocking on the open: a FIFO would wait there for a writer.
   Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
   if (file.fd < 0) {

@@ -755,9 +755,7 @@ bool Split(Delimiter& document, std::string_view key, Step step, Element element
       for (bool firstElement = true; !step([&] { return document.Take(']'); });
            firstElement = false) {
         std::string_view value;
-        if (!step([&] {
-              return (firstElement || document.Take(',')) && document.Value(value);
-            })) {
+        if (!step([&] { return (firstElement || document.Take(',')) && document.Value(value); })) {
           return false;
         }
         element(value);

@@ -65,8 +65,8 @@ private:
   std::optional<Ticks> sceneSince; // when it changed, while it is named
   bool drawnOnce = false;
   std::pair<int, int> drawnSize; // columns and rows the screen was last drawn for
-  std::size_t screenTop = 0; // the first line of a screen taller than the terminal shown
-  std::string screenSeen;    // that screen's text, the focus mark left out
+  std::size_t screenTop = 0;     // the first line of a screen taller than the terminal shown
+  std::string screenSeen;        // that screen's text, the focus mark left out
   bool screenCut = false;
 };
 

@@ -3,10 +3,10 @@
 // the whole reading's table exactly, and only a document the whole reading accepts.
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
-#include <memory>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "story/level_type.hpp"
@@ -59,8 +59,7 @@ void CompareReadings(const std::string& text) {
   // Read in pieces, the same document is taken or left, and reads the same.
   for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{64}}) {
     const auto pieces = InPieces(text, pieceSize);
-    if ((pieces == nullptr) != (quick == nullptr) ||
-        (quick && pieces->size() != quick->size())) {
+    if ((pieces == nullptr) != (quick == nullptr) || (quick && pieces->size() != quick->size())) {
       std::abort();
     }
     for (std::size_t i = 0; quick && i < quick->size(); ++i) {

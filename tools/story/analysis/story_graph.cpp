@@ -13,8 +13,8 @@ namespace Orvanel::Tools {
 namespace {
 
 // The numbers of a passage, which is all its shared record holds.
-using Numbers = std::tuple<std::int32_t, std::int32_t, std::uint32_t, std::int32_t, std::int32_t,
-                           std::int32_t>;
+using Numbers =
+    std::tuple<std::int32_t, std::int32_t, std::uint32_t, std::int32_t, std::int32_t, std::int32_t>;
 
 std::uint32_t RatingBits(float rating) {
   std::uint32_t bits = 0; // the exact float, as a key

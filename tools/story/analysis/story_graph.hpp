@@ -31,8 +31,8 @@ struct GraphPassage {
   // rating, audience, subscribers, timer), and nothing else. Passages with the same numbers share
   // one record.
   const Story::JSON::LevelType* record = nullptr;
-  std::string character;  // the speaker shown, for the map
-  std::string background; // the same
+  std::string character;            // the speaker shown, for the map
+  std::string background;           // the same
   std::vector<GraphChoice> choices; // the choices on screen
   std::size_t hiddenChoices = 0;    // links beyond the last button: no player sees them
   bool Ending() const { return ending; }
