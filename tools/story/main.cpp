@@ -240,7 +240,11 @@ int Check(const std::string& storyPath, const std::optional<std::string>& infoPa
       for (const Story::RuleInfo& info : Story::Rules()) {
         known += (known.empty() ? "" : ", ") + std::string(info.id);
       }
-      return Fail("--ignore: there is no rule \"" + id + "\"; the rules are " + known);
+      std::string message = "--ignore: there is no rule \"";
+      message += id;
+      message += "\"; the rules are ";
+      message += known;
+      return Fail(message);
     }
     silenced.push_back(*rule);
   }
