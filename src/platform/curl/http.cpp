@@ -16,6 +16,11 @@ void GlobalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// At program start, before any thread: the TLS library then ends after the thread pool has
+// joined its threads (exit handlers run in reverse order), so each thread's TLS state is freed
+// with it. Begun on a pool thread, its cleanup ran first and those states were left behind.
+[[maybe_unused]] const bool StartedEarly = (GlobalInit(), true);
+
 struct Sink {
   std::string body;
   std::size_t limit = 0;
