@@ -9,7 +9,6 @@
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANEL_BENCH=ON
 //   cmake --build build-release --target bench_linear_readers &&
 //   build-release/bin/bench_linear_readers
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -28,6 +27,7 @@
 #include "story/story_document.hpp"
 #include "story/story_parser.hpp"
 #include "story_writer.hpp"
+#include "thread_cpu.hpp"
 
 namespace {
 
@@ -155,38 +155,6 @@ BENCHMARK(BM_JsonParentheses) SIZES;
 BENCHMARK(BM_CheckHtmlBrackets) SIZES;
 BENCHMARK(BM_CheckParentheses) SIZES;
 BENCHMARK(BM_LayOutUnbrokenRun) SIZES;
-
-// CPU seconds of each thread of this process so far, from /proc.
-std::string ThreadCpu() {
-  std::ostringstream text;
-  const long ticks = ::sysconf(_SC_CLK_TCK);
-  DIR* tasks = ::opendir("/proc/self/task");
-  if (tasks == nullptr) {
-    return "unknown";
-  }
-  while (const dirent* entry = ::readdir(tasks)) {
-    if (entry->d_name[0] == '.') {
-      continue;
-    }
-    std::ifstream stat(std::string("/proc/self/task/") + entry->d_name + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    unsigned long user = 0;
-    unsigned long system = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-      if (i == 14) {
-        user = std::stoul(field);
-      } else if (i == 15) {
-        system = std::stoul(field);
-      }
-    }
-    text << " " << entry->d_name << ":" << static_cast<double>(user + system) / ticks << "s";
-  }
-  ::closedir(tasks);
-  return text.str();
-}
 
 class GrowthReporter : public benchmark::ConsoleReporter {
 public:

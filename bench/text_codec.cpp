@@ -9,7 +9,6 @@
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANEL_BENCH=ON
 //   cmake --build build-release --target bench_text_codec && build-release/bin/bench_text_codec
 //   taskset -c 0 build-release/bin/bench_text_codec     (the same on one processor)
-#include <dirent.h>
 #include <sched.h>
 #include <time.h>
 #include <unistd.h>
@@ -26,6 +25,7 @@
 #include <unicode/ustring.h>
 
 #include "platform/utf.hpp"
+#include "thread_cpu.hpp"
 
 namespace {
 
@@ -93,38 +93,6 @@ Timing Time(const std::function<std::size_t()>& convert) {
     std::printf("(nothing converted)\n");
   }
   return best;
-}
-
-// CPU seconds of each thread of this process so far, from /proc.
-std::string ThreadCpu() {
-  std::ostringstream text;
-  const long ticks = ::sysconf(_SC_CLK_TCK);
-  DIR* tasks = ::opendir("/proc/self/task");
-  if (tasks == nullptr) {
-    return " unknown";
-  }
-  while (const dirent* entry = ::readdir(tasks)) {
-    if (entry->d_name[0] == '.') {
-      continue;
-    }
-    std::ifstream stat(std::string("/proc/self/task/") + entry->d_name + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    unsigned long user = 0;
-    unsigned long system = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-      if (i == 14) {
-        user = std::stoul(field);
-      } else if (i == 15) {
-        system = std::stoul(field);
-      }
-    }
-    text << " " << entry->d_name << ":" << static_cast<double>(user + system) / ticks << "s";
-  }
-  ::closedir(tasks);
-  return text.str();
 }
 
 bool Report(const char* name, const Timing& ours, const Timing& icu, double goal) {
